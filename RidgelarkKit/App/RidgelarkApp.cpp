@@ -1,0 +1,31 @@
+#include "App/RidgelarkApp.h"
+
+#include "App/AppDelegate.h"
+#include "Debug/WidgetRenderHarness.h"
+
+#include <QApplication>
+#include <QTimer>
+#include <cstring>
+
+const char* RidgelarkApp::versionString()
+{
+    static const char* version = RIDGELARK_VERSION_STRING;
+    return (version && *version) ? version : "dev";
+}
+
+int RidgelarkApp::run(int argc, char** argv)
+{
+    if (WidgetRenderHarness::runIfRequested(argc, argv))
+        return 0;
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Ridgelark"));
+    QApplication::setOrganizationDomain(QStringLiteral("ridgelark.org"));
+    QApplication::setDesktopFileName(QStringLiteral("org.ridgelark.Ridgelark"));
+    // An accessory program: no window of its own keeps it alive, and it has no taskbar entry.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    AppDelegate delegate;
+    QTimer::singleShot(0, &delegate, [&delegate] { delegate.applicationDidFinishLaunching(); });
+    return app.exec();
+}

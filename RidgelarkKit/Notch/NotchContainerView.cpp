@@ -1,0 +1,80 @@
+#include "Notch/NotchContainerView.h"
+
+#include "Notch/NotchShape.h"
+
+#include <QInputDevice>
+#include <QPainterPath>
+#include <QRegion>
+#include <QWheelEvent>
+
+NotchContainerView::NotchContainerView(QWidget* parent) : QWidget(parent)
+{
+    setMouseTracking(true);
+    swipes_.onSwipe = [this](SwipeTracker::Direction d) {
+        const std::function<void()>* cb = nullptr;
+        switch (d) {
+        case SwipeTracker::Direction::Left: cb = &onSwipeLeft; break;
+        case SwipeTracker::Direction::Right: cb = &onSwipeRight; break;
+        case SwipeTracker::Direction::Up: cb = &onSwipeUp; break;
+        case SwipeTracker::Direction::Down: cb = &onSwipeDown; break;
+        }
+        if (cb && *cb)
+            (*cb)();
+    };
+}
+
+void NotchContainerView::enterEvent(QEnterEvent*)
+{
+    if (onEnter)
+        onEnter();
+}
+
+void NotchContainerView::leaveEvent(QEvent*)
+{
+    if (onExit)
+        onExit();
+}
+
+void NotchContainerView::wheelEvent(QWheelEvent* event)
+{
+    using Phase = SwipeTracker::Phase;
+    const QPointF pixel = event->pixelDelta();
+    const QPointF angle = QPointF(event->angleDelta()) / 8.0;
+    const QPointF delta = pixel.isNull() ? angle : pixel;
+    SwipeTracker::Disposition d = SwipeTracker::Disposition::PassOn;
+    switch (event->phase()) {
+    case Qt::ScrollBegin: d = swipes_.handlePhased(Phase::Began, 0, 0); break;
+    case Qt::ScrollUpdate: d = swipes_.handlePhased(Phase::Changed, delta.x(), delta.y()); break;
+    case Qt::ScrollEnd: d = swipes_.handlePhased(Phase::Ended, 0, 0); break;
+    case Qt::ScrollMomentum: d = swipes_.handlePhased(Phase::Momentum, 0, 0); break;
+    case Qt::NoScrollPhase: {
+        // X11 delivers touchpad scrolling without phases: a touchpad (or any device reporting
+        // pixel deltas) is segmented into gestures by pauses; a wheel mouse is passed on.
+        const QInputDevice* dev = event->device();
+        const bool touchpad = dev && dev->type() == QInputDevice::DeviceType::TouchPad;
+        if (touchpad || !pixel.isNull())
+            d = swipes_.handleUnphased(delta.x(), delta.y(), static_cast<long long>(event->timestamp()));
+        break;
+    }
+    }
+    if (d == SwipeTracker::Disposition::Consumed)
+        event->accept();
+    else
+        QWidget::wheelEvent(event);
+}
+
+void NotchContainerView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    updateMask();
+}
+
+void NotchContainerView::updateMask()
+{
+    const QPainterPath path = NotchShape::maskPath(QRectF(rect()));
+    const QRegion region(path.toFillPolygon().toPolygon());
+    if (QWidget* w = window(); w && w != this)
+        w->setMask(region.translated(mapTo(w, QPoint(0, 0))));
+    else
+        setMask(region);
+}

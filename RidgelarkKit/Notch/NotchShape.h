@@ -1,0 +1,20 @@
+#pragma once
+#include <QPainterPath>
+#include <QRectF>
+
+// The notch outline: a straight top edge with square corners and two rounded bottom corners.
+struct NotchShape {
+    double bottomRadius = 0;
+    double insetAmount = 0;
+
+    // The outline within `rect`, inset by insetAmount; y grows downward.
+    QPainterPath path(const QRectF& rect) const;
+    NotchShape inset(double amount) const { return NotchShape{bottomRadius, insetAmount + amount}; }
+
+    // The container's clip: radius is the smallest of 32 and half the bounds' width and height.
+    static QPainterPath maskPath(const QRectF& bounds);
+    static double maskRadius(const QRectF& bounds);
+
+private:
+    static QPainterPath outline(const QRectF& r, double radius);
+};

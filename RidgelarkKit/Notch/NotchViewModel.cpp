@@ -1,0 +1,42 @@
+#include "Notch/NotchViewModel.h"
+
+#include "Platform/UserDefaults.h"
+
+namespace {
+template <typename T, typename Signal>
+void assign(NotchViewModel* self, T& field, const T& value, Signal signal)
+{
+    if (field == value)
+        return;
+    field = value;
+    emit(self->*signal)();
+}
+} // namespace
+
+NotchViewModel::NotchViewModel(QObject* parent)
+    : QObject(parent),
+      onboardingCompleted_(UserDefaults::standard().boolForKey(QString::fromLatin1(kOnboardingKey)))
+{
+}
+
+void NotchViewModel::setExpanded(bool v) { assign(this, isExpanded_, v, &NotchViewModel::isExpandedChanged); }
+void NotchViewModel::setPinned(bool v) { assign(this, isPinned_, v, &NotchViewModel::isPinnedChanged); }
+void NotchViewModel::setCurrentPage(int v) { assign(this, currentPage_, v, &NotchViewModel::currentPageChanged); }
+void NotchViewModel::setGeometry(const NotchGeometry& v) { assign(this, geometry_, v, &NotchViewModel::geometryChanged); }
+void NotchViewModel::setShowSettings(bool v) { assign(this, showSettings_, v, &NotchViewModel::showSettingsChanged); }
+void NotchViewModel::setDragging(bool v) { assign(this, isDragging_, v, &NotchViewModel::isDraggingChanged); }
+void NotchViewModel::setFlippedWidgetID(const std::optional<QUuid>& v)
+{
+    assign(this, flippedWidgetID_, v, &NotchViewModel::flippedWidgetIDChanged);
+}
+void NotchViewModel::setOptionsOpen(bool v) { assign(this, optionsOpen_, v, &NotchViewModel::optionsOpenChanged); }
+void NotchViewModel::setHudType(const std::optional<HUDType>& v) { assign(this, hudType_, v, &NotchViewModel::hudTypeChanged); }
+
+void NotchViewModel::setOnboardingCompleted(bool v)
+{
+    const bool changed = onboardingCompleted_ != v;
+    onboardingCompleted_ = v;
+    if (changed)
+        emit onboardingCompletedChanged();
+    UserDefaults::standard().setBool(QString::fromLatin1(kOnboardingKey), v);
+}

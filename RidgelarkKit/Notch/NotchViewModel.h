@@ -1,0 +1,74 @@
+#pragma once
+#include "Notch/NotchGeometry.h"
+
+#include <QObject>
+#include <QUuid>
+#include <optional>
+
+// What the heads-up display shows: the volume or the brightness, with a level 0…1.
+struct HUDType {
+    enum class Kind { Volume, Brightness };
+    Kind kind = Kind::Volume;
+    double level = 0;
+
+    static HUDType volume(double level) { return {Kind::Volume, level}; }
+    static HUDType brightness(double level) { return {Kind::Brightness, level}; }
+    bool operator==(const HUDType&) const = default;
+};
+
+// The view state of the notch, shared by the controller and the whole view tree. A write that
+// changes a value emits its signal; only onboardingCompleted is kept across launches.
+class NotchViewModel : public QObject {
+    Q_OBJECT
+public:
+    static constexpr const char* kOnboardingKey = "ridgelark.onboardingCompleted";
+
+    explicit NotchViewModel(QObject* parent = nullptr);
+
+    bool isExpanded() const { return isExpanded_; }
+    bool isPinned() const { return isPinned_; }
+    int currentPage() const { return currentPage_; }
+    const NotchGeometry& geometry() const { return geometry_; }
+    bool showSettings() const { return showSettings_; }
+    bool isDragging() const { return isDragging_; }
+    const std::optional<QUuid>& flippedWidgetID() const { return flippedWidgetID_; }
+    bool optionsOpen() const { return optionsOpen_; }
+    const std::optional<HUDType>& hudType() const { return hudType_; }
+    bool onboardingCompleted() const { return onboardingCompleted_; }
+
+    void setExpanded(bool v);
+    void setPinned(bool v);
+    void setCurrentPage(int v);
+    void setGeometry(const NotchGeometry& v);
+    void setShowSettings(bool v);
+    void setDragging(bool v);
+    void setFlippedWidgetID(const std::optional<QUuid>& v);
+    void setOptionsOpen(bool v);
+    void setHudType(const std::optional<HUDType>& v);
+    // Stores the value, publishes it, then writes it to the user defaults.
+    void setOnboardingCompleted(bool v);
+
+signals:
+    void isExpandedChanged();
+    void isPinnedChanged();
+    void currentPageChanged();
+    void geometryChanged();
+    void showSettingsChanged();
+    void isDraggingChanged();
+    void flippedWidgetIDChanged();
+    void optionsOpenChanged();
+    void hudTypeChanged();
+    void onboardingCompletedChanged();
+
+private:
+    bool isExpanded_ = false;
+    bool isPinned_ = false;
+    int currentPage_ = 0;
+    NotchGeometry geometry_;
+    bool showSettings_ = false;
+    bool isDragging_ = false;
+    std::optional<QUuid> flippedWidgetID_;
+    bool optionsOpen_ = false;
+    std::optional<HUDType> hudType_;
+    bool onboardingCompleted_ = false;
+};

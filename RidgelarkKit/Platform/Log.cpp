@@ -1,0 +1,164 @@
+#include "Platform/Log.h"
+
+#include "Debug/DebugFlags.h"
+
+#include <QFileInfo>
+#include <QMutex>
+#include <QStringList>
+#include <map>
+#include <memory>
+#include <unistd.h>
+
+#ifdef RIDGELARK_HAVE_JOURNAL
+#include <systemd/sd-journal.h>
+#endif
+
+namespace {
+
+struct SinkTable {
+    QMutex mutex;
+    int next = 1;
+    std::map<int, LogSinks::Sink> sinks;
+};
+
+SinkTable& sinkTable()
+{
+    static SinkTable table;
+    return table;
+}
+
+bool journalAvailable()
+{
+    static const bool available = QFileInfo::exists(QStringLiteral("/run/systemd/journal/socket"));
+    return available;
+}
+
+#ifdef RIDGELARK_HAVE_JOURNAL
+int journalPriority(LogLevel level)
+{
+    switch (level) {
+    case LogLevel::Debug: return 7;
+    case LogLevel::Info: return 6;
+    case LogLevel::Default: return 5;
+    case LogLevel::Error: return 3;
+    case LogLevel::Fault: return 2;
+    }
+    return 5;
+}
+#endif
+
+void writeAll(int fd, const QByteArray& bytes)
+{
+    const char* p = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, static_cast<size_t>(left));
+        if (n <= 0)
+            return;
+        p += n;
+        left -= n;
+    }
+}
+
+} // namespace
+
+void Logger::log(LogLevel level, const QString& message) const
+{
+    LogRecord record{QString::fromLatin1(kSubsystem), category_, level, message};
+    {
+        SinkTable& table = sinkTable();
+        QMutexLocker lock(&table.mutex);
+        for (auto& [token, sink] : table.sinks)
+            sink(record);
+    }
+#ifdef RIDGELARK_HAVE_JOURNAL
+    if (journalAvailable()) {
+        const QByteArray text = message.toUtf8();
+        const QByteArray cat = category_.toUtf8();
+        sd_journal_send("MESSAGE=%s", text.constData(), "PRIORITY=%i", journalPriority(level),
+                        "SYSLOG_IDENTIFIER=ridgelark", "RIDGELARK_SUBSYSTEM=%s", kSubsystem,
+                        "RIDGELARK_CATEGORY=%s", cat.constData(), nullptr);
+    }
+#else
+    (void)journalAvailable;
+#endif
+}
+
+const Logger& appLog()
+{
+    static const Logger logger(QStringLiteral("app"));
+    return logger;
+}
+
+void trace(const QString& message)
+{
+    appLog().info(message);
+    if (DebugFlags::enabled())
+        writeAll(STDERR_FILENO, (message + QLatin1Char('\n')).toUtf8());
+}
+
+int LogSinks::add(Sink sink)
+{
+    SinkTable& table = sinkTable();
+    QMutexLocker lock(&table.mutex);
+    const int token = table.next++;
+    table.sinks.emplace(token, std::move(sink));
+    return token;
+}
+
+void LogSinks::remove(int token)
+{
+    SinkTable& table = sinkTable();
+    QMutexLocker lock(&table.mutex);
+    table.sinks.erase(token);
+}
+
+struct LogCapture::State {
+    mutable QMutex mutex;
+    std::vector<LogRecord> records;
+};
+
+LogCapture::LogCapture() : state_(new State)
+{
+    State* s = state_;
+    token_ = LogSinks::add([s](const LogRecord& r) {
+        QMutexLocker lock(&s->mutex);
+        s->records.push_back(r);
+    });
+}
+
+LogCapture::~LogCapture()
+{
+    LogSinks::remove(token_);
+    delete state_;
+}
+
+std::vector<LogRecord> LogCapture::records() const
+{
+    QMutexLocker lock(&state_->mutex);
+    return state_->records;
+}
+
+bool LogCapture::contains(const QString& message, const QString& category) const
+{
+    QMutexLocker lock(&state_->mutex);
+    for (const auto& r : state_->records)
+        if (r.message == message && (category.isEmpty() || r.category == category))
+            return true;
+    return false;
+}
+
+QStringList LogCapture::messages() const
+{
+    QMutexLocker lock(&state_->mutex);
+    QStringList out;
+    for (const auto& r : state_->records)
+        out << r.message;
+    return out;
+}
+
+void LogCapture::clear()
+{
+    QMutexLocker lock(&state_->mutex);
+    state_->records.clear();
+}

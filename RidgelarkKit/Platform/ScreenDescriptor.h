@@ -1,0 +1,54 @@
+#pragma once
+// What the shell needs to know of a screen. Rectangles are in global desktop coordinates with the
+// origin at the bottom left of the main screen and y growing upward; ScreenCoordinates converts to
+// and from Qt's y-down coordinates.
+#include <QPointF>
+#include <QRectF>
+#include <QString>
+#include <optional>
+#include <vector>
+
+class QScreen;
+
+struct ScreenDescriptor {
+    QString name;                 // the screen's localized name
+    QRectF frame;                 // the whole screen
+    QRectF visibleFrame;          // without menu bars, panels and docks
+    double safeAreaTopInset = 0;  // height of a camera housing at the top edge, 0 without one
+    std::optional<QRectF> auxiliaryTopLeftArea;  // usable area left of the housing
+    std::optional<QRectF> auxiliaryTopRightArea; // usable area right of the housing
+    bool operator==(const ScreenDescriptor&) const = default;
+};
+
+// The screens the program can place the panel on.
+class ScreenSource {
+public:
+    virtual ~ScreenSource() = default;
+    // All screens, in the system's order.
+    virtual std::vector<ScreenDescriptor> screens() const = 0;
+    // The main screen (the one with the desktop's origin), when there is one.
+    virtual std::optional<ScreenDescriptor> mainScreen() const = 0;
+};
+
+// Converts between global coordinates (y up, origin bottom left of the main screen) and Qt's
+// virtual-desktop coordinates (y down). The one place where the two meet.
+namespace ScreenCoordinates {
+// Height of the main screen in Qt's coordinates together with its top: the y-flip axis.
+struct Axis {
+    double mainTop = 0;     // Qt y of the main screen's top edge
+    double mainHeight = 0;  // the main screen's height
+};
+Axis currentAxis();
+QRectF toQt(const QRectF& global, const Axis& axis = currentAxis());
+QRectF fromQt(const QRectF& qt, const Axis& axis = currentAxis());
+QPointF pointToQt(const QPointF& global, const Axis& axis = currentAxis());
+QPointF pointFromQt(const QPointF& qt, const Axis& axis = currentAxis());
+}
+
+// Reads the screens from Qt. Linux screens report no camera housing.
+class QtScreenSource final : public ScreenSource {
+public:
+    std::vector<ScreenDescriptor> screens() const override;
+    std::optional<ScreenDescriptor> mainScreen() const override;
+    static ScreenDescriptor describe(QScreen* screen);
+};

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Installs everything Ridgelark needs to build, run and test on Debian 12.
+set -euo pipefail
+PKGS=(
+  build-essential cmake ninja-build ccache pkg-config git
+  qt6-base-dev qt6-base-dev-tools libqt6svg6-dev qt6-multimedia-dev libgl-dev
+  libqt6opengl6-dev
+  libgtest-dev libgmock-dev
+  libsystemd-dev libicu-dev libxcb1-dev libx11-dev libx11-xcb-dev libxcb-shape0-dev libxcb-ewmh-dev libxcb-xinput-dev
+  libpulse-dev libssl-dev libical-dev
+  xvfb xauth xdotool x11-utils imagemagick
+  fonts-inter fonts-jetbrains-mono fonts-noto-core fonts-quicksand fonts-noto-color-emoji
+  fonts-material-design-icons-iconfont
+  qt6-qpa-plugins
+)
+missing=()
+for p in "${PKGS[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  SUDO=""
+  [ "$(id -u)" -eq 0 ] || SUDO="sudo"
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -qq
+  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi

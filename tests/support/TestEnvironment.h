@@ -1,0 +1,26 @@
+#pragma once
+#include <QString>
+#include <QTemporaryDir>
+#include <memory>
+
+class UserDefaults;
+
+// Every test process runs with its own HOME and XDG folders under a temporary directory, so no
+// test reads or writes the developer's real settings.
+namespace TestEnvironment {
+void prepare();
+QString root();
+}
+
+// A fresh in-memory-or-file UserDefaults installed as the standard store for one test.
+class ScopedDefaults {
+public:
+    explicit ScopedDefaults(bool onDisk = false);
+    ~ScopedDefaults();
+    UserDefaults& defaults() { return *defaults_; }
+    QString path() const;
+
+private:
+    std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<UserDefaults> defaults_;
+};

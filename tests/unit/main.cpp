@@ -1,0 +1,12 @@
+#include "support/TestEnvironment.h"
+
+#include <QApplication>
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    TestEnvironment::prepare();
+    QApplication app(argc, argv);
+    return RUN_ALL_TESTS();
+}
