@@ -1,0 +1,18 @@
+#pragma once
+#include <QString>
+
+// Where the program keeps its files: the folder "Ridgelark" in the user's data folder
+// ($XDG_DATA_HOME, default ~/.local/share). Without one, a private per-user folder under the
+// temporary directory (mode 0700, owned by the user) takes its place.
+namespace AppPaths {
+// The file `name` in the application folder; the folder is created when missing (errors ignored,
+// so a caller's own read or write then fails and is handled there).
+QString appSupportFile(const QString& name);
+// The application folder itself (created when missing).
+QString appSupportFolder();
+// The user's data folder, or an empty string when the environment names none.
+QString applicationSupportDirectory();
+// A folder under the temporary directory that only this user can reach: "ridgelark-<uid>" when it
+// is a real directory owned by the user (its mode is tightened to 0700), else a fresh unique one.
+QString privateTemporaryFolder();
+}
