@@ -1,0 +1,89 @@
+# Shared helpers for end-to-end tests: the real ridgelark binary under its own Xvfb, with a
+# temporary HOME and XDG folders. Source it, then call e2e_start_x, e2e_start_app, ...
+set -euo pipefail
+
+E2E_BIN="${1:?usage: test_x.sh path/to/ridgelark}"
+E2E_TMP="$(mktemp -d)"
+E2E_STDERR="$E2E_TMP/stderr.log"
+E2E_STDOUT="$E2E_TMP/stdout.log"
+E2E_APP_PID=""
+E2E_X_PID=""
+export HOME="$E2E_TMP/home" XDG_CONFIG_HOME="$E2E_TMP/config" XDG_DATA_HOME="$E2E_TMP/data" \
+       XDG_CACHE_HOME="$E2E_TMP/cache" XDG_RUNTIME_DIR="$E2E_TMP/runtime"
+mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+unset WAYLAND_DISPLAY QT_QPA_PLATFORM
+export QT_QPA_PLATFORM=xcb
+export E2E_SHOTS="${E2E_SHOTS:-$E2E_TMP/shots}"
+mkdir -p "$E2E_SHOTS"
+
+e2e_cleanup() {
+    local rc=$?
+    [ -n "$E2E_APP_PID" ] && kill "$E2E_APP_PID" 2>/dev/null || true
+    [ -n "$E2E_X_PID" ] && kill "$E2E_X_PID" 2>/dev/null || true
+    wait 2>/dev/null || true
+    if [ $rc -ne 0 ]; then
+        echo "--- program stderr ---"; cat "$E2E_STDERR" 2>/dev/null || true
+    fi
+    [ -n "${E2E_KEEP:-}" ] || rm -rf "$E2E_TMP"
+}
+trap e2e_cleanup EXIT
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# Starts a private X server (1920x1080 unless given) on a free display number.
+e2e_start_x() {
+    local size="${1:-1920x1080x24}"
+    local fdfile="$E2E_TMP/displayfd"
+    exec 9>"$fdfile"
+    Xvfb -displayfd 9 -screen 0 "$size" -nolisten tcp +extension SHAPE +extension XInputExtension \
+        >"$E2E_TMP/xvfb.log" 2>&1 &
+    E2E_X_PID=$!
+    exec 9>&-
+    for _ in $(seq 100); do
+        [ -s "$fdfile" ] && break
+        sleep 0.05
+    done
+    [ -s "$fdfile" ] || fail "Xvfb did not start"
+    export DISPLAY=":$(head -n1 "$fdfile")"
+}
+
+# Starts the program with the given environment assignments (e.g. RIDGELARK_DEBUG_SIGNALS=1).
+e2e_start_app() {
+    env "$@" "$E2E_BIN" >"$E2E_STDOUT" 2>"$E2E_STDERR" &
+    E2E_APP_PID=$!
+}
+
+# Waits until standard error holds a line matching the fixed string.
+e2e_wait_line() {
+    local text="$1" timeout="${2:-15}"
+    local end=$((SECONDS + timeout))
+    while [ $SECONDS -lt $end ]; do
+        grep -qF -- "$text" "$E2E_STDERR" && return 0
+        sleep 0.05
+    done
+    fail "no line '$text' within ${timeout}s"
+}
+
+# The X window id of the panel (title "Ridgelark").
+e2e_window() {
+    local end=$((SECONDS + 15)) id
+    while [ $SECONDS -lt $end ]; do
+        id=$(xdotool search --onlyvisible --name '^Ridgelark$' 2>/dev/null | head -n1 || true)
+        [ -n "$id" ] && { echo "$id"; return 0; }
+        sleep 0.1
+    done
+    fail "no Ridgelark window"
+}
+
+# Prints "x y w h" of a window in root coordinates.
+e2e_geometry() {
+    xwininfo -id "$1" | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4} /Width:/{w=$2} /Height:/{h=$2} END{print x, y, w, h}'
+}
+
+# Screenshot of the whole screen (or a window) into $E2E_SHOTS/<name>.png.
+e2e_screenshot() {
+    local name="$1" target="${2:-root}"
+    import -window "$target" "$E2E_SHOTS/$name.png"
+    echo "$E2E_SHOTS/$name.png"
+}
