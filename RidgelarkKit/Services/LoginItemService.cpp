@@ -5,7 +5,7 @@
 
 namespace {
 
-const Logger& log()
+const Logger& loginLog()
 {
     static const Logger logger(QStringLiteral("LoginItem"));
     return logger;
@@ -52,7 +52,7 @@ void LoginItemService::setEnabled(bool on)
         QString error;
         const bool ok = on ? backend_->registerItem(&error) : backend_->unregisterItem(&error);
         if (!ok) {
-            log().error(QStringLiteral("Login item %1 failed: %2")
+            loginLog().error(QStringLiteral("Login item %1 failed: %2")
                             .arg(on ? QStringLiteral("register") : QStringLiteral("unregister"), error));
         }
     }
