@@ -1,0 +1,175 @@
+#include "Platform/LoginItemBackend.h"
+
+#include "Platform/Log.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+
+namespace {
+
+const Logger& loginLog()
+{
+    static const Logger log(QStringLiteral("LoginItem"));
+    return log;
+}
+
+// Characters that make an Exec argument need quotes.
+bool isReserved(QChar c)
+{
+    static const QString reserved = QStringLiteral(" \t\n\"'\\><~|&;$*?#()`");
+    return reserved.contains(c);
+}
+
+// The escapes of a desktop-entry string value.
+QString escapeStringValue(const QString& value)
+{
+    QString out;
+    out.reserve(value.size());
+    for (const QChar c : value) {
+        switch (c.unicode()) {
+        case '\\': out += QLatin1String("\\\\"); break;
+        case '\n': out += QLatin1String("\\n"); break;
+        case '\t': out += QLatin1String("\\t"); break;
+        case '\r': out += QLatin1String("\\r"); break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+bool isFalse(const QString& v) { return v == QLatin1String("false") || v == QLatin1String("0"); }
+bool isTrue(const QString& v) { return v == QLatin1String("true") || v == QLatin1String("1"); }
+
+} // namespace
+
+XdgAutostartLoginItem::XdgAutostartLoginItem(QString folder, QString executable)
+    : executable_(std::move(executable))
+    , file_(QDir(folder.isEmpty() ? defaultFolder() : folder).filePath(QLatin1String(kEntryName)))
+{
+}
+
+QString XdgAutostartLoginItem::defaultFolder()
+{
+    QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (config.isEmpty() || !QDir::isAbsolutePath(config))
+        config = QDir::homePath() + QStringLiteral("/.config");
+    return QDir::cleanPath(config + QStringLiteral("/autostart"));
+}
+
+QString XdgAutostartLoginItem::execValue(const QString& executable)
+{
+    QString arg;
+    const bool quote = executable.isEmpty() || std::any_of(executable.begin(), executable.end(), isReserved);
+    if (quote) {
+        arg += QLatin1Char('"');
+        for (const QChar c : executable) {
+            if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') || c == QLatin1Char('\\'))
+                arg += QLatin1Char('\\');
+            arg += c;
+        }
+        arg += QLatin1Char('"');
+    } else {
+        arg = executable;
+    }
+    // A literal percent sign would otherwise start a field code.
+    arg.replace(QLatin1Char('%'), QLatin1String("%%"));
+    return escapeStringValue(arg);
+}
+
+LoginItemStatus XdgAutostartLoginItem::statusOfEntry(const QByteArray& contents)
+{
+    bool inMainGroup = false;
+    bool sawMainGroup = false;
+    bool hidden = false;
+    bool switchedOff = false;
+    for (const QByteArray& rawLine : contents.split('\n')) {
+        const QString line = QString::fromUtf8(rawLine).trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
+            continue;
+        if (line.startsWith(QLatin1Char('['))) {
+            inMainGroup = line == QLatin1String("[Desktop Entry]");
+            sawMainGroup = sawMainGroup || inMainGroup;
+            continue;
+        }
+        if (!inMainGroup)
+            continue;
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq <= 0)
+            continue;
+        const QString key = line.left(eq).trimmed();
+        const QString value = line.mid(eq + 1).trimmed();
+        if (key == QLatin1String("Hidden"))
+            hidden = isTrue(value);
+        else if (key == QLatin1String("X-GNOME-Autostart-enabled"))
+            switchedOff = isFalse(value);
+    }
+    if (!sawMainGroup)
+        return LoginItemStatus::Invalid;
+    return hidden || switchedOff ? LoginItemStatus::Disabled : LoginItemStatus::Enabled;
+}
+
+QByteArray XdgAutostartLoginItem::entryContents() const
+{
+    const QString executable =
+        executable_.isEmpty() ? QCoreApplication::applicationFilePath() : executable_;
+    QString text;
+    text += QStringLiteral("[Desktop Entry]\n");
+    text += QStringLiteral("Type=Application\n");
+    text += QStringLiteral("Name=Ridgelark\n");
+    text += QStringLiteral("Exec=") + execValue(executable) + QLatin1Char('\n');
+    text += QStringLiteral("Terminal=false\n");
+    text += QStringLiteral("X-GNOME-Autostart-enabled=true\n");
+    return text.toUtf8();
+}
+
+LoginItemStatus XdgAutostartLoginItem::status()
+{
+    // A fresh look each time: the entry may have been changed from outside since the last one.
+    file_ = StoredFile(file_.path());
+    if (!QFileInfo::exists(file_.path()) && !QFileInfo(file_.path()).isSymLink())
+        return LoginItemStatus::NotRegistered;
+    const std::optional<QByteArray> contents = file_.read();
+    if (!contents)
+        return LoginItemStatus::Invalid; // read() marked it unreadable
+    const LoginItemStatus s = statusOfEntry(*contents);
+    if (s == LoginItemStatus::Invalid)
+        file_.markUnreadable();
+    return s;
+}
+
+bool XdgAutostartLoginItem::registerItem(QString* error)
+{
+    status(); // marks an entry we cannot read, so the write keeps it aside
+    return file_.write(entryContents(), loginLog(), error);
+}
+
+bool XdgAutostartLoginItem::unregisterItem(QString* error)
+{
+    const QString path = file_.path();
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return true;
+    if (status() == LoginItemStatus::Invalid) {
+        // Not ours to destroy: keep it beside, out of the session's way.
+        const QString aside = path + QStringLiteral(".unreadable");
+        QFile::remove(aside);
+        if (!QFile::rename(path, aside)) {
+            if (error)
+                *error = QStringLiteral("could not move %1 aside").arg(path);
+            return false;
+        }
+        loginLog().error(QStringLiteral("Kept unreadable %1 as %2")
+                             .arg(info.fileName(), QFileInfo(aside).fileName()));
+        return true;
+    }
+    QFile file(path);
+    if (!file.remove()) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,56 @@
+#pragma once
+// Launch at login as the desktop keeps it. LoginItemBackend is what the login-item service talks
+// to; XdgAutostartLoginItem is the Linux implementation: one autostart entry
+// "org.ridgelark.Ridgelark.desktop" in the user's autostart folder.
+#include "Platform/StoredFile.h"
+
+#include <QByteArray>
+#include <QString>
+
+enum class LoginItemStatus {
+    NotRegistered, // no entry
+    Enabled,       // the entry exists and the session starts it
+    Disabled,      // the entry exists but is switched off (Hidden=true or the GNOME enabled key false)
+    Invalid,       // something is at the entry's place that cannot be read as a desktop entry
+};
+
+class LoginItemBackend {
+public:
+    virtual ~LoginItemBackend() = default;
+    // Reads the registration from the system at each call; never fails.
+    virtual LoginItemStatus status() = 0;
+    // Each returns false and puts a readable reason into `error` when the system refuses.
+    virtual bool registerItem(QString* error) = 0;
+    virtual bool unregisterItem(QString* error) = 0;
+};
+
+class XdgAutostartLoginItem : public LoginItemBackend {
+public:
+    static constexpr const char* kEntryName = "org.ridgelark.Ridgelark.desktop";
+
+    // `folder` is the autostart folder (empty: defaultFolder()); `executable` the program the entry
+    // starts (empty: the running program, read when the entry is written).
+    explicit XdgAutostartLoginItem(QString folder = {}, QString executable = {});
+
+    // $XDG_CONFIG_HOME/autostart, or ~/.config/autostart when that variable is unset or relative.
+    static QString defaultFolder();
+
+    // The value of the Exec key that starts `executable` with no arguments: the path quoted when it
+    // holds a reserved character, '"', '`', '$' and '\' escaped inside the quotes, '%' doubled, then
+    // escaped as a desktop-entry string value.
+    static QString execValue(const QString& executable);
+
+    // Reads the status from the text of an entry.
+    static LoginItemStatus statusOfEntry(const QByteArray& contents);
+
+    QString entryPath() const { return file_.path(); }
+    QByteArray entryContents() const;
+
+    LoginItemStatus status() override;
+    bool registerItem(QString* error) override;
+    bool unregisterItem(QString* error) override;
+
+private:
+    QString executable_;
+    StoredFile file_;
+};

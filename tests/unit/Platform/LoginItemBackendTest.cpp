@@ -1,0 +1,119 @@
+#include "Platform/LoginItemBackend.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeAll(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+} // namespace
+
+// The Exec value as it stands in the file: quoting, escapes inside quotes, doubled percent signs,
+// then the string escape that doubles every backslash again.
+TEST(XdgAutostartLoginItem, ExecValueQuotesAndEscapesThePath)
+{
+    const struct {
+        QString path;
+        QString exec;
+    } cases[] = {
+        {"/usr/bin/ridgelark", "/usr/bin/ridgelark"},
+        {"/opt/My Apps/ridgelark", "\"/opt/My Apps/ridgelark\""},
+        {"/opt/a\"b/ridgelark", "\"/opt/a\\\\\"b/ridgelark\""},
+        {"/opt/$HOME/ridgelark", "\"/opt/\\\\$HOME/ridgelark\""},
+        {"/opt/a`b/ridgelark", "\"/opt/a\\\\`b/ridgelark\""},
+        {"/opt/a\\b/ridgelark", "\"/opt/a\\\\\\\\b/ridgelark\""},
+        {"/opt/100%/ridgelark", "/opt/100%%/ridgelark"},
+        {"/opt/50% off/%u", "\"/opt/50%% off/%%u\""},
+        {"/opt/it's/ridgelark", "\"/opt/it's/ridgelark\""},
+        {"/opt/a;b(c)/ridgelark", "\"/opt/a;b(c)/ridgelark\""},
+        {"/opt/line\nbreak", "\"/opt/line\\nbreak\""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(XdgAutostartLoginItem::execValue(c.path), c.exec) << c.path.toStdString();
+}
+
+TEST(XdgAutostartLoginItem, StatusFollowsTheEntry)
+{
+    const struct {
+        QByteArray contents;
+        LoginItemStatus status;
+    } cases[] = {
+        {"[Desktop Entry]\nType=Application\nExec=ridgelark\n", LoginItemStatus::Enabled},
+        {"# comment\n[Desktop Entry]\nHidden = true\nExec=ridgelark\n", LoginItemStatus::Disabled},
+        {"[Desktop Entry]\nHidden=false\n", LoginItemStatus::Enabled},
+        {"[Desktop Entry]\nX-GNOME-Autostart-enabled=false\n", LoginItemStatus::Disabled},
+        // Keys of other groups do not switch the entry off.
+        {"[Desktop Entry]\nExec=ridgelark\n[Desktop Action quit]\nHidden=true\n", LoginItemStatus::Enabled},
+        {"Exec=ridgelark\n", LoginItemStatus::Invalid},
+        {"", LoginItemStatus::Invalid},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(XdgAutostartLoginItem::statusOfEntry(c.contents), c.status) << c.contents.toStdString();
+}
+
+TEST(XdgAutostartLoginItem, RegisterWritesTheEntryAndUnregisterRemovesIt)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("config/autostart"); // created on the first write
+    XdgAutostartLoginItem item(folder, "/opt/My Apps/ridgelark");
+    EXPECT_EQ(item.entryPath(), folder + "/org.ridgelark.Ridgelark.desktop");
+    EXPECT_EQ(item.status(), LoginItemStatus::NotRegistered);
+
+    QString error;
+    ASSERT_TRUE(item.registerItem(&error)) << error.toStdString();
+    const QByteArray written = readAll(item.entryPath());
+    EXPECT_TRUE(written.startsWith("[Desktop Entry]\n"));
+    EXPECT_TRUE(written.contains("\nExec=\"/opt/My Apps/ridgelark\"\n"));
+    EXPECT_TRUE(written.contains("\nType=Application\n"));
+    EXPECT_EQ(item.status(), LoginItemStatus::Enabled);
+
+    ASSERT_TRUE(item.unregisterItem(&error)) << error.toStdString();
+    EXPECT_FALSE(QFile::exists(item.entryPath()));
+    EXPECT_EQ(item.status(), LoginItemStatus::NotRegistered);
+    // Nothing to remove is no failure.
+    EXPECT_TRUE(item.unregisterItem(&error));
+}
+
+TEST(XdgAutostartLoginItem, EntryThatCannotBeReadIsKeptAside)
+{
+    QTemporaryDir dir;
+    XdgAutostartLoginItem item(dir.path(), "/usr/bin/ridgelark");
+    const QByteArray junk("not a desktop entry\n");
+
+    writeAll(item.entryPath(), junk);
+    EXPECT_EQ(item.status(), LoginItemStatus::Invalid);
+    ASSERT_TRUE(item.registerItem(nullptr));
+    EXPECT_EQ(readAll(item.entryPath() + ".unreadable"), junk);
+    EXPECT_EQ(item.status(), LoginItemStatus::Enabled);
+
+    QFile::remove(item.entryPath() + ".unreadable");
+    writeAll(item.entryPath(), junk);
+    ASSERT_TRUE(item.unregisterItem(nullptr));
+    EXPECT_FALSE(QFile::exists(item.entryPath()));
+    EXPECT_EQ(readAll(item.entryPath() + ".unreadable"), junk);
+}
+
+TEST(XdgAutostartLoginItem, DefaultFolderFollowsXdgConfigHome)
+{
+    const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", "/somewhere/config");
+    EXPECT_EQ(XdgAutostartLoginItem::defaultFolder(), "/somewhere/config/autostart");
+    qputenv("XDG_CONFIG_HOME", "relative/config");
+    EXPECT_EQ(XdgAutostartLoginItem::defaultFolder(), QDir::homePath() + "/.config/autostart");
+    qputenv("XDG_CONFIG_HOME", saved);
+}

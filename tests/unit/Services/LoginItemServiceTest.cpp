@@ -1,0 +1,164 @@
+#include "Services/LoginItemService.h"
+
+#include "Platform/LoginItemBackend.h"
+#include "Platform/Log.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A system that answers as told and records what it was asked.
+struct FakeLoginItem : LoginItemBackend {
+    LoginItemStatus current = LoginItemStatus::NotRegistered;
+    LoginItemStatus afterRegister = LoginItemStatus::Enabled;
+    QString failure; // non-empty: the next call fails with this reason
+    QStringList calls;
+
+    LoginItemStatus status() override { return current; }
+    bool registerItem(QString* error) override { return answer("register", afterRegister, error); }
+    bool unregisterItem(QString* error) override
+    {
+        return answer("unregister", LoginItemStatus::NotRegistered, error);
+    }
+    bool answer(const QString& call, LoginItemStatus next, QString* error)
+    {
+        calls << call;
+        if (!failure.isEmpty()) {
+            *error = failure;
+            return false;
+        }
+        current = next;
+        return true;
+    }
+};
+
+struct Fixture {
+    FakeLoginItem* fake;
+    LoginItemService service;
+    explicit Fixture(LoginItemStatus start)
+        : fake(makeFake(start)), service(std::unique_ptr<LoginItemBackend>(fake))
+    {
+    }
+    static FakeLoginItem* makeFake(LoginItemStatus start)
+    {
+        auto* f = new FakeLoginItem;
+        f->current = start;
+        return f;
+    }
+};
+
+void writeEntry(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+} // namespace
+
+TEST(LoginItemService, SwitchingFollowsTheSystemStatus)
+{
+    {
+        Fixture f(LoginItemStatus::Enabled);
+        EXPECT_TRUE(f.service.isEnabled());
+        LogCapture cap;
+        f.service.setEnabled(true); // already in force: nothing to call
+        EXPECT_TRUE(f.fake->calls.isEmpty());
+        EXPECT_TRUE(cap.records().empty());
+        EXPECT_TRUE(f.service.isEnabled());
+    }
+    {
+        // A registration the desktop does not put in force reads as off.
+        Fixture f(LoginItemStatus::Disabled);
+        f.fake->afterRegister = LoginItemStatus::Disabled;
+        f.service.setEnabled(true);
+        EXPECT_EQ(f.fake->calls, QStringList{"register"});
+        EXPECT_FALSE(f.service.isEnabled());
+    }
+    {
+        Fixture f(LoginItemStatus::NotRegistered);
+        f.service.setEnabled(false); // unregisters whatever the status
+        EXPECT_EQ(f.fake->calls, QStringList{"unregister"});
+        EXPECT_FALSE(f.service.isEnabled());
+    }
+}
+
+TEST(LoginItemService, FailureIsLoggedAndTheSwitchReturnsToTheSystemState)
+{
+    const struct {
+        bool on;
+        LoginItemStatus start;
+        const char* line;
+        bool after;
+    } cases[] = {
+        {true, LoginItemStatus::NotRegistered, "Login item register failed: disk full", false},
+        {false, LoginItemStatus::NotRegistered, "Login item unregister failed: disk full", false},
+        {false, LoginItemStatus::Enabled, "Login item unregister failed: disk full", true},
+    };
+    for (const auto& c : cases) {
+        Fixture f(c.start);
+        f.fake->failure = "disk full";
+        QList<bool> published;
+        QObject::connect(&f.service, &LoginItemService::isEnabledChanged,
+                         [&](bool enabled) { published << enabled; });
+        LogCapture cap;
+        f.service.setEnabled(c.on);
+        EXPECT_TRUE(cap.contains(c.line, "LoginItem")) << c.line;
+        EXPECT_EQ(f.service.isEnabled(), c.after) << c.line;
+        // Published even when unchanged, so a flipped switch flips back.
+        EXPECT_EQ(published, QList<bool>{c.after}) << c.line;
+    }
+}
+
+TEST(LoginItemService, AutostartEntryIsCreatedRemovedAndReadBack)
+{
+    QTemporaryDir dir;
+    auto backend = std::make_unique<XdgAutostartLoginItem>(dir.path(), "/opt/ridgelark/ridgelark");
+    const QString entry = backend->entryPath();
+    LoginItemService service(std::move(backend));
+    EXPECT_FALSE(service.isEnabled());
+
+    service.setEnabled(true);
+    EXPECT_TRUE(service.isEnabled());
+    EXPECT_TRUE(QFile::exists(entry));
+
+    service.setEnabled(false);
+    EXPECT_FALSE(service.isEnabled());
+    EXPECT_FALSE(QFile::exists(entry));
+
+    // Switched off in the desktop's settings: a hidden entry reads as off, and switching on again
+    // writes a live one.
+    writeEntry(entry, "[Desktop Entry]\nType=Application\nExec=/opt/ridgelark/ridgelark\nHidden=true\n");
+    service.refresh();
+    EXPECT_FALSE(service.isEnabled());
+    service.setEnabled(true);
+    EXPECT_TRUE(service.isEnabled());
+    QFile f(entry);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(f.readAll().contains("Hidden"));
+    f.close();
+
+    // Removed from outside: the next refresh shows it.
+    QFile::remove(entry);
+    EXPECT_TRUE(service.isEnabled());
+    service.refresh();
+    EXPECT_FALSE(service.isEnabled());
+}
+
+TEST(LoginItemService, RefusedWriteIsLoggedAsRegisterFailure)
+{
+    QTemporaryDir dir;
+    // A plain file where the autostart folder should be.
+    writeEntry(dir.filePath("autostart"), "x");
+    LoginItemService service(std::make_unique<XdgAutostartLoginItem>(dir.filePath("autostart"), "/usr/bin/ridgelark"));
+    LogCapture cap;
+    service.setEnabled(true);
+    EXPECT_FALSE(service.isEnabled());
+    bool logged = false;
+    for (const LogRecord& r : cap.records())
+        logged = logged || (r.category == "LoginItem" && r.level == LogLevel::Error
+                            && r.message.startsWith("Login item register failed: "));
+    EXPECT_TRUE(logged) << cap.messages().join('\n').toStdString();
+}
