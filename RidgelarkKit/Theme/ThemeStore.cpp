@@ -1,0 +1,83 @@
+#include "Theme/ThemeStore.h"
+
+#include "Platform/Log.h"
+#include "Platform/UserDefaults.h"
+#include "Services/AppPaths.h"
+
+#include <cmath>
+
+namespace {
+
+const Logger& themeLog()
+{
+    static const Logger log(QStringLiteral("Theme"));
+    return log;
+}
+
+} // namespace
+
+ThemeStore::ThemeStore(const std::optional<QString>& fileURL, QObject* parent)
+    : QObject(parent), file_(fileURL ? *fileURL : defaultURL()), current_(Theme::defaultTheme())
+{
+    const QVariant stored = UserDefaults::standard().object(QString::fromLatin1(kGlassStrengthKey));
+    if (stored.typeId() == QMetaType::Double && std::isfinite(stored.toDouble()))
+        glassStrength_ = stored.toDouble();
+
+    if (const auto bytes = file_.read()) {
+        if (const auto theme = Theme::decode(*bytes))
+            current_ = *theme;
+        else
+            file_.markUnreadable();
+    }
+}
+
+QString ThemeStore::defaultURL()
+{
+    return AppPaths::appSupportFile(QStringLiteral("theme.json"));
+}
+
+void ThemeStore::setCurrent(const Theme& theme)
+{
+    current_ = theme;
+    emit currentChanged();
+    save();
+}
+
+void ThemeStore::setGlassStrength(double strength)
+{
+    glassStrength_ = strength;
+    emit glassStrengthChanged();
+    UserDefaults::standard().setDouble(QString::fromLatin1(kGlassStrengthKey), strength);
+}
+
+void ThemeStore::selectPalette(const QString& id)
+{
+    for (const Theme& preset : builtIns()) {
+        if (preset.id == id) {
+            setCurrent(preset);
+            return;
+        }
+    }
+}
+
+void ThemeStore::resetToDefault()
+{
+    setCurrent(Theme::defaultTheme());
+}
+
+void ThemeStore::setColorRole(ThemeRole role, const QColor& color)
+{
+    Theme edited = current_;
+    edited.role(role) = ThemeColor::fromColor(color);
+    edited.id = QStringLiteral("custom");
+    edited.name = QStringLiteral("Custom");
+    setCurrent(edited);
+}
+
+void ThemeStore::save()
+{
+    QString error;
+    const auto bytes = current_.encode(&error);
+    if (!bytes || !file_.write(*bytes, themeLog(), &error))
+        themeLog().error(QStringLiteral("Failed to save theme: %1").arg(error));
+}
