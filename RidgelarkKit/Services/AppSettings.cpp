@@ -263,8 +263,9 @@ struct AppSettings::Formatters {
 
     static int offsetAt(const QDateTime& date, const std::optional<QTimeZone>& zone)
     {
-        const QTimeZone z = zone && zone->isValid() ? *zone : QTimeZone::systemTimeZone();
-        return z.isValid() ? z.offsetFromUtc(date) : date.toLocalTime().offsetFromUtc();
+        if (zone && zone->isValid())
+            return zone->offsetFromUtc(date);
+        return date.toLocalTime().offsetFromUtc();
     }
 
     static void setOffset(icu::SimpleDateFormat& f, std::optional<int>& current, int offsetSeconds)
@@ -277,6 +278,8 @@ struct AppSettings::Formatters {
 
     QString formatHM(const QDateTime& date, const std::optional<QTimeZone>& zone, const QString& pattern)
     {
+        if (!date.isValid())
+            return QString();
         const int offset = offsetAt(date, zone);
         if (!hm)
             return fallback(date, offset, pattern);
@@ -292,6 +295,8 @@ struct AppSettings::Formatters {
 
     QString formatSeconds(const QDateTime& date, const std::optional<QTimeZone>& zone)
     {
+        if (!date.isValid())
+            return QString();
         const int offset = offsetAt(date, zone);
         if (!sec)
             return fallback(date, offset, QStringLiteral("ss"));

@@ -86,7 +86,8 @@ public:
     static QStringList translationKeys();
 
     // "HH:mm" with the 24-hour clock, else "h:mm" (no leading zero), in `timeZone` or the
-    // system zone, with the locale's digits.
+    // system zone, with the locale's digits. An invalid date gives an empty string, here and in
+    // meridiem() and twoDigitSeconds().
     QString hourMinute(const QDateTime& date, const std::optional<QTimeZone>& timeZone = {}) const;
     // Empty with the 24-hour clock; otherwise the locale's AM or PM symbol.
     QString meridiem(const QDateTime& date, const std::optional<QTimeZone>& timeZone = {}) const;

@@ -15,9 +15,9 @@ struct AppEnvironment {
     NotchViewModel* viewModel = nullptr;
     ThemeStore* themeStore = nullptr;
     GridStore* gridStore = nullptr;
-    TickCoordinator* tick = nullptr;
-    AppSettings* settings = nullptr;
-    LoginItemService* loginItems = nullptr;
+    TickCoordinator* tickCoordinator = nullptr;
+    AppSettings* appSettings = nullptr;
+    LoginItemService* loginItemService = nullptr;
     ShelfStore* shelfStore = nullptr;
     // Later stores join here, one non-owning pointer each, defaulting to nullptr.
 };
