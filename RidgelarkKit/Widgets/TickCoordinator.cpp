@@ -57,9 +57,16 @@ void TickCoordinator::start()
     // A coarse timer lets the system gather wake-ups; the clock allows 20 % of slack.
     timer->setTimerType(Qt::CoarseTimer);
     timer->setInterval(timerMilliseconds(interval_));
-    // Each tick publishes from a queued call, after the timer's own callback has returned.
+    // Each tick publishes from a queued call, after the timer's own callback has returned; a tick
+    // still queued when the clock is switched off publishes nothing.
     connect(timer, &QTimer::timeout, this, [this] {
-        QMetaObject::invokeMethod(this, &TickCoordinator::publishNow, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (active_)
+                    publishNow();
+            },
+            Qt::QueuedConnection);
     });
     timer->start();
     timer_ = timer;
