@@ -1,0 +1,23 @@
+#pragma once
+// The shared stores a widget view may read, handed to every view a WidgetDefinition builds.
+// The pointers are not owned; the notch controller (or the render harness) owns the stores and
+// keeps them alive for the life of the process. A pointer is null where its owner has none.
+
+class NotchViewModel;
+class ThemeStore;
+class GridStore;
+class TickCoordinator;
+class AppSettings;
+class LoginItemService;
+class ShelfStore;
+
+struct AppEnvironment {
+    NotchViewModel* viewModel = nullptr;
+    ThemeStore* themeStore = nullptr;
+    GridStore* gridStore = nullptr;
+    TickCoordinator* tickCoordinator = nullptr;
+    AppSettings* appSettings = nullptr;
+    LoginItemService* loginItemService = nullptr;
+    ShelfStore* shelfStore = nullptr;
+    // Later stores join here, one non-owning pointer each, defaulting to nullptr.
+};
