@@ -3,18 +3,17 @@
 #include <memory>
 
 class NotchController;
-class NotchPanel;
-class NotchContainerView;
 
-// Builds the long-lived objects of the shell once the event loop runs.
+// Builds the long-lived objects of the shell once the event loop runs and keeps them for the
+// life of the process.
 class AppDelegate : public QObject {
     Q_OBJECT
 public:
     AppDelegate();
     ~AppDelegate() override;
     void applicationDidFinishLaunching();
+    NotchController* notch() const { return notch_.get(); }
 
 private:
-    std::unique_ptr<NotchPanel> panel_;
-    NotchContainerView* container_ = nullptr;
+    std::unique_ptr<NotchController> notch_;
 };

@@ -3,35 +3,80 @@
 #include "Platform/ScreenDescriptor.h"
 #include "Platform/X11.h"
 
+#include <QGuiApplication>
+
+namespace {
+QRectF lerp(const QRectF& a, const QRectF& b, double t)
+{
+    auto mix = [t](double x, double y) { return x + (y - x) * t; };
+    return QRectF(mix(a.x(), b.x()), mix(a.y(), b.y()), mix(a.width(), b.width()), mix(a.height(), b.height()));
+}
+} // namespace
+
 NotchPanel::NotchPanel(QWidget* parent)
-    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-                          Qt::NoDropShadowWindowHint)
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::NoDropShadowWindowHint)
 {
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_TranslucentBackground);
-    setAttribute(Qt::WA_X11NetWmWindowTypeDock, false);
     setFocusPolicy(Qt::NoFocus);
     setWindowTitle(QStringLiteral("Ridgelark"));
-    resize(200, 32);
+    anim_.setDuration(kResizeDurationMs);
+    anim_.setEasingCurve(QEasingCurve::OutCubic);
+    anim_.setStartValue(0.0);
+    anim_.setEndValue(1.0);
+    connect(&anim_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        visibleGlobal_ = lerp(animFrom_, frameGlobal_, v.toDouble());
+        applyGeometry();
+    });
+    connect(&anim_, &QVariantAnimation::finished, this, [this] {
+        visibleGlobal_ = frameGlobal_;
+        applyGeometry();
+    });
+    setGeometry(0, 0, 200, 32);
 }
 
-void NotchPanel::setFrameGlobal(const QRectF& frame)
+void NotchPanel::setContentView(QWidget* view)
+{
+    content_ = view;
+    if (view) {
+        view->setParent(this);
+        view->show();
+    }
+    applyGeometry();
+}
+
+void NotchPanel::setFrameGlobal(const QRectF& frame, bool animated)
 {
     frameGlobal_ = frame;
-    const QRect qt = ScreenCoordinates::toQt(frame).toAlignedRect();
-    setGeometry(qt);
+    const bool hasDisplay = QGuiApplication::platformName() != QLatin1String("offscreen");
+    if (animated && isVisible() && hasDisplay) {
+        anim_.stop();
+        animFrom_ = visibleGlobal_;
+        anim_.start();
+        return;
+    }
+    anim_.stop();
+    visibleGlobal_ = frame;
+    applyGeometry();
 }
 
-void NotchPanel::applyWindowHints()
+void NotchPanel::applyGeometry()
 {
-    X11::makeStickyAboveSkipTaskbar(this);
+    const QRectF windowGlobal = isAnimating() ? frameGlobal_.united(animFrom_) : frameGlobal_;
+    const QRect windowQt = ScreenCoordinates::toQt(windowGlobal).toAlignedRect();
+    if (geometry() != windowQt)
+        setGeometry(windowQt);
+    if (content_) {
+        const QRect visibleQt = ScreenCoordinates::toQt(visibleGlobal_).toAlignedRect();
+        content_->setGeometry(visibleQt.translated(-windowQt.topLeft()));
+    }
 }
 
 void NotchPanel::orderFront()
 {
-    if (!testAttribute(Qt::WA_WState_Created))
-        winId();
-    applyWindowHints();
+    winId();
+    X11::makeStickyAboveSkipTaskbar(this);
     show();
-    raise();
+    if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+        raise();
 }

@@ -1,26 +1,43 @@
 #pragma once
+#include <QPointer>
 #include <QRectF>
+#include <QVariantAnimation>
 #include <QWidget>
 
 // The borderless window over the notch: always on top, on every desktop, outside the taskbar and
-// pager, and it does not take activation when shown. Its frame is set and read in global
+// pager, and it does not take activation when shown. Frames are set and read in global
 // coordinates (y up); the conversion to the X window happens here.
+//
+// An animated resize does not resize the X window on every frame: the window takes the union of
+// the old and new frames for the length of the animation while the content view (and with it the
+// window's shape) moves from the old frame to the new one; at the end the window takes the new
+// frame. frameGlobal() is always the frame asked for last.
 class NotchPanel : public QWidget {
     Q_OBJECT
 public:
     explicit NotchPanel(QWidget* parent = nullptr);
 
-    // The frame the program placed the panel at (global coordinates).
+    // The view that fills the panel's current frame.
+    void setContentView(QWidget* view);
+    QWidget* contentView() const { return content_; }
+
     QRectF frameGlobal() const { return frameGlobal_; }
-    void setFrameGlobal(const QRectF& frame);
+    // The frame shown at this moment (differs from frameGlobal() while animating).
+    QRectF visibleFrameGlobal() const { return visibleGlobal_; }
+    void setFrameGlobal(const QRectF& frame, bool animated = false);
+    bool isAnimating() const { return anim_.state() == QAbstractAnimation::Running; }
 
     // Shows the panel above other windows without activating it.
     void orderFront();
 
-    // X11 window hints for a sticky, above-all, taskbar-less window. Called once the native
-    // window exists.
-    void applyWindowHints();
+    static constexpr int kResizeDurationMs = 200;
 
 private:
+    void applyGeometry();
+
     QRectF frameGlobal_{0, 0, 200, 32};
+    QRectF visibleGlobal_{0, 0, 200, 32};
+    QRectF animFrom_;
+    QVariantAnimation anim_;
+    QPointer<QWidget> content_;
 };

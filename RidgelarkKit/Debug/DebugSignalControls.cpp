@@ -1,0 +1,101 @@
+#include "Debug/DebugSignalControls.h"
+
+#include "Debug/DebugFlags.h"
+#include "Notch/NotchController.h"
+#include "Platform/Log.h"
+
+#include <QCoreApplication>
+#include <QSocketNotifier>
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <map>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+int g_writeFd = -1;
+
+struct Channel {
+    int readFd = -1;
+    QSocketNotifier* notifier = nullptr;
+    std::multimap<int, std::function<void()>> actions; // every installed action, in order
+};
+
+Channel& channel()
+{
+    static Channel c;
+    return c;
+}
+
+extern "C" void forwardSignal(int signalNumber)
+{
+    const int saved = errno;
+    const unsigned char byte = static_cast<unsigned char>(signalNumber);
+    if (g_writeFd >= 0)
+        (void)!::write(g_writeFd, &byte, 1);
+    errno = saved;
+}
+
+void drain()
+{
+    Channel& c = channel();
+    unsigned char buffer[64];
+    std::vector<int> seen;
+    for (;;) {
+        const ssize_t n = ::read(c.readFd, buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        for (ssize_t i = 0; i < n; ++i)
+            if (std::find(seen.begin(), seen.end(), buffer[i]) == seen.end())
+                seen.push_back(buffer[i]); // deliveries of one signal merge into one run
+    }
+    for (int sig : seen) {
+        auto [begin, end] = c.actions.equal_range(sig);
+        for (auto it = begin; it != end; ++it) {
+            auto action = it->second;
+            QMetaObject::invokeMethod(QCoreApplication::instance(), action, Qt::QueuedConnection);
+        }
+    }
+}
+
+bool ensureChannel()
+{
+    Channel& c = channel();
+    if (c.notifier)
+        return true;
+    int fds[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, fds) != 0)
+        return false;
+    g_writeFd = fds[0];
+    c.readFd = fds[1];
+    c.notifier = new QSocketNotifier(c.readFd, QSocketNotifier::Read, QCoreApplication::instance());
+    QObject::connect(c.notifier, &QSocketNotifier::activated, [] { drain(); });
+    return true;
+}
+
+} // namespace
+
+void DebugSignalControls::install(int signalNumber, std::function<void()> action)
+{
+    if (!ensureChannel())
+        return;
+    channel().actions.emplace(signalNumber, std::move(action));
+    struct sigaction sa{};
+    sa.sa_handler = forwardSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    ::sigaction(signalNumber, &sa, nullptr);
+}
+
+void DebugSignalControls::installIfEnabled(NotchController* controller)
+{
+    if (!DebugFlags::enabled())
+        return;
+    install(SIGUSR1, [controller] { controller->setExpanded(true); });
+    install(SIGUSR2, [controller] { controller->setExpanded(false); });
+    trace(QStringLiteral("Debug signal controls ready (pid=%1, SIGUSR1=expand, SIGUSR2=collapse)").arg(::getpid()));
+}

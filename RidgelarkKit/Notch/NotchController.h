@@ -1,0 +1,124 @@
+#pragma once
+#include "Notch/NotchViewModel.h"
+#include "Platform/ScreenDescriptor.h"
+
+#include <QObject>
+#include <QPointer>
+#include <memory>
+#include <optional>
+
+class AppSettings;
+class GridStore;
+class LoginItemService;
+class NotchContainerView;
+class NotchContentView;
+class NotchPanel;
+class PointerSource;
+class ScheduledWork;
+class Scheduler;
+class ShelfStore;
+class ThemeStore;
+class TickCoordinator;
+class WindowList;
+struct AppEnvironment;
+
+// The desktop facilities the controller reaches; the real ones by default, fakes in tests.
+struct NotchPlatform {
+    ScreenSource* screens = nullptr;
+    PointerSource* pointer = nullptr;
+    WindowList* windows = nullptr;
+    Scheduler* scheduler = nullptr;
+    static NotchPlatform system();
+};
+
+// The text form of a rectangle in trace lines: "(x,y wxh)", each truncated toward zero.
+QString rectString(const QRectF& rect);
+
+// The hub of the shell: builds every store once, owns the panel and its view tree, and drives
+// expansion, collapse, hover, pin, pages, frames and the heads-up display.
+class NotchController : public QObject {
+    Q_OBJECT
+public:
+    explicit NotchController(const NotchPlatform& platform = NotchPlatform::system(), QObject* parent = nullptr);
+    ~NotchController() override;
+
+    // Places the panel for the first time and orders it front.
+    void show();
+    // Places the panel on the chosen screen (at start, on screen and desktop changes).
+    void reposition();
+    std::optional<ScreenDescriptor> chooseScreen() const;
+
+    // Expansion, hover, pin and pages.
+    void setExpanded(bool expanded);
+    void handleEnter();
+    void handleExit();
+    void evaluateHover();
+    bool isCursorOverOurUI(double margin) const;
+    void startHoverWatch();
+    void stopHoverWatch();
+    void tapTogglePin();
+    void filesDropped();
+    void setPage(int page);
+    void clampCurrentPage();
+    void openSettings();
+    void requestClose();
+
+    // Frames and the heads-up display.
+    QRectF frame(bool expanded, const ScreenDescriptor& screen) const;
+    double expandedHeight(const ScreenDescriptor& screen) const;
+    void resizeIfExpanded();
+    void triggerHUD(const HUDType& type);
+
+    NotchViewModel* viewModel() const { return viewModel_.get(); }
+    ThemeStore* theme() const { return theme_.get(); }
+    GridStore* grid() const { return grid_.get(); }
+    TickCoordinator* ticker() const { return ticker_.get(); }
+    ShelfStore* shelf() const { return shelf_.get(); }
+    LoginItemService* loginItem() const { return loginItem_.get(); }
+    AppSettings* appSettings() const { return appSettings_.get(); }
+    NotchPanel* panel() const { return panel_.get(); }
+    NotchContainerView* container() const { return container_; }
+    NotchContentView* hosting() const { return hosting_; }
+    const std::optional<ScreenDescriptor>& currentScreen() const { return currentScreen_; }
+    bool hasPendingExpand() const { return expandWork_ != nullptr; }
+    bool hasPendingCollapse() const { return collapseWork_ != nullptr; }
+    bool isHoverWatchRunning() const { return hoverPoll_ != nullptr; }
+    AppEnvironment environment() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void wireCallbacks();
+    void subscribe();
+    void hudTypeChanged();
+    // Runs `work` in a later turn of the main loop, if the controller still exists.
+    void later(std::function<void()> work);
+    void setPanelFrame(const QRectF& frame, bool animated);
+
+    NotchPlatform platform_;
+
+    // Stores, in the order they are built. The stores of the other areas join at their places:
+    // usage history after the ticker; launcher, media, notes, timer, shortcuts, clipboard,
+    // calendar, audio, weather, reminders, stocks and temperature around the shelf; crypto, sun
+    // and moon, countdown, stopwatch, currency and the updater after the settings; the volume,
+    // brightness and status monitors last.
+    std::unique_ptr<NotchViewModel> viewModel_;
+    std::unique_ptr<ThemeStore> theme_;
+    std::unique_ptr<GridStore> grid_;
+    std::unique_ptr<TickCoordinator> ticker_;
+    std::unique_ptr<ShelfStore> shelf_;
+    std::unique_ptr<LoginItemService> loginItem_;
+    std::unique_ptr<AppSettings> appSettings_;
+
+    std::unique_ptr<ScheduledWork> hudWorkItem_;
+    std::unique_ptr<NotchPanel> panel_;
+    NotchContainerView* container_ = nullptr; // owned by the panel
+    NotchContentView* hosting_ = nullptr;      // owned by the container
+    std::optional<ScreenDescriptor> currentScreen_;
+    std::unique_ptr<ScheduledWork> collapseWork_;
+    std::unique_ptr<ScheduledWork> expandWork_;
+    bool hoverMonitorInstalled_ = false;
+    bool hoverEvaluationQueued_ = false;
+    std::unique_ptr<ScheduledWork> hoverPoll_;
+};

@@ -1,0 +1,27 @@
+#pragma once
+// Delayed and repeating work on the main thread. The real scheduler uses Qt timers; tests use a
+// manual clock (tests/support/ManualScheduler.h) to step through time.
+#include <functional>
+#include <memory>
+
+class ScheduledWork {
+public:
+    virtual ~ScheduledWork() = default; // destroying the handle cancels the work
+    virtual void cancel() = 0;
+};
+
+class Scheduler {
+public:
+    virtual ~Scheduler() = default;
+    // Runs `work` once, `seconds` from now, unless the handle is cancelled or destroyed first.
+    // Non-finite or negative delays run as soon as possible; huge ones are capped.
+    virtual std::unique_ptr<ScheduledWork> after(double seconds, std::function<void()> work) = 0;
+    // Runs `work` every `seconds` until the handle is cancelled or destroyed.
+    virtual std::unique_ptr<ScheduledWork> every(double seconds, std::function<void()> work) = 0;
+
+    // The process's scheduler over Qt timers.
+    static Scheduler& main();
+    // Milliseconds for a timer: non-finite and negative values give 0, values beyond what a
+    // timer holds give its maximum.
+    static int timerMilliseconds(double seconds);
+};

@@ -1,0 +1,104 @@
+#include "Widgets/RingGauge.h"
+
+#include "Theme/AppearanceSettings.h"
+
+#include <QConicalGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <algorithm>
+#include <cmath>
+
+RingGauge::RingGauge(double value, double lineWidth, QColor tint, QColor track, QWidget* parent)
+    : QWidget(parent), value_(value), lineWidth_(lineWidth), tint_(std::move(tint)), track_(std::move(track))
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    entrance_.setDuration(450);
+    entrance_.setEasingCurve(QEasingCurve::OutCubic);
+    connect(&entrance_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        shown_ = v.toDouble();
+        update();
+    });
+}
+
+double RingGauge::clampedFraction(double value)
+{
+    if (std::isnan(value))
+        return 0.001;
+    return std::max(std::min(value, 1.0), 0.001);
+}
+
+void RingGauge::setValue(double value)
+{
+    value_ = value;
+    if (!appeared_)
+        return;
+    entrance_.stop();
+    spring_.animate(shown_, clampedFraction(value), 0.5, 0.8, [this](double v) {
+        shown_ = v;
+        update();
+    });
+}
+
+void RingGauge::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (appeared_)
+        return;
+    appeared_ = true;
+    const double target = clampedFraction(value_);
+    if (AppearanceSettings::instance().reduceMotion()) {
+        shown_ = target;
+        update();
+        return;
+    }
+    entrance_.setStartValue(0.001);
+    entrance_.setEndValue(target);
+    entrance_.start();
+}
+
+void RingGauge::paintRing(QPainter& p, const QRectF& rect, double fraction, double lineWidth, const QColor& tint,
+                          const QColor& track)
+{
+    const double side = std::min(rect.width(), rect.height());
+    const QRectF circle(rect.center().x() - side / 2 + lineWidth / 2, rect.center().y() - side / 2 + lineWidth / 2,
+                        side - lineWidth, side - lineWidth);
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    QPen trackPen(track, lineWidth, Qt::SolidLine, Qt::FlatCap);
+    p.setPen(trackPen);
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(circle);
+
+    // The arc starts at the top and runs clockwise; the gradient runs with it.
+    QConicalGradient gradient(circle.center(), 90);
+    QColor c0 = tint, c2 = tint;
+    c0.setAlphaF(tint.alphaF() * 0.38);
+    c2.setAlphaF(tint.alphaF() * 0.74);
+    gradient.setColorAt(0.0, c0);
+    gradient.setColorAt(0.5, tint);
+    gradient.setColorAt(1.0, c2);
+    // QConicalGradient runs counter-clockwise; mirror it so it follows the clockwise arc.
+    QTransform mirror;
+    mirror.translate(circle.center().x(), 0);
+    mirror.scale(-1, 1);
+    mirror.translate(-circle.center().x(), 0);
+    QBrush brush(gradient);
+    brush.setTransform(mirror);
+
+    QColor glow = tint;
+    glow.setAlphaF(tint.alphaF() * 0.4 * 0.5);
+    const double span = -360.0 * std::clamp(fraction, 0.0, 1.0);
+    QPen glowPen(glow, lineWidth + 5.0, Qt::SolidLine, Qt::RoundCap);
+    p.setPen(glowPen);
+    p.drawArc(circle, 90 * 16, static_cast<int>(span * 16));
+    QPen arcPen(brush, lineWidth, Qt::SolidLine, Qt::RoundCap);
+    p.setPen(arcPen);
+    p.drawArc(circle, 90 * 16, static_cast<int>(std::min(-1.0, span * 16)));
+    p.restore();
+}
+
+void RingGauge::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    paintRing(p, QRectF(rect()), shown_, lineWidth_, tint_, track_);
+}

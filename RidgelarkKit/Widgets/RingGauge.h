@@ -1,0 +1,40 @@
+#pragma once
+#include "Widgets/Spring.h"
+
+#include <QColor>
+#include <QVariantAnimation>
+#include <QWidget>
+
+// A circular progress ring: a full track and an arc from the top, clockwise, that grows from a
+// dot to its value when first shown.
+class RingGauge : public QWidget {
+    Q_OBJECT
+public:
+    RingGauge(double value, double lineWidth, QColor tint, QColor track, QWidget* parent = nullptr);
+
+    // The drawn fraction: the value clamped to 0.001…1 (non-numbers count as 0.001).
+    static double clampedFraction(double value);
+
+    void setValue(double value);
+    double value() const { return value_; }
+    // The fraction drawn at this moment (animated).
+    double shownFraction() const { return shown_; }
+    bool appeared() const { return appeared_; }
+    // Paints the ring at a fraction into a rectangle (used by the widget and by renderings).
+    static void paintRing(QPainter& p, const QRectF& rect, double fraction, double lineWidth, const QColor& tint,
+                          const QColor& track);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    double value_;
+    double lineWidth_;
+    QColor tint_;
+    QColor track_;
+    double shown_ = 0.001;
+    bool appeared_ = false;
+    QVariantAnimation entrance_;
+    SpringAnimator spring_;
+};

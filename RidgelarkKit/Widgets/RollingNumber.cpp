@@ -1,0 +1,104 @@
+#include "Widgets/RollingNumber.h"
+
+#include "Theme/AppearanceSettings.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <cmath>
+
+RollingNumber::RollingNumber(QString text, QFont font, QColor color, QWidget* parent)
+    : QWidget(parent), text_(std::move(text)), font_(std::move(font)), color_(std::move(color))
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    roll_.setDuration(300);
+    roll_.setEasingCurve(QEasingCurve::OutCubic);
+    roll_.setStartValue(0.0);
+    roll_.setEndValue(1.0);
+    connect(&roll_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        progress_ = v.toDouble();
+        update();
+    });
+}
+
+void RollingNumber::setText(const QString& text)
+{
+    if (text == text_)
+        return;
+    previous_ = text_;
+    text_ = text;
+    if (AppearanceSettings::instance().reduceMotion() || !isVisible()) {
+        progress_ = 1;
+        update();
+        return;
+    }
+    roll_.stop();
+    roll_.start();
+}
+
+void RollingNumber::setColor(const QColor& color)
+{
+    color_ = color;
+    update();
+}
+
+QSize RollingNumber::sizeHint() const
+{
+    const QFontMetricsF fm(font_);
+    return QSize(static_cast<int>(fm.horizontalAdvance(text_) + 2), static_cast<int>(fm.height() + 1));
+}
+
+QFont RollingNumber::fittingFont(const QFont& font, const QString& text, double width)
+{
+    QFont f = font;
+    const bool pixels = font.pixelSize() > 0;
+    const double base = pixels ? font.pixelSize() : font.pointSizeF();
+    const double smallest = base * 0.7;
+    for (int step = 0; step <= 6; ++step) {
+        const double size = std::max(smallest, base * (1.0 - 0.05 * step));
+        if (pixels)
+            f.setPixelSize(std::max(1, static_cast<int>(std::lround(size))));
+        else
+            f.setPointSizeF(size);
+        if (QFontMetricsF(f).horizontalAdvance(text) <= width)
+            return f;
+    }
+    return f;
+}
+
+void RollingNumber::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    const QFont f = fittingFont(font_, text_, width());
+    p.setFont(f);
+    p.setPen(color_);
+    const QFontMetricsF fm(f);
+    const QString shown = fm.elidedText(text_, Qt::ElideRight, width());
+    if (progress_ >= 1 || previous_.size() != text_.size()) {
+        p.drawText(rect(), static_cast<int>(alignment_), shown);
+        return;
+    }
+    // Characters that changed roll up: the old one leaves upward while the new one comes in.
+    const double total = fm.horizontalAdvance(text_);
+    double x = alignment_ & Qt::AlignLeft ? 0 : alignment_ & Qt::AlignRight ? width() - total : (width() - total) / 2;
+    const double baseline = (height() - fm.height()) / 2 + fm.ascent();
+    const double travel = fm.height();
+    p.setClipRect(rect());
+    for (int i = 0; i < text_.size(); ++i) {
+        const QString now = text_.mid(i, 1);
+        const QString before = previous_.mid(i, 1);
+        if (now == before) {
+            p.drawText(QPointF(x, baseline), now);
+        } else {
+            QColor c = color_;
+            c.setAlphaF(color_.alphaF() * (1 - progress_));
+            p.setPen(c);
+            p.drawText(QPointF(x, baseline - travel * progress_), before);
+            c.setAlphaF(color_.alphaF() * progress_);
+            p.setPen(c);
+            p.drawText(QPointF(x, baseline + travel * (1 - progress_)), now);
+            p.setPen(color_);
+        }
+        x += fm.horizontalAdvance(now);
+    }
+}

@@ -1,0 +1,28 @@
+#pragma once
+// One spring for every animation that names a response and a damping fraction.
+#include <QObject>
+#include <QVariantAnimation>
+#include <functional>
+
+namespace Spring {
+// Progress 0 → 1 of a spring at `seconds` after its start (it may overshoot 1 when underdamped).
+double progress(double response, double damping, double seconds);
+// How long the spring takes to settle within 0.1 % of its target.
+double settleSeconds(double response, double damping);
+}
+
+// Drives a value from one number to another along the spring, calling `apply` on every frame and
+// once with the final value. With reduced motion the final value is applied at once.
+class SpringAnimator : public QObject {
+    Q_OBJECT
+public:
+    explicit SpringAnimator(QObject* parent = nullptr);
+    void animate(double from, double to, double response, double damping, std::function<void(double)> apply);
+    void stop();
+    bool isRunning() const { return anim_.state() == QAbstractAnimation::Running; }
+
+private:
+    QVariantAnimation anim_;
+    std::function<void(double)> apply_;
+    double from_ = 0, to_ = 0, response_ = 0.3, damping_ = 0.8;
+};

@@ -1,0 +1,217 @@
+#include "Widgets/Symbols.h"
+
+#include <QFontDatabase>
+#include <QHash>
+#include <QPainter>
+#include <QPixmap>
+
+namespace {
+
+const QHash<QString, QString>& table()
+{
+    static const QHash<QString, QString> t = {
+        // shell
+        {"rectangle.topthird.inset.filled", "web_asset"},
+        {"plus", "add"},
+        {"pin", "push_pin"},
+        {"pin.fill", "push_pin"},
+        {"gearshape", "settings"},
+        {"gearshape.fill", "settings"},
+        {"chevron.left", "chevron_left"},
+        {"chevron.right", "chevron_right"},
+        {"chevron.down", "expand_more"},
+        {"chevron.up", "expand_less"},
+        {"moon.fill", "dark_mode"},
+        {"moon.stars.fill", "nightlight"},
+        {"mic.fill", "mic"},
+        {"mic.slash.fill", "mic_off"},
+        {"questionmark.circle", "help_outline"},
+        {"questionmark", "question_mark"},
+        {"xmark", "close"},
+        {"xmark.circle.fill", "cancel"},
+        {"checkmark", "check"},
+        {"checkmark.circle.fill", "check_circle"},
+        {"checkmark.seal.fill", "verified"},
+        {"circle", "radio_button_unchecked"},
+        {"circle.fill", "circle"},
+        {"minus", "remove"},
+        {"minus.circle.fill", "remove_circle"},
+        {"plus.circle.fill", "add_circle"},
+        {"plus.square", "add_box"},
+        {"square.grid.2x2", "grid_view"},
+        {"square.stack.3d.up", "layers"},
+        {"slider.horizontal.3", "tune"},
+        {"paintpalette", "palette"},
+        {"paintpalette.fill", "palette"},
+        {"character.bubble", "translate"},
+        {"cursorarrow.motionlines", "ads_click"},
+        {"hand.tap", "touch_app"},
+        {"hand.draw", "gesture"},
+        {"sparkles", "auto_awesome"},
+        {"arrow.clockwise", "refresh"},
+        {"arrow.counterclockwise", "undo"},
+        {"arrow.down", "arrow_downward"},
+        {"arrow.up", "arrow_upward"},
+        {"arrow.up.right", "north_east"},
+        {"arrow.down.right", "south_east"},
+        {"arrow.left.arrow.right", "swap_horiz"},
+        {"arrow.triangle.2.circlepath", "sync"},
+        {"arrow.down.circle", "download"},
+        {"arrow.left.and.right.righttriangle.left.righttriangle.right.fill", "width_full"},
+        {"exclamationmark.triangle.fill", "warning"},
+        // heads-up display
+        {"speaker.slash.fill", "volume_off"},
+        {"speaker.wave.1.fill", "volume_mute"},
+        {"speaker.wave.2", "volume_down"},
+        {"speaker.wave.2.fill", "volume_down"},
+        {"speaker.wave.3.fill", "volume_up"},
+        {"sun.min.fill", "brightness_low"},
+        {"sun.max", "light_mode"},
+        {"sun.max.fill", "brightness_high"},
+        // time
+        {"clock", "schedule"},
+        {"clock.fill", "schedule"},
+        {"clock.circle", "watch_later"},
+        {"globe", "public"},
+        {"calendar", "calendar_today"},
+        {"calendar.badge.clock", "event"},
+        {"hourglass", "hourglass_empty"},
+        {"timer", "timer"},
+        {"stopwatch", "timer"},
+        {"chart.pie.fill", "pie_chart"},
+        {"brain.head.profile", "psychology"},
+        // weather, sun and moon
+        {"cloud.fill", "cloud"},
+        {"cloud.sun.fill", "wb_cloudy"},
+        {"cloud.moon.fill", "nights_stay"},
+        {"cloud.fog.fill", "foggy"},
+        {"cloud.drizzle.fill", "grain"},
+        {"cloud.rain.fill", "umbrella"},
+        {"cloud.heavyrain.fill", "thunderstorm"},
+        {"cloud.snow.fill", "ac_unit"},
+        {"cloud.bolt.fill", "flash_on"},
+        {"cloud.bolt.rain.fill", "thunderstorm"},
+        {"wind", "air"},
+        {"sunrise.fill", "wb_twilight"},
+        {"sunset.fill", "wb_twilight"},
+        {"sun.and.horizon.fill", "wb_twilight"},
+        {"location.magnifyingglass", "travel_explore"},
+        {"thermometer.medium", "thermostat"},
+        // system
+        {"battery.100", "battery_full"},
+        {"bolt.fill", "bolt"},
+        {"cross.case", "medical_services"},
+        {"cross.case.fill", "medical_services"},
+        {"cpu", "memory"},
+        {"chart.xyaxis.line", "show_chart"},
+        {"chart.line.uptrend.xyaxis", "trending_up"},
+        {"gauge.with.dots.needle.33percent", "speed"},
+        {"info.circle", "info"},
+        {"network", "lan"},
+        {"wifi", "wifi"},
+        {"internaldrive", "storage"},
+        {"waveform", "graphic_eq"},
+        {"ear", "hearing"},
+        // markets
+        {"bitcoinsign.circle", "currency_bitcoin"},
+        {"dollarsign.arrow.circlepath", "currency_exchange"},
+        // media and tools
+        {"music.note", "music_note"},
+        {"play.fill", "play_arrow"},
+        {"play.circle.fill", "play_circle"},
+        {"pause.fill", "pause"},
+        {"stop.fill", "stop"},
+        {"forward.fill", "fast_forward"},
+        {"backward.fill", "fast_rewind"},
+        {"doc.on.clipboard", "content_paste"},
+        {"doc.on.doc", "content_copy"},
+        {"square.and.arrow.up", "ios_share"},
+        {"tray.and.arrow.down", "move_to_inbox"},
+        {"tray.full", "inbox"},
+        {"macwindow.badge.plus", "add_to_queue"},
+        {"square.grid.3x3", "apps"},
+        {"bolt.horizontal", "bolt"},
+        {"note.text", "sticky_note_2"},
+        {"pencil", "edit"},
+        {"plusminus", "calculate"},
+        {"scalemass", "scale"},
+        {"switch.2", "toggle_on"},
+        {"rectangle.split.2x1", "vertical_split"},
+        {"camera.fill", "photo_camera"},
+        {"trash", "delete"},
+        // wellness
+        {"checklist", "checklist"},
+        {"lock.shield.fill", "enhanced_encryption"},
+        {"key.fill", "key"},
+        {"wind.circle", "self_improvement"},
+        {"eye", "visibility"},
+        {"eye.fill", "visibility"},
+        {"eye.slash.fill", "visibility_off"},
+        {"drop.fill", "water_drop"},
+        {"cup.and.saucer", "local_cafe"},
+        {"cup.and.saucer.fill", "local_cafe"},
+        {"die.face.5.fill", "casino"},
+        {"arrow.2.squarepath", "cached"},
+    };
+    return t;
+}
+
+QString family()
+{
+    static const QString f = [] {
+        const int id = QFontDatabase::addApplicationFont(
+            QStringLiteral("/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf"));
+        const QStringList families = id >= 0 ? QFontDatabase::applicationFontFamilies(id) : QStringList();
+        return families.isEmpty() ? QStringLiteral("Material Icons") : families.front();
+    }();
+    return f;
+}
+
+} // namespace
+
+namespace Symbols {
+
+QString glyph(const QString& name)
+{
+    return table().value(name, QStringLiteral("help_outline"));
+}
+
+bool has(const QString& name)
+{
+    return table().contains(name);
+}
+
+QStringList names()
+{
+    return table().keys();
+}
+
+QFont font(double pixelSize)
+{
+    QFont f(family());
+    f.setPixelSize(std::max(1, static_cast<int>(pixelSize + 0.5)));
+    f.setStyleStrategy(QFont::PreferAntialias);
+    return f;
+}
+
+void paint(QPainter& painter, const QRectF& rect, const QString& name, const QColor& color, double pixelSize)
+{
+    painter.save();
+    painter.setFont(font(pixelSize));
+    painter.setPen(color);
+    painter.drawText(rect, Qt::AlignCenter, glyph(name));
+    painter.restore();
+}
+
+QIcon icon(const QString& name, const QColor& color, int size)
+{
+    QPixmap pm(size, size);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    paint(p, QRectF(0, 0, size, size), name, color, size * 0.8);
+    p.end();
+    return QIcon(pm);
+}
+
+} // namespace Symbols

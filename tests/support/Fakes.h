@@ -1,0 +1,65 @@
+#pragma once
+// In-memory stand-ins for the desktop: screens, pointer, window list and a manual clock.
+#include "Platform/Pointer.h"
+#include "Platform/Scheduler.h"
+#include "Platform/ScreenDescriptor.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class FakeScreens final : public ScreenSource {
+public:
+    std::vector<ScreenDescriptor> list;
+    std::optional<int> mainIndex = 0;
+    std::vector<ScreenDescriptor> screens() const override { return list; }
+    std::optional<ScreenDescriptor> mainScreen() const override
+    {
+        if (!mainIndex || *mainIndex >= static_cast<int>(list.size()))
+            return std::nullopt;
+        return list[static_cast<size_t>(*mainIndex)];
+    }
+    // A plain screen of the given size with the main screen's origin.
+    static ScreenDescriptor plain(double w = 1920, double h = 1080, double menuBar = 0, const QString& name = "Fake");
+    // A screen with a camera housing of width `notchW` and height `inset`.
+    static ScreenDescriptor notched(double notchW, double inset, double w = 1512, double h = 982);
+};
+
+class FakePointer final : public PointerSource {
+public:
+    QPointF at;
+    bool pressed = false;
+    QPointF location() const override { return at; }
+    bool anyButtonPressed() const override { return pressed; }
+};
+
+class FakeWindows final : public WindowList {
+public:
+    std::vector<AppWindowInfo> list;
+    std::vector<AppWindowInfo> windows() const override { return list; }
+};
+
+// Time moves only when the test says so.
+class ManualScheduler final : public Scheduler {
+public:
+    std::unique_ptr<ScheduledWork> after(double seconds, std::function<void()> work) override;
+    std::unique_ptr<ScheduledWork> every(double seconds, std::function<void()> work) override;
+    // Moves the clock forward, running every piece of work that comes due, in time order.
+    void advance(double seconds);
+    double now() const { return now_; }
+    int pending() const;
+
+private:
+    struct Entry {
+        double due;
+        double period; // 0 for one-shot
+        std::function<void()> work;
+        bool cancelled = false;
+    };
+    friend class ManualWork;
+    double now_ = 0;
+    std::map<long long, std::shared_ptr<Entry>> entries_;
+    long long nextId_ = 0;
+};

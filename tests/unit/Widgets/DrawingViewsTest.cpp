@@ -1,0 +1,77 @@
+#include "Widgets/RingGauge.h"
+#include "Widgets/RollingNumber.h"
+#include "Widgets/Sparkline.h"
+
+#include <QImage>
+#include <QPainter>
+#include <cmath>
+#include <gtest/gtest.h>
+#include <limits>
+
+TEST(RingGauge, FractionIsNeverEmptyNorBeyondFull)
+{
+    struct Case { double value, fraction; };
+    const Case cases[] = {{0, 0.001}, {-0.2, 0.001}, {0.6, 0.6}, {1, 1}, {1.7, 1},
+                          {std::numeric_limits<double>::quiet_NaN(), 0.001}};
+    for (const Case& c : cases)
+        EXPECT_DOUBLE_EQ(RingGauge::clampedFraction(c.value), c.fraction) << c.value;
+}
+
+TEST(RingGauge, ArcStartsAtTheTopAndRunsClockwise)
+{
+    QImage img(100, 100, QImage::Format_ARGB32);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    RingGauge::paintRing(p, QRectF(0, 0, 100, 100), 0.25, 8, Qt::red, Qt::transparent);
+    p.end();
+    // A quarter: from 12 o'clock to 3 o'clock, so the upper right is drawn and the upper left not.
+    auto redAt = [&](int x, int y) { return qRed(img.pixel(x, y)) > 100 && qAlpha(img.pixel(x, y)) > 100; };
+    EXPECT_TRUE(redAt(50 + 33, 50 - 33));
+    EXPECT_FALSE(redAt(50 - 33, 50 - 33));
+    EXPECT_FALSE(redAt(50, 96));
+}
+
+TEST(Sparkline, PointsAndPaths)
+{
+    const auto pts = Sparkline::points({0, 1}, QSizeF(100, 40));
+    ASSERT_EQ(pts.size(), 2u);
+    EXPECT_EQ(pts[0], QPointF(0, 40));
+    EXPECT_EQ(pts[1], QPointF(100, 0));
+    const auto flat = Sparkline::points({0.5, 0.5, 0.5}, QSizeF(100, 40));
+    EXPECT_EQ(flat.front(), QPointF(0, 20));
+    EXPECT_EQ(flat.back(), QPointF(100, 20));
+    const auto clamped = Sparkline::points({1.3, -0.1, std::nan("")}, QSizeF(10, 10));
+    EXPECT_EQ(clamped[0].y(), 0);
+    EXPECT_EQ(clamped[1].y(), 10);
+    EXPECT_EQ(clamped[2].y(), 10);
+    // The area closes along the bottom edge under the last and the first point.
+    const QPainterPath area = Sparkline::linePath(pts, 40, true);
+    EXPECT_EQ(area.boundingRect(), QRectF(0, 0, 100, 40));
+    EXPECT_TRUE(area.contains(QPointF(90, 35)));
+    EXPECT_FALSE(area.contains(QPointF(10, 5)));
+}
+
+TEST(Sparkline, FewerThanTwoValuesDrawNothing)
+{
+    for (const std::vector<double>& values : {std::vector<double>{}, std::vector<double>{0.5}}) {
+        QImage img(50, 20, QImage::Format_ARGB32);
+        img.fill(Qt::transparent);
+        QPainter p(&img);
+        Sparkline::paintChart(p, QRectF(0, 0, 50, 20), values, Qt::green);
+        p.end();
+        EXPECT_EQ(img, [] { QImage e(50, 20, QImage::Format_ARGB32); e.fill(Qt::transparent); return e; }());
+    }
+}
+
+TEST(RollingNumber, ShrinksToSeventyPercentBeforeEliding)
+{
+    QFont f("Inter");
+    f.setPixelSize(20);
+    const QString text = "123456";
+    const double natural = QFontMetricsF(f).horizontalAdvance(text);
+    EXPECT_EQ(RollingNumber::fittingFont(f, text, natural + 1).pixelSize(), 20);
+    const QFont fitted = RollingNumber::fittingFont(f, text, natural * 0.85);
+    EXPECT_LT(fitted.pixelSize(), 20);
+    EXPECT_GE(fitted.pixelSize(), 14);
+    EXPECT_EQ(RollingNumber::fittingFont(f, text, 5).pixelSize(), 14);
+}
