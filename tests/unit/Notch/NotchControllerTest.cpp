@@ -1,0 +1,336 @@
+#include "Notch/NotchController.h"
+#include "Notch/NotchContainerView.h"
+#include "Notch/NotchPanel.h"
+#include "Platform/Log.h"
+#include "Platform/UserDefaults.h"
+#include "Widgets/GridLayout.h"
+#include "Services/AppSettings.h"
+#include "Widgets/GridStore.h"
+#include "Widgets/TickCoordinator.h"
+#include "support/Fakes.h"
+#include "support/TestEnvironment.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QMouseEvent>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A controller over fake screens, pointer, windows and clock, with its own data folder.
+class ControllerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        savedData_ = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", data_.path().toUtf8());
+        screens.list = {FakeScreens::plain(1920, 1080, 25)};
+    }
+    void TearDown() override
+    {
+        controller.reset();
+        qputenv("XDG_DATA_HOME", savedData_);
+    }
+    NotchController& make(bool onboarded = true)
+    {
+        defaults.defaults().setBool("ridgelark.onboardingCompleted", onboarded);
+        controller = std::make_unique<NotchController>(NotchPlatform{&screens, &pointer, &windows, &clock});
+        controller->reposition();
+        flush();
+        return *controller;
+    }
+    static void flush() { QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall); }
+    void pointerOverPanel() { pointer.at = controller->panel()->frameGlobal().center(); }
+    void pointerAway() { pointer.at = QPointF(10, 10); }
+    void step(double seconds)
+    {
+        clock.advance(seconds);
+        flush();
+    }
+    bool expanded() const { return controller->viewModel()->isExpanded(); }
+
+    QTemporaryDir data_;
+    QByteArray savedData_;
+    ScopedDefaults defaults;
+    FakeScreens screens;
+    FakePointer pointer;
+    FakeWindows windows;
+    ManualScheduler clock;
+    std::unique_ptr<NotchController> controller;
+};
+
+} // namespace
+
+TEST_F(ControllerTest, PlacementAndExpansionTraces)
+{
+    LogCapture log;
+    auto& c = make();
+    EXPECT_TRUE(log.contains("Repositioned on \"Fake\": hasNotch=false collapsed=200x32 frame=(860,1048 200x32)"));
+    c.setExpanded(true);
+    EXPECT_TRUE(log.contains("EXPANDED frame=(692,722 536x358)"));
+    EXPECT_TRUE(c.ticker()->isActive());
+    EXPECT_TRUE(c.isHoverWatchRunning());
+    c.setExpanded(true); // already expanded: nothing more
+    c.setExpanded(false);
+    EXPECT_TRUE(log.contains("COLLAPSED frame=(860,1048 200x32)"));
+    EXPECT_FALSE(c.ticker()->isActive());
+    EXPECT_FALSE(c.isHoverWatchRunning());
+    EXPECT_EQ(log.messages().filter("EXPANDED").size(), 1);
+}
+
+TEST_F(ControllerTest, HoverDelayAndMargin)
+{
+    auto& c = make();
+    c.appSettings()->setHoverDelay(0.5);
+    // Leaving after 0.3 s never expands.
+    pointerOverPanel();
+    c.handleEnter();
+    step(0.3);
+    pointerAway();
+    c.handleExit();
+    step(1);
+    EXPECT_FALSE(expanded());
+    // Staying for the delay expands; 4 points outside still counts as over the panel.
+    c.handleEnter();
+    pointer.at = QPointF(860 - 4, 1060);
+    step(0.5);
+    EXPECT_TRUE(expanded());
+    c.setExpanded(false);
+    c.handleEnter();
+    pointer.at = QPointF(860 - 8, 1060);
+    step(0.5);
+    EXPECT_FALSE(expanded());
+    // A delay of 0 expands at once.
+    c.appSettings()->setHoverDelay(0);
+    c.handleEnter();
+    EXPECT_TRUE(expanded());
+}
+
+TEST_F(ControllerTest, CollapseAfterLeavingUnlessBackPinnedOrOverOurWindows)
+{
+    auto& c = make();
+    c.setExpanded(true);
+    pointerAway();
+    c.handleExit();
+    step(0.1);
+    EXPECT_TRUE(expanded());
+    pointerOverPanel();
+    c.handleEnter(); // back within 0.12 s
+    step(0.5);
+    EXPECT_TRUE(expanded());
+
+    // Over one of our menus: stays open; over another program's window (not ours): collapses.
+    windows.list = {{"QMenu", QRectF(1300, 500, 200, 300), true, nullptr},
+                    {"QDialog", QRectF(100, 100, 300, 300), true, nullptr}};
+    pointer.at = QPointF(1400, 600);
+    c.evaluateHover();
+    step(0.5);
+    EXPECT_TRUE(expanded());
+    pointer.at = QPointF(200, 200);
+    c.evaluateHover();
+    step(0.12);
+    EXPECT_FALSE(expanded());
+
+    // Pinned: never collapses on leaving; the close request unpins and collapses.
+    c.tapTogglePin();
+    EXPECT_TRUE(expanded());
+    pointerAway();
+    c.handleExit();
+    step(1);
+    EXPECT_TRUE(expanded());
+    c.requestClose();
+    EXPECT_FALSE(expanded());
+    EXPECT_FALSE(c.viewModel()->isPinned());
+}
+
+TEST_F(ControllerTest, DragHoldsTheCollapseUntilNoButtonIsDown)
+{
+    auto& c = make();
+    c.setExpanded(true);
+    c.viewModel()->setDragging(true);
+    pointer.pressed = true;
+    pointerAway();
+    c.evaluateHover();
+    step(1);
+    EXPECT_TRUE(expanded());
+    EXPECT_TRUE(c.viewModel()->isDragging());
+    pointer.pressed = false;
+    c.evaluateHover();
+    EXPECT_FALSE(c.viewModel()->isDragging());
+    EXPECT_TRUE(c.hasPendingCollapse());
+    step(0.12);
+    EXPECT_FALSE(expanded());
+}
+
+TEST_F(ControllerTest, MouseUpAnywhereEndsADrag)
+{
+    auto& c = make();
+    c.setExpanded(true);
+    c.viewModel()->setDragging(true);
+    pointer.pressed = true;
+    pointerOverPanel();
+    QMouseEvent up(QEvent::MouseButtonRelease, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(c.panel(), &up);
+    flush();
+    EXPECT_FALSE(c.viewModel()->isDragging());
+    EXPECT_TRUE(expanded());
+}
+
+TEST_F(ControllerTest, PollCollapsesWithoutAnyPointerEvent)
+{
+    auto& c = make();
+    c.setExpanded(true);
+    pointerAway();
+    step(0.35); // the poll notices
+    step(0.12);
+    EXPECT_FALSE(expanded());
+}
+
+TEST_F(ControllerTest, PagesAreClampedAndTraced)
+{
+    LogCapture log;
+    auto& c = make();
+    c.grid()->addPage();
+    c.grid()->addPage();
+    flush();
+    c.setPage(-2);
+    EXPECT_EQ(c.viewModel()->currentPage(), 0);
+    EXPECT_TRUE(log.messages().filter("Page ->").isEmpty());
+    c.setPage(7);
+    EXPECT_EQ(c.viewModel()->currentPage(), 2);
+    EXPECT_TRUE(log.contains("Page -> 2/2"));
+    // Swipes are ignored while a tile's options or the gallery are open.
+    c.viewModel()->setOptionsOpen(true);
+    c.container()->onSwipeRight();
+    c.container()->onSwipeDown();
+    EXPECT_EQ(c.viewModel()->currentPage(), 2);
+    EXPECT_FALSE(expanded());
+    c.viewModel()->setOptionsOpen(false);
+    c.container()->onSwipeRight();
+    EXPECT_EQ(c.viewModel()->currentPage(), 1);
+    c.container()->onSwipeDown();
+    EXPECT_TRUE(expanded());
+    EXPECT_TRUE(c.viewModel()->isPinned());
+    c.container()->onSwipeUp();
+    EXPECT_FALSE(expanded());
+    EXPECT_FALSE(c.viewModel()->isPinned());
+}
+
+TEST_F(ControllerTest, NoScreenOnlySetsTheFlag)
+{
+    screens.list.clear();
+    LogCapture log;
+    auto& c = make();
+    EXPECT_TRUE(log.contains("No screen available — skipping placement"));
+    const QRectF before = c.panel()->frameGlobal();
+    log.clear();
+    c.setExpanded(true);
+    EXPECT_TRUE(expanded());
+    EXPECT_FALSE(c.isHoverWatchRunning());
+    EXPECT_EQ(c.panel()->frameGlobal(), before);
+    EXPECT_TRUE(log.messages().isEmpty());
+}
+
+TEST_F(ControllerTest, FramesAndHeights)
+{
+    screens.list = {FakeScreens::notched(185, 38)};
+    auto& c = make();
+    const ScreenDescriptor& s = screens.list.front();
+    EXPECT_EQ(c.frame(false, s), QRectF(756 - 92.5, 982 - 38, 185, 38));
+    EXPECT_EQ(c.frame(true, s).width(), 536);
+
+    ScreenDescriptor wide = FakeScreens::notched(600, 38, 2000, 1200);
+    screens.list = {wide};
+    c.reposition();
+    EXPECT_EQ(c.frame(true, wide).width(), 600);
+
+    struct Case { double visible; bool settings; bool onboarded; double height; };
+    const Case cases[] = {{1000, false, true, 3 * 74 + 2 * 12 + 32 + 80}, {900, true, true, 540},
+                          {500, true, true, 425},   {500, true, false, 425},
+                          {1000, false, false, 300}, {150, false, true, 135}};
+    for (const Case& k : cases) {
+        ScreenDescriptor plain = FakeScreens::plain(1920, k.visible + 25, 25);
+        screens.list = {plain};
+        c.reposition();
+        c.viewModel()->setShowSettings(k.settings);
+        c.viewModel()->setOnboardingCompleted(k.onboarded);
+        EXPECT_DOUBLE_EQ(c.expandedHeight(plain), k.height) << k.visible << " " << k.settings << " " << k.onboarded;
+    }
+}
+
+TEST_F(ControllerTest, TallGridIsCappedAt600)
+{
+    // A tile in the last row makes the page show all 8 rows: 788 points of content.
+    GridLayout layout;
+    layout.pageCount = 1;
+    layout.instances = {WidgetInstance{QUuid::createUuid(), "clock", WidgetSize::small, 0, 0, 0, 7, std::nullopt}};
+    QDir().mkpath(data_.filePath("Ridgelark"));
+    QFile f(data_.filePath("Ridgelark/grid.json"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(layout.toJson());
+    f.close();
+    screens.list = {FakeScreens::plain(3000, 2000, 25)};
+    auto& c = make();
+    EXPECT_EQ(c.grid()->displayRows(0), 8);
+    EXPECT_DOUBLE_EQ(c.expandedHeight(screens.list.front()), 600);
+    const ScreenDescriptor small = FakeScreens::plain(1280, 625, 25);
+    EXPECT_DOUBLE_EQ(c.expandedHeight(small), 540);
+}
+
+TEST_F(ControllerTest, HeadsUpDisplayLastsOneAndAHalfSecondsAfterTheLastChange)
+{
+    auto& c = make();
+    c.triggerHUD(HUDType::volume(0.3));
+    flush();
+    EXPECT_EQ(c.panel()->frameGlobal().height(), 68);
+    step(1);
+    c.triggerHUD(HUDType::volume(0.6));
+    flush();
+    step(1.4);
+    EXPECT_EQ(c.viewModel()->hudType(), HUDType::volume(0.6));
+    step(0.1);
+    EXPECT_FALSE(c.viewModel()->hudType().has_value());
+    EXPECT_EQ(c.panel()->frameGlobal().height(), 32);
+    // While expanded nothing is shown and nothing resizes.
+    c.setExpanded(true);
+    const QRectF f = c.panel()->frameGlobal();
+    c.triggerHUD(HUDType::brightness(0.5));
+    flush();
+    EXPECT_FALSE(c.viewModel()->hudType().has_value());
+    EXPECT_EQ(c.panel()->frameGlobal(), f);
+}
+
+TEST_F(ControllerTest, RefreshRateRetimesTheTickerWithoutStartingIt)
+{
+    defaults.defaults().setString("ridgelark.refreshRate", "saver");
+    auto& c = make();
+    EXPECT_DOUBLE_EQ(c.ticker()->interval(), 5.0);
+    c.appSettings()->setRefreshRate(RefreshRate::live);
+    flush();
+    EXPECT_DOUBLE_EQ(c.ticker()->interval(), 0.5);
+    EXPECT_FALSE(c.ticker()->isActive());
+}
+
+TEST_F(ControllerTest, LayoutChangeClampsThePageAndResizes)
+{
+    auto& c = make();
+    c.grid()->addPage();
+    flush();
+    c.setPage(1);
+    c.setExpanded(true);
+    EXPECT_EQ(c.panel()->frameGlobal().height(), 3 * 74 + 2 * 12 + 32 + 80);
+    c.viewModel()->setCurrentPage(5);
+    flush();
+    // Only a layout change clamps; the frame follows the (clamped) page.
+    c.grid()->addPage();
+    flush();
+    EXPECT_EQ(c.viewModel()->currentPage(), 2);
+}
+
+TEST(RectString, TruncatesTowardZero)
+{
+    EXPECT_EQ(rectString(QRectF(100.7, -3.2, 536.9, 300.1)), "(100,-3 536x300)");
+    EXPECT_EQ(rectString(QRectF(-0.5, 0, 0, 0)), "(0,0 0x0)");
+}
