@@ -1,33 +1,535 @@
 #include "Notch/NotchContentView.h"
+#include "Notch/NotchViewModel.h"
+#if __has_include("Widgets/WidgetGalleryView.h") && __has_include("Theme/ThemeSettingsView.h")
+#include "Notch/NotchHUDView.h"
+#include "Notch/NotchOnboardingView.h"
+#include "Theme/ThemeSettingsView.h"
+#include "Widgets/WidgetGalleryView.h"
+#else
+// Interim stand-ins until the heads-up display, onboarding, settings page and gallery land.
+class NotchHUDView : public QWidget {
+public:
+    NotchHUDView(const AppEnvironment&, HUDType, QWidget* p) : QWidget(p) {}
+    void setType(HUDType) {}
+};
+class NotchOnboardingView : public QWidget {
+public:
+    NotchOnboardingView(const AppEnvironment&, QWidget* p) : QWidget(p) {}
+};
+class ThemeSettingsView : public QWidget {
+public:
+    ThemeSettingsView(const AppEnvironment&, QWidget* p) : QWidget(p) {}
+};
+class WidgetGalleryView : public QWidget {
+public:
+    WidgetGalleryView(const AppEnvironment&, std::function<void(const QString&)>, std::function<void()>, QWidget* p)
+        : QWidget(p) {}
+};
+#endif
 
+#include "Notch/NotchHeaderButton.h"
 #include "Notch/NotchShape.h"
 #include "Notch/NotchViewModel.h"
+#include "Services/AppSettings.h"
+#include "Services/ShelfStore.h"
+#include "Theme/AppearanceSettings.h"
+#include "Theme/Glass.h"
+#include "Theme/ThemeStore.h"
+#include "Widgets/Fonts.h"
+#include "Widgets/GridStore.h"
+#include "Widgets/Symbols.h"
+#include "Widgets/WidgetGridView.h"
 
+#include <QDragEnterEvent>
+#include <QHBoxLayout>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QScrollBar>
 
-NotchContentView::NotchContentView(NotchViewModel* viewModel, QWidget* parent)
-    : QWidget(parent), viewModel_(viewModel)
+namespace {
+
+// The header band beside the camera housing: accent dot and title, page dots with the add-page
+// button and the status marks on the left; the round buttons on the right.
+class HeaderBar : public QWidget {
+public:
+    HeaderBar(const AppEnvironment& env, NotchContentView* root) : QWidget(root), env_(env), root_(root)
+    {
+        setMouseTracking(true);
+        buttons_ = new QWidget(this);
+        auto* row = new QHBoxLayout(buttons_);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(4); // 8 points between 24-point circles drawn in 28-point boxes
+        const Theme& t = env.themeStore->current();
+        auto* vm = env.viewModel;
+        auto tr = [&](const char* text) { return env.appSettings->localized(QString::fromUtf8(text)); };
+        if (vm->showSettings()) {
+            row->addWidget(new NotchHeaderButton(sym("chevron.left"), tr("Back"), t.accent.color(),
+                                                 [vm] { vm->setShowSettings(false); }, env.themeStore));
+        } else {
+            row->addWidget(new NotchHeaderButton(sym("plus"), tr("Add widget"), std::nullopt,
+                                                 [root] { root->openGallery(); }, env.themeStore));
+            const bool pinned = vm->isPinned();
+            row->addWidget(new NotchHeaderButton(pinned ? sym("pin.fill") : sym("pin"), tr("Keep open"),
+                                                 pinned ? std::optional<QColor>(t.accent.color()) : std::nullopt,
+                                                 [root] {
+                                                     if (root->onTogglePin)
+                                                         root->onTogglePin();
+                                                 },
+                                                 env.themeStore));
+            row->addWidget(new NotchHeaderButton(sym("gearshape"), tr("Settings"), std::nullopt,
+                                                 [root] {
+                                                     if (root->onOpenSettings)
+                                                         root->onOpenSettings();
+                                                 },
+                                                 env.themeStore));
+        }
+        buttons_->adjustSize();
+    }
+
+    void setMarks(bool dnd, bool muted)
+    {
+        dnd_ = dnd;
+        muted_ = muted;
+        update();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent*) override
+    {
+        const int y = (height() - buttons_->height()) / 2;
+        buttons_->move(width() - 18 - buttons_->width(), y);
+    }
+
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const Theme& t = env_.themeStore->current();
+        const bool settings = env_.viewModel->showSettings();
+        const double cy = height() / 2.0;
+        double x = 20;
+        p.setPen(Qt::NoPen);
+        p.setBrush(t.accent.color());
+        p.drawEllipse(QRectF(x, cy - 3, 6, 6));
+        x += 12;
+        const QString title = env_.appSettings->localized(settings ? QStringLiteral("Settings") : QStringLiteral("Ridgelark"));
+        const QFont f = Fonts::rounded(12, QFont::Bold);
+        p.setFont(f);
+        p.setPen(t.textPrimary.color());
+        const double tw = QFontMetricsF(f).horizontalAdvance(title);
+        p.drawText(QRectF(x, 0, tw + 2, height()), Qt::AlignVCenter | Qt::AlignLeft, title);
+        x += tw + 12;
+        dotRects_.clear();
+        addRect_ = QRectF();
+        if (settings)
+            return;
+        const int pages = std::max(env_.gridStore->layout().pageCount, 1);
+        const int current = env_.viewModel->currentPage();
+        for (int i = 0; i < pages; ++i) {
+            const double w = i == current ? 16 : 6;
+            const QRectF r(x, cy - 3, w, 6);
+            QColor c = i == current ? t.accent.color() : t.textSecondary.color(0.35);
+            p.setPen(Qt::NoPen);
+            p.setBrush(c);
+            p.drawRoundedRect(r, 3, 3);
+            dotRects_.append(r.adjusted(-2, -6, 2, 6));
+            x += w + 6;
+        }
+        addRect_ = QRectF(x, cy - 8, 16, 16);
+        Symbols::paint(p, addRect_, sym("plus.circle.fill"), t.textSecondary.color(), 14);
+        x += 16 + 12;
+        if (dnd_) {
+            Symbols::paint(p, QRectF(x, cy - 7, 14, 14), sym("moon.fill"), t.accent.color(), 12);
+            x += 14 + 6;
+        }
+        if (muted_)
+            Symbols::paint(p, QRectF(x, cy - 7, 14, 14), sym("mic.slash.fill"), QColor(255, 149, 0), 12);
+    }
+
+    bool event(QEvent* e) override
+    {
+        if (e->type() == QEvent::ToolTip) {
+            auto* he = static_cast<QHelpEvent*>(e);
+            setToolTip(addRect_.contains(he->pos()) ? QStringLiteral("Add page") : QString());
+        }
+        return QWidget::event(e);
+    }
+
+    void mousePressEvent(QMouseEvent* e) override { e->accept(); }
+
+    void mouseReleaseEvent(QMouseEvent* e) override
+    {
+        if (e->button() != Qt::LeftButton)
+            return;
+        for (int i = 0; i < dotRects_.size(); ++i) {
+            if (dotRects_[i].contains(e->position())) {
+                env_.viewModel->setCurrentPage(i);
+                return;
+            }
+        }
+        if (addRect_.contains(e->position())) {
+            const int page = env_.gridStore->addPage();
+            env_.viewModel->setCurrentPage(page);
+            return;
+        }
+        e->ignore(); // the rest of the band is the panel's background
+    }
+
+private:
+    AppEnvironment env_;
+    NotchContentView* root_;
+    QWidget* buttons_;
+    QList<QRectF> dotRects_;
+    QRectF addRect_;
+    bool dnd_ = false;
+    bool muted_ = false;
+};
+
+// The dimmed backdrop of the gallery; a tap on it closes the gallery.
+class Scrim : public QWidget {
+public:
+    Scrim(std::function<void()> onTap, QWidget* parent) : QWidget(parent), onTap_(std::move(onTap)) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.fillPath(NotchShape{32}.path(QRectF(rect())), QColor::fromRgbF(0, 0, 0, 0.55));
+    }
+    void mousePressEvent(QMouseEvent* e) override { e->accept(); }
+    void mouseReleaseEvent(QMouseEvent* e) override
+    {
+        if (e->button() == Qt::LeftButton && onTap_)
+            onTap_();
+    }
+
+private:
+    std::function<void()> onTap_;
+};
+
+// The scrim with the gallery over it, laid out below the header band.
+class GalleryOverlay : public QWidget {
+public:
+    GalleryOverlay(QWidget* scrim, QWidget* gallery, int notchHeight, QWidget* parent)
+        : QWidget(parent), scrim_(scrim), gallery_(gallery), h_(notchHeight)
+    {
+        scrim_->setParent(this);
+        gallery_->setParent(this);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent*) override
+    {
+        scrim_->setGeometry(rect());
+        gallery_->setGeometry(QRect(10, h_ + 8, std::max(0, width() - 20), std::max(0, height() - h_ - 8 - 12)));
+    }
+
+private:
+    QWidget* scrim_;
+    QWidget* gallery_;
+    int h_;
+};
+
+} // namespace
+
+NotchContentView::NotchContentView(const AppEnvironment& env, QWidget* parent) : QWidget(parent), env_(env)
 {
-    connect(viewModel_, &NotchViewModel::isExpandedChanged, this, qOverload<>(&QWidget::update));
+    setAcceptDrops(true);
+    auto* vm = env_.viewModel;
+    auto refresh = [this] {
+        rebuildContent();
+        rebuildHeader();
+        rebuildHud();
+        layoutChildren();
+        update();
+    };
+    connect(vm, &NotchViewModel::isExpandedChanged, this, refresh);
+    connect(vm, &NotchViewModel::onboardingCompletedChanged, this, refresh);
+    connect(vm, &NotchViewModel::showSettingsChanged, this, refresh);
+    connect(vm, &NotchViewModel::currentPageChanged, this, refresh);
+    connect(vm, &NotchViewModel::isPinnedChanged, this, [this] { rebuildHeader(); layoutChildren(); });
+    connect(vm, &NotchViewModel::hudTypeChanged, this, [this] { rebuildHud(); layoutChildren(); });
+    connect(vm, &NotchViewModel::geometryChanged, this, [this] { layoutChildren(); });
+    connect(vm, &NotchViewModel::optionsOpenChanged, this, [this] {
+        if (scroll_)
+            scroll_->verticalScrollBar()->setEnabled(!env_.viewModel->optionsOpen());
+    });
+    connect(env_.gridStore, &GridStore::layoutChanged, this, [this] {
+        if (header_)
+            header_->update();
+        rebuildContent();
+        layoutChildren();
+    });
+    connect(env_.themeStore, &ThemeStore::currentChanged, this, qOverload<>(&QWidget::update));
+    connect(env_.themeStore, &ThemeStore::glassStrengthChanged, this, qOverload<>(&QWidget::update));
+    connect(env_.appSettings, &AppSettings::languageChanged, this, [this] { rebuildHeader(); layoutChildren(); });
+    refresh();
+}
+
+NotchContentView::~NotchContentView() = default;
+
+WidgetGridView* NotchContentView::gridView() const
+{
+    return grid_;
+}
+
+int NotchContentView::shownPage() const
+{
+    return std::min(env_.viewModel->currentPage(), std::max(env_.gridStore->layout().pageCount, 1) - 1);
+}
+
+void NotchContentView::rebuildContent()
+{
+    auto* vm = env_.viewModel;
+    Shown want = Shown::nothing;
+    if (vm->isExpanded())
+        want = !vm->onboardingCompleted() ? Shown::onboarding : vm->showSettings() ? Shown::settings : Shown::grid;
+    const int page = shownPage();
+    if (want == shown_ && (want != Shown::grid || page == shownGridPage_))
+        return;
+    const bool hadGrid = shown_ == Shown::grid;
+    shown_ = want;
+    shownGridPage_ = want == Shown::grid ? page : -1;
+    if (content_)
+        content_->deleteLater();
+    content_ = nullptr;
+    grid_ = nullptr;
+    scroll_ = nullptr;
+    // Tiles leave the screen with their page: a turned tile no longer holds the options open.
+    if (hadGrid && !showGallery_)
+        vm->setOptionsOpen(false);
+    switch (want) {
+    case Shown::nothing: break;
+    case Shown::onboarding: content_ = new NotchOnboardingView(env_, this); break;
+    case Shown::settings: content_ = new ThemeSettingsView(env_, this); break;
+    case Shown::grid: {
+        auto* scroll = new QScrollArea(this);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+        scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+        auto* holder = new QWidget;
+        auto* l = new QVBoxLayout(holder);
+        l->setContentsMargins(0, 0, 0, 16);
+        grid_ = new WidgetGridView(env_, page, 2, holder);
+        l->addWidget(grid_, 0, Qt::AlignHCenter | Qt::AlignTop);
+        scroll->setWidget(holder);
+        scroll->setWidgetResizable(true);
+        scroll_ = scroll;
+        content_ = scroll;
+        // A turned tile on this page shows its settings side again and holds the options open.
+        if (const auto flipped = vm->flippedWidgetID(); flipped && grid_->tile(*flipped))
+            vm->setOptionsOpen(true);
+        break;
+    }
+    }
+    if (content_)
+        content_->show();
+    if (header_)
+        header_->raise();
+    if (gallery_)
+        gallery_->raise();
+}
+
+void NotchContentView::rebuildHeader()
+{
+    if (header_)
+        header_->deleteLater();
+    header_ = nullptr;
+    auto* vm = env_.viewModel;
+    if (!vm->isExpanded() || !vm->onboardingCompleted())
+        return;
+    auto* bar = new HeaderBar(env_, this);
+    bar->setMarks(dnd_, muted_);
+    header_ = bar;
+    bar->show();
+    if (gallery_)
+        gallery_->raise();
+}
+
+void NotchContentView::rebuildHud()
+{
+    const auto& type = env_.viewModel->hudType();
+    if (env_.viewModel->isExpanded() || !type) {
+        if (hud_)
+            hud_->deleteLater();
+        hud_ = nullptr;
+        return;
+    }
+    if (auto* existing = dynamic_cast<NotchHUDView*>(hud_.data())) {
+        existing->setType(*type);
+        return;
+    }
+    hud_ = new NotchHUDView(env_, *type, this);
+    hud_->show();
+}
+
+void NotchContentView::setStatusMarks(bool dnd, bool muted)
+{
+    dnd_ = dnd;
+    muted_ = muted;
+    if (auto* bar = static_cast<HeaderBar*>(header_.data()))
+        bar->setMarks(dnd, muted);
+}
+
+QList<NotchHeaderButton*> NotchContentView::headerButtons() const
+{
+    return header_ ? header_->findChildren<NotchHeaderButton*>() : QList<NotchHeaderButton*>();
+}
+
+void NotchContentView::layoutChildren()
+{
+    const int h = static_cast<int>(env_.viewModel->geometry().collapsedHeight);
+    if (header_)
+        header_->setGeometry(0, 0, width(), h);
+    if (content_) {
+        const int top = h + 8;
+        content_->setGeometry(16, top, std::max(0, width() - 32), std::max(0, height() - top - 24));
+    }
+    if (hud_)
+        hud_->setGeometry(16, h + 6, std::max(0, width() - 32), 24);
+    if (gallery_)
+        gallery_->setGeometry(rect());
+}
+
+void NotchContentView::resizeEvent(QResizeEvent*)
+{
+    layoutChildren();
 }
 
 void NotchContentView::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const double radius = viewModel_->isExpanded() ? 32 : 12;
-    p.fillPath(NotchShape{radius}.path(QRectF(rect())), QColor(10, 10, 14));
+    const QPainterPath outline = NotchShape{32}.path(QRectF(rect()));
+    const Theme& t = env_.themeStore->current();
+    if (env_.viewModel->isExpanded()) {
+        GlassSurface::paint(p, outline, t, env_.themeStore->glassStrength(), AppearanceSettings::instance().glassContext(),
+                            true, false);
+    } else {
+        // Over the camera housing the collapsed body shows nothing; without a compositor the
+        // window's transparent pixels would be black anyway, which is what the housing is.
+        p.fillPath(outline, QColor(0, 0, 0, 1));
+    }
+    if (dropTargeted_) {
+        QPen pen(t.accent.color(0.9), 2, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+        p.setPen(pen);
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(NotchShape{32}.path(QRectF(rect()).adjusted(1, 0, -1, -1)));
+    }
+}
+
+void NotchContentView::mousePressEvent(QMouseEvent* event)
+{
+    event->accept();
 }
 
 void NotchContentView::mouseReleaseEvent(QMouseEvent* event)
 {
+    if (event->button() == Qt::RightButton && !env_.viewModel->isExpanded()) {
+        if (onSecondaryClick)
+            onSecondaryClick(event->globalPosition().toPoint());
+        return;
+    }
     if (event->button() != Qt::LeftButton)
         return;
-    if (!viewModel_->isExpanded()) {
-        if (onTogglePin)
-            onTogglePin();
-    } else if (onRequestClose) {
-        onRequestClose();
+    if (env_.viewModel->isExpanded()) {
+        if (onRequestClose)
+            onRequestClose();
+    } else if (onTogglePin) {
+        onTogglePin();
     }
+}
+
+void NotchContentView::openGallery()
+{
+    auto* vm = env_.viewModel;
+    wasPinned_ = vm->isPinned();
+    vm->setPinned(true);
+    vm->setOptionsOpen(true);
+    showGallery_ = true;
+    if (gallery_)
+        gallery_->deleteLater();
+    const int h = static_cast<int>(vm->geometry().collapsedHeight);
+    auto* scrim = new Scrim([this] { closeGallery(); }, nullptr);
+    auto* gallery = new WidgetGalleryView(
+        env_,
+        [this](const QString& kind) {
+            env_.gridStore->add(kind, env_.viewModel->currentPage());
+            closeGallery();
+        },
+        [this] { closeGallery(); }, nullptr);
+    auto* overlay = new GalleryOverlay(scrim, gallery, h, this);
+    gallery_ = overlay;
+    overlay->setGeometry(rect());
+    overlay->show();
+    overlay->raise();
+}
+
+void NotchContentView::closeGallery()
+{
+    auto* vm = env_.viewModel;
+    vm->setPinned(wasPinned_);
+    vm->setOptionsOpen(false);
+    showGallery_ = false;
+    if (gallery_)
+        gallery_->deleteLater();
+    gallery_ = nullptr;
+}
+
+bool NotchContentView::acceptsDrop(const QList<QUrl>& urls)
+{
+    if (urls.isEmpty())
+        return false;
+    for (const QUrl& u : urls)
+        if (!u.isLocalFile())
+            return false;
+    return true;
+}
+
+bool NotchContentView::handleDrop(const QList<QUrl>& urls)
+{
+    if (!acceptsDrop(urls))
+        return false;
+    ShelfStore* shelf = env_.shelfStore;
+    for (const QUrl& url : urls) {
+        QMetaObject::invokeMethod(
+            shelf, [shelf, url] { shelf->add(url); }, Qt::QueuedConnection);
+    }
+    if (onFilesDropped)
+        onFilesDropped();
+    return true;
+}
+
+void NotchContentView::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!event->mimeData()->hasUrls() || !acceptsDrop(event->mimeData()->urls())) {
+        event->ignore();
+        return;
+    }
+    dropTargeted_ = true;
+    update();
+    event->acceptProposedAction();
+}
+
+void NotchContentView::dragLeaveEvent(QDragLeaveEvent*)
+{
+    dropTargeted_ = false;
+    update();
+}
+
+void NotchContentView::dropEvent(QDropEvent* event)
+{
+    dropTargeted_ = false;
+    update();
+    if (!event->mimeData()->hasUrls() || !handleDrop(event->mimeData()->urls())) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
 }

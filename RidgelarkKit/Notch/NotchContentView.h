@@ -1,24 +1,82 @@
 #pragma once
+#include "Widgets/AppEnvironment.h"
+
+#include <QPointer>
+#include <QUrl>
 #include <QWidget>
 #include <functional>
 
-class NotchViewModel;
+class NotchHeaderButton;
+class QScrollArea;
+class WidgetGridView;
 
-// The root of the panel's view tree: the glass body of the notch and what it shows.
+// The root of the panel's view tree: the glass body of the notch and, while expanded, the
+// onboarding or the header with the widget grid or the settings page; while collapsed only the
+// heads-up display. It is the drop target for files and hosts the add-widget gallery.
 class NotchContentView : public QWidget {
     Q_OBJECT
 public:
-    explicit NotchContentView(NotchViewModel* viewModel, QWidget* parent = nullptr);
+    explicit NotchContentView(const AppEnvironment& env, QWidget* parent = nullptr);
+    ~NotchContentView() override;
 
     std::function<void()> onOpenSettings;
     std::function<void()> onTogglePin;
     std::function<void()> onFilesDropped;
     std::function<void()> onRequestClose;
+    // A secondary click on the collapsed notch (the status menu where there is no tray).
+    std::function<void(const QPoint& globalPos)> onSecondaryClick;
+
+    bool dropTargeted() const { return dropTargeted_; }
+    bool showGallery() const { return showGallery_; }
+    void openGallery();
+    void closeGallery();
+    // Hands the dropped local files to the shelf; false (refused) when there are none.
+    bool handleDrop(const QList<QUrl>& urls);
+    // Whether a drag carrying these URLs is accepted: local files only.
+    static bool acceptsDrop(const QList<QUrl>& urls);
+
+    // The microphone-mute and Do-Not-Disturb marks of the header.
+    void setStatusMarks(bool dnd, bool muted);
+
+    // Views of the current state (for tests and the controller).
+    WidgetGridView* gridView() const;
+    QWidget* contentView() const { return content_; }
+    QWidget* headerView() const { return header_; }
+    QWidget* hudView() const { return hud_; }
+    QWidget* galleryView() const { return gallery_; }
+    QList<NotchHeaderButton*> headerButtons() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
-    NotchViewModel* viewModel_;
+    void rebuildContent();
+    void rebuildHeader();
+    void rebuildHud();
+    void layoutChildren();
+    int shownPage() const;
+
+    AppEnvironment env_;
+    bool dropTargeted_ = false;
+    bool showGallery_ = false;
+    bool wasPinned_ = false;
+    bool dnd_ = false;
+    bool muted_ = false;
+    // What the content shows now, so a rebuild happens only when it changes.
+    enum class Shown { nothing, onboarding, settings, grid };
+    Shown shown_ = Shown::nothing;
+    int shownGridPage_ = -1;
+
+    QPointer<QWidget> content_;
+    QPointer<QScrollArea> scroll_;
+    QPointer<WidgetGridView> grid_;
+    QPointer<QWidget> header_;
+    QPointer<QWidget> hud_;
+    QPointer<QWidget> gallery_;
 };

@@ -74,7 +74,7 @@ NotchController::NotchController(const NotchPlatform& platform, QObject* parent)
 
     panel_ = std::make_unique<NotchPanel>();
     container_ = new NotchContainerView();
-    hosting_ = new NotchContentView(viewModel_.get(), container_);
+    hosting_ = new NotchContentView(environment(), container_);
     auto* layout = new QVBoxLayout(container_);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(hosting_);

@@ -1,0 +1,282 @@
+#include "Widgets/WidgetGridView.h"
+
+#include "Notch/NotchViewModel.h"
+#include "Widgets/GridStore.h"
+#include "Widgets/WidgetTileView.h"
+
+#include <QCursor>
+#include <QDrag>
+#include <QDragEnterEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <cmath>
+
+WidgetGridView::WidgetGridView(const AppEnvironment& env, int page, double tileInset, QWidget* parent)
+    : QWidget(parent), env_(env), page_(page), inset_(tileInset)
+{
+    setAcceptDrops(true);
+    connect(env_.gridStore, &GridStore::layoutChanged, this, &WidgetGridView::rebuild);
+    connect(env_.viewModel, &NotchViewModel::flippedWidgetIDChanged, this, &WidgetGridView::rebuild);
+    rebuild();
+}
+
+WidgetTileView* WidgetGridView::tile(const QUuid& id) const
+{
+    return tiles_.value(id);
+}
+
+QSize WidgetGridView::sizeHint() const
+{
+    return QSize(static_cast<int>(6 * kCell + 5 * kGap), static_cast<int>(gridHeight(rows_)));
+}
+
+QRectF WidgetGridView::tileRect(const WidgetInstance& i, double inset, bool flipped)
+{
+    const int w = colSpan(i.size), h = rowSpan(i.size);
+    double height = span(h) - 2 * inset;
+    if (flipped && h == 1)
+        height += 110;
+    return QRectF(kStep * i.col + inset, kStep * i.row + inset, span(w) - 2 * inset, height);
+}
+
+QSet<GridCell> WidgetGridView::occupiedCells(const std::vector<WidgetInstance>& instances)
+{
+    QSet<GridCell> out;
+    for (const WidgetInstance& i : instances) {
+        if (!i.isPlaced())
+            continue;
+        for (int dx = 0; dx < colSpan(i.size); ++dx)
+            for (int dy = 0; dy < rowSpan(i.size); ++dy)
+                out.insert(GridCell{i.col + dx, i.row + dy});
+    }
+    return out;
+}
+
+GridCell WidgetGridView::cellFor(const QPointF& p, std::optional<WidgetSize> size, double step)
+{
+    const int w = size ? colSpan(*size) : 1;
+    const int h = size ? rowSpan(*size) : 1;
+    auto floorCell = [](double v) {
+        if (!std::isfinite(v))
+            return 0;
+        return static_cast<int>(std::clamp(std::floor(v), -1e6, 1e6));
+    };
+    const int col = std::min(std::max(floorCell(p.x() / step), 0), 6 - w);
+    const int row = std::min(std::max(floorCell(p.y() / step), 0), 8 - h);
+    return GridCell{col, row};
+}
+
+bool WidgetGridView::exitClearsTarget(const QPointF& p, int rows, double step)
+{
+    return p.x() < -4 || p.x() > 6 * step + 4 || p.y() < -4 || p.y() > rows * step + 4;
+}
+
+bool WidgetGridView::placeIsFree(const GridLayout& layout, int page, const std::optional<QUuid>& dragged,
+                                 const GridCell& c, WidgetSize size)
+{
+    const int w = colSpan(size), h = rowSpan(size);
+    if (c.col < 0 || c.row < 0 || c.col + w > 6 || c.row + h > 8)
+        return false;
+    for (const WidgetInstance& o : layout.instances) {
+        if (o.page != page || !o.isPlaced() || (dragged && o.id == *dragged))
+            continue;
+        const long long c2 = o.col, r2 = o.row, w2 = colSpan(o.size), h2 = rowSpan(o.size);
+        if (c.row < r2 + h2 && c.col < c2 + w2 && c2 < c.col + w && r2 < c.row + h)
+            return false;
+    }
+    return true;
+}
+
+std::optional<WidgetSize> WidgetGridView::draggedSize() const
+{
+    if (!draggingID_)
+        return std::nullopt;
+    return env_.gridStore->size(*draggingID_);
+}
+
+void WidgetGridView::rebuild()
+{
+    const auto instances = env_.gridStore->instances(page_);
+    rows_ = env_.gridStore->displayRows(page_);
+    QSet<QUuid> seen;
+    for (const WidgetInstance& i : instances) {
+        if (!i.isPlaced())
+            continue;
+        seen.insert(i.id);
+        QPointer<WidgetTileView> tile = tiles_.value(i.id);
+        if (tile && !(tile->instance() == i)) {
+            // A new size or new settings: build the tile again; a plain move keeps it.
+            WidgetInstance moved = tile->instance();
+            moved.col = i.col;
+            moved.row = i.row;
+            moved.order = i.order;
+            if (!(moved == i)) {
+                tile->deleteLater();
+                tile = nullptr;
+            }
+        }
+        if (!tile) {
+            tile = new WidgetTileView(env_, i, this);
+            tile->onDragStart = [this](WidgetTileView* t) { startDrag(t); };
+            tiles_.insert(i.id, tile);
+            tile->show();
+        }
+        const bool flipped = env_.viewModel->flippedWidgetID() == i.id;
+        tile->setGeometry(tileRect(i, inset_, flipped).toAlignedRect());
+        if (flipped)
+            tile->raise();
+    }
+    for (auto it = tiles_.begin(); it != tiles_.end();) {
+        if (!seen.contains(it.key())) {
+            if (*it)
+                (*it)->deleteLater();
+            it = tiles_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    updateGeometry();
+    setFixedSize(sizeHint());
+    update();
+}
+
+void WidgetGridView::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const bool active = draggingID_.has_value();
+    const QSet<GridCell> occupied = occupiedCells(env_.gridStore->instances(page_));
+    for (int row = 0; row < rows_; ++row) {
+        for (int col = 0; col < 6; ++col) {
+            if (occupied.contains(GridCell{col, row}))
+                continue;
+            const QRectF r(kStep * col + inset_, kStep * row + inset_, kCell - 2 * inset_, kCell - 2 * inset_);
+            p.setBrush(QColor::fromRgbF(1, 1, 1, active ? 0.06 : 0.025));
+            p.setPen(QPen(QColor::fromRgbF(1, 1, 1, active ? 0.14 : 0.05), 1));
+            p.drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), 22, 22);
+        }
+    }
+    const auto size = draggedSize();
+    if (target_ && size) {
+        const bool free = placeIsFree(env_.gridStore->layout(), page_, draggingID_, *target_, *size);
+        const QColor c = free ? QColor(52, 199, 89) : QColor(255, 59, 48);
+        const QRectF r(kStep * target_->col, kStep * target_->row, span(colSpan(*size)), span(rowSpan(*size)));
+        QColor fill = c, edge = c;
+        fill.setAlphaF(0.16);
+        edge.setAlphaF(0.75);
+        QPen pen(edge, 1.5);
+        pen.setDashPattern({4 / 1.5, 3 / 1.5});
+        p.setPen(pen);
+        p.setBrush(fill);
+        p.drawRoundedRect(r.adjusted(0.75, 0.75, -0.75, -0.75), 15, 15);
+    }
+}
+
+void WidgetGridView::beginDrag(const QUuid& id)
+{
+    draggingID_ = id;
+    env_.viewModel->setDragging(true);
+    update();
+}
+
+void WidgetGridView::updateTarget(const QPointF& point)
+{
+    target_ = cellFor(point, draggedSize());
+    update();
+}
+
+void WidgetGridView::exitAt(const QPointF& point)
+{
+    if (exitClearsTarget(point, env_.gridStore->displayRows(page_)))
+        target_.reset();
+    update();
+}
+
+bool WidgetGridView::performDrop(const QPointF& point)
+{
+    bool moved = false;
+    if (draggingID_) {
+        const GridCell cell = cellFor(point, draggedSize());
+        moved = env_.gridStore->place(*draggingID_, cell.col, cell.row);
+    }
+    target_.reset();
+    draggingID_.reset();
+    env_.viewModel->setDragging(false);
+    update();
+    return moved;
+}
+
+void WidgetGridView::endDrag()
+{
+    if (!draggingID_ && !target_)
+        return;
+    target_.reset();
+    draggingID_.reset();
+    env_.viewModel->setDragging(false);
+    update();
+}
+
+void WidgetGridView::startDrag(WidgetTileView* tile)
+{
+    const QUuid id = tile->instance().id;
+    beginDrag(id);
+    QPointer<WidgetGridView> self(this);
+    auto* drag = new QDrag(tile);
+    auto* mime = new QMimeData;
+    mime->setText(id.toString(QUuid::WithoutBraces).toUpper());
+    mime->setData(QString::fromLatin1(kTileMime), id.toByteArray(QUuid::WithoutBraces));
+    drag->setMimeData(mime);
+    QPixmap clear(1, 1);
+    clear.fill(Qt::transparent);
+    drag->setPixmap(clear);
+    drag->exec(Qt::MoveAction);
+    if (self)
+        self->endDrag();
+}
+
+void WidgetGridView::dragEnterEvent(QDragEnterEvent* event)
+{
+    // Only a tile drag that started in this grid moves anything.
+    if (!draggingID_ || !event->mimeData()->hasFormat(QString::fromLatin1(kTileMime))) {
+        event->ignore();
+        return;
+    }
+    updateTarget(event->position());
+    event->setDropAction(Qt::MoveAction);
+    event->accept();
+}
+
+void WidgetGridView::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (!draggingID_) {
+        event->ignore();
+        return;
+    }
+    updateTarget(event->position());
+    event->setDropAction(Qt::MoveAction);
+    event->accept();
+}
+
+void WidgetGridView::dragLeaveEvent(QDragLeaveEvent*)
+{
+    exitAt(QPointF(mapFromGlobal(QCursor::pos())));
+}
+
+void WidgetGridView::dropEvent(QDropEvent* event)
+{
+    if (!draggingID_ || !event->mimeData()->hasFormat(QString::fromLatin1(kTileMime))) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::MoveAction);
+    event->accept();
+    performDrop(event->position());
+}
+
+void WidgetGridView::mouseReleaseEvent(QMouseEvent* event)
+{
+    // A tap on the grid's free space is a tap on the panel's background.
+    event->ignore();
+}

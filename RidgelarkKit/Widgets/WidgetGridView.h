@@ -1,0 +1,76 @@
+#pragma once
+#include "Widgets/AppEnvironment.h"
+#include "Widgets/GridCell.h"
+#include "Widgets/GridLayout.h"
+
+#include <QHash>
+#include <QPointer>
+#include <QSet>
+#include <QUuid>
+#include <QWidget>
+#include <optional>
+
+class WidgetTileView;
+
+// One page of the widget grid: faint backdrops in the free cells, a tile for every placed
+// instance, and while a tile is dragged a dashed highlight where it would land (green when it
+// fits, red when not). Tiles move by dragging them to free cells of the same page.
+class WidgetGridView : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr double kCell = 74;
+    static constexpr double kGap = 12;
+    static constexpr double kStep = 86;
+    static constexpr const char* kTileMime = "application/x-ridgelark-tile";
+
+    WidgetGridView(const AppEnvironment& env, int page, double tileInset, QWidget* parent = nullptr);
+
+    int page() const { return page_; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+    // Geometry, shared with tests.
+    static double gridHeight(int rows) { return rows * kCell + std::max(rows - 1, 0) * kGap; }
+    static double span(int cells) { return kCell * cells + kGap * (cells - 1); }
+    static QRectF tileRect(const WidgetInstance& instance, double inset, bool flipped);
+    static QSet<GridCell> occupiedCells(const std::vector<WidgetInstance>& instances);
+    // The top-left cell where a dragged tile of `size` (1 × 1 when unknown) lands for a point.
+    static GridCell cellFor(const QPointF& point, std::optional<WidgetSize> size, double step = kStep);
+    // Whether a pointer leaving the grid at `point` clears the target (beyond 4 points outside).
+    static bool exitClearsTarget(const QPointF& point, int rows, double step = kStep);
+    // Whether `size` at `cell` stays inside the grid and overlaps no other placed tile of `page`.
+    static bool placeIsFree(const GridLayout& layout, int page, const std::optional<QUuid>& dragged, const GridCell& cell,
+                            WidgetSize size);
+
+    // Drag state, for the tiles and tests.
+    const std::optional<QUuid>& draggingID() const { return draggingID_; }
+    const std::optional<GridCell>& target() const { return target_; }
+    void beginDrag(const QUuid& id);
+    void updateTarget(const QPointF& point);
+    void exitAt(const QPointF& point);
+    bool performDrop(const QPointF& point);
+    // A drag that ended without a drop leaves no state behind.
+    void endDrag();
+    WidgetTileView* tile(const QUuid& id) const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    void rebuild();
+    void startDrag(WidgetTileView* tile);
+    std::optional<WidgetSize> draggedSize() const;
+
+    AppEnvironment env_;
+    int page_;
+    double inset_;
+    int rows_ = 3;
+    QHash<QUuid, QPointer<WidgetTileView>> tiles_;
+    std::optional<QUuid> draggingID_;
+    std::optional<GridCell> target_;
+};
