@@ -157,7 +157,7 @@ const TranslationRow kTranslationRows[] = {
     {"Widgets", "Widgets", "Widgets", "Widgets", "Widget"},
     {"Add widget", "Widget hinzufügen", "Ajouter un widget", "Añadir widget", "Aggiungi widget"},
     {"Close", "Schließen", "Fermer", "Cerrar", "Chiudi"},
-    {"Keep open", "Geöffnet lassen", "Garder ouvert", "Mantener abierto", "Tieni aperto"},
+    {"Keep open", "Angeheftet lassen", "Garder ouvert", "Mantener abierto", "Tieni aperto"},
     {"Language", "Sprache", "Langue", "Idioma", "Lingua"},
     {"General", "Allgemein", "Général", "General", "Generale"},
     {"Appearance", "Aussehen", "Apparence", "Aspecto", "Aspetto"},

@@ -1,0 +1,133 @@
+#include "Notch/NotchContentView.h"
+#include "Notch/NotchController.h"
+#include "Notch/NotchHeaderButton.h"
+#include "Platform/Log.h"
+#include "Platform/UserDefaults.h"
+#include "Services/AppSettings.h"
+#include "Services/ShelfStore.h"
+#include "support/Fakes.h"
+#include "support/TestEnvironment.h"
+
+#include <QCoreApplication>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+class RootViewTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        saved_ = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", data_.path().toUtf8());
+        screens.list = {FakeScreens::plain(1920, 1080, 25)};
+        defaults.defaults().setBool("ridgelark.onboardingCompleted", true);
+        controller = std::make_unique<NotchController>(NotchPlatform{&screens, &pointer, &windows, &clock});
+        controller->reposition();
+        flush();
+    }
+    void TearDown() override
+    {
+        controller.reset();
+        qputenv("XDG_DATA_HOME", saved_);
+    }
+    static void flush() { QCoreApplication::sendPostedEvents(); }
+    NotchContentView* root() const { return controller->hosting(); }
+    QStringList buttonSymbols() const
+    {
+        QStringList out;
+        for (auto* b : root()->headerButtons())
+            out << b->systemImage();
+        return out;
+    }
+
+    QTemporaryDir data_;
+    QByteArray saved_;
+    ScopedDefaults defaults;
+    FakeScreens screens;
+    FakePointer pointer;
+    FakeWindows windows;
+    ManualScheduler clock;
+    std::unique_ptr<NotchController> controller;
+};
+} // namespace
+
+TEST_F(RootViewTest, DroppedLocalFilesGoToTheShelfOnce)
+{
+    QTemporaryDir files;
+    const QUrl a = QUrl::fromLocalFile(files.filePath("a.txt"));
+    const QUrl b = QUrl::fromLocalFile(files.filePath("b.txt"));
+    LogCapture log;
+    auto drop = [&](const QList<QUrl>& urls) {
+        QMimeData mime;
+        mime.setUrls(urls);
+        QDragEnterEvent enter(QPoint(100, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(root(), &enter);
+        EXPECT_TRUE(root()->dropTargeted());
+        QDropEvent event(QPointF(100, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(root(), &event);
+        EXPECT_FALSE(root()->dropTargeted());
+        flush();
+        return event.isAccepted();
+    };
+    EXPECT_TRUE(drop({a, b}));
+    EXPECT_TRUE(controller->viewModel()->isExpanded());
+    EXPECT_TRUE(controller->viewModel()->isPinned());
+    EXPECT_TRUE(log.contains("Files dropped on notch -> shelf (0 items)"));
+    ASSERT_EQ(controller->shelf()->items().size(), 2);
+    EXPECT_TRUE(drop({a}));
+    EXPECT_EQ(controller->shelf()->items().size(), 2);
+    // Remote addresses and plain text are refused outright.
+    EXPECT_FALSE(NotchContentView::acceptsDrop({QUrl("https://example.invalid/x.txt")}));
+    EXPECT_FALSE(NotchContentView::acceptsDrop({}));
+}
+
+TEST_F(RootViewTest, HeaderButtonsPerStateAndLanguage)
+{
+    controller->setExpanded(true);
+    flush();
+    EXPECT_EQ(buttonSymbols(), (QStringList{"plus", "pin", "gearshape"}));
+    controller->tapTogglePin();
+    flush();
+    EXPECT_EQ(buttonSymbols(), (QStringList{"plus", "pin.fill", "gearshape"}));
+    controller->appSettings()->setLanguage(AppLanguage::german);
+    flush();
+    QStringList tips;
+    for (auto* b : root()->headerButtons())
+        tips << b->toolTip();
+    EXPECT_EQ(tips, (QStringList{"Widget hinzufügen", "Angeheftet lassen", "Einstellungen"}));
+    controller->openSettings();
+    flush();
+    EXPECT_EQ(buttonSymbols(), (QStringList{"chevron.left"}));
+}
+
+TEST_F(RootViewTest, GalleryPinsWhileOpenAndRestoresThePin)
+{
+    controller->setExpanded(true);
+    flush();
+    root()->openGallery();
+    EXPECT_TRUE(controller->viewModel()->isPinned());
+    EXPECT_TRUE(controller->viewModel()->optionsOpen());
+    root()->closeGallery();
+    EXPECT_FALSE(controller->viewModel()->isPinned());
+    EXPECT_FALSE(controller->viewModel()->optionsOpen());
+}
+
+TEST_F(RootViewTest, ContentFollowsTheState)
+{
+    EXPECT_EQ(root()->contentView(), nullptr);
+    controller->setExpanded(true);
+    flush();
+    EXPECT_NE(root()->gridView(), nullptr);
+    EXPECT_NE(root()->headerView(), nullptr);
+    controller->viewModel()->setOnboardingCompleted(false);
+    controller->viewModel()->setShowSettings(true);
+    flush();
+    // The onboarding wins over the settings page and has no header.
+    EXPECT_EQ(root()->gridView(), nullptr);
+    EXPECT_EQ(root()->headerView(), nullptr);
+    controller->setExpanded(false);
+    flush();
+    EXPECT_EQ(root()->contentView(), nullptr);
+}
