@@ -1,6 +1,7 @@
 #pragma once
 // System symbols ("pin.fill", "sun.max.fill") drawn with the Material Icons font through one
-// table. Write every symbol name in code as sym("name"), so the table test can find it.
+// table. Write every symbol name in code through sym(), as in sym("pin.fill"), so the table test
+// can find it.
 #include <QColor>
 #include <QFont>
 #include <QIcon>
