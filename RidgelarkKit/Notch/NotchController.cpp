@@ -6,6 +6,7 @@
 #include "Platform/Log.h"
 #include "Platform/Pointer.h"
 #include "Platform/Scheduler.h"
+#include "Platform/X11.h"
 #include "Services/AppPaths.h"
 #include "Services/AppSettings.h"
 #include "Services/LoginItemService.h"
@@ -95,6 +96,8 @@ NotchController::NotchController(const NotchPlatform& platform, QObject* parent)
     });
     connect(qApp, &QGuiApplication::screenRemoved, this, repositionLater);
     connect(qApp, &QGuiApplication::primaryScreenChanged, this, repositionLater);
+    // Switching desktops re-places the panel as well.
+    X11::watchDesktopSwitches(this, [this] { reposition(); });
 
     subscribe();
 

@@ -3,10 +3,11 @@
 #include <QGuiApplication>
 #include <QtGui/qguiapplication_platform.h>
 #include <cstring>
-#include <QRegion>
+#include <QAbstractNativeEventFilter>
+#include <QCoreApplication>
+#include <QPointer>
 #include <QWidget>
 #include <vector>
-#include <xcb/shape.h>
 #include <xcb/xcb.h>
 
 namespace {
@@ -31,11 +32,6 @@ xcb_atom_t atom(xcb_connection_t* c, const char* name)
 } // namespace
 
 namespace X11 {
-
-bool available()
-{
-    return connection() != nullptr;
-}
 
 void makeStickyAboveSkipTaskbar(QWidget* window)
 {
@@ -70,25 +66,61 @@ bool anyMouseButtonPressed()
     return pressed;
 }
 
-void setInputShape(QWidget* window, const QRegion& region)
+namespace {
+
+class DesktopSwitchFilter final : public QObject, public QAbstractNativeEventFilter {
+public:
+    DesktopSwitchFilter(xcb_atom_t atom, std::function<void()> onSwitch, QObject* context)
+        : QObject(context), atom_(atom), onSwitch_(std::move(onSwitch))
+    {
+        QCoreApplication::instance()->installNativeEventFilter(this);
+    }
+    ~DesktopSwitchFilter() override
+    {
+        if (QCoreApplication::instance())
+            QCoreApplication::instance()->removeNativeEventFilter(this);
+    }
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
+    {
+        if (type != "xcb_generic_event_t")
+            return false;
+        auto* ev = static_cast<xcb_generic_event_t*>(message);
+        if ((ev->response_type & ~0x80) == XCB_PROPERTY_NOTIFY &&
+            reinterpret_cast<xcb_property_notify_event_t*>(ev)->atom == atom_) {
+            QPointer<DesktopSwitchFilter> self(this);
+            QMetaObject::invokeMethod(this, [self] {
+                if (self && self->onSwitch_)
+                    self->onSwitch_();
+            }, Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    xcb_atom_t atom_;
+    std::function<void()> onSwitch_;
+};
+
+} // namespace
+
+void watchDesktopSwitches(QObject* context, std::function<void()> onSwitch)
 {
     xcb_connection_t* c = connection();
-    if (!c || !window)
+    if (!c || !context)
         return;
-    const xcb_window_t w = static_cast<xcb_window_t>(window->winId());
-    if (region.isEmpty()) {
-        xcb_shape_mask(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, w, 0, 0, XCB_NONE);
-    } else {
-        const qreal dpr = window->devicePixelRatioF();
-        std::vector<xcb_rectangle_t> rects;
-        for (const QRect& r : region) {
-            rects.push_back({static_cast<int16_t>(r.x() * dpr), static_cast<int16_t>(r.y() * dpr),
-                             static_cast<uint16_t>(r.width() * dpr), static_cast<uint16_t>(r.height() * dpr)});
+    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c));
+    for (; it.rem; xcb_screen_next(&it)) {
+        const xcb_window_t root = it.data->root;
+        // Add property changes to whatever this client already selects on the root window.
+        uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+        if (auto* attrs = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, root), nullptr)) {
+            mask |= attrs->your_event_mask;
+            free(attrs);
         }
-        xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED, w, 0, 0,
-                             static_cast<uint32_t>(rects.size()), rects.data());
+        xcb_change_window_attributes(c, root, XCB_CW_EVENT_MASK, &mask);
     }
     xcb_flush(c);
+    new DesktopSwitchFilter(atom(c, "_NET_CURRENT_DESKTOP"), std::move(onSwitch), context);
 }
 
 } // namespace X11

@@ -12,6 +12,11 @@ grep -qE '^Repositioned on ".*": hasNotch=false collapsed=200x32 frame=\(860,104
 grep -qxF "Notch panel ordered front (theme=midnight, widgets=4, pages=1)" "$E2E_STDERR" || fail "no ordered-front line"
 win=$(e2e_window)
 
+# Switching desktops places the panel again.
+xprop -root -f _NET_CURRENT_DESKTOP 32c -set _NET_CURRENT_DESKTOP 1
+for _ in $(seq 40); do [ "$(grep -c '^Repositioned on' "$E2E_STDERR")" -ge 2 ] && break; sleep 0.05; done
+[ "$(grep -c '^Repositioned on' "$E2E_STDERR")" -ge 2 ] || fail "no placement after a desktop switch"
+
 # SIGUSR2 while collapsed prints nothing.
 before=$(wc -l <"$E2E_STDERR")
 kill -USR2 "$E2E_APP_PID"; sleep 0.5
