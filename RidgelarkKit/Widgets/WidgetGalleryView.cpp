@@ -16,11 +16,9 @@
 #include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QGridLayout>
-#include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <algorithm>
@@ -98,8 +96,6 @@ void blurAlpha(QImage& image, double sigma)
         pass(false);
     }
 }
-
-QString shownKindSymbol(const WidgetMetadata& m) { return m.symbol; }
 
 } // namespace
 
@@ -307,7 +303,7 @@ protected:
         const QString name = nameMetrics.elidedText(def_.metadata.displayName, Qt::ElideRight, maxName);
         const double rowW = symbolSize + 5 + nameMetrics.horizontalAdvance(name);
         const double rowX = face.center().x() - rowW / 2;
-        Symbols::paint(p, QRectF(rowX, rowY, symbolSize + 2, rowH).adjusted(-1, 0, -1, 0), shownKindSymbol(def_.metadata),
+        Symbols::paint(p, QRectF(rowX, rowY, symbolSize + 2, rowH).adjusted(-1, 0, -1, 0), def_.metadata.symbol,
                        theme.accent.color(), symbolSize);
         p.setFont(nameFont);
         p.setPen(theme.textPrimary.color());
