@@ -1,0 +1,152 @@
+#include "App/StatusBarController.h"
+
+#include "Notch/NotchController.h"
+#include "Notch/NotchViewModel.h"
+#include "Platform/Log.h"
+#include "Platform/LoginItemBackend.h"
+#include "Services/LoginItemService.h"
+#include "support/Fakes.h"
+#include "support/TestEnvironment.h"
+
+#include <QAction>
+#include <QFile>
+#include <QMenu>
+#include <QSystemTrayIcon>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct ControllerFixture {
+    ScopedDefaults defaults{true};
+    FakeScreens screens;
+    FakePointer pointer;
+    FakeWindows windows;
+    ManualScheduler scheduler;
+    std::unique_ptr<NotchController> controller;
+    ControllerFixture()
+    {
+        screens.list = {FakeScreens::plain()};
+        controller = std::make_unique<NotchController>(NotchPlatform{&screens, &pointer, &windows, &scheduler});
+    }
+};
+
+struct LoginFixture {
+    QTemporaryDir dir;
+    QString entry;
+    std::unique_ptr<LoginItemService> service;
+    LoginFixture()
+    {
+        auto backend = std::make_unique<XdgAutostartLoginItem>(dir.path(), "/opt/ridgelark/ridgelark");
+        entry = backend->entryPath();
+        service = std::make_unique<LoginItemService>(std::move(backend));
+    }
+};
+
+} // namespace
+
+TEST(StatusBarController, MenuHasTheCommandsInOrderWithTheirKeys)
+{
+    LoginFixture login;
+    StatusBarController bar(nullptr, login.service.get());
+    const QList<QAction*> actions = bar.menu()->actions();
+    const struct {
+        const char* title; // nullptr: a separator
+        const char* keys;
+    } expected[] = {
+        {"Open Ridgelark", ""},
+        {"Settings\u2026", "Ctrl+,"},
+        {"Check for Updates\u2026", ""},
+        {nullptr, ""},
+        {"Launch at Login", ""},
+        {nullptr, ""},
+        {"Quit Ridgelark", "Ctrl+Q"},
+    };
+    ASSERT_EQ(actions.size(), std::size(expected));
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        QAction* a = actions[static_cast<int>(i)];
+        if (!expected[i].title) {
+            EXPECT_TRUE(a->isSeparator()) << i;
+            continue;
+        }
+        EXPECT_FALSE(a->isSeparator()) << i;
+        EXPECT_EQ(a->text(), QString::fromUtf8(expected[i].title)) << i;
+        EXPECT_EQ(a->shortcut(), QKeySequence(QString::fromUtf8(expected[i].keys))) << i;
+        EXPECT_EQ(a->isCheckable(), a == bar.loginMenuItem()) << i;
+    }
+    EXPECT_EQ(bar.loginMenuItem(), actions[4]);
+    EXPECT_EQ(bar.trayIcon()->toolTip(), "Ridgelark");
+    EXPECT_FALSE(bar.trayIcon()->icon().isNull());
+    EXPECT_EQ(bar.trayIcon()->contextMenu(), bar.menu());
+}
+
+TEST(StatusBarController, LaunchAtLoginWritesTheEntryAndTheCheckMarkFollowsIt)
+{
+    LoginFixture login;
+    StatusBarController bar(nullptr, login.service.get());
+    auto opened = [&] {
+        emit bar.menu()->aboutToShow();
+        return bar.loginMenuItem()->isChecked();
+    };
+    EXPECT_FALSE(opened());
+
+    bar.loginMenuItem()->trigger();
+    EXPECT_TRUE(QFile::exists(login.entry));
+    EXPECT_TRUE(opened());
+
+    // Removed from outside while the menu was closed: the next opening shows it.
+    ASSERT_TRUE(QFile::remove(login.entry));
+    EXPECT_FALSE(opened());
+
+    // Switched on again, then off through the menu: the entry goes away.
+    bar.loginMenuItem()->trigger();
+    EXPECT_TRUE(opened());
+    bar.loginMenuItem()->trigger();
+    EXPECT_FALSE(QFile::exists(login.entry));
+    EXPECT_FALSE(opened());
+
+    // Hidden by the desktop's settings: the check mark goes off.
+    bar.loginMenuItem()->trigger();
+    QFile f(login.entry);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write("[Desktop Entry]\nType=Application\nExec=/opt/ridgelark/ridgelark\nHidden=true\n");
+    f.close();
+    EXPECT_FALSE(opened());
+}
+
+TEST(StatusBarController, OpenAndSettingsCommandsPinAndExpand)
+{
+    {
+        ControllerFixture f;
+        StatusBarController bar(f.controller.get(), f.controller->loginItem());
+        NotchViewModel* vm = f.controller->viewModel();
+        bar.menu()->actions()[0]->trigger();
+        EXPECT_TRUE(vm->isPinned());
+        EXPECT_TRUE(vm->isExpanded());
+        EXPECT_FALSE(vm->showSettings());
+        // Already open: only pins.
+        vm->setPinned(false);
+        bar.openNotch();
+        EXPECT_TRUE(vm->isPinned());
+        EXPECT_TRUE(vm->isExpanded());
+    }
+    {
+        ControllerFixture f;
+        StatusBarController bar(f.controller.get(), f.controller->loginItem());
+        NotchViewModel* vm = f.controller->viewModel();
+        ASSERT_FALSE(vm->isExpanded());
+        bar.menu()->actions()[1]->trigger();
+        EXPECT_TRUE(vm->isPinned());
+        EXPECT_TRUE(vm->isExpanded());
+        EXPECT_TRUE(vm->showSettings());
+    }
+}
+
+TEST(StatusBarController, CheckForUpdatesSaysItIsUnavailable)
+{
+    LoginFixture login;
+    StatusBarController bar(nullptr, login.service.get());
+    LogCapture cap;
+    bar.menu()->actions()[2]->trigger();
+    EXPECT_TRUE(cap.contains("Updates are not available in this build", "Update"));
+}
