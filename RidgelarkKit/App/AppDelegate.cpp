@@ -1,6 +1,9 @@
 #include "App/AppDelegate.h"
 
 #include "App/RidgelarkApp.h"
+#include "App/StatusBarController.h"
+#include "Notch/NotchContentView.h"
+#include <QMenu>
 #include "Debug/DebugSignalControls.h"
 #include "Notch/NotchController.h"
 #include "Platform/Log.h"
@@ -13,7 +16,12 @@ void AppDelegate::applicationDidFinishLaunching()
     appLog().info(QStringLiteral("Ridgelark %1 launched").arg(QString::fromUtf8(RidgelarkApp::versionString())));
     auto controller = std::make_unique<NotchController>();
     controller->show();
-    // the status-bar menu is built here
+    statusBar_ = std::make_unique<StatusBarController>(controller.get(), controller->loginItem());
+    if (!StatusBarController::trayAvailable()) {
+        // Without a tray the same menu opens from a secondary click on the collapsed notch.
+        QMenu* menu = statusBar_->menu();
+        controller->hosting()->onSecondaryClick = [menu](const QPoint& at) { menu->popup(at); };
+    }
     DebugSignalControls::installIfEnabled(controller.get());
     notch_ = std::move(controller);
 }

@@ -3,6 +3,7 @@
 #include <memory>
 
 class NotchController;
+class StatusBarController;
 
 // Builds the long-lived objects of the shell once the event loop runs and keeps them for the
 // life of the process.
@@ -16,4 +17,5 @@ public:
 
 private:
     std::unique_ptr<NotchController> notch_;
+    std::unique_ptr<StatusBarController> statusBar_;
 };

@@ -1,12 +1,12 @@
 #include "Notch/NotchContentView.h"
 #include "Notch/NotchViewModel.h"
-#if __has_include("Widgets/WidgetGalleryView.h") && __has_include("Theme/ThemeSettingsView.h")
+#include "Widgets/WidgetGalleryView.h"
+#if __has_include("Theme/ThemeSettingsView.h")
 #include "Notch/NotchHUDView.h"
 #include "Notch/NotchOnboardingView.h"
 #include "Theme/ThemeSettingsView.h"
-#include "Widgets/WidgetGalleryView.h"
 #else
-// Interim stand-ins until the heads-up display, onboarding, settings page and gallery land.
+// Interim stand-ins until the heads-up display, onboarding and settings page land.
 class NotchHUDView : public QWidget {
 public:
     NotchHUDView(const AppEnvironment&, HUDType, QWidget* p) : QWidget(p) {}
@@ -19,11 +19,6 @@ public:
 class ThemeSettingsView : public QWidget {
 public:
     ThemeSettingsView(const AppEnvironment&, QWidget* p) : QWidget(p) {}
-};
-class WidgetGalleryView : public QWidget {
-public:
-    WidgetGalleryView(const AppEnvironment&, std::function<void(const QString&)>, std::function<void()>, QWidget* p)
-        : QWidget(p) {}
 };
 #endif
 
