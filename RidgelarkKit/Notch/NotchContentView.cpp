@@ -23,6 +23,7 @@ public:
 #endif
 
 #include "Notch/NotchHeaderButton.h"
+#include "Notch/NotchHeaderView.h"
 #include "Notch/NotchShape.h"
 #include "Notch/NotchViewModel.h"
 #include "Services/AppSettings.h"
@@ -45,143 +46,6 @@ public:
 #include <QScrollBar>
 
 namespace {
-
-// The header band beside the camera housing: accent dot and title, page dots with the add-page
-// button and the status marks on the left; the round buttons on the right.
-class HeaderBar : public QWidget {
-public:
-    HeaderBar(const AppEnvironment& env, NotchContentView* root) : QWidget(root), env_(env), root_(root)
-    {
-        setMouseTracking(true);
-        buttons_ = new QWidget(this);
-        auto* row = new QHBoxLayout(buttons_);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(4); // 8 points between 24-point circles drawn in 28-point boxes
-        const Theme& t = env.themeStore->current();
-        auto* vm = env.viewModel;
-        auto tr = [&](const char* text) { return env.appSettings->localized(QString::fromUtf8(text)); };
-        if (vm->showSettings()) {
-            row->addWidget(new NotchHeaderButton(sym("chevron.left"), tr("Back"), t.accent.color(),
-                                                 [vm] { vm->setShowSettings(false); }, env.themeStore));
-        } else {
-            row->addWidget(new NotchHeaderButton(sym("plus"), tr("Add widget"), std::nullopt,
-                                                 [root] { root->openGallery(); }, env.themeStore));
-            const bool pinned = vm->isPinned();
-            row->addWidget(new NotchHeaderButton(pinned ? sym("pin.fill") : sym("pin"), tr("Keep open"),
-                                                 pinned ? std::optional<QColor>(t.accent.color()) : std::nullopt,
-                                                 [root] {
-                                                     if (root->onTogglePin)
-                                                         root->onTogglePin();
-                                                 },
-                                                 env.themeStore));
-            row->addWidget(new NotchHeaderButton(sym("gearshape"), tr("Settings"), std::nullopt,
-                                                 [root] {
-                                                     if (root->onOpenSettings)
-                                                         root->onOpenSettings();
-                                                 },
-                                                 env.themeStore));
-        }
-        buttons_->adjustSize();
-    }
-
-    void setMarks(bool dnd, bool muted)
-    {
-        dnd_ = dnd;
-        muted_ = muted;
-        update();
-    }
-
-protected:
-    void resizeEvent(QResizeEvent*) override
-    {
-        const int y = (height() - buttons_->height()) / 2;
-        buttons_->move(width() - 18 - buttons_->width(), y);
-    }
-
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const Theme& t = env_.themeStore->current();
-        const bool settings = env_.viewModel->showSettings();
-        const double cy = height() / 2.0;
-        double x = 20;
-        p.setPen(Qt::NoPen);
-        p.setBrush(t.accent.color());
-        p.drawEllipse(QRectF(x, cy - 3, 6, 6));
-        x += 12;
-        const QString title = env_.appSettings->localized(settings ? QStringLiteral("Settings") : QStringLiteral("Ridgelark"));
-        const QFont f = Fonts::rounded(12, QFont::Bold);
-        p.setFont(f);
-        p.setPen(t.textPrimary.color());
-        const double tw = QFontMetricsF(f).horizontalAdvance(title);
-        p.drawText(QRectF(x, 0, tw + 2, height()), Qt::AlignVCenter | Qt::AlignLeft, title);
-        x += tw + 12;
-        dotRects_.clear();
-        addRect_ = QRectF();
-        if (settings)
-            return;
-        const int pages = std::max(env_.gridStore->layout().pageCount, 1);
-        const int current = env_.viewModel->currentPage();
-        for (int i = 0; i < pages; ++i) {
-            const double w = i == current ? 16 : 6;
-            const QRectF r(x, cy - 3, w, 6);
-            QColor c = i == current ? t.accent.color() : t.textSecondary.color(0.35);
-            p.setPen(Qt::NoPen);
-            p.setBrush(c);
-            p.drawRoundedRect(r, 3, 3);
-            dotRects_.append(r.adjusted(-2, -6, 2, 6));
-            x += w + 6;
-        }
-        addRect_ = QRectF(x, cy - 8, 16, 16);
-        Symbols::paint(p, addRect_, sym("plus.circle.fill"), t.textSecondary.color(), 14);
-        x += 16 + 12;
-        if (dnd_) {
-            Symbols::paint(p, QRectF(x, cy - 7, 14, 14), sym("moon.fill"), t.accent.color(), 12);
-            x += 14 + 6;
-        }
-        if (muted_)
-            Symbols::paint(p, QRectF(x, cy - 7, 14, 14), sym("mic.slash.fill"), QColor(255, 149, 0), 12);
-    }
-
-    bool event(QEvent* e) override
-    {
-        if (e->type() == QEvent::ToolTip) {
-            auto* he = static_cast<QHelpEvent*>(e);
-            setToolTip(addRect_.contains(he->pos()) ? QStringLiteral("Add page") : QString());
-        }
-        return QWidget::event(e);
-    }
-
-    void mousePressEvent(QMouseEvent* e) override { e->accept(); }
-
-    void mouseReleaseEvent(QMouseEvent* e) override
-    {
-        if (e->button() != Qt::LeftButton)
-            return;
-        for (int i = 0; i < dotRects_.size(); ++i) {
-            if (dotRects_[i].contains(e->position())) {
-                env_.viewModel->setCurrentPage(i);
-                return;
-            }
-        }
-        if (addRect_.contains(e->position())) {
-            const int page = env_.gridStore->addPage();
-            env_.viewModel->setCurrentPage(page);
-            return;
-        }
-        e->ignore(); // the rest of the band is the panel's background
-    }
-
-private:
-    AppEnvironment env_;
-    NotchContentView* root_;
-    QWidget* buttons_;
-    QList<QRectF> dotRects_;
-    QRectF addRect_;
-    bool dnd_ = false;
-    bool muted_ = false;
-};
 
 // The dimmed backdrop of the gallery; a tap on it closes the gallery.
 class Scrim : public QWidget {
@@ -339,7 +203,7 @@ void NotchContentView::rebuildHeader()
     auto* vm = env_.viewModel;
     if (!vm->isExpanded() || !vm->onboardingCompleted())
         return;
-    auto* bar = new HeaderBar(env_, this);
+    auto* bar = new NotchHeaderView(env_, this);
     bar->setMarks(dnd_, muted_);
     header_ = bar;
     bar->show();
@@ -368,7 +232,7 @@ void NotchContentView::setStatusMarks(bool dnd, bool muted)
 {
     dnd_ = dnd;
     muted_ = muted;
-    if (auto* bar = static_cast<HeaderBar*>(header_.data()))
+    if (auto* bar = static_cast<NotchHeaderView*>(header_.data()))
         bar->setMarks(dnd, muted);
 }
 

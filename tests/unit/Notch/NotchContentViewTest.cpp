@@ -1,6 +1,8 @@
 #include "Notch/NotchContentView.h"
 #include "Notch/NotchController.h"
 #include "Notch/NotchHeaderButton.h"
+#include "Notch/NotchHeaderView.h"
+#include "Widgets/GridStore.h"
 #include "Platform/Log.h"
 #include "Platform/UserDefaults.h"
 #include "Services/AppSettings.h"
@@ -10,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QDropEvent>
+#include <QMouseEvent>
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -130,4 +133,42 @@ TEST_F(RootViewTest, ContentFollowsTheState)
     controller->setExpanded(false);
     flush();
     EXPECT_EQ(root()->contentView(), nullptr);
+}
+
+TEST_F(RootViewTest, PageDotsAddPageAndStatusMarks)
+{
+    controller->setExpanded(true);
+    flush();
+    auto* header = qobject_cast<NotchHeaderView*>(root()->headerView());
+    ASSERT_NE(header, nullptr);
+    auto click = [&](const QRectF& r) {
+        const QPointF at = r.center();
+        QMouseEvent press(QEvent::MouseButtonPress, at, header->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, header->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(header, &press);
+        QCoreApplication::sendEvent(header, &release);
+        flush();
+    };
+    auto layout = header->leftLayout();
+    ASSERT_EQ(layout.pageDots.size(), 1);
+    EXPECT_EQ(layout.pageDots[0].width(), 16);
+    // The add-page button makes a second page and shows it.
+    click(layout.addPage);
+    EXPECT_EQ(controller->grid()->layout().pageCount, 2);
+    EXPECT_EQ(controller->viewModel()->currentPage(), 1);
+    header = qobject_cast<NotchHeaderView*>(root()->headerView());
+    layout = header->leftLayout();
+    ASSERT_EQ(layout.pageDots.size(), 2);
+    EXPECT_EQ(layout.pageDots[0].width(), 6);
+    EXPECT_EQ(layout.pageDots[1].width(), 16);
+    click(layout.pageDots[0]);
+    EXPECT_EQ(controller->viewModel()->currentPage(), 0);
+    // Status marks: Do Not Disturb first, then the muted microphone.
+    root()->setStatusMarks(true, true);
+    header = qobject_cast<NotchHeaderView*>(root()->headerView());
+    layout = header->leftLayout();
+    EXPECT_LT(layout.dndMark.x(), layout.muteMark.x());
+    root()->setStatusMarks(false, false);
+    EXPECT_TRUE(header->leftLayout().dndMark.isEmpty());
+    EXPECT_TRUE(header->leftLayout().muteMark.isEmpty());
 }

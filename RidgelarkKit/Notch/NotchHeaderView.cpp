@@ -1,0 +1,156 @@
+#include "Notch/NotchHeaderView.h"
+
+#include "Notch/NotchContentView.h"
+#include "Notch/NotchHeaderButton.h"
+#include "Notch/NotchViewModel.h"
+#include "Services/AppSettings.h"
+#include "Theme/ThemeStore.h"
+#include "Widgets/Fonts.h"
+#include "Widgets/GridStore.h"
+#include "Widgets/Symbols.h"
+
+#include <QFontMetricsF>
+#include <QHBoxLayout>
+#include <QHelpEvent>
+#include <QMouseEvent>
+#include <QPainter>
+
+NotchHeaderView::NotchHeaderView(const AppEnvironment& env, NotchContentView* root) : QWidget(root), env_(env)
+{
+    setMouseTracking(true);
+    buttons_ = new QWidget(this);
+    auto* row = new QHBoxLayout(buttons_);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(4); // 8 points between 24-point circles drawn in 28-point boxes
+    const Theme& t = env.themeStore->current();
+    auto* vm = env.viewModel;
+    auto tr = [&](const char* text) { return env.appSettings->localized(QString::fromUtf8(text)); };
+    if (vm->showSettings()) {
+        row->addWidget(new NotchHeaderButton(sym("chevron.left"), tr("Back"), t.accent.color(),
+                                             [vm] { vm->setShowSettings(false); }, env.themeStore));
+    } else {
+        row->addWidget(new NotchHeaderButton(sym("plus"), tr("Add widget"), std::nullopt,
+                                             [root] { root->openGallery(); }, env.themeStore));
+        const bool pinned = vm->isPinned();
+        row->addWidget(new NotchHeaderButton(pinned ? sym("pin.fill") : sym("pin"), tr("Keep open"),
+                                             pinned ? std::optional<QColor>(t.accent.color()) : std::nullopt,
+                                             [root] {
+                                                 if (root->onTogglePin)
+                                                     root->onTogglePin();
+                                             },
+                                             env.themeStore));
+        row->addWidget(new NotchHeaderButton(sym("gearshape"), tr("Settings"), std::nullopt,
+                                             [root] {
+                                                 if (root->onOpenSettings)
+                                                     root->onOpenSettings();
+                                             },
+                                             env.themeStore));
+    }
+    buttons_->adjustSize();
+    connect(env_.gridStore, &GridStore::layoutChanged, this, qOverload<>(&QWidget::update));
+    connect(vm, &NotchViewModel::currentPageChanged, this, qOverload<>(&QWidget::update));
+}
+
+void NotchHeaderView::setMarks(bool dnd, bool muted)
+{
+    dnd_ = dnd;
+    muted_ = muted;
+    update();
+}
+
+NotchHeaderView::LeftLayout NotchHeaderView::leftLayout() const
+{
+    LeftLayout l;
+    const bool settings = env_.viewModel->showSettings();
+    const double cy = height() / 2.0;
+    double x = 20;
+    l.dot = QRectF(x, cy - 3, 6, 6);
+    x += 12;
+    l.titleText = env_.appSettings->localized(settings ? QStringLiteral("Settings") : QStringLiteral("Ridgelark"));
+    const double tw = QFontMetricsF(Fonts::rounded(12, QFont::Bold)).horizontalAdvance(l.titleText);
+    l.title = QRectF(x, 0, tw + 2, height());
+    x += tw + 12;
+    if (settings)
+        return l;
+    const int pages = std::max(env_.gridStore->layout().pageCount, 1);
+    const int current = env_.viewModel->currentPage();
+    for (int i = 0; i < pages; ++i) {
+        const double w = i == current ? 16 : 6;
+        l.pageDots.append(QRectF(x, cy - 3, w, 6));
+        x += w + 6;
+    }
+    l.addPage = QRectF(x, cy - 8, 16, 16);
+    x += 16 + 12;
+    if (dnd_) {
+        l.dndMark = QRectF(x, cy - 7, 14, 14);
+        x += 14 + 6;
+    }
+    if (muted_)
+        l.muteMark = QRectF(x, cy - 7, 14, 14);
+    return l;
+}
+
+void NotchHeaderView::resizeEvent(QResizeEvent*)
+{
+    const int y = (height() - buttons_->height()) / 2;
+    buttons_->move(width() - 18 - buttons_->width(), y);
+}
+
+void NotchHeaderView::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const Theme& t = env_.themeStore->current();
+    const LeftLayout l = leftLayout();
+    p.setPen(Qt::NoPen);
+    p.setBrush(t.accent.color());
+    p.drawEllipse(l.dot);
+    p.setFont(Fonts::rounded(12, QFont::Bold));
+    p.setPen(t.textPrimary.color());
+    p.drawText(l.title, Qt::AlignVCenter | Qt::AlignLeft, l.titleText);
+    const int current = env_.viewModel->currentPage();
+    for (int i = 0; i < l.pageDots.size(); ++i) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(i == current ? t.accent.color() : t.textSecondary.color(0.35));
+        p.drawRoundedRect(l.pageDots[i], 3, 3);
+    }
+    if (!l.addPage.isEmpty())
+        Symbols::paint(p, l.addPage, sym("plus.circle.fill"), t.textSecondary.color(), 14);
+    if (!l.dndMark.isEmpty())
+        Symbols::paint(p, l.dndMark, sym("moon.fill"), t.accent.color(), 12);
+    if (!l.muteMark.isEmpty())
+        Symbols::paint(p, l.muteMark, sym("mic.slash.fill"), QColor(255, 149, 0), 12);
+}
+
+bool NotchHeaderView::event(QEvent* e)
+{
+    if (e->type() == QEvent::ToolTip) {
+        auto* he = static_cast<QHelpEvent*>(e);
+        setToolTip(leftLayout().addPage.contains(he->pos()) ? QStringLiteral("Add page") : QString());
+    }
+    return QWidget::event(e);
+}
+
+void NotchHeaderView::mousePressEvent(QMouseEvent* e)
+{
+    e->accept();
+}
+
+void NotchHeaderView::mouseReleaseEvent(QMouseEvent* e)
+{
+    if (e->button() != Qt::LeftButton)
+        return;
+    const LeftLayout l = leftLayout();
+    for (int i = 0; i < l.pageDots.size(); ++i) {
+        if (l.pageDots[i].adjusted(-2, -6, 2, 6).contains(e->position())) {
+            env_.viewModel->setCurrentPage(i);
+            return;
+        }
+    }
+    if (l.addPage.contains(e->position())) {
+        const int page = env_.gridStore->addPage();
+        env_.viewModel->setCurrentPage(page);
+        return;
+    }
+    e->ignore(); // the rest of the band is the panel's background
+}
