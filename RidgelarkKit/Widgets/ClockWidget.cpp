@@ -161,6 +161,21 @@ QString ClockWidget::dateLine(const QDateTime& date, const QLocale& locale)
     return formatter.format(date);
 }
 
+ClockFace ClockWidget::face(const QDateTime& date, WidgetSize size, const AppSettings* settings)
+{
+    ClockFace f;
+    const QDateTime local = date.toLocalTime();
+    f.time = settings ? settings->hourMinute(date) : local.toString(QStringLiteral("HH:mm"));
+    if (size == WidgetSize::small)
+        return f;
+    if (!settings || settings->showSeconds())
+        f.seconds = settings ? settings->twoDigitSeconds(date) : local.toString(QStringLiteral("ss"));
+    if (settings && !settings->clock24h())
+        f.meridiem = settings->meridiem(date);
+    f.date = dateLine(date);
+    return f;
+}
+
 // ----------------------------------------------------------------------------------------------
 // Tile
 
@@ -204,25 +219,9 @@ QString ClockWidgetView::timeText() const
     return time_->text();
 }
 
-std::optional<QString> ClockWidgetView::secondsText() const
+QString ClockWidgetView::secondsText() const
 {
-    if (!showSeconds_)
-        return std::nullopt;
-    return seconds_->text();
-}
-
-std::optional<QString> ClockWidgetView::meridiemText() const
-{
-    if (!showMeridiem_)
-        return std::nullopt;
-    return meridiem_;
-}
-
-std::optional<QString> ClockWidgetView::dateText() const
-{
-    if (size_ == WidgetSize::small)
-        return std::nullopt;
-    return date_;
+    return seconds_ ? seconds_->text() : QString();
 }
 
 QFont ClockWidgetView::timeFont() const
@@ -232,28 +231,20 @@ QFont ClockWidgetView::timeFont() const
 
 void ClockWidgetView::refresh()
 {
-    const QDateTime date = now();
     const Theme& t = theme();
-    AppSettings* settings = env_.appSettings;
-    const bool clock24h = settings ? settings->clock24h() : true;
-
-    time_->setText(settings ? settings->hourMinute(date) : date.toLocalTime().toString(QStringLiteral("HH:mm")));
+    face_ = ClockWidget::face(now(), size_, env_.appSettings);
+    time_->setText(face_.time);
     switch (ClockWidget::colorStyle(instance_)) {
     case ClockColorStyle::solid: time_->setColor(t.accent.color()); break;
     case ClockColorStyle::monochrome: time_->setColor(t.textPrimary.color()); break;
     case ClockColorStyle::gradient: time_->setGradient(t.textPrimary.color(), t.accent.color()); break;
     }
-
-    const bool large = size_ != WidgetSize::small;
-    showSeconds_ = large && (settings ? settings->showSeconds() : true);
-    showMeridiem_ = large && !clock24h;
     if (seconds_) {
-        seconds_->setText(settings ? settings->twoDigitSeconds(date) : date.toLocalTime().toString(QStringLiteral("ss")));
+        if (face_.seconds)
+            seconds_->setText(*face_.seconds);
         seconds_->setColor(t.accent.color());
-        seconds_->setVisible(showSeconds_);
+        seconds_->setVisible(face_.seconds.has_value());
     }
-    meridiem_ = showMeridiem_ && settings ? settings->meridiem(date) : QString();
-    date_ = large ? ClockWidget::dateLine(date) : QString();
     relayout();
     update();
 }
@@ -271,20 +262,22 @@ void ClockWidgetView::relayout()
     const QFontMetricsF dateMetrics(Fonts::system(kSmallTextSize, QFont::Medium));
 
     // The time row: the time, then the seconds and the marker, on one baseline.
-    const double secWidth = showSeconds_ ? secMetrics.horizontalAdvance(seconds_->text()) + 1 : 0;
-    const double merWidth = showMeridiem_ ? smallMetrics.horizontalAdvance(meridiem_) + 1 : 0;
-    const double trailing = (showSeconds_ ? kRowSpacing + secWidth : 0) + (showMeridiem_ ? kRowSpacing + merWidth : 0);
+    const bool showSeconds = face_.seconds.has_value();
+    const bool showMeridiem = face_.meridiem.has_value();
+    const double secWidth = showSeconds ? secMetrics.horizontalAdvance(*face_.seconds) + 1 : 0;
+    const double merWidth = showMeridiem ? smallMetrics.horizontalAdvance(*face_.meridiem) + 1 : 0;
+    const double trailing = (showSeconds ? kRowSpacing + secWidth : 0) + (showMeridiem ? kRowSpacing + merWidth : 0);
     const double natural = timeMetrics.horizontalAdvance(time_->text()) + 1;
     const double timeWidth = std::max(1.0, std::min(natural, width() - trailing));
     const double rowWidth = timeWidth + trailing;
 
     // Line boxes stacked and centred as a whole. When they are taller than the view, the room
     // above the digits (accents the digits never use) gives way first.
-    double above = std::max({timeMetrics.ascent(), showSeconds_ ? secMetrics.ascent() : 0.0,
-                             showMeridiem_ ? smallMetrics.ascent() : 0.0});
-    const double below = std::max({timeMetrics.descent(), showSeconds_ ? secMetrics.descent() : 0.0,
-                                   showMeridiem_ ? smallMetrics.descent() : 0.0});
-    const bool withDate = size_ != WidgetSize::small;
+    double above = std::max({timeMetrics.ascent(), showSeconds ? secMetrics.ascent() : 0.0,
+                             showMeridiem ? smallMetrics.ascent() : 0.0});
+    const double below = std::max({timeMetrics.descent(), showSeconds ? secMetrics.descent() : 0.0,
+                                   showMeridiem ? smallMetrics.descent() : 0.0});
+    const bool withDate = face_.date.has_value();
     const double dateHeight = withDate ? dateMetrics.height() : 0;
     const double spacing = withDate ? kStackSpacing : 0;
     const double overflow = above + below + spacing + dateHeight - height();
@@ -297,28 +290,28 @@ void ClockWidgetView::relayout()
     double x = (width() - rowWidth) / 2;
     timeRect_ = QRectF(x, baseline - timeMetrics.ascent(), timeWidth, timeMetrics.height());
     x += timeWidth;
-    if (showSeconds_) {
+    if (showSeconds) {
         x += kRowSpacing;
         secondsRect_ = QRectF(x, baseline - secMetrics.ascent(), secWidth, secMetrics.height());
         x += secWidth;
     } else {
         secondsRect_ = QRectF();
     }
-    if (showMeridiem_) {
+    if (showMeridiem) {
         x += kRowSpacing;
         meridiemRect_ = QRectF(x, baseline - smallMetrics.ascent(), merWidth, smallMetrics.height());
     } else {
         meridiemRect_ = QRectF();
     }
     if (withDate) {
-        const double dateWidth = std::min(double(width()), dateMetrics.horizontalAdvance(date_) + 1);
+        const double dateWidth = std::min(double(width()), dateMetrics.horizontalAdvance(*face_.date) + 1);
         dateRect_ = QRectF((width() - dateWidth) / 2, baseline + below + spacing, dateWidth, dateHeight);
     } else {
         dateRect_ = QRectF();
     }
 
     time_->setGeometry(timeRect_.toAlignedRect());
-    if (seconds_ && showSeconds_)
+    if (seconds_ && showSeconds)
         seconds_->setGeometry(secondsRect_.toAlignedRect());
 }
 
@@ -328,14 +321,14 @@ void ClockWidgetView::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::TextAntialiasing);
     const QColor secondary = theme().textSecondary.color();
     p.setPen(secondary);
-    if (showMeridiem_) {
+    if (face_.meridiem) {
         p.setFont(Fonts::system(kSmallTextSize, QFont::DemiBold));
-        p.drawText(meridiemRect_, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, meridiem_);
+        p.drawText(meridiemRect_, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, *face_.meridiem);
     }
-    if (size_ != WidgetSize::small) {
+    if (face_.date) {
         const QFont f = Fonts::system(kSmallTextSize, QFont::Medium);
         p.setFont(f);
-        const QString shown = QFontMetricsF(f).elidedText(date_, Qt::ElideRight, width());
+        const QString shown = QFontMetricsF(f).elidedText(*face_.date, Qt::ElideRight, width());
         p.drawText(dateRect_, Qt::AlignCenter | Qt::TextSingleLine, shown);
     }
 }

@@ -27,6 +27,17 @@ enum class ClockColorStyle {
     monochrome, // textPrimary
 };
 
+// What a clock tile shows at one moment; the optional parts are absent when not built.
+struct ClockFace {
+    QString time;                   // hourMinute(): "21:05", or "9:05" with the 12-hour clock
+    std::optional<QString> seconds; // not small, seconds on
+    std::optional<QString> meridiem; // not small, 12-hour clock
+    std::optional<QString> date;    // not small
+    bool operator==(const ClockFace&) const = default;
+};
+
+class AppSettings;
+
 struct ClockWidget {
     static constexpr const char* kFontKey = "font";
     static constexpr const char* kStyleKey = "style";
@@ -47,6 +58,9 @@ struct ClockWidget {
     // formatter follows the default locale as it stood on first use.
     static QString dateLine(const QDateTime& date);
     static QString dateLine(const QDateTime& date, const QLocale& locale);
+    // The parts a tile of `size` shows at `date` with the preferences of `settings` (the 24-hour
+    // clock with seconds when there are none).
+    static ClockFace face(const QDateTime& date, WidgetSize size, const AppSettings* settings);
 };
 
 // The tile. It redraws on every tick of the shared clock and on changes of the theme and the
@@ -59,11 +73,11 @@ public:
                     QWidget* parent = nullptr);
 
     WidgetSize size() const { return size_; }
-    // What the tile shows at this moment; the optional parts are absent when not built.
+    // What the tile shows at this moment.
+    const ClockFace& face() const { return face_; }
+    // The texts the rolling digits hold.
     QString timeText() const;
-    std::optional<QString> secondsText() const;
-    std::optional<QString> meridiemText() const;
-    std::optional<QString> dateText() const;
+    QString secondsText() const;
     QFont timeFont() const;
 
     // The placement of the parts within the view, for the last layout.
@@ -87,10 +101,7 @@ private:
     std::optional<WidgetInstance> instance_;
     RollingNumber* time_ = nullptr;
     RollingNumber* seconds_ = nullptr;
-    QString meridiem_;
-    QString date_;
-    bool showSeconds_ = false;
-    bool showMeridiem_ = false;
+    ClockFace face_;
     QRectF timeRect_, secondsRect_, meridiemRect_, dateRect_;
 };
 
