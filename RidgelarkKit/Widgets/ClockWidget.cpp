@@ -353,26 +353,32 @@ ClockSettingsView::ClockSettingsView(const AppEnvironment& env, WidgetInstance i
 {
     setAttribute(Qt::WA_TranslucentBackground);
     auto* column = new QVBoxLayout(this);
+    column_ = column;
+    // The view fits itself to the width it is given (see fitRows()).
+    column->setSizeConstraint(QLayout::SetNoConstraint);
     column->setContentsMargins(16, 18, 16, 0);
     column->setSpacing(8);
-    column->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
 
     title_ = new QLabel(QStringLiteral("Clock Settings"), this);
     title_->setTextFormat(Qt::PlainText);
     title_->setFont(Fonts::rounded(12, QFont::Bold));
     title_->setAlignment(Qt::AlignCenter);
-    column->addWidget(title_);
+    column->addWidget(title_, 0, Qt::AlignHCenter);
 
     auto addRow = [&](const QString& label, const QString& key, const auto& choices) {
         auto* row = new QHBoxLayout;
         row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(6);
         auto* text = new QLabel(label, this);
         text->setTextFormat(Qt::PlainText);
         text->setFont(Fonts::system(11));
+        text->setMinimumWidth(1); // may be cut rather than widen the view
         labels_.append(text);
         auto* picker = new QComboBox(this);
         picker->setFont(Fonts::system(10));
         picker->setFixedWidth(80);
+        picker->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        picker->setMinimumContentsLength(4);
         picker->setAccessibleName(label);
         const QString current = ClockWidget::option(instance_, key);
         for (const Choice& c : choices)
@@ -383,8 +389,7 @@ ClockSettingsView::ClockSettingsView(const AppEnvironment& env, WidgetInstance i
         connect(picker, &QComboBox::activated, this, [this, picker, key](int index) {
             choose(key, picker->itemData(index).toString());
         });
-        row->addWidget(text);
-        row->addStretch(1);
+        row->addWidget(text, 1);
         row->addWidget(picker);
         column->addLayout(row);
         return picker;
@@ -396,6 +401,31 @@ ClockSettingsView::ClockSettingsView(const AppEnvironment& env, WidgetInstance i
     if (env_.themeStore)
         connect(env_.themeStore, &ThemeStore::currentChanged, this, &ClockSettingsView::applyTheme);
     applyTheme();
+    fitRows();
+}
+
+void ClockSettingsView::resizeEvent(QResizeEvent* event)
+{
+    fitRows();
+    QWidget::resizeEvent(event);
+}
+
+// The rows keep their 16-point insets and 80-point pickers where the width allows. A narrow back
+// side (a wide tile's is about 116 points) gives up the insets first, then picker width down to
+// 56 points, so the labels stay readable instead of being cut.
+void ClockSettingsView::fitRows()
+{
+    double label = 0;
+    for (QLabel* l : labels_)
+        label = std::max(label, QFontMetricsF(l->font()).horizontalAdvance(l->text()) + 2);
+    constexpr double kGap = 6;
+    const double available = width();
+    const int picker = int(std::clamp(available - label - kGap, 56.0, 80.0));
+    const int inset = int(std::clamp((available - label - kGap - picker) / 2, 0.0, 16.0));
+    column_->setContentsMargins(inset, 18, inset, 0);
+    design_->setFixedWidth(picker);
+    font_->setFixedWidth(picker);
+    column_->activate();
 }
 
 void ClockSettingsView::applyTheme()

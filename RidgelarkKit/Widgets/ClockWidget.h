@@ -122,9 +122,13 @@ public:
     // Returns the written instances in order.
     static std::vector<WidgetInstance> writes(const WidgetInstance& instance, const QString& key, const QString& value);
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void choose(const QString& key, const QString& value);
     void applyTheme();
+    void fitRows();
 
     AppEnvironment env_;
     WidgetInstance instance_;
@@ -133,4 +137,5 @@ private:
     QList<QLabel*> labels_;
     QComboBox* design_ = nullptr;
     QComboBox* font_ = nullptr;
+    class QVBoxLayout* column_ = nullptr;
 };
