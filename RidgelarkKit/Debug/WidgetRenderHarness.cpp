@@ -1,18 +1,283 @@
 #include "Debug/WidgetRenderHarness.h"
 
-#include <cstdio>
-#include <cstdlib>
+#include "Notch/NotchViewModel.h"
+#include "Services/AppPaths.h"
+#include "Services/AppSettings.h"
+#include "Services/LoginItemService.h"
+#include "Services/ShelfStore.h"
+#include "Theme/AppearanceSettings.h"
+#include "Theme/Glass.h"
+#include "Theme/ThemeStore.h"
+#include "Widgets/GridStore.h"
+#include "Widgets/TickCoordinator.h"
+#include "Widgets/WidgetRegistry.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QUuid>
+#include <QWidget>
+#include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// The stores of the program, built in the notch controller's order and with its arguments,
+// without the volume and brightness monitors and without any of the controller's wiring. Stores
+// that later join the controller join here at the same place.
+struct StoreGraph {
+    std::unique_ptr<NotchViewModel> viewModel;
+    std::unique_ptr<ThemeStore> theme;
+    std::unique_ptr<GridStore> grid;
+    std::unique_ptr<TickCoordinator> ticker;
+    std::unique_ptr<ShelfStore> shelf;
+    std::unique_ptr<LoginItemService> loginItem;
+    std::unique_ptr<AppSettings> appSettings;
+
+    StoreGraph()
+    {
+        viewModel = std::make_unique<NotchViewModel>();
+        theme = std::make_unique<ThemeStore>();
+        grid = std::make_unique<GridStore>();
+        ticker = std::make_unique<TickCoordinator>(); // never activated: `now` stays this moment
+        // usage history joins here
+        shelf = std::make_unique<ShelfStore>(AppPaths::appSupportFile(QStringLiteral("shelf.json")));
+        // media, notes, timer, shortcuts, clipboard, calendar, audio, weather, reminders, stocks and
+        // temperature join here
+        loginItem = std::make_unique<LoginItemService>();
+        appSettings = std::make_unique<AppSettings>();
+        // crypto, sun and moon, countdown, stopwatch, currency, the updater and the status monitor
+        // join here
+    }
+
+    AppEnvironment environment() const
+    {
+        AppEnvironment env;
+        env.viewModel = viewModel.get();
+        env.themeStore = theme.get();
+        env.gridStore = grid.get();
+        env.tickCoordinator = ticker.get();
+        env.appSettings = appSettings.get();
+        env.loginItemService = loginItem.get();
+        env.shelfStore = shelf.get();
+        return env;
+    }
+};
+
+QString errnoText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+void writeLine(std::FILE* stream, const QString& line)
+{
+    const QByteArray bytes = line.toUtf8() + '\n';
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+}
+
+// Layouts of a view that was never shown are set up here, as showing it would.
+void activateLayouts(QWidget* view)
+{
+    QList<QWidget*> widgets = view->findChildren<QWidget*>();
+    widgets.prepend(view);
+    for (QWidget* w : widgets)
+        if (QLayout* layout = w->layout())
+            layout->activate();
+}
+
+} // namespace
+
+int WidgetRenderHarness::flagIndex(const QStringList& arguments)
+{
+    return int(arguments.indexOf(QLatin1String(kFlag)));
+}
+
+WidgetRenderHarness::OutputFolder WidgetRenderHarness::outputDir(const QStringList& arguments, int index)
+{
+    if (index >= 0 && index + 1 < arguments.size())
+        return {QDir::cleanPath(QDir::current().absoluteFilePath(arguments.at(index + 1))), false};
+    return {QDir::cleanPath(QDir::temp().absoluteFilePath(QLatin1String(kDefaultFolderName))), true};
+}
+
+QSizeF WidgetRenderHarness::tileFrame(WidgetSize size)
+{
+    const int c = columns(size);
+    const int r = rows(size);
+    return QSizeF(c * 74 + (c - 1) * 12 - 4, r * 74 + (r - 1) * 12 - 4);
+}
+
+QSize WidgetRenderHarness::imageSize(WidgetSize size)
+{
+    const QSizeF points = tileFrame(size) + QSizeF(2 * kMargin, 2 * kMargin);
+    return (points * kScale).toSize();
+}
+
+QColor WidgetRenderHarness::backdropColor()
+{
+    return QColor::fromRgbF(0.04f, 0.06f, 0.11f, 1.0f);
+}
+
+std::optional<QString> WidgetRenderHarness::prepareFolder(const OutputFolder& folder)
+{
+    const QByteArray path = QFile::encodeName(folder.path);
+    if (folder.isDefault) {
+        // A shared name in the temporary directory: whoever made it first owns it. Only a real
+        // directory of this user is written into, never one of another user or a link.
+        if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
+            return QStringLiteral("Could not create the folder \"%1\": %2").arg(folder.path, errnoText(errno));
+        struct stat st{};
+        if (::lstat(path.constData(), &st) != 0)
+            return QStringLiteral("Could not create the folder \"%1\": %2").arg(folder.path, errnoText(errno));
+        if (!S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
+            return QStringLiteral("The folder \"%1\" is not a directory owned by this user").arg(folder.path);
+        return std::nullopt;
+    }
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(path.toStdString()), ec);
+    if (ec)
+        return QStringLiteral("Could not create the folder \"%1\": %2")
+            .arg(folder.path, QString::fromLocal8Bit(ec.message().c_str()));
+    return std::nullopt;
+}
+
+QImage WidgetRenderHarness::renderTile(const WidgetDefinition& definition, WidgetSize size, const AppEnvironment& env)
+{
+    const QSizeF frame = tileFrame(size);
+    const QRectF tile(QPointF(kMargin, kMargin), frame);
+    const QRectF content = tile.adjusted(kPadding, kPadding, -kPadding, -kPadding);
+
+    WidgetInstance instance;
+    instance.id = QUuid::createUuid();
+    instance.kind = definition.metadata.kind;
+    instance.size = size;
+    std::unique_ptr<QWidget> view(definition.makeView ? definition.makeView(env, size, instance, nullptr) : nullptr);
+    if (!view)
+        return QImage();
+    view->setAttribute(Qt::WA_DontShowOnScreen);
+    view->resize(content.size().toSize());
+    activateLayouts(view.get());
+
+    const QSize pixels = imageSize(size);
+    QImage layer(pixels, QImage::Format_ARGB32_Premultiplied);
+    layer.setDevicePixelRatio(kScale);
+    layer.fill(Qt::transparent);
+    view->render(&layer, content.topLeft().toPoint(), QRegion(), QWidget::DrawChildren);
+    view.reset();
+
+    // Clipped to the tile's rounded corners.
+    QImage mask(pixels, QImage::Format_ARGB32_Premultiplied);
+    mask.setDevicePixelRatio(kScale);
+    mask.fill(Qt::transparent);
+    QPainterPath outline;
+    outline.addRoundedRect(tile, kCornerRadius, kCornerRadius);
+    {
+        QPainter m(&mask);
+        m.setRenderHint(QPainter::Antialiasing);
+        m.fillPath(outline, Qt::black);
+    }
+    {
+        QPainter l(&layer);
+        l.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+        l.drawImage(QPointF(0, 0), mask);
+    }
+
+    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(kScale);
+    image.fill(backdropColor());
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    const Theme theme = env.themeStore ? env.themeStore->current() : Theme::defaultTheme();
+    const double strength = env.themeStore ? env.themeStore->glassStrength() : ThemeStore::kDefaultGlassStrength;
+    GlassTileBackground::paint(p, tile, kCornerRadius, theme, strength, AppearanceSettings::instance().glassContext(),
+                               /*focused=*/false);
+    p.drawImage(QPointF(0, 0), layer);
+    p.end();
+    return image;
+}
+
+WidgetRenderHarness::Result WidgetRenderHarness::render(const OutputFolder& folder, std::FILE* err)
+{
+    Result result;
+    if (const auto error = prepareFolder(folder)) {
+        result.error = *error;
+        return result;
+    }
+
+    const auto stores = std::make_unique<StoreGraph>();
+    const AppEnvironment env = stores->environment();
+    const QDir dir(folder.path);
+    for (const WidgetDefinition& definition : WidgetRegistry::definitions()) {
+        for (WidgetSize size : definition.metadata.allowedSizes) {
+            const QString name = definition.metadata.kind + QLatin1Char('_') + toString(size);
+            const QImage image = renderTile(definition, size, env);
+            if (image.isNull()) {
+                writeLine(err, QStringLiteral("no image for %1 %2").arg(definition.metadata.kind, toString(size)));
+                continue;
+            }
+            QByteArray png;
+            QBuffer buffer(&png);
+            buffer.open(QIODevice::WriteOnly);
+            if (!image.save(&buffer, "PNG") || png.isEmpty())
+                continue;
+            const QString path = dir.filePath(name + QStringLiteral(".png"));
+            QFile file(path);
+            if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(png) != png.size()
+                || !file.flush()) {
+                result.error = QStringLiteral("Could not write \"%1\": %2").arg(path, file.errorString());
+                return result;
+            }
+            file.close();
+            ++result.tiles;
+        }
+    }
+    result.ok = true;
+    return result;
+}
+
+int WidgetRenderHarness::report(const Result& result, const OutputFolder& folder, std::FILE* out, std::FILE* err)
+{
+    if (!result.ok) {
+        writeLine(err, QStringLiteral("RENDER_FAIL ") + result.error);
+        return 1;
+    }
+    writeLine(out, QStringLiteral("rendered %1 tiles").arg(result.tiles));
+    writeLine(out, QStringLiteral("RENDER_OK ") + folder.path);
+    return 0;
+}
 
 bool WidgetRenderHarness::runIfRequested(int argc, char** argv)
 {
-    bool requested = false;
-    for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "--render-widgets") == 0)
-            requested = true;
-    if (!requested)
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    const int index = flagIndex(arguments);
+    if (index < 0)
         return false;
-    std::fputs("RENDER_FAIL rendering is not available in this build\n", stderr);
+
+    // Rendering needs no screen: without a display it runs on the offscreen platform.
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int appArgc = argc;
+    // Lives until the process ends; like every object of the render it is never destroyed.
+    auto* app = new QApplication(appArgc, argv);
+    Q_UNUSED(app);
+    QApplication::setApplicationName(QStringLiteral("Ridgelark"));
+    QApplication::setOrganizationDomain(QStringLiteral("ridgelark.org"));
+
+    const OutputFolder folder = outputDir(arguments, index);
+    const Result result = render(folder, stderr);
+    const int status = report(result, folder, stdout, stderr);
+    // End here, without destructors of live Qt objects and threads, so a finished render cannot
+    // turn into a crash on the way out.
+    std::fflush(stdout);
     std::fflush(stderr);
-    std::_Exit(1);
+    ::_exit(status);
 }

@@ -38,6 +38,14 @@ void RollingNumber::setText(const QString& text)
 void RollingNumber::setColor(const QColor& color)
 {
     color_ = color;
+    gradient_.reset();
+    update();
+}
+
+void RollingNumber::setGradient(const QColor& from, const QColor& to)
+{
+    color_ = from;
+    gradient_ = std::make_pair(from, to);
     update();
 }
 
@@ -71,17 +79,24 @@ void RollingNumber::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::TextAntialiasing);
     const QFont f = fittingFont(font_, text_, width());
     p.setFont(f);
-    p.setPen(color_);
     const QFontMetricsF fm(f);
     const QString shown = fm.elidedText(text_, Qt::ElideRight, width());
+    const double total = fm.horizontalAdvance(shown);
+    double x = alignment_ & Qt::AlignLeft ? 0 : alignment_ & Qt::AlignRight ? width() - total : (width() - total) / 2;
+    const double baseline = (height() - fm.height()) / 2 + fm.ascent();
+    QPen pen(color_);
+    if (gradient_) {
+        QLinearGradient g(QPointF(x, baseline - fm.ascent()), QPointF(x + total, baseline + fm.descent()));
+        g.setColorAt(0, gradient_->first);
+        g.setColorAt(1, gradient_->second);
+        pen = QPen(QBrush(g), 1);
+    }
+    p.setPen(pen);
     if (progress_ >= 1 || previous_.size() != text_.size()) {
         p.drawText(rect(), static_cast<int>(alignment_), shown);
         return;
     }
     // Characters that changed roll up: the old one leaves upward while the new one comes in.
-    const double total = fm.horizontalAdvance(text_);
-    double x = alignment_ & Qt::AlignLeft ? 0 : alignment_ & Qt::AlignRight ? width() - total : (width() - total) / 2;
-    const double baseline = (height() - fm.height()) / 2 + fm.ascent();
     const double travel = fm.height();
     p.setClipRect(rect());
     for (int i = 0; i < text_.size(); ++i) {
@@ -90,14 +105,11 @@ void RollingNumber::paintEvent(QPaintEvent*)
         if (now == before) {
             p.drawText(QPointF(x, baseline), now);
         } else {
-            QColor c = color_;
-            c.setAlphaF(color_.alphaF() * (1 - progress_));
-            p.setPen(c);
+            p.setOpacity(1 - progress_);
             p.drawText(QPointF(x, baseline - travel * progress_), before);
-            c.setAlphaF(color_.alphaF() * progress_);
-            p.setPen(c);
+            p.setOpacity(progress_);
             p.drawText(QPointF(x, baseline + travel * (1 - progress_)), now);
-            p.setPen(color_);
+            p.setOpacity(1);
         }
         x += fm.horizontalAdvance(now);
     }

@@ -2,6 +2,8 @@
 #include <QFont>
 #include <QVariantAnimation>
 #include <QWidget>
+#include <optional>
+#include <utility>
 
 // A number whose changed characters roll to their new value. The text is shown as given, on one
 // line that shrinks to 70 % of the font size before it is elided.
@@ -13,6 +15,10 @@ public:
     void setText(const QString& text);
     const QString& text() const { return text_; }
     void setColor(const QColor& color);
+    // Fills the text with a linear gradient from `from` at the top-leading corner of the drawn
+    // text to `to` at its bottom-trailing corner; setColor() returns to a plain colour.
+    void setGradient(const QColor& from, const QColor& to);
+    bool hasGradient() const { return gradient_.has_value(); }
     void setAlignment(Qt::Alignment a) { alignment_ = a; update(); }
     QSize sizeHint() const override;
 
@@ -27,6 +33,7 @@ private:
     QString previous_;
     QFont font_;
     QColor color_;
+    std::optional<std::pair<QColor, QColor>> gradient_;
     Qt::Alignment alignment_ = Qt::AlignCenter;
     double progress_ = 1;
     QVariantAnimation roll_;

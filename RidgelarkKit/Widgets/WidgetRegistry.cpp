@@ -1,6 +1,8 @@
 #include "Widgets/WidgetRegistry.h"
 
 #include "Platform/Log.h"
+#include "Widgets/AnalogClockWidget.h"
+#include "Widgets/ClockWidget.h"
 
 #include <QHash>
 #include <algorithm>
@@ -20,8 +22,8 @@ struct GalleryRow {
 // The gallery, in display order. A widget source puts its definition into its kind's row, for
 // example `{"clock", [] { return ClockWidget::definition(); }},` (with its header included above).
 const GalleryRow kGallery[] = {
-    {"clock", nullptr},
-    {"analogclock", nullptr},
+    {"clock", [] { return ClockWidget::definition(); }},
+    {"analogclock", [] { return AnalogClockWidget::definition(); }},
     {"worldclock", nullptr},
     {"day_progress", nullptr},
     {"weather", nullptr},
