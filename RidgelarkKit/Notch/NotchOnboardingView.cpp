@@ -36,10 +36,12 @@ class NotchOnboardingView::SymbolBlock : public QWidget {
 public:
     SymbolBlock(NotchOnboardingView* owner) : QWidget(owner), owner_(owner)
     {
-        setFixedHeight(80 + 10);
+        // Room above the circle for the pulse to grow into, the 80-point circle and 10 points below.
+        setFixedHeight(kGrowth + 80 + 10);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     }
     QString icon;
+    static constexpr int kGrowth = 6; // (1.15 - 1) × 40, rounded up
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -47,7 +49,7 @@ protected:
         const Theme theme = themeOf(owner_->env_);
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        const QPointF c(width() / 2.0, 40);
+        const QPointF c(width() / 2.0, kGrowth + 40);
         const double r = 40 * owner_->pulseScale_;
         p.setPen(Qt::NoPen);
         p.setBrush(theme.accent.color(0.15));
