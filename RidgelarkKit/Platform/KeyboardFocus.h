@@ -1,0 +1,19 @@
+#pragma once
+// Keyboard focus for the panel's own controls. The panel never takes activation when it is shown,
+// so a text field, picker or dialog that needs the keyboard asks for it here: its window becomes
+// the active window and the control takes focus. When the control is done, release() gives the
+// keyboard back to the window that held it before (on X11), or at least lets go of it.
+class QWidget;
+
+namespace KeyboardFocus {
+// Activates `control`'s window and focuses `control`. Requests nest: the keyboard is given back
+// only after the last holder released it.
+void request(QWidget* control);
+// Ends the request of `control` (a control that holds none is ignored).
+void release(QWidget* control);
+// Whether some control holds the keyboard now.
+bool isHeld();
+// For a text field: asks for the keyboard when the user clicks into it and releases it when the
+// field loses focus, finishes editing (Return) or is destroyed; Escape ends editing.
+void attach(QWidget* field);
+}

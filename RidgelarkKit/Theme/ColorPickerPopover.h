@@ -1,0 +1,19 @@
+#pragma once
+// The colour panel of the settings page's colour wells: a colour dialog with opacity, drawn by Qt
+// itself (never the desktop's own dialog), dark to match the panel. It is not modal; while it is
+// open it holds the keyboard (the panel does not take it on its own), and the notch stays open
+// while the pointer is over it (its class name marks it as one of our popovers).
+#include <QColorDialog>
+
+class ColorPickerPopover : public QColorDialog {
+    Q_OBJECT
+public:
+    explicit ColorPickerPopover(QWidget* parent = nullptr);
+
+    // Shows the panel for a new colour without reporting it as a pick, next to `anchor`'s
+    // window, and asks for the keyboard.
+    void present(const QColor& color, QWidget* anchor);
+
+protected:
+    void hideEvent(QHideEvent* event) override;
+};

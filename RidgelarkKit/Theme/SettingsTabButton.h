@@ -1,0 +1,29 @@
+#pragma once
+// One tab of the settings page's tab bar: symbol and title side by side, highlighted in the
+// accent colour while selected. The bar's two tabs share its width equally.
+#include <QAbstractButton>
+
+class ThemeStore;
+
+class SettingsTabButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    SettingsTabButton(ThemeStore* store, const QString& icon, QWidget* parent = nullptr);
+
+    QString icon() const { return icon_; }
+    void setSelected(bool selected);
+    bool isSelected() const { return selected_; }
+    // The highlight's strength, 0…1, moved by the tab switch's spring.
+    void setHighlight(double amount);
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    ThemeStore* store_;
+    QString icon_;
+    bool selected_ = false;
+    double highlight_ = 0;
+};

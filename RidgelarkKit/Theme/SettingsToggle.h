@@ -1,0 +1,30 @@
+#pragma once
+// A checkbox of the settings page: a small rounded box that shows a check mark in the accent
+// colour when on, and its label in the theme's primary text colour. Clicking anywhere on it asks
+// for the opposite value through toggled(); the owner writes the setting and shows what it
+// reads back with setChecked().
+#include <QAbstractButton>
+
+class ThemeStore;
+
+class SettingsToggle : public QAbstractButton {
+    Q_OBJECT
+public:
+    explicit SettingsToggle(ThemeStore* store, QWidget* parent = nullptr);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    QRectF textRect(int width) const;
+
+    ThemeStore* store_;
+    bool hovered_ = false;
+};

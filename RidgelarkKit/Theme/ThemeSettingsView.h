@@ -1,0 +1,70 @@
+#pragma once
+// The settings page inside the expanded panel: the live theme preview, a bar of two tabs
+// (General and Appearance) and a scrolling column of cards. Every control writes its preference
+// at once into AppSettings, LoginItemService or ThemeStore; the page keeps nothing but the tab
+// it shows, and always opens on the General tab. Each time it is shown it reads the login-item
+// status again. Every text goes through AppSettings::localized() and follows a language change.
+#include "Widgets/AppEnvironment.h"
+
+#include <QList>
+#include <QWidget>
+
+class LocalizedTexts;
+class QVBoxLayout;
+class QScrollArea;
+class SettingsCard;
+class SettingsTabButton;
+class SpringAnimator;
+class ColorPickerPopover;
+
+class ThemeSettingsView : public QWidget {
+    Q_OBJECT
+public:
+    enum Tab { General = 0, Appearance = 1 };
+
+    ThemeSettingsView(const AppEnvironment& env, QWidget* parent = nullptr);
+    ~ThemeSettingsView() override;
+
+    int activeTab() const { return activeTab_; }
+    // What a tab button does: shows that tab's cards, the highlight moving with a spring.
+    void setActiveTab(int index);
+
+    // The cards of a tab, in their order.
+    QList<SettingsCard*> cards(Tab tab) const;
+    SettingsTabButton* tabButton(Tab tab) const;
+
+    // The software update card is the General tab's last card. Its content belongs to the update
+    // service's view; it is handed in here and framed as the card "Software Update". Until then
+    // the General tab ends with the Performance card.
+    SettingsCard* setSoftwareUpdateContent(QWidget* content);
+
+    static constexpr const char* kSoftwareUpdateTitle = "Software Update";
+    static constexpr const char* kSoftwareUpdateIcon = "arrow.down.asymmetric.and.arrow.up.asymmetric";
+
+    // The hover-delay menu's values, in menu order (seconds).
+    static const QList<double>& hoverDelayValues();
+
+signals:
+    void activeTabChanged(int index);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    SettingsCard* addCard(QVBoxLayout* tabLayout, const QString& title, const QString& icon);
+    QWidget* buildGeneralTab();
+    QWidget* buildAppearanceTab();
+    QWidget* pickerRow(const QString& label, QWidget* picker);
+
+    AppEnvironment env_;
+    LocalizedTexts* texts_;
+    int activeTab_ = General;
+    SettingsTabButton* tabs_[2] = {nullptr, nullptr};
+    QWidget* tabBodies_[2] = {nullptr, nullptr};
+    QVBoxLayout* generalLayout_ = nullptr;
+    QList<SettingsCard*> cards_[2];
+    SettingsCard* updateCard_ = nullptr;
+    QScrollArea* scroll_ = nullptr;
+    ColorPickerPopover* colorPanel_ = nullptr;
+    SpringAnimator* tabSpring_ = nullptr;
+};

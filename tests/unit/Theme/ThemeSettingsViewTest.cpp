@@ -1,0 +1,308 @@
+#include "Theme/ThemeSettingsView.h"
+
+#include "Platform/LoginItemBackend.h"
+#include "Platform/UserDefaults.h"
+#include "Services/AppSettings.h"
+#include "Services/LoginItemService.h"
+#include "Theme/ColorPickerPopover.h"
+#include "Theme/ColorWell.h"
+#include "Theme/SettingsCard.h"
+#include "Theme/SettingsMenuPicker.h"
+#include "Theme/SettingsSlider.h"
+#include "Theme/SettingsTabButton.h"
+#include "Theme/SettingsToggle.h"
+#include "Theme/ThemeStore.h"
+#include "Theme/ThemeSwatch.h"
+#include "Theme/ThemedButton.h"
+#include "support/TestEnvironment.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+// The desktop's login-item registration as the test sets it.
+struct ScriptedLoginItem : LoginItemBackend {
+    LoginItemStatus current = LoginItemStatus::NotRegistered;
+    bool refuse = false;
+    LoginItemStatus status() override { return current; }
+    bool registerItem(QString* error) override
+    {
+        if (refuse) {
+            *error = QStringLiteral("refused");
+            return false;
+        }
+        current = LoginItemStatus::Enabled;
+        return true;
+    }
+    bool unregisterItem(QString*) override
+    {
+        current = LoginItemStatus::NotRegistered;
+        return true;
+    }
+};
+
+class ThemeSettingsViewTest : public ::testing::Test {
+protected:
+    ThemeSettingsViewTest()
+    {
+        auto backend = std::make_unique<ScriptedLoginItem>();
+        loginBackend = backend.get();
+        login = std::make_unique<LoginItemService>(std::move(backend));
+        env.themeStore = &store;
+        env.appSettings = &settings;
+        env.loginItemService = login.get();
+        page = std::make_unique<ThemeSettingsView>(env);
+        page->resize(536, 1600);
+    }
+
+    template <class T>
+    T* child(const char* name) const
+    {
+        T* w = page->findChild<T*>(QString::fromLatin1(name));
+        EXPECT_NE(w, nullptr) << name;
+        return w;
+    }
+
+    // Picks the item with this label from a picker's menu, as the user does.
+    void pick(const char* pickerName, const QString& label)
+    {
+        auto* picker = child<SettingsMenuPicker>(pickerName);
+        picker->click();
+        QMenu* menu = picker->menu();
+        for (QAction* action : menu->actions())
+            if (action->text() == label) {
+                action->trigger();
+                menu->hide();
+                return;
+            }
+        ADD_FAILURE() << "no item " << label.toStdString();
+    }
+
+    std::optional<Theme> storedTheme() const
+    {
+        QFile f(store.fileURL());
+        return f.open(QIODevice::ReadOnly) ? Theme::decode(f.readAll()) : std::nullopt;
+    }
+
+    QStringList titles(ThemeSettingsView::Tab tab) const
+    {
+        QStringList out;
+        for (SettingsCard* card : page->cards(tab))
+            out << card->title();
+        return out;
+    }
+
+    QStringList icons(ThemeSettingsView::Tab tab) const
+    {
+        QStringList out;
+        for (SettingsCard* card : page->cards(tab))
+            out << card->icon();
+        return out;
+    }
+
+    ScopedDefaults defaults{true};
+    QTemporaryDir dir;
+    ThemeStore store{dir.filePath("theme.json")};
+    AppSettings settings;
+    ScriptedLoginItem* loginBackend = nullptr;
+    std::unique_ptr<LoginItemService> login;
+    AppEnvironment env;
+    std::unique_ptr<ThemeSettingsView> page;
+};
+
+TEST_F(ThemeSettingsViewTest, OpensOnGeneralAndSwitchesTabs)
+{
+    EXPECT_EQ(page->activeTab(), ThemeSettingsView::General);
+    EXPECT_TRUE(page->tabButton(ThemeSettingsView::General)->isSelected());
+    EXPECT_EQ(titles(ThemeSettingsView::General),
+              QStringList({"Startup", "Clock & Units", "Language", "Notch Trigger", "Performance"}));
+    EXPECT_EQ(icons(ThemeSettingsView::General),
+              QStringList({"power", "clock", "character.bubble", "cursorarrow.motionlines", "gauge"}));
+    EXPECT_EQ(titles(ThemeSettingsView::Appearance), QStringList({"Liquid Glass", "Theme Presets", "Custom Colors"}));
+    EXPECT_EQ(icons(ThemeSettingsView::Appearance),
+              QStringList({"drop.fill", "paintpalette.fill", "slider.horizontal.3"}));
+    page->show();
+    EXPECT_TRUE(page->cards(ThemeSettingsView::General).front()->isVisible());
+    EXPECT_FALSE(page->cards(ThemeSettingsView::Appearance).front()->isVisible());
+
+    page->tabButton(ThemeSettingsView::Appearance)->click();
+    EXPECT_EQ(page->activeTab(), ThemeSettingsView::Appearance);
+    EXPECT_TRUE(page->tabButton(ThemeSettingsView::Appearance)->isSelected());
+    EXPECT_FALSE(page->tabButton(ThemeSettingsView::General)->isSelected());
+    EXPECT_TRUE(page->cards(ThemeSettingsView::Appearance).front()->isVisible());
+    EXPECT_FALSE(page->cards(ThemeSettingsView::General).front()->isVisible());
+
+    page->tabButton(ThemeSettingsView::Appearance)->click(); // the active tab again: nothing changes
+    EXPECT_EQ(page->activeTab(), ThemeSettingsView::Appearance);
+
+    // A new page starts on General again.
+    ThemeSettingsView again(env);
+    EXPECT_EQ(again.activeTab(), ThemeSettingsView::General);
+}
+
+TEST_F(ThemeSettingsViewTest, TheSoftwareUpdateCardGoesLastOnGeneral)
+{
+    auto* content = new QLabel(QStringLiteral("update"));
+    SettingsCard* card = page->setSoftwareUpdateContent(content);
+    EXPECT_EQ(page->cards(ThemeSettingsView::General).size(), 6);
+    EXPECT_EQ(page->cards(ThemeSettingsView::General).back(), card);
+    EXPECT_EQ(card->title(), "Software Update");
+    EXPECT_EQ(card->icon(), "arrow.down.asymmetric.and.arrow.up.asymmetric");
+    EXPECT_EQ(content->parentWidget(), card);
+}
+
+TEST_F(ThemeSettingsViewTest, GeneralControlsWriteTheirPreferencesAtOnce)
+{
+    UserDefaults& stored = UserDefaults::standard();
+
+    pick("languagePicker", QStringLiteral("Deutsch"));
+    EXPECT_EQ(settings.language(), AppLanguage::german);
+    EXPECT_EQ(stored.stringForKey(AppSettings::kLanguageKey), "de");
+    // The page follows at once; the language names stay as they are.
+    EXPECT_EQ(titles(ThemeSettingsView::General),
+              QStringList({"Systemstart", "Uhr & Einheiten", "Sprache", "Notch-Auslöser", "Leistung"}));
+    EXPECT_EQ(page->tabButton(ThemeSettingsView::General)->text(), "Allgemein");
+    EXPECT_EQ(page->tabButton(ThemeSettingsView::Appearance)->text(), "Aussehen");
+    EXPECT_EQ(child<SettingsMenuPicker>("languagePicker")->currentText(), "Deutsch");
+    EXPECT_EQ(child<SettingsMenuPicker>("hoverDelayPicker")->items().front(), "Sofort (0s)");
+    EXPECT_EQ(child<SettingsToggle>("clock24hToggle")->text(), "24-Stunden-Format verwenden");
+
+    pick("refreshRatePicker", QStringLiteral("Power Saver · 5 s"));
+    EXPECT_EQ(settings.refreshRate(), RefreshRate::saver);
+    EXPECT_EQ(stored.stringForKey(AppSettings::kRefreshRateKey), "saver");
+
+    pick("hoverDelayPicker", QStringLiteral("Sofort (0s)"));
+    EXPECT_EQ(stored.doubleForKey(AppSettings::kHoverDelayKey), 0.0);
+    pick("hoverDelayPicker", QStringLiteral("1.5s"));
+    EXPECT_EQ(stored.doubleForKey(AppSettings::kHoverDelayKey), 1.5);
+
+    struct Toggle {
+        const char* name;
+        const char* key;
+    };
+    for (const Toggle& t : {Toggle{"clock24hToggle", AppSettings::kClock24hKey},
+                            Toggle{"showSecondsToggle", AppSettings::kShowSecondsKey},
+                            Toggle{"celsiusToggle", AppSettings::kCelsiusKey}}) {
+        SCOPED_TRACE(t.name);
+        auto* toggle = child<SettingsToggle>(t.name);
+        const bool before = toggle->isChecked();
+        toggle->click();
+        EXPECT_EQ(stored.boolForKey(QString::fromLatin1(t.key)), !before);
+        EXPECT_EQ(toggle->isChecked(), !before);
+    }
+}
+
+TEST_F(ThemeSettingsViewTest, HoverDelayOutsideTheMenuSelectsNothing)
+{
+    settings.setHoverDelay(0.75);
+    EXPECT_EQ(child<SettingsMenuPicker>("hoverDelayPicker")->currentIndex(), -1);
+    settings.setHoverDelay(1.0);
+    EXPECT_EQ(child<SettingsMenuPicker>("hoverDelayPicker")->currentText(), "1.0s");
+}
+
+TEST_F(ThemeSettingsViewTest, StartupBoxShowsWhatTheSystemReports)
+{
+    auto* box = child<SettingsToggle>("launchAtLoginToggle");
+    EXPECT_FALSE(box->isChecked());
+    box->click();
+    EXPECT_TRUE(login->isEnabled());
+    EXPECT_TRUE(box->isChecked());
+
+    // Removed outside the program while the page was closed: showing the page reads it again.
+    page->hide();
+    loginBackend->current = LoginItemStatus::NotRegistered;
+    page->show();
+    EXPECT_FALSE(login->isEnabled());
+    EXPECT_FALSE(box->isChecked());
+
+    // A refusal leaves the box unticked.
+    loginBackend->refuse = true;
+    box->click();
+    EXPECT_FALSE(box->isChecked());
+}
+
+TEST_F(ThemeSettingsViewTest, PresetSwatchAndResetWriteTheThemeFile)
+{
+    auto* tokyo = child<ThemeSwatch>("swatch.tokyo_drift");
+    auto* midnight = child<ThemeSwatch>("swatch.midnight");
+    EXPECT_TRUE(midnight->isSelected());
+    tokyo->click();
+    EXPECT_EQ(store.current().id, "tokyo_drift");
+    ASSERT_TRUE(storedTheme());
+    EXPECT_EQ(storedTheme()->id, "tokyo_drift");
+    EXPECT_TRUE(tokyo->isSelected());
+    EXPECT_FALSE(midnight->isSelected());
+
+    child<ThemedButton>("resetThemeButton")->click();
+    EXPECT_EQ(storedTheme()->id, "midnight");
+    EXPECT_TRUE(midnight->isSelected());
+}
+
+TEST_F(ThemeSettingsViewTest, ColourEditMakesACustomThemeWithTheOtherRolesKept)
+{
+    const Theme before = store.current();
+    auto* panel = page->findChild<ColorPickerPopover*>();
+    ASSERT_NE(panel, nullptr);
+    child<ColorWell>("colorWell.surface")->click();
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(store.current(), before); // opening the panel picks nothing
+    EXPECT_FALSE(storedTheme());
+
+    const QColor picked = QColor::fromRgbF(0.2f, 0.4f, 0.6f, 0.5f);
+    panel->setCurrentColor(picked);
+    const QColor reported = panel->currentColor(); // the panel keeps 8 bits per channel
+    const std::optional<Theme> saved = storedTheme();
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->id, "custom");
+    EXPECT_EQ(saved->name, "Custom");
+    EXPECT_EQ(saved->surface, ThemeColor::fromColor(reported));
+    EXPECT_NEAR(saved->surface.opacity, 0.5, 0.01);
+    for (ThemeRole role : Theme::kRoles)
+        if (role != ThemeRole::Surface)
+            EXPECT_EQ(saved->role(role), before.role(role)) << Theme::roleKey(role).toStdString();
+    for (ThemeSwatch* swatch : page->findChildren<ThemeSwatch*>())
+        EXPECT_FALSE(swatch->isSelected());
+
+    // After another well opened the panel, its colours go to that role only.
+    child<ColorWell>("colorWell.accent")->click();
+    panel->setCurrentColor(QColor(Qt::red));
+    EXPECT_EQ(store.current().accent, ThemeColor::fromColor(QColor(Qt::red)));
+    EXPECT_EQ(store.current().surface, ThemeColor::fromColor(reported));
+    panel->hide();
+}
+
+TEST_F(ThemeSettingsViewTest, GlassSliderRunsFromZeroToOneHundredPercent)
+{
+    page->setActiveTab(ThemeSettingsView::Appearance);
+    page->show();
+    auto* slider = child<SettingsSlider>("glassSlider");
+    auto* percent = child<QLabel>("glassPercent");
+    EXPECT_EQ(percent->text(), "55%");
+    auto press = [slider](double x) {
+        QMouseEvent down(QEvent::MouseButtonPress, QPointF(x, 10), slider->mapToGlobal(QPointF(x, 10)), Qt::LeftButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(slider, &down);
+        QMouseEvent up(QEvent::MouseButtonRelease, QPointF(x, 10), slider->mapToGlobal(QPointF(x, 10)),
+                       Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(slider, &up);
+    };
+    press(0);
+    EXPECT_EQ(store.glassStrength(), 0.0);
+    EXPECT_EQ(UserDefaults::standard().doubleForKey(ThemeStore::kGlassStrengthKey), 0.0);
+    EXPECT_EQ(percent->text(), "0%");
+    press(slider->width());
+    EXPECT_EQ(store.glassStrength(), 1.0);
+    EXPECT_EQ(UserDefaults::standard().doubleForKey(ThemeStore::kGlassStrengthKey), 1.0);
+    EXPECT_EQ(percent->text(), "100%");
+
+    store.setGlassStrength(0.57);
+    EXPECT_EQ(percent->text(), "56%");
+}
+
+} // namespace
