@@ -1,26 +1,9 @@
 #include "Notch/NotchContentView.h"
 #include "Notch/NotchViewModel.h"
 #include "Widgets/WidgetGalleryView.h"
-#if __has_include("Theme/ThemeSettingsView.h")
 #include "Notch/NotchHUDView.h"
 #include "Notch/NotchOnboardingView.h"
 #include "Theme/ThemeSettingsView.h"
-#else
-// Interim stand-ins until the heads-up display, onboarding and settings page land.
-class NotchHUDView : public QWidget {
-public:
-    NotchHUDView(const AppEnvironment&, HUDType, QWidget* p) : QWidget(p) {}
-    void setType(HUDType) {}
-};
-class NotchOnboardingView : public QWidget {
-public:
-    NotchOnboardingView(const AppEnvironment&, QWidget* p) : QWidget(p) {}
-};
-class ThemeSettingsView : public QWidget {
-public:
-    ThemeSettingsView(const AppEnvironment&, QWidget* p) : QWidget(p) {}
-};
-#endif
 
 #include "Notch/NotchHeaderButton.h"
 #include "Notch/NotchHeaderView.h"
@@ -220,7 +203,7 @@ void NotchContentView::rebuildHud()
         hud_ = nullptr;
         return;
     }
-    if (auto* existing = dynamic_cast<NotchHUDView*>(hud_.data())) {
+    if (auto* existing = qobject_cast<NotchHUDView*>(hud_.data())) {
         existing->setType(*type);
         return;
     }
