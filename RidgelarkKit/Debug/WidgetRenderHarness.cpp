@@ -1,15 +1,9 @@
 #include "Debug/WidgetRenderHarness.h"
+#include "Notch/StoreGraph.h"
 
-#include "Notch/NotchViewModel.h"
-#include "Services/AppPaths.h"
-#include "Services/AppSettings.h"
-#include "Services/LoginItemService.h"
-#include "Services/ShelfStore.h"
 #include "Theme/AppearanceSettings.h"
 #include "Theme/Glass.h"
 #include "Theme/ThemeStore.h"
-#include "Widgets/GridStore.h"
-#include "Widgets/TickCoordinator.h"
 #include "Widgets/WidgetRegistry.h"
 
 #include <QApplication>
@@ -29,48 +23,6 @@
 #include <unistd.h>
 
 namespace {
-
-// The stores of the program, built in the notch controller's order and with its arguments,
-// without the volume and brightness monitors and without any of the controller's wiring. Stores
-// that later join the controller join here at the same place.
-struct StoreGraph {
-    std::unique_ptr<NotchViewModel> viewModel;
-    std::unique_ptr<ThemeStore> theme;
-    std::unique_ptr<GridStore> grid;
-    std::unique_ptr<TickCoordinator> ticker;
-    std::unique_ptr<ShelfStore> shelf;
-    std::unique_ptr<LoginItemService> loginItem;
-    std::unique_ptr<AppSettings> appSettings;
-
-    StoreGraph()
-    {
-        viewModel = std::make_unique<NotchViewModel>();
-        theme = std::make_unique<ThemeStore>();
-        grid = std::make_unique<GridStore>();
-        ticker = std::make_unique<TickCoordinator>(); // never activated: `now` stays this moment
-        // usage history joins here
-        shelf = std::make_unique<ShelfStore>(AppPaths::appSupportFile(QStringLiteral("shelf.json")));
-        // media, notes, timer, shortcuts, clipboard, calendar, audio, weather, reminders, stocks and
-        // temperature join here
-        loginItem = std::make_unique<LoginItemService>();
-        appSettings = std::make_unique<AppSettings>();
-        // crypto, sun and moon, countdown, stopwatch, currency, the updater and the status monitor
-        // join here
-    }
-
-    AppEnvironment environment() const
-    {
-        AppEnvironment env;
-        env.viewModel = viewModel.get();
-        env.themeStore = theme.get();
-        env.gridStore = grid.get();
-        env.tickCoordinator = ticker.get();
-        env.appSettings = appSettings.get();
-        env.loginItemService = loginItem.get();
-        env.shelfStore = shelf.get();
-        return env;
-    }
-};
 
 QString errnoText(int error)
 {

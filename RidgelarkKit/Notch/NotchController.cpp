@@ -60,19 +60,6 @@ NotchPlatform NotchPlatform::system()
 NotchController::NotchController(const NotchPlatform& platform, QObject* parent)
     : QObject(parent), platform_(platform)
 {
-    viewModel_ = std::make_unique<NotchViewModel>();
-    theme_ = std::make_unique<ThemeStore>();
-    grid_ = std::make_unique<GridStore>();
-    ticker_ = std::make_unique<TickCoordinator>();
-    // usage history joins here
-    shelf_ = std::make_unique<ShelfStore>(AppPaths::appSupportFile(QStringLiteral("shelf.json")));
-    // media, notes, timer, shortcuts, clipboard, calendar, audio, weather, reminders, stocks and
-    // temperature join here
-    loginItem_ = std::make_unique<LoginItemService>();
-    appSettings_ = std::make_unique<AppSettings>();
-    // crypto, sun and moon, countdown, stopwatch, currency, the updater and the volume,
-    // brightness and status monitors join here
-
     panel_ = std::make_unique<NotchPanel>();
     container_ = new NotchContainerView();
     hosting_ = new NotchContentView(environment(), container_);
@@ -113,15 +100,7 @@ NotchController::~NotchController()
 
 AppEnvironment NotchController::environment() const
 {
-    AppEnvironment env;
-    env.viewModel = viewModel_.get();
-    env.themeStore = theme_.get();
-    env.gridStore = grid_.get();
-    env.tickCoordinator = ticker_.get();
-    env.shelfStore = shelf_.get();
-    env.appSettings = appSettings_.get();
-    env.loginItemService = loginItem_.get();
-    return env;
+    return stores_.environment();
 }
 
 void NotchController::wireCallbacks()
@@ -129,23 +108,23 @@ void NotchController::wireCallbacks()
     container_->onEnter = [this] { handleEnter(); };
     container_->onExit = [this] { handleExit(); };
     container_->onSwipeLeft = [this] {
-        if (!viewModel_->optionsOpen())
-            setPage(viewModel_->currentPage() + 1);
+        if (!stores_.viewModel->optionsOpen())
+            setPage(stores_.viewModel->currentPage() + 1);
     };
     container_->onSwipeRight = [this] {
-        if (!viewModel_->optionsOpen())
-            setPage(viewModel_->currentPage() - 1);
+        if (!stores_.viewModel->optionsOpen())
+            setPage(stores_.viewModel->currentPage() - 1);
     };
     container_->onSwipeDown = [this] {
-        if (viewModel_->optionsOpen())
+        if (stores_.viewModel->optionsOpen())
             return;
-        viewModel_->setPinned(true);
+        stores_.viewModel->setPinned(true);
         setExpanded(true);
     };
     container_->onSwipeUp = [this] {
-        if (viewModel_->optionsOpen())
+        if (stores_.viewModel->optionsOpen())
             return;
-        viewModel_->setPinned(false);
+        stores_.viewModel->setPinned(false);
         setExpanded(false);
     };
     hosting_->onOpenSettings = [this] { openSettings(); };
@@ -156,7 +135,7 @@ void NotchController::wireCallbacks()
 
 void NotchController::subscribe()
 {
-    connect(grid_.get(), &GridStore::layoutChanged, this, [this] {
+    connect(stores_.grid.get(), &GridStore::layoutChanged, this, [this] {
         later([this] {
             clampCurrentPage();
             resizeIfExpanded();
@@ -164,14 +143,14 @@ void NotchController::subscribe()
     });
     // usage-history sampling follows the layout here once that store exists
     auto resizeLater = [this] { later([this] { resizeIfExpanded(); }); };
-    connect(viewModel_.get(), &NotchViewModel::currentPageChanged, this, resizeLater);
-    ticker_->setInterval(tickInterval(appSettings_->refreshRate()));
-    connect(appSettings_.get(), &AppSettings::refreshRateChanged, this, [this] {
-        later([this] { ticker_->setInterval(tickInterval(appSettings_->refreshRate())); });
+    connect(stores_.viewModel.get(), &NotchViewModel::currentPageChanged, this, resizeLater);
+    stores_.ticker->setInterval(tickInterval(stores_.appSettings->refreshRate()));
+    connect(stores_.appSettings.get(), &AppSettings::refreshRateChanged, this, [this] {
+        later([this] { stores_.ticker->setInterval(tickInterval(stores_.appSettings->refreshRate())); });
     });
-    connect(viewModel_.get(), &NotchViewModel::showSettingsChanged, this, resizeLater);
-    connect(viewModel_.get(), &NotchViewModel::hudTypeChanged, this, [this] { later([this] { hudTypeChanged(); }); });
-    connect(viewModel_.get(), &NotchViewModel::onboardingCompletedChanged, this, resizeLater);
+    connect(stores_.viewModel.get(), &NotchViewModel::showSettingsChanged, this, resizeLater);
+    connect(stores_.viewModel.get(), &NotchViewModel::hudTypeChanged, this, [this] { later([this] { hudTypeChanged(); }); });
+    connect(stores_.viewModel.get(), &NotchViewModel::onboardingCompletedChanged, this, resizeLater);
     // volume and brightness changes raise the heads-up display here once their monitors exist
 }
 
@@ -187,8 +166,8 @@ bool NotchController::eventFilter(QObject* watched, QEvent* event)
         if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && watched->isWidgetType() &&
             static_cast<QWidget*>(watched)->isWindow()) {
             later([this] {
-                if (viewModel_->isDragging()) {
-                    viewModel_->setDragging(false);
+                if (stores_.viewModel->isDragging()) {
+                    stores_.viewModel->setDragging(false);
                     evaluateHover();
                 }
             });
@@ -217,11 +196,11 @@ void NotchController::show()
     reposition();
     panel_->orderFront();
     // the updater's automatic check starts here once the update service exists
-    const int widgets = static_cast<int>(grid_->layout().instances.size());
+    const int widgets = static_cast<int>(stores_.grid->layout().instances.size());
     trace(QStringLiteral("Notch panel ordered front (theme=%1, widgets=%2, pages=%3)")
-              .arg(theme_->current().id)
+              .arg(stores_.theme->current().id)
               .arg(widgets)
-              .arg(std::max(grid_->layout().pageCount, 1)));
+              .arg(std::max(stores_.grid->layout().pageCount, 1)));
 }
 
 std::optional<ScreenDescriptor> NotchController::chooseScreen() const
@@ -245,10 +224,10 @@ void NotchController::reposition()
         return;
     }
     currentScreen_ = screen;
-    viewModel_->setGeometry(NotchGeometry(&*screen));
-    const QRectF f = frame(viewModel_->isExpanded(), *screen);
+    stores_.viewModel->setGeometry(NotchGeometry(&*screen));
+    const QRectF f = frame(stores_.viewModel->isExpanded(), *screen);
     setPanelFrame(f, false);
-    const NotchGeometry& g = viewModel_->geometry();
+    const NotchGeometry& g = stores_.viewModel->geometry();
     trace(QStringLiteral("Repositioned on \"%1\": hasNotch=%2 collapsed=%3x%4 frame=%5")
               .arg(screen->name, g.hasNotch ? QStringLiteral("true") : QStringLiteral("false"),
                    truncated(g.collapsedWidth), truncated(g.collapsedHeight), rectString(f)));
@@ -263,7 +242,7 @@ void NotchController::setPanelFrame(const QRectF& f, bool animated)
 
 QRectF NotchController::frame(bool expanded, const ScreenDescriptor& screen) const
 {
-    const NotchGeometry& g = viewModel_->geometry();
+    const NotchGeometry& g = stores_.viewModel->geometry();
     const QRectF& s = screen.frame;
     double width = 0;
     double height = 0;
@@ -272,7 +251,7 @@ QRectF NotchController::frame(bool expanded, const ScreenDescriptor& screen) con
         height = expandedHeight(screen);
     } else {
         width = g.collapsedWidth;
-        height = g.collapsedHeight + (viewModel_->hudType() ? 36.0 : 0.0);
+        height = g.collapsedHeight + (stores_.viewModel->hudType() ? 36.0 : 0.0);
     }
     const double maxY = s.y() + s.height();
     return QRectF(s.center().x() - width / 2, maxY - height, width, height);
@@ -281,19 +260,19 @@ QRectF NotchController::frame(bool expanded, const ScreenDescriptor& screen) con
 double NotchController::expandedHeight(const ScreenDescriptor& screen) const
 {
     const double visible = screen.visibleFrame.height();
-    if (viewModel_->showSettings())
+    if (stores_.viewModel->showSettings())
         return std::min(0.85 * visible, 540.0);
-    if (!viewModel_->onboardingCompleted())
+    if (!stores_.viewModel->onboardingCompleted())
         return 300;
-    const int rows = grid_->displayRows(viewModel_->currentPage());
+    const int rows = stores_.grid->displayRows(stores_.viewModel->currentPage());
     const double content =
-        rows * 74.0 + std::max(rows - 1, 0) * 12.0 + viewModel_->geometry().collapsedHeight + 80.0;
+        rows * 74.0 + std::max(rows - 1, 0) * 12.0 + stores_.viewModel->geometry().collapsedHeight + 80.0;
     return std::min(std::max(content, 170.0), std::min(600.0, 0.9 * visible));
 }
 
 void NotchController::resizeIfExpanded()
 {
-    if (!viewModel_->isExpanded() || !currentScreen_)
+    if (!stores_.viewModel->isExpanded() || !currentScreen_)
         return;
     const QRectF f = frame(true, *currentScreen_);
     if (f != panel_->frameGlobal())
@@ -302,7 +281,7 @@ void NotchController::resizeIfExpanded()
 
 void NotchController::hudTypeChanged()
 {
-    if (viewModel_->isExpanded()) {
+    if (stores_.viewModel->isExpanded()) {
         resizeIfExpanded();
         return;
     }
@@ -315,13 +294,13 @@ void NotchController::hudTypeChanged()
 
 void NotchController::triggerHUD(const HUDType& type)
 {
-    if (viewModel_->isExpanded())
+    if (stores_.viewModel->isExpanded())
         return;
     hudWorkItem_.reset();
-    viewModel_->setHudType(type);
+    stores_.viewModel->setHudType(type);
     hudWorkItem_ = platform_.scheduler->after(1.5, [this] {
         auto done = std::move(hudWorkItem_);
-        viewModel_->setHudType(std::nullopt);
+        stores_.viewModel->setHudType(std::nullopt);
     });
 }
 
@@ -330,24 +309,24 @@ void NotchController::triggerHUD(const HUDType& type)
 void NotchController::setExpanded(bool expanded)
 {
     expandWork_.reset();
-    if (expanded == viewModel_->isExpanded())
+    if (expanded == stores_.viewModel->isExpanded())
         return;
     std::optional<ScreenDescriptor> screen = currentScreen_;
     if (!screen)
         screen = chooseScreen();
     if (!screen) {
-        viewModel_->setExpanded(expanded);
+        stores_.viewModel->setExpanded(expanded);
         return;
     }
     currentScreen_ = screen;
-    viewModel_->setExpanded(expanded);
+    stores_.viewModel->setExpanded(expanded);
     if (expanded) {
         startHoverWatch();
     } else {
         stopHoverWatch();
         collapseWork_.reset();
     }
-    ticker_->setActive(expanded);
+    stores_.ticker->setActive(expanded);
     // usage-history sampling is re-decided here once that store exists
     const QRectF f = frame(expanded, *screen);
     setPanelFrame(f, true);
@@ -357,14 +336,14 @@ void NotchController::setExpanded(bool expanded)
 void NotchController::handleEnter()
 {
     collapseWork_.reset();
-    if (viewModel_->isExpanded())
+    if (stores_.viewModel->isExpanded())
         return;
     expandWork_.reset();
-    const double delay = appSettings_->hoverDelay();
+    const double delay = stores_.appSettings->hoverDelay();
     if (delay > 0) {
         expandWork_ = platform_.scheduler->after(Scheduler::timerMilliseconds(delay) / 1000.0, [this] {
             auto done = std::move(expandWork_);
-            if (!viewModel_->isExpanded() && isCursorOverOurUI(6))
+            if (!stores_.viewModel->isExpanded() && isCursorOverOurUI(6))
                 setExpanded(true);
         });
     } else {
@@ -380,14 +359,14 @@ void NotchController::handleExit()
 
 void NotchController::evaluateHover()
 {
-    if (viewModel_->isDragging() && !platform_.pointer->anyButtonPressed())
-        viewModel_->setDragging(false);
-    if (viewModel_->isExpanded() && !viewModel_->isPinned() && !viewModel_->isDragging() && !isCursorOverOurUI(6)) {
+    if (stores_.viewModel->isDragging() && !platform_.pointer->anyButtonPressed())
+        stores_.viewModel->setDragging(false);
+    if (stores_.viewModel->isExpanded() && !stores_.viewModel->isPinned() && !stores_.viewModel->isDragging() && !isCursorOverOurUI(6)) {
         if (collapseWork_)
             return;
         collapseWork_ = platform_.scheduler->after(0.12, [this] {
             auto done = std::move(collapseWork_);
-            if (viewModel_->isExpanded() && !viewModel_->isPinned() && !viewModel_->isDragging() &&
+            if (stores_.viewModel->isExpanded() && !stores_.viewModel->isPinned() && !stores_.viewModel->isDragging() &&
                 !isCursorOverOurUI(6))
                 setExpanded(false);
         });
@@ -431,44 +410,44 @@ void NotchController::stopHoverWatch()
 
 void NotchController::tapTogglePin()
 {
-    viewModel_->setPinned(!viewModel_->isPinned());
-    setExpanded(viewModel_->isPinned());
-    trace(QStringLiteral("Tap toggle pin -> pinned=%1").arg(viewModel_->isPinned() ? "true" : "false"));
+    stores_.viewModel->setPinned(!stores_.viewModel->isPinned());
+    setExpanded(stores_.viewModel->isPinned());
+    trace(QStringLiteral("Tap toggle pin -> pinned=%1").arg(stores_.viewModel->isPinned() ? "true" : "false"));
 }
 
 void NotchController::filesDropped()
 {
-    viewModel_->setPinned(true);
+    stores_.viewModel->setPinned(true);
     setExpanded(true);
-    trace(QStringLiteral("Files dropped on notch -> shelf (%1 items)").arg(shelf_->items().size()));
+    trace(QStringLiteral("Files dropped on notch -> shelf (%1 items)").arg(stores_.shelf->items().size()));
 }
 
 void NotchController::openSettings()
 {
-    viewModel_->setPinned(true);
+    stores_.viewModel->setPinned(true);
     setExpanded(true);
-    viewModel_->setShowSettings(true);
+    stores_.viewModel->setShowSettings(true);
 }
 
 void NotchController::requestClose()
 {
-    viewModel_->setPinned(false);
+    stores_.viewModel->setPinned(false);
     setExpanded(false);
 }
 
 void NotchController::setPage(int page)
 {
-    const int count = std::max(grid_->layout().pageCount, 1);
+    const int count = std::max(stores_.grid->layout().pageCount, 1);
     const int target = std::min(std::max(page, 0), count - 1);
-    if (target == viewModel_->currentPage())
+    if (target == stores_.viewModel->currentPage())
         return;
-    viewModel_->setCurrentPage(target);
+    stores_.viewModel->setCurrentPage(target);
     trace(QStringLiteral("Page -> %1/%2").arg(target).arg(count - 1));
 }
 
 void NotchController::clampCurrentPage()
 {
-    const int count = std::max(grid_->layout().pageCount, 1);
-    if (viewModel_->currentPage() >= count)
-        viewModel_->setCurrentPage(count - 1);
+    const int count = std::max(stores_.grid->layout().pageCount, 1);
+    if (stores_.viewModel->currentPage() >= count)
+        stores_.viewModel->setCurrentPage(count - 1);
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include "Notch/NotchViewModel.h"
+#include "Notch/StoreGraph.h"
 #include "Platform/ScreenDescriptor.h"
 
 #include <QObject>
@@ -69,13 +70,13 @@ public:
     void resizeIfExpanded();
     void triggerHUD(const HUDType& type);
 
-    NotchViewModel* viewModel() const { return viewModel_.get(); }
-    ThemeStore* theme() const { return theme_.get(); }
-    GridStore* grid() const { return grid_.get(); }
-    TickCoordinator* ticker() const { return ticker_.get(); }
-    ShelfStore* shelf() const { return shelf_.get(); }
-    LoginItemService* loginItem() const { return loginItem_.get(); }
-    AppSettings* appSettings() const { return appSettings_.get(); }
+    NotchViewModel* viewModel() const { return stores_.viewModel.get(); }
+    ThemeStore* theme() const { return stores_.theme.get(); }
+    GridStore* grid() const { return stores_.grid.get(); }
+    TickCoordinator* ticker() const { return stores_.ticker.get(); }
+    ShelfStore* shelf() const { return stores_.shelf.get(); }
+    LoginItemService* loginItem() const { return stores_.loginItem.get(); }
+    AppSettings* appSettings() const { return stores_.appSettings.get(); }
     NotchPanel* panel() const { return panel_.get(); }
     NotchContainerView* container() const { return container_; }
     NotchContentView* hosting() const { return hosting_; }
@@ -98,18 +99,7 @@ private:
 
     NotchPlatform platform_;
 
-    // Stores, in the order they are built. The stores of the other areas join at their places:
-    // usage history after the ticker; launcher, media, notes, timer, shortcuts, clipboard,
-    // calendar, audio, weather, reminders, stocks and temperature around the shelf; crypto, sun
-    // and moon, countdown, stopwatch, currency and the updater after the settings; the volume,
-    // brightness and status monitors last.
-    std::unique_ptr<NotchViewModel> viewModel_;
-    std::unique_ptr<ThemeStore> theme_;
-    std::unique_ptr<GridStore> grid_;
-    std::unique_ptr<TickCoordinator> ticker_;
-    std::unique_ptr<ShelfStore> shelf_;
-    std::unique_ptr<LoginItemService> loginItem_;
-    std::unique_ptr<AppSettings> appSettings_;
+    StoreGraph stores_;
 
     std::unique_ptr<ScheduledWork> hudWorkItem_;
     std::unique_ptr<NotchPanel> panel_;

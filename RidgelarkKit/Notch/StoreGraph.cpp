@@ -1,0 +1,41 @@
+#include "Notch/StoreGraph.h"
+
+#include "Notch/NotchViewModel.h"
+#include "Services/AppPaths.h"
+#include "Services/AppSettings.h"
+#include "Services/LoginItemService.h"
+#include "Services/ShelfStore.h"
+#include "Theme/ThemeStore.h"
+#include "Widgets/GridStore.h"
+#include "Widgets/TickCoordinator.h"
+
+StoreGraph::StoreGraph()
+{
+    viewModel = std::make_unique<NotchViewModel>();
+    theme = std::make_unique<ThemeStore>();
+    grid = std::make_unique<GridStore>();
+    ticker = std::make_unique<TickCoordinator>();
+    // usage history joins here
+    shelf = std::make_unique<ShelfStore>(AppPaths::appSupportFile(QStringLiteral("shelf.json")));
+    // media, notes, timer, shortcuts, clipboard, calendar, audio, weather, reminders, stocks and
+    // temperature join here
+    loginItem = std::make_unique<LoginItemService>();
+    appSettings = std::make_unique<AppSettings>();
+    // crypto, sun and moon, countdown, stopwatch, currency, the updater and the volume,
+    // brightness and status monitors join here
+}
+
+StoreGraph::~StoreGraph() = default;
+
+AppEnvironment StoreGraph::environment() const
+{
+    AppEnvironment env;
+    env.viewModel = viewModel.get();
+    env.themeStore = theme.get();
+    env.gridStore = grid.get();
+    env.tickCoordinator = ticker.get();
+    env.appSettings = appSettings.get();
+    env.loginItemService = loginItem.get();
+    env.shelfStore = shelf.get();
+    return env;
+}
