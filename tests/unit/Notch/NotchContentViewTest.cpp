@@ -3,12 +3,14 @@
 #include "Notch/NotchHeaderButton.h"
 #include "Notch/NotchHeaderView.h"
 #include "Widgets/GridStore.h"
+#include "Widgets/WidgetGalleryView.h"
+#include <QAbstractButton>
+#include <QFile>
 #include "Platform/Log.h"
 #include "Platform/UserDefaults.h"
 #include "Services/AppSettings.h"
 #include "Services/ShelfStore.h"
-#include "support/Fakes.h"
-#include "support/TestEnvironment.h"
+#include "support/ControllerFixture.h"
 
 #include <QCoreApplication>
 #include <QDropEvent>
@@ -18,24 +20,13 @@
 #include <gtest/gtest.h>
 
 namespace {
-class RootViewTest : public ::testing::Test {
+class RootViewTest : public ControllerFixture {
 protected:
     void SetUp() override
     {
-        saved_ = qgetenv("XDG_DATA_HOME");
-        qputenv("XDG_DATA_HOME", data_.path().toUtf8());
-        screens.list = {FakeScreens::plain(1920, 1080, 25)};
-        defaults.defaults().setBool("ridgelark.onboardingCompleted", true);
-        controller = std::make_unique<NotchController>(NotchPlatform{&screens, &pointer, &windows, &clock});
-        controller->reposition();
-        flush();
+        ControllerFixture::SetUp();
+        make();
     }
-    void TearDown() override
-    {
-        controller.reset();
-        qputenv("XDG_DATA_HOME", saved_);
-    }
-    static void flush() { QCoreApplication::sendPostedEvents(); }
     NotchContentView* root() const { return controller->hosting(); }
     QStringList buttonSymbols() const
     {
@@ -44,15 +35,6 @@ protected:
             out << b->systemImage();
         return out;
     }
-
-    QTemporaryDir data_;
-    QByteArray saved_;
-    ScopedDefaults defaults;
-    FakeScreens screens;
-    FakePointer pointer;
-    FakeWindows windows;
-    ManualScheduler clock;
-    std::unique_ptr<NotchController> controller;
 };
 } // namespace
 
@@ -79,6 +61,10 @@ TEST_F(RootViewTest, DroppedLocalFilesGoToTheShelfOnce)
     EXPECT_TRUE(controller->viewModel()->isPinned());
     EXPECT_TRUE(log.contains("Files dropped on notch -> shelf (0 items)"));
     ASSERT_EQ(controller->shelf()->items().size(), 2);
+    QFile shelfFile(controller->shelf()->filePath());
+    ASSERT_TRUE(shelfFile.open(QIODevice::ReadOnly));
+    const QByteArray stored = shelfFile.readAll();
+    EXPECT_TRUE(stored.contains(a.toLocalFile().toUtf8()) && stored.contains(b.toLocalFile().toUtf8())) << stored.constData();
     EXPECT_TRUE(drop({a}));
     EXPECT_EQ(controller->shelf()->items().size(), 2);
     // Remote addresses and plain text are refused outright.
@@ -115,6 +101,25 @@ TEST_F(RootViewTest, GalleryPinsWhileOpenAndRestoresThePin)
     root()->closeGallery();
     EXPECT_FALSE(controller->viewModel()->isPinned());
     EXPECT_FALSE(controller->viewModel()->optionsOpen());
+}
+
+TEST_F(RootViewTest, GalleryAddsThePickedKindToTheCurrentPage)
+{
+    controller->setExpanded(true);
+    controller->grid()->addPage();
+    flush();
+    controller->setPage(1);
+    flush();
+    root()->openGallery();
+    auto* gallery = root()->galleryView()->findChild<WidgetGalleryView*>();
+    ASSERT_NE(gallery, nullptr);
+    ASSERT_NE(gallery->card("clock"), nullptr);
+    gallery->card("clock")->click();
+    flush();
+    const auto onPage = controller->grid()->instances(1);
+    ASSERT_EQ(onPage.size(), 1u);
+    EXPECT_EQ(onPage.front().kind, "clock");
+    EXPECT_FALSE(root()->showGallery());
 }
 
 TEST_F(RootViewTest, ContentFollowsTheState)

@@ -7,8 +7,7 @@
 #include "Services/AppSettings.h"
 #include "Widgets/GridStore.h"
 #include "Widgets/TickCoordinator.h"
-#include "support/Fakes.h"
-#include "support/TestEnvironment.h"
+#include "support/ControllerFixture.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -19,46 +18,11 @@
 
 namespace {
 
-// A controller over fake screens, pointer, windows and clock, with its own data folder.
-class ControllerTest : public ::testing::Test {
+class ControllerTest : public ControllerFixture {
 protected:
-    void SetUp() override
-    {
-        savedData_ = qgetenv("XDG_DATA_HOME");
-        qputenv("XDG_DATA_HOME", data_.path().toUtf8());
-        screens.list = {FakeScreens::plain(1920, 1080, 25)};
-    }
-    void TearDown() override
-    {
-        controller.reset();
-        qputenv("XDG_DATA_HOME", savedData_);
-    }
-    NotchController& make(bool onboarded = true)
-    {
-        defaults.defaults().setBool("ridgelark.onboardingCompleted", onboarded);
-        controller = std::make_unique<NotchController>(NotchPlatform{&screens, &pointer, &windows, &clock});
-        controller->reposition();
-        flush();
-        return *controller;
-    }
-    static void flush() { QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall); }
     void pointerOverPanel() { pointer.at = controller->panel()->frameGlobal().center(); }
     void pointerAway() { pointer.at = QPointF(10, 10); }
-    void step(double seconds)
-    {
-        clock.advance(seconds);
-        flush();
-    }
     bool expanded() const { return controller->viewModel()->isExpanded(); }
-
-    QTemporaryDir data_;
-    QByteArray savedData_;
-    ScopedDefaults defaults;
-    FakeScreens screens;
-    FakePointer pointer;
-    FakeWindows windows;
-    ManualScheduler clock;
-    std::unique_ptr<NotchController> controller;
 };
 
 } // namespace
