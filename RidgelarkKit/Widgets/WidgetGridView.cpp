@@ -1,10 +1,14 @@
 #include "Widgets/WidgetGridView.h"
 
 #include "Notch/NotchViewModel.h"
+#include "Theme/AppearanceSettings.h"
+#include "Widgets/Spring.h"
 #include "Widgets/GridStore.h"
 #include "Widgets/WidgetTileView.h"
 
 #include <QCursor>
+#include <QGraphicsOpacityEffect>
+#include <QTimer>
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QMimeData>
@@ -117,14 +121,16 @@ void WidgetGridView::rebuild()
                 tile = nullptr;
             }
         }
+        const bool flipped = env_.viewModel->flippedWidgetID() == i.id;
+        const QRect target = tileRect(i, inset_, flipped).toAlignedRect();
         if (!tile) {
             tile = new WidgetTileView(env_, i, this);
             tile->onDragStart = [this](WidgetTileView* t) { startDrag(t); };
             tiles_.insert(i.id, tile);
-            tile->show();
+            appear(tile, target, i);
+        } else {
+            glide(tile, target);
         }
-        const bool flipped = env_.viewModel->flippedWidgetID() == i.id;
-        tile->setGeometry(tileRect(i, inset_, flipped).toAlignedRect());
         if (flipped)
             tile->raise();
     }
@@ -140,6 +146,67 @@ void WidgetGridView::rebuild()
     updateGeometry();
     setFixedSize(sizeHint());
     update();
+}
+
+void WidgetGridView::glide(WidgetTileView* tile, const QRect& target)
+{
+    auto* spring = tile->findChild<SpringAnimator*>(QStringLiteral("glide"), Qt::FindDirectChildrenOnly);
+    if (tile->geometry() == target && !(spring && spring->isRunning()))
+        return;
+    if (!isVisible() || AppearanceSettings::instance().reduceMotion()) {
+        tile->setGeometry(target);
+        return;
+    }
+    if (!spring) {
+        spring = new SpringAnimator(tile);
+        spring->setObjectName(QStringLiteral("glide"));
+    }
+    const QRectF from(tile->geometry());
+    const QRectF to(target);
+    QPointer<WidgetTileView> guard(tile);
+    spring->animate(0, 1, 0.3, 0.84, [guard, from, to](double t) {
+        if (!guard)
+            return;
+        auto mix = [t](double a, double b) { return a + (b - a) * t; };
+        guard->setGeometry(QRectF(mix(from.x(), to.x()), mix(from.y(), to.y()), mix(from.width(), to.width()),
+                                  mix(from.height(), to.height()))
+                               .toAlignedRect());
+    });
+}
+
+void WidgetGridView::appear(WidgetTileView* tile, const QRect& target, const WidgetInstance& instance)
+{
+    tile->setGeometry(target);
+    tile->show();
+    if (AppearanceSettings::instance().reduceMotion())
+        return;
+    // Tiles come in one after another in reading order: a scale from 0.85 about the middle of the
+    // top edge with a fade.
+    auto* effect = new QGraphicsOpacityEffect(tile);
+    effect->setOpacity(0);
+    tile->setGraphicsEffect(effect);
+    const QRectF full(target);
+    const QRectF small(full.center().x() - full.width() * 0.425, full.top(), full.width() * 0.85, full.height() * 0.85);
+    tile->setGeometry(small.toAlignedRect());
+    QPointer<WidgetTileView> guard(tile);
+    const int delayMs = static_cast<int>(30 * (6 * std::max(instance.row, 0) + std::max(instance.col, 0)));
+    QTimer::singleShot(delayMs, tile, [guard, full, small] {
+        auto* spring = new SpringAnimator(guard);
+        spring->animate(0, 1, 0.35, 0.7, [guard, full, small](double t) {
+            if (!guard)
+                return;
+            auto mix = [t](double a, double b) { return a + (b - a) * t; };
+            guard->setGeometry(QRectF(mix(small.x(), full.x()), full.y(), mix(small.width(), full.width()),
+                                      mix(small.height(), full.height()))
+                                   .toAlignedRect());
+            if (auto* e = qobject_cast<QGraphicsOpacityEffect*>(guard->graphicsEffect())) {
+                if (t >= 1.0)
+                    guard->setGraphicsEffect(nullptr);
+                else
+                    e->setOpacity(std::clamp(t, 0.0, 1.0));
+            }
+        });
+    });
 }
 
 void WidgetGridView::paintEvent(QPaintEvent*)

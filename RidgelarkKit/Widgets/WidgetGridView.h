@@ -64,6 +64,10 @@ protected:
 private:
     void rebuild();
     void startDrag(WidgetTileView* tile);
+    // Moves a tile to its new cells with the layout spring.
+    void glide(WidgetTileView* tile, const QRect& target);
+    // Shows a new tile with its entrance.
+    void appear(WidgetTileView* tile, const QRect& target, const WidgetInstance& instance);
     std::optional<WidgetSize> draggedSize() const;
 
     AppEnvironment env_;
