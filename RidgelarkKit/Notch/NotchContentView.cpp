@@ -16,6 +16,7 @@
 #include "Theme/ThemeStore.h"
 #include "Widgets/Fonts.h"
 #include "Widgets/GridStore.h"
+#include "Widgets/PaintCache.h"
 #include "Widgets/Symbols.h"
 #include "Widgets/WidgetGridView.h"
 
@@ -106,8 +107,12 @@ NotchContentView::NotchContentView(const AppEnvironment& env, QWidget* parent) :
         rebuildContent();
         layoutChildren();
     });
-    connect(env_.themeStore, &ThemeStore::currentChanged, this, qOverload<>(&QWidget::update));
-    connect(env_.themeStore, &ThemeStore::glassStrengthChanged, this, qOverload<>(&QWidget::update));
+    auto restyle = [this] {
+        ++glassRevision_;
+        update();
+    };
+    connect(env_.themeStore, &ThemeStore::currentChanged, this, restyle);
+    connect(env_.themeStore, &ThemeStore::glassStrengthChanged, this, restyle);
     connect(env_.appSettings, &AppSettings::languageChanged, this, [this] { rebuildHeader(); layoutChildren(); });
     refresh();
 }
@@ -154,8 +159,10 @@ void NotchContentView::rebuildContent()
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         scroll->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-        scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+        // Transparent without a style sheet: the glass body shows through, and repaints stay cheap.
+        scroll->viewport()->setAutoFillBackground(false);
         auto* holder = new QWidget;
+        holder->setAutoFillBackground(false);
         auto* l = new QVBoxLayout(holder);
         l->setContentsMargins(0, 0, 0, 16);
         grid_ = new WidgetGridView(env_, page, 2, holder);
@@ -251,8 +258,10 @@ void NotchContentView::paintEvent(QPaintEvent*)
     const QPainterPath outline = NotchShape{32}.path(QRectF(rect()));
     const Theme& t = env_.themeStore->current();
     if (env_.viewModel->isExpanded()) {
-        GlassSurface::paint(p, outline, t, env_.themeStore->glassStrength(), AppearanceSettings::instance().glassContext(),
-                            true, false);
+        const GlassContext ctx = AppearanceSettings::instance().glassContext();
+        const double strength = env_.themeStore->glassStrength();
+        body_.paint(p, size(), paintKey(glassRevision_, ctx.reduceTransparency, ctx.compositorAvailable),
+                    [&](QPainter& g) { GlassSurface::paint(g, outline, t, strength, ctx, true, false); });
     } else {
         // Over the camera housing the collapsed body shows nothing; without a compositor the
         // window's transparent pixels would be black anyway, which is what the housing is.

@@ -1,5 +1,6 @@
 #pragma once
 #include "Widgets/AppEnvironment.h"
+#include "Widgets/PaintCache.h"
 
 #include <QPointer>
 #include <QUrl>
@@ -73,6 +74,8 @@ private:
     Shown shown_ = Shown::nothing;
     int shownGridPage_ = -1;
 
+    int glassRevision_ = 0;
+    PaintCache body_;
     QPointer<QWidget> content_;
     QPointer<QScrollArea> scroll_;
     QPointer<WidgetGridView> grid_;

@@ -196,7 +196,10 @@ ClockWidgetView::ClockWidgetView(const AppEnvironment& env, WidgetSize size, std
     if (env_.tickCoordinator)
         connect(env_.tickCoordinator, &TickCoordinator::nowChanged, this, &ClockWidgetView::refresh);
     if (env_.themeStore)
-        connect(env_.themeStore, &ThemeStore::currentChanged, this, &ClockWidgetView::refresh);
+        connect(env_.themeStore, &ThemeStore::currentChanged, this, [this] {
+            refresh();
+            update();
+        });
     if (env_.appSettings) {
         connect(env_.appSettings, &AppSettings::clock24hChanged, this, &ClockWidgetView::refresh);
         connect(env_.appSettings, &AppSettings::showSecondsChanged, this, &ClockWidgetView::refresh);
@@ -232,6 +235,7 @@ QFont ClockWidgetView::timeFont() const
 void ClockWidgetView::refresh()
 {
     const Theme& t = theme();
+    const ClockFace before = face_;
     face_ = ClockWidget::face(now(), size_, env_.appSettings);
     time_->setText(face_.time);
     switch (ClockWidget::colorStyle(instance_)) {
@@ -246,7 +250,9 @@ void ClockWidgetView::refresh()
         seconds_->setVisible(face_.seconds.has_value());
     }
     relayout();
-    update();
+    // The digits repaint themselves; the view itself only draws the meridiem and the date.
+    if (face_.meridiem != before.meridiem || face_.date != before.date || face_.time.size() != before.time.size())
+        update();
 }
 
 void ClockWidgetView::resizeEvent(QResizeEvent*)

@@ -2,6 +2,7 @@
 
 #include "Theme/AppearanceSettings.h"
 
+#include <QEasingCurve>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <cmath>
@@ -10,12 +11,14 @@ RollingNumber::RollingNumber(QString text, QFont font, QColor color, QWidget* pa
     : QWidget(parent), text_(std::move(text)), font_(std::move(font)), color_(std::move(color))
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    roll_.setDuration(300);
-    roll_.setEasingCurve(QEasingCurve::OutCubic);
-    roll_.setStartValue(0.0);
-    roll_.setEndValue(1.0);
-    connect(&roll_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-        progress_ = v.toDouble();
+    // 30 frames a second are enough for digits that move a few pixels, and cost half the wake-ups.
+    roll_.setInterval(40);
+    roll_.setTimerType(Qt::PreciseTimer);
+    connect(&roll_, &QTimer::timeout, this, [this] {
+        const double t = std::min(1.0, rollClock_.elapsed() / static_cast<double>(kRollMs));
+        progress_ = QEasingCurve(QEasingCurve::OutCubic).valueForProgress(t);
+        if (t >= 1.0)
+            roll_.stop();
         update();
     });
 }
@@ -31,12 +34,15 @@ void RollingNumber::setText(const QString& text)
         update();
         return;
     }
-    roll_.stop();
+    progress_ = 0;
+    rollClock_.start();
     roll_.start();
 }
 
 void RollingNumber::setColor(const QColor& color)
 {
+    if (color_ == color && !gradient_)
+        return;
     color_ = color;
     gradient_.reset();
     update();
@@ -44,6 +50,8 @@ void RollingNumber::setColor(const QColor& color)
 
 void RollingNumber::setGradient(const QColor& from, const QColor& to)
 {
+    if (gradient_ && gradient_->first == from && gradient_->second == to)
+        return;
     color_ = from;
     gradient_ = std::make_pair(from, to);
     update();

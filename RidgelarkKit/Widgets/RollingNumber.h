@@ -1,6 +1,7 @@
 #pragma once
 #include <QFont>
-#include <QVariantAnimation>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QWidget>
 #include <optional>
 #include <utility>
@@ -36,5 +37,7 @@ private:
     std::optional<std::pair<QColor, QColor>> gradient_;
     Qt::Alignment alignment_ = Qt::AlignCenter;
     double progress_ = 1;
-    QVariantAnimation roll_;
+    static constexpr int kRollMs = 150;
+    QTimer roll_;
+    QElapsedTimer rollClock_;
 };

@@ -215,16 +215,22 @@ void WidgetGridView::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::Antialiasing);
     const bool active = draggingID_.has_value();
     const QSet<GridCell> occupied = occupiedCells(env_.gridStore->instances(page_));
-    for (int row = 0; row < rows_; ++row) {
-        for (int col = 0; col < 6; ++col) {
-            if (occupied.contains(GridCell{col, row}))
-                continue;
-            const QRectF r(kStep * col + inset_, kStep * row + inset_, kCell - 2 * inset_, kCell - 2 * inset_);
-            p.setBrush(QColor::fromRgbF(1, 1, 1, active ? 0.06 : 0.025));
-            p.setPen(QPen(QColor::fromRgbF(1, 1, 1, active ? 0.14 : 0.05), 1));
-            p.drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), 22, 22);
+    QByteArray key = paintKey(rows_, active ? 1 : 0);
+    for (int row = 0; row < rows_; ++row)
+        for (int col = 0; col < 6; ++col)
+            key += occupied.contains(GridCell{col, row}) ? '1' : '0';
+    cells_.paint(p, size(), key, [&](QPainter& g) {
+        for (int row = 0; row < rows_; ++row) {
+            for (int col = 0; col < 6; ++col) {
+                if (occupied.contains(GridCell{col, row}))
+                    continue;
+                const QRectF r(kStep * col + inset_, kStep * row + inset_, kCell - 2 * inset_, kCell - 2 * inset_);
+                g.setBrush(QColor::fromRgbF(1, 1, 1, active ? 0.06 : 0.025));
+                g.setPen(QPen(QColor::fromRgbF(1, 1, 1, active ? 0.14 : 0.05), 1));
+                g.drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), 22, 22);
+            }
         }
-    }
+    });
     const auto size = draggedSize();
     if (target_ && size) {
         const bool free = placeIsFree(env_.gridStore->layout(), page_, draggingID_, *target_, *size);

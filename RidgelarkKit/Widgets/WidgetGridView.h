@@ -2,6 +2,7 @@
 #include "Widgets/AppEnvironment.h"
 #include "Widgets/GridCell.h"
 #include "Widgets/GridLayout.h"
+#include "Widgets/PaintCache.h"
 
 #include <QHash>
 #include <QPointer>
@@ -77,4 +78,5 @@ private:
     QHash<QUuid, QPointer<WidgetTileView>> tiles_;
     std::optional<QUuid> draggingID_;
     std::optional<GridCell> target_;
+    PaintCache cells_;
 };

@@ -180,8 +180,12 @@ WidgetTileView::WidgetTileView(const AppEnvironment& env, const WidgetInstance& 
     turnAnim_.setStartValue(0.0);
     turnAnim_.setEndValue(1.0);
     connect(env_.viewModel, &NotchViewModel::flippedWidgetIDChanged, this, &WidgetTileView::flippedChanged);
-    connect(env_.themeStore, &ThemeStore::currentChanged, this, qOverload<>(&QWidget::update));
-    connect(env_.themeStore, &ThemeStore::glassStrengthChanged, this, qOverload<>(&QWidget::update));
+    auto restyle = [this] {
+        ++glassRevision_;
+        update();
+    };
+    connect(env_.themeStore, &ThemeStore::currentChanged, this, restyle);
+    connect(env_.themeStore, &ThemeStore::glassStrengthChanged, this, restyle);
     rebuildContent();
 }
 
@@ -258,8 +262,11 @@ void WidgetTileView::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::Antialiasing);
     const double w = width() * turn_;
     const QRectF r((width() - w) / 2, 0, w, height());
-    GlassTileBackground::paint(p, r, 22, env_.themeStore->current(), env_.themeStore->glassStrength(),
-                               AppearanceSettings::instance().glassContext(), hovering_);
+    const GlassContext ctx = AppearanceSettings::instance().glassContext();
+    const Theme& theme = env_.themeStore->current();
+    const double strength = env_.themeStore->glassStrength();
+    backdrop_.paint(p, size(), paintKey(glassRevision_, hovering_, w, ctx.reduceTransparency, ctx.compositorAvailable),
+                    [&](QPainter& g) { GlassTileBackground::paint(g, r, 22, theme, strength, ctx, hovering_); });
 }
 
 void WidgetTileView::enterEvent(QEnterEvent*)

@@ -1,5 +1,6 @@
 #pragma once
 #include "Widgets/AppEnvironment.h"
+#include "Widgets/PaintCache.h"
 #include "Widgets/WidgetInstance.h"
 
 #include <QPointer>
@@ -65,4 +66,6 @@ private:
     bool pressed_ = false;
     double turn_ = 1.0; // horizontal scale while turning (1 = flat)
     QVariantAnimation turnAnim_;
+    int glassRevision_ = 0;
+    PaintCache backdrop_;
 };
