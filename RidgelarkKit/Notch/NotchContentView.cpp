@@ -162,13 +162,13 @@ void NotchContentView::rebuildContent()
         // Transparent without a style sheet: the glass body shows through, and repaints stay cheap.
         scroll->viewport()->setAutoFillBackground(false);
         auto* holder = new QWidget;
-        holder->setAutoFillBackground(false);
         auto* l = new QVBoxLayout(holder);
         l->setContentsMargins(0, 0, 0, 16);
         grid_ = new WidgetGridView(env_, page, 2, holder);
         l->addWidget(grid_, 0, Qt::AlignHCenter | Qt::AlignTop);
         scroll->setWidget(holder);
         scroll->setWidgetResizable(true);
+        holder->setAutoFillBackground(false); // setWidget() turned it on
         scroll_ = scroll;
         content_ = scroll;
         // A turned tile on this page shows its settings side again and holds the options open.
