@@ -6,6 +6,4 @@ struct RidgelarkApp {
     static int run(int argc, char** argv);
     // The build's short version string, or "dev" when the build has none.
     static const char* versionString();
-    // The application-wide look of menus, dialogs and tooltips.
-    static void applyDarkPalette();
 };

@@ -3,6 +3,7 @@
 // (reduce transparency, reduce motion) and whether a compositor shows translucent windows.
 // Main thread only.
 #include <QObject>
+#include <QPalette>
 #include <optional>
 
 struct GlassContext;
@@ -30,6 +31,9 @@ public:
 
     // What the glass backdrops need to know, as of now.
     GlassContext glassContext();
+
+    // The dark palette of the program's menus, dialogs and tooltips.
+    static QPalette darkPalette();
 
     // The platform's answer without caching.
     static bool detectCompositor();

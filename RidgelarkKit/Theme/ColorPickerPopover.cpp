@@ -12,20 +12,6 @@ ColorPickerPopover::ColorPickerPopover(QWidget* parent) : QColorDialog(parent)
     setWindowFlag(Qt::WindowStaysOnTopHint);
     setModal(false);
     setWindowTitle(QStringLiteral("Colors"));
-    QPalette pal;
-    pal.setColor(QPalette::Window, QColor(38, 38, 44));
-    pal.setColor(QPalette::WindowText, QColor(235, 235, 240));
-    pal.setColor(QPalette::Base, QColor(28, 28, 32));
-    pal.setColor(QPalette::AlternateBase, QColor(44, 44, 50));
-    pal.setColor(QPalette::Text, QColor(235, 235, 240));
-    pal.setColor(QPalette::Button, QColor(54, 54, 62));
-    pal.setColor(QPalette::ButtonText, QColor(235, 235, 240));
-    pal.setColor(QPalette::Highlight, QColor(10, 132, 255));
-    pal.setColor(QPalette::HighlightedText, Qt::white);
-    pal.setColor(QPalette::Light, QColor(70, 70, 78));
-    pal.setColor(QPalette::Mid, QColor(30, 30, 34));
-    pal.setColor(QPalette::Dark, QColor(20, 20, 24));
-    setPalette(pal);
 }
 
 void ColorPickerPopover::present(const QColor& color, QWidget* anchor)
