@@ -163,8 +163,10 @@ bool NotchController::eventFilter(QObject* watched, QEvent* event)
 {
     switch (event->type()) {
     case QEvent::MouseButtonRelease:
-        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && watched->isWidgetType() &&
-            static_cast<QWidget*>(watched)->isWindow()) {
+        // Seen once per release at the receiving window (a top-level widget in tests that send
+        // the event to it directly); a second look finds the drag already cleared.
+        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton &&
+            (watched->isWindowType() || (watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow()))) {
             later([this] {
                 if (stores_.viewModel->isDragging()) {
                     stores_.viewModel->setDragging(false);
