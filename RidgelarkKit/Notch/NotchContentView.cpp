@@ -11,6 +11,7 @@
 #include "Notch/NotchViewModel.h"
 #include "Services/AppSettings.h"
 #include "Services/ShelfStore.h"
+#include "Services/SystemStatusMonitor.h"
 #include "Theme/AppearanceSettings.h"
 #include "Theme/Glass.h"
 #include "Theme/ThemeStore.h"
@@ -114,6 +115,17 @@ NotchContentView::NotchContentView(const AppEnvironment& env, QWidget* parent) :
     connect(env_.themeStore, &ThemeStore::currentChanged, this, restyle);
     connect(env_.themeStore, &ThemeStore::glassStrengthChanged, this, restyle);
     connect(env_.appSettings, &AppSettings::languageChanged, this, [this] { rebuildHeader(); layoutChildren(); });
+    if (auto* status = env_.statusMonitor) {
+        // The monitor assigns its values on every reading; the header repaints only on a change.
+        auto follow = [this, status] {
+            if (status->isDND() != dnd_ || status->isMuted() != muted_)
+                setStatusMarks(status->isDND(), status->isMuted());
+        };
+        connect(status, &SystemStatusMonitor::isDNDChanged, this, follow);
+        connect(status, &SystemStatusMonitor::isMutedChanged, this, follow);
+        dnd_ = status->isDND();
+        muted_ = status->isMuted();
+    }
     refresh();
 }
 

@@ -5,6 +5,7 @@
 #include "Services/AppSettings.h"
 #include "Services/LoginItemService.h"
 #include "Services/ShelfStore.h"
+#include "Services/SystemStatusMonitor.h"
 #include "Theme/ThemeStore.h"
 #include "Widgets/GridStore.h"
 #include "Widgets/TickCoordinator.h"
@@ -21,8 +22,9 @@ StoreGraph::StoreGraph()
     // temperature join here
     loginItem = std::make_unique<LoginItemService>();
     appSettings = std::make_unique<AppSettings>();
-    // crypto, sun and moon, countdown, stopwatch, currency, the updater and the volume,
-    // brightness and status monitors join here
+    // crypto, sun and moon, countdown, stopwatch, currency, the updater and the volume and
+    // brightness monitors join here
+    statusMonitor = std::make_unique<SystemStatusMonitor>();
 }
 
 StoreGraph::~StoreGraph() = default;
@@ -37,5 +39,6 @@ AppEnvironment StoreGraph::environment() const
     env.appSettings = appSettings.get();
     env.loginItemService = loginItem.get();
     env.shelfStore = shelf.get();
+    env.statusMonitor = statusMonitor.get();
     return env;
 }

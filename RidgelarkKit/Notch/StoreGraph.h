@@ -8,6 +8,7 @@ class GridStore;
 class LoginItemService;
 class NotchViewModel;
 class ShelfStore;
+class SystemStatusMonitor;
 class ThemeStore;
 class TickCoordinator;
 
@@ -29,4 +30,5 @@ struct StoreGraph {
     std::unique_ptr<ShelfStore> shelf;
     std::unique_ptr<LoginItemService> loginItem;
     std::unique_ptr<AppSettings> appSettings;
+    std::unique_ptr<SystemStatusMonitor> statusMonitor;
 };

@@ -10,6 +10,7 @@ class TickCoordinator;
 class AppSettings;
 class LoginItemService;
 class ShelfStore;
+class SystemStatusMonitor;
 
 struct AppEnvironment {
     NotchViewModel* viewModel = nullptr;
@@ -19,5 +20,6 @@ struct AppEnvironment {
     AppSettings* appSettings = nullptr;
     LoginItemService* loginItemService = nullptr;
     ShelfStore* shelfStore = nullptr;
+    SystemStatusMonitor* statusMonitor = nullptr;
     // Later stores join here, one non-owning pointer each, defaulting to nullptr.
 };

@@ -11,6 +11,7 @@
 #include "Services/AppSettings.h"
 #include "Services/ShelfStore.h"
 #include "support/ControllerFixture.h"
+#include "support/StatusFakes.h"
 
 #include <QCoreApplication>
 #include <QDropEvent>
@@ -176,4 +177,41 @@ TEST_F(RootViewTest, PageDotsAddPageAndStatusMarks)
     root()->setStatusMarks(false, false);
     EXPECT_TRUE(header->leftLayout().dndMark.isEmpty());
     EXPECT_TRUE(header->leftLayout().muteMark.isEmpty());
+}
+
+namespace {
+class StatusMarksTest : public ControllerFixture {
+protected:
+    ScopedStatusSources status;
+};
+} // namespace
+
+TEST_F(StatusMarksTest, HeaderFollowsTheStatusMonitor)
+{
+    make();
+    controller->setExpanded(true);
+    flush();
+    auto marks = [&] {
+        auto* header = qobject_cast<NotchHeaderView*>(controller->hosting()->headerView());
+        EXPECT_NE(header, nullptr);
+        const auto l = header ? header->leftLayout() : NotchHeaderView::LeftLayout{};
+        return std::pair(!l.dndMark.isEmpty(), !l.muteMark.isEmpty());
+    };
+    EXPECT_EQ(marks(), std::pair(false, false));
+    status.doNotDisturb->next.notificationsInhibited = true;
+    status.clock.advance(SystemStatusMonitor::pollInterval);
+    EXPECT_EQ(marks(), std::pair(true, false));
+    status.microphone->report(true);
+    flush();
+    EXPECT_EQ(marks(), std::pair(true, true));
+    // A header built later starts with the current marks.
+    controller->setExpanded(false);
+    controller->setExpanded(true);
+    flush();
+    EXPECT_EQ(marks(), std::pair(true, true));
+    status.doNotDisturb->next = {};
+    status.clock.advance(SystemStatusMonitor::pollInterval);
+    status.microphone->report(false);
+    flush();
+    EXPECT_EQ(marks(), std::pair(false, false));
 }

@@ -1,0 +1,73 @@
+#include "Services/SystemStatusMonitor.h"
+
+#include "Platform/DoNotDisturbSource.h"
+#include "Platform/MicrophoneMuteSource.h"
+#include "Platform/Scheduler.h"
+
+#include <QPointer>
+
+namespace {
+std::function<SystemStatusMonitor::Sources()>& sourceFactory()
+{
+    static std::function<SystemStatusMonitor::Sources()> factory;
+    return factory;
+}
+} // namespace
+
+SystemStatusMonitor::Sources SystemStatusMonitor::systemSources()
+{
+    return Sources{std::shared_ptr<MicrophoneMuteSource>(MicrophoneMuteSource::system()),
+                   std::shared_ptr<DoNotDisturbSource>(DoNotDisturbSource::system()), &Scheduler::main()};
+}
+
+void SystemStatusMonitor::setSourceFactory(std::function<Sources()> factory)
+{
+    sourceFactory() = std::move(factory);
+}
+
+SystemStatusMonitor::SystemStatusMonitor(QObject* parent)
+    : SystemStatusMonitor(sourceFactory() ? sourceFactory()() : systemSources(), parent)
+{
+}
+
+SystemStatusMonitor::SystemStatusMonitor(Sources sources, QObject* parent) : QObject(parent), sources_(std::move(sources))
+{
+    if (!sources_.scheduler)
+        sources_.scheduler = &Scheduler::main();
+    if (sources_.microphone)
+        sources_.microphone->start([this](bool muted) { setMuted(muted); });
+    updateDND();
+    timer_ = sources_.scheduler->every(pollInterval, [this] { updateDND(); });
+}
+
+SystemStatusMonitor::~SystemStatusMonitor()
+{
+    timer_.reset();
+    // The sources may be shared with a test; they must not call back into a monitor that is gone.
+    if (sources_.microphone)
+        sources_.microphone->detach();
+}
+
+void SystemStatusMonitor::updateDND()
+{
+    if (!sources_.doNotDisturb) {
+        setDND(false);
+        return;
+    }
+    sources_.doNotDisturb->read([self = QPointer<SystemStatusMonitor>(this)](DoNotDisturbReading r) {
+        if (self)
+            self->setDND(r.bannersHidden || r.notificationsInhibited);
+    });
+}
+
+void SystemStatusMonitor::setMuted(bool muted)
+{
+    isMuted_ = muted;
+    emit isMutedChanged();
+}
+
+void SystemStatusMonitor::setDND(bool on)
+{
+    isDND_ = on;
+    emit isDNDChanged();
+}

@@ -1,0 +1,52 @@
+#pragma once
+#include <QObject>
+#include <functional>
+#include <memory>
+
+class DoNotDisturbSource;
+class MicrophoneMuteSource;
+class ScheduledWork;
+class Scheduler;
+
+// Whether the microphone is muted and whether Do Not Disturb is on, for the marks in the panel's
+// header. The mute flag follows the sound server's events; Do Not Disturb is read once a second.
+// Both values are assigned (and their signals emitted) on every reading, changed or not.
+class SystemStatusMonitor : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool isMuted READ isMuted NOTIFY isMutedChanged)
+    Q_PROPERTY(bool isDND READ isDND NOTIFY isDNDChanged)
+public:
+    struct Sources {
+        std::shared_ptr<MicrophoneMuteSource> microphone;
+        std::shared_ptr<DoNotDisturbSource> doNotDisturb;
+        Scheduler* scheduler = nullptr; // the main scheduler when null
+    };
+    // The desktop's sources, or those of the factory installed with setSourceFactory().
+    explicit SystemStatusMonitor(QObject* parent = nullptr);
+    explicit SystemStatusMonitor(Sources sources, QObject* parent = nullptr);
+    ~SystemStatusMonitor() override;
+
+    bool isMuted() const { return isMuted_; }
+    bool isDND() const { return isDND_; }
+
+    static Sources systemSources();
+    // Replaces the sources the no-argument constructor uses (tests); an empty function restores
+    // the desktop's.
+    static void setSourceFactory(std::function<Sources()> factory);
+
+    static constexpr double pollInterval = 1.0;
+
+signals:
+    void isMutedChanged();
+    void isDNDChanged();
+
+private:
+    void updateDND();
+    void setMuted(bool muted);
+    void setDND(bool on);
+
+    bool isMuted_ = false;
+    bool isDND_ = false;
+    Sources sources_;
+    std::unique_ptr<ScheduledWork> timer_;
+};

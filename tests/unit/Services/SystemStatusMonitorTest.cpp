@@ -1,0 +1,94 @@
+#include "Services/SystemStatusMonitor.h"
+#include "support/StatusFakes.h"
+
+#include <QCoreApplication>
+#include <QThread>
+#include <gtest/gtest.h>
+#include <thread>
+
+namespace {
+void flush()
+{
+    QCoreApplication::sendPostedEvents();
+}
+} // namespace
+
+TEST(SystemStatusMonitorTest, DoNotDisturbIsOnWhenEitherSettingSaysSo)
+{
+    struct Case {
+        DoNotDisturbReading reading;
+        bool on;
+    };
+    const Case cases[] = {
+        {{false, false}, false}, // both missing or off
+        {{true, false}, true},
+        {{false, true}, true},
+        {{true, true}, true},
+    };
+    for (const auto& c : cases) {
+        ScopedStatusSources fakes;
+        fakes.doNotDisturb->next = c.reading;
+        SystemStatusMonitor monitor;
+        // Read once while building, so the value is real from the start.
+        EXPECT_EQ(fakes.doNotDisturb->reads, 1);
+        EXPECT_EQ(monitor.isDND(), c.on) << c.reading.bannersHidden << c.reading.notificationsInhibited;
+    }
+}
+
+TEST(SystemStatusMonitorTest, EveryPollAssignsAndFollowsChanges)
+{
+    ScopedStatusSources fakes;
+    SystemStatusMonitor monitor;
+    int dnd = 0;
+    QObject::connect(&monitor, &SystemStatusMonitor::isDNDChanged, [&] { ++dnd; });
+    fakes.clock.advance(3 * SystemStatusMonitor::pollInterval);
+    EXPECT_EQ(fakes.doNotDisturb->reads, 4);
+    EXPECT_EQ(dnd, 3); // unchanged, yet assigned every second
+    fakes.doNotDisturb->next.bannersHidden = true;
+    fakes.clock.advance(0.5);
+    EXPECT_FALSE(monitor.isDND());
+    fakes.clock.advance(0.5);
+    EXPECT_TRUE(monitor.isDND());
+    // An answer that arrives after the monitor is gone goes nowhere.
+    fakes.doNotDisturb->answerLater = true;
+    {
+        SystemStatusMonitor gone;
+    }
+    fakes.doNotDisturb->answerAll();
+}
+
+TEST(SystemStatusMonitorTest, MuteReadingsArePublishedOnTheMainThread)
+{
+    ScopedStatusSources fakes;
+    SystemStatusMonitor monitor;
+    EXPECT_TRUE(fakes.microphone->started);
+    int notices = 0;
+    QObject::connect(&monitor, &SystemStatusMonitor::isMutedChanged, [&] {
+        EXPECT_EQ(QThread::currentThread(), qApp->thread());
+        ++notices;
+    });
+    std::thread server([&] {
+        fakes.microphone->report(true);
+        fakes.microphone->report(true);
+    });
+    server.join();
+    EXPECT_FALSE(monitor.isMuted()); // not before the main thread takes it
+    flush();
+    EXPECT_TRUE(monitor.isMuted());
+    EXPECT_EQ(notices, 2); // one assignment per notification, changed or not
+    fakes.microphone->report(false);
+    flush();
+    EXPECT_FALSE(monitor.isMuted());
+}
+
+TEST(SystemStatusMonitorTest, WithoutAnInputDeviceTheMicrophoneIsNotMuted)
+{
+    ScopedStatusSources fakes;
+    SystemStatusMonitor monitor;
+    int muted = 0;
+    QObject::connect(&monitor, &SystemStatusMonitor::isMutedChanged, [&] { ++muted; });
+    fakes.clock.advance(5);
+    flush();
+    EXPECT_FALSE(monitor.isMuted());
+    EXPECT_EQ(muted, 0);
+}
