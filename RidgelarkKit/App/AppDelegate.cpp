@@ -6,7 +6,9 @@
 #include <QMenu>
 #include "Debug/DebugSignalControls.h"
 #include "Notch/NotchController.h"
+#include "Platform/DesktopPreferences.h"
 #include "Platform/Log.h"
+#include "Theme/AppearanceSettings.h"
 
 AppDelegate::AppDelegate() = default;
 AppDelegate::~AppDelegate() = default;
@@ -14,6 +16,8 @@ AppDelegate::~AppDelegate() = default;
 void AppDelegate::applicationDidFinishLaunching()
 {
     appLog().info(QStringLiteral("Ridgelark %1 launched").arg(QString::fromUtf8(RidgelarkApp::versionString())));
+    // The desktop's wish for reduced motion, followed for the life of the process.
+    DesktopPreferences::followReducedMotion(this, [](bool reduce) { AppearanceSettings::instance().setReduceMotion(reduce); });
     auto controller = std::make_unique<NotchController>();
     controller->show();
     statusBar_ = std::make_unique<StatusBarController>(controller.get(), controller->loginItem());

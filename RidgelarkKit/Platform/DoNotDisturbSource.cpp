@@ -1,10 +1,10 @@
 #include "Platform/DoNotDisturbSource.h"
 
+#include "Platform/SessionBus.h"
+
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
-#include <QDir>
-#include <QFileInfo>
 #include <QObject>
 
 namespace {
@@ -17,22 +17,10 @@ std::optional<bool> boolReply(const QDBusMessage& reply)
 {
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
         return std::nullopt;
-    QVariant v = reply.arguments().constFirst();
-    while (v.userType() == qMetaTypeId<QDBusVariant>())
-        v = qvariant_cast<QDBusVariant>(v).variant();
+    const QVariant v = SessionBus::unwrap(reply.arguments().constFirst());
     if (v.typeId() != QMetaType::Bool)
         return std::nullopt;
     return v.toBool();
-}
-
-// Whether a session bus can be reached without starting one: an address in the environment or
-// the per-user bus socket.
-bool sessionBusExpected()
-{
-    if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
-        return true;
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    return !runtime.isEmpty() && QFileInfo::exists(QDir(runtime).filePath(QStringLiteral("bus")));
 }
 
 class DBusDoNotDisturbSource final : public DoNotDisturbSource {
@@ -43,7 +31,7 @@ public:
     {
         if (!bus_ && !lookedForBus_) {
             lookedForBus_ = true;
-            if (sessionBusExpected())
+            if (SessionBus::expected())
                 bus_ = QDBusConnection::sessionBus();
         }
         if (!bus_ || !bus_->isConnected()) {
