@@ -62,7 +62,7 @@ TEST(DesktopPreferences, FollowsTheDesktopsAnimationSwitch)
     };
     // Another peer on the bus cannot pose as the portal.
     QDBusConnection other = bus.connect("prefs-other");
-    announce("org.gnome.desktop.interface", "enable-animations", true, other);
+    announce("org.gnome.desktop.interface", "enable-animations", false, other);
     announce("org.gnome.desktop.interface", "gtk-theme", true, service);
     announce("org.gnome.desktop.interface", "enable-animations", true, service);
     waitFor([&] { return seen.size() >= 2; });
