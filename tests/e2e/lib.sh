@@ -81,6 +81,22 @@ e2e_geometry() {
     xwininfo -id "$1" | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4} /Width:/{w=$2} /Height:/{h=$2} END{print x, y, w, h}'
 }
 
+# Waits until a window has the geometry "x y w h" (or only "w h" when two numbers are given).
+e2e_wait_geometry() {
+    local win="$1" want="$2" timeout="${3:-5}" got="" end
+    end=$((SECONDS + timeout))
+    while [ $SECONDS -lt $end ]; do
+        read -r x y w h <<<"$(e2e_geometry "$win")"
+        case "$want" in
+            *" "*" "*" "*) got="$x $y $w $h" ;;
+            *) got="$w $h" ;;
+        esac
+        [ "$got" = "$want" ] && return 0
+        sleep 0.05
+    done
+    fail "window geometry is $got, expected $want"
+}
+
 # Screenshot of the whole screen (or a window) into $E2E_SHOTS/<name>.png.
 e2e_screenshot() {
     local name="$1" target="${2:-root}"

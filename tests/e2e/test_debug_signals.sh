@@ -26,17 +26,13 @@ kill -USR1 "$E2E_APP_PID"
 e2e_wait_line "EXPANDED frame=(692,780 536x300)" 5
 grep -A1 -xF "Ticker active=true interval=1.0" "$E2E_STDERR" | grep -qxF "EXPANDED frame=(692,780 536x300)" \
     || fail "ticker line does not come right before the expansion"
-sleep 0.25
-read -r x y w h <<<"$(e2e_geometry "$win")"
-[ "$w $h" = "536 300" ] || fail "expanded window is $x $y $w $h"
+e2e_wait_geometry "$win" "536 300"
 e2e_screenshot expanded >/dev/null
 
 # The pointer is away: the panel collapses by itself about half a second later.
 e2e_wait_line "COLLAPSED frame=(860,1048 200x32)" 5
 grep -qxF "Ticker active=false interval=1.0" "$E2E_STDERR" || fail "no ticker stop line"
-sleep 0.4
-read -r x y w h <<<"$(e2e_geometry "$win")"
-[ "$x $y $w $h" = "860 0 200 32" ] || fail "collapsed window is $x $y $w $h"
+e2e_wait_geometry "$win" "860 0 200 32"
 kill "$E2E_APP_PID"; wait "$E2E_APP_PID" 2>/dev/null || true
 
 # Without the flag SIGUSR1 ends the process.

@@ -6,8 +6,7 @@ e2e_start_x
 
 e2e_start_app RIDGELARK_DEBUG_SIGNALS=yes
 win=$(e2e_window)
-read -r x y w h <<<"$(e2e_geometry "$win")"
-[ "$x $y $w $h" = "860 0 200 32" ] || fail "collapsed window at $x $y $w $h"
+e2e_wait_geometry "$win" "860 0 200 32"
 sleep 1
 kill -0 "$E2E_APP_PID" || fail "program ended"
 [ ! -s "$E2E_STDERR" ] || fail "unexpected standard error output: $(cat "$E2E_STDERR")"
