@@ -385,7 +385,8 @@ bool NotchController::isCursorOverOurUI(double margin) const
     for (const AppWindowInfo& w : platform_.windows->windows()) {
         if (!w.visible || w.widget == panel_.get())
             continue;
-        if (!w.className.contains(QLatin1String("Popover")) && !w.className.contains(QLatin1String("Menu")))
+        // Our menus and popovers, and on Linux any popup of ours (the list of a picker) as well.
+        if (!w.popup && !w.className.contains(QLatin1String("Popover")) && !w.className.contains(QLatin1String("Menu")))
             continue;
         if (grownContains(w.frame, margin, p))
             return true;

@@ -25,7 +25,8 @@ public:
             const int sep = name.lastIndexOf(QLatin1String("::"));
             if (sep >= 0)
                 name = name.mid(sep + 2);
-            out.push_back({name, ScreenCoordinates::fromQt(QRectF(w->frameGeometry())), w->isVisible(), w});
+            out.push_back({name, ScreenCoordinates::fromQt(QRectF(w->frameGeometry())), w->isVisible(),
+                           w->windowType() == Qt::Popup, w});
         }
         return out;
     }

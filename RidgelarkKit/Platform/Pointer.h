@@ -20,6 +20,7 @@ struct AppWindowInfo {
     QString className; // unqualified class name, e.g. "QMenu" or "WidgetGalleryPopover"
     QRectF frame;      // global coordinates
     bool visible = false;
+    bool popup = false; // a popup window (menus, drop-down lists of pickers)
     const QWidget* widget = nullptr;
 };
 

@@ -86,9 +86,14 @@ TEST_F(ControllerTest, CollapseAfterLeavingUnlessBackPinnedOrOverOurWindows)
     EXPECT_TRUE(expanded());
 
     // Over one of our menus: stays open; over another program's window (not ours): collapses.
-    windows.list = {{"QMenu", QRectF(1300, 500, 200, 300), true, nullptr},
-                    {"QDialog", QRectF(100, 100, 300, 300), true, nullptr}};
+    windows.list = {{"QMenu", QRectF(1300, 500, 200, 300), true, false, nullptr},
+                    {"QComboBoxPrivateContainer", QRectF(1300, 100, 100, 100), true, true, nullptr},
+                    {"QDialog", QRectF(100, 100, 300, 300), true, false, nullptr}};
     pointer.at = QPointF(1400, 600);
+    c.evaluateHover();
+    step(0.5);
+    EXPECT_TRUE(expanded());
+    pointer.at = QPointF(1350, 150); // the drop-down list of a picker
     c.evaluateHover();
     step(0.5);
     EXPECT_TRUE(expanded());
