@@ -1,4 +1,5 @@
 #include "Notch/NotchContentView.h"
+#include "Platform/CheckedConversion.h"
 #include "Notch/NotchViewModel.h"
 #include "Widgets/WidgetGalleryView.h"
 #include "Notch/NotchHUDView.h"
@@ -245,7 +246,7 @@ QList<NotchHeaderButton*> NotchContentView::headerButtons() const
 
 void NotchContentView::layoutChildren()
 {
-    const int h = static_cast<int>(env_.viewModel->geometry().collapsedHeight);
+    const int h = CheckedConversion::clampedInt(env_.viewModel->geometry().collapsedHeight, 0, 10000, 32);
     if (header_)
         header_->setGeometry(0, 0, width(), h);
     if (content_) {
@@ -318,7 +319,7 @@ void NotchContentView::openGallery()
     showGallery_ = true;
     if (gallery_)
         gallery_->deleteLater();
-    const int h = static_cast<int>(vm->geometry().collapsedHeight);
+    const int h = CheckedConversion::clampedInt(vm->geometry().collapsedHeight, 0, 10000, 32);
     auto* scrim = new Scrim([this] { closeGallery(); }, nullptr);
     auto* gallery = new WidgetGalleryView(
         env_,

@@ -1,5 +1,6 @@
 #include "Widgets/Fonts.h"
 
+#include "Platform/CheckedConversion.h"
 #include <algorithm>
 
 namespace Fonts {
@@ -14,7 +15,7 @@ QFont font(Design design, double pixelSize, int weight)
     case Design::serif: family = QStringLiteral("Noto Serif"); break;
     }
     QFont f(family);
-    f.setPixelSize(std::max(1, static_cast<int>(pixelSize + 0.5)));
+    f.setPixelSize(CheckedConversion::clampedInt(pixelSize, 1, 100000, 1));
     f.setWeight(static_cast<QFont::Weight>(weight));
     f.setStyleHint(design == Design::monospaced ? QFont::Monospace
                    : design == Design::serif   ? QFont::Serif

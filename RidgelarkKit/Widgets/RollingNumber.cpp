@@ -1,5 +1,6 @@
 #include "Widgets/RollingNumber.h"
 
+#include "Platform/CheckedConversion.h"
 #include "Theme/AppearanceSettings.h"
 
 #include <QEasingCurve>
@@ -60,7 +61,8 @@ void RollingNumber::setGradient(const QColor& from, const QColor& to)
 QSize RollingNumber::sizeHint() const
 {
     const QFontMetricsF fm(font_);
-    return QSize(static_cast<int>(fm.horizontalAdvance(text_) + 2), static_cast<int>(fm.height() + 1));
+    return QSize(CheckedConversion::clampedInt(fm.horizontalAdvance(text_) + 2, 0, 100000, 0),
+                 CheckedConversion::clampedInt(fm.height() + 1, 0, 100000, 0));
 }
 
 QFont RollingNumber::fittingFont(const QFont& font, const QString& text, double width)
@@ -72,7 +74,7 @@ QFont RollingNumber::fittingFont(const QFont& font, const QString& text, double 
     for (int step = 0; step <= 6; ++step) {
         const double size = std::max(smallest, base * (1.0 - 0.05 * step));
         if (pixels)
-            f.setPixelSize(std::max(1, static_cast<int>(std::lround(size))));
+            f.setPixelSize(CheckedConversion::clampedInt(size, 1, 100000, 1));
         else
             f.setPointSizeF(size);
         if (QFontMetricsF(f).horizontalAdvance(text) <= width)

@@ -1,5 +1,6 @@
 #include "Widgets/Spring.h"
 
+#include "Platform/CheckedConversion.h"
 #include "Theme/AppearanceSettings.h"
 
 #include <algorithm>
@@ -60,7 +61,7 @@ void SpringAnimator::animate(double from, double to, double response, double dam
             apply_(to);
         return;
     }
-    anim_.setDuration(std::max(1, static_cast<int>(Spring::settleSeconds(response, damping) * 1000)));
+    anim_.setDuration(CheckedConversion::clampedInt(Spring::settleSeconds(response, damping) * 1000, 1, 10000, 300));
     anim_.start();
 }
 

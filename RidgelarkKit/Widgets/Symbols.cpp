@@ -1,5 +1,6 @@
 #include "Widgets/Symbols.h"
 
+#include "Platform/CheckedConversion.h"
 #include <QFontDatabase>
 #include <QHash>
 #include <QPainter>
@@ -193,7 +194,7 @@ QStringList names()
 QFont font(double pixelSize)
 {
     QFont f(family());
-    f.setPixelSize(std::max(1, static_cast<int>(pixelSize + 0.5)));
+    f.setPixelSize(CheckedConversion::clampedInt(pixelSize, 1, 100000, 1));
     f.setStyleStrategy(QFont::PreferAntialias);
     return f;
 }

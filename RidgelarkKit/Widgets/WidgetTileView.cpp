@@ -1,5 +1,6 @@
 #include "Widgets/WidgetTileView.h"
 
+#include "Platform/CheckedConversion.h"
 #include "Notch/NotchViewModel.h"
 #include "Theme/AppearanceSettings.h"
 #include "Theme/Glass.h"
@@ -242,10 +243,10 @@ void WidgetTileView::layoutContent()
     const QRect inner = rect().adjusted(8, 8, -8, -8);
     if (shownFlipped_) {
         // The settings side uses the whole tile; the close button sits in its corner.
-        const int w = static_cast<int>(width() * turn_);
+        const int w = CheckedConversion::clampedInt(width() * turn_, 1, width(), width());
         content_->setGeometry((width() - w) / 2, 0, std::max(1, w), height());
     } else {
-        const int w = static_cast<int>(inner.width() * turn_);
+        const int w = CheckedConversion::clampedInt(inner.width() * turn_, 1, std::max(1, inner.width()), inner.width());
         content_->setGeometry(inner.x() + (inner.width() - w) / 2, inner.y(), std::max(1, w), inner.height());
     }
 }
