@@ -18,7 +18,6 @@ public:
     std::function<void()> onSwipeUp;
     std::function<void()> onSwipeDown;
 
-    SwipeTracker& swipeTracker() { return swipes_; }
     // Rebuilds the window's clip for the current size.
     void updateMask();
 

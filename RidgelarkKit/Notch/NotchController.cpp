@@ -343,7 +343,7 @@ void NotchController::handleEnter()
     expandWork_.reset();
     const double delay = stores_.appSettings->hoverDelay();
     if (delay > 0) {
-        expandWork_ = platform_.scheduler->after(Scheduler::timerMilliseconds(delay) / 1000.0, [this] {
+        expandWork_ = platform_.scheduler->after(stores_.appSettings->hoverDelayMilliseconds() / 1000.0, [this] {
             auto done = std::move(expandWork_);
             if (!stores_.viewModel->isExpanded() && isCursorOverOurUI(6))
                 setExpanded(true);

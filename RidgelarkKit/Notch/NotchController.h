@@ -81,7 +81,6 @@ public:
     NotchContainerView* container() const { return container_; }
     NotchContentView* hosting() const { return hosting_; }
     const std::optional<ScreenDescriptor>& currentScreen() const { return currentScreen_; }
-    bool hasPendingExpand() const { return expandWork_ != nullptr; }
     bool hasPendingCollapse() const { return collapseWork_ != nullptr; }
     bool isHoverWatchRunning() const { return hoverPoll_ != nullptr; }
     AppEnvironment environment() const;

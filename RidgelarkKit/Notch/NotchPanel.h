@@ -22,8 +22,6 @@ public:
     QWidget* contentView() const { return content_; }
 
     QRectF frameGlobal() const { return frameGlobal_; }
-    // The frame shown at this moment (differs from frameGlobal() while animating).
-    QRectF visibleFrameGlobal() const { return visibleGlobal_; }
     void setFrameGlobal(const QRectF& frame, bool animated = false);
     bool isAnimating() const { return anim_.state() == QAbstractAnimation::Running; }
 

@@ -31,8 +31,7 @@ public:
     {
         if (!bus_ && !lookedForBus_) {
             lookedForBus_ = true;
-            if (SessionBus::expected())
-                bus_ = QDBusConnection::sessionBus();
+            bus_ = SessionBus::connection();
         }
         if (!bus_ || !bus_->isConnected()) {
             done({});
