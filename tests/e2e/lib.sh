@@ -31,21 +31,32 @@ trap e2e_cleanup EXIT
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-# Starts a private X server (1920x1080 unless given) on a free display number.
+# Starts a private X server (1920x1080 unless given) on a free display number, and waits until it
+# answers; a server that does not come up is started again.
 e2e_start_x() {
-    local size="${1:-1920x1080x24}"
-    local fdfile="$E2E_TMP/displayfd"
-    exec 9>"$fdfile"
-    Xvfb -displayfd 9 -screen 0 "$size" -nolisten tcp +extension SHAPE +extension XInputExtension \
-        >"$E2E_TMP/xvfb.log" 2>&1 &
-    E2E_X_PID=$!
-    exec 9>&-
-    for _ in $(seq 100); do
-        [ -s "$fdfile" ] && break
-        sleep 0.05
+    local size="${1:-1920x1080x24}" fdfile="$E2E_TMP/displayfd" attempt
+    for attempt in 1 2 3; do
+        : >"$fdfile"
+        exec 9>"$fdfile"
+        Xvfb -displayfd 9 -screen 0 "$size" -nolisten tcp +extension SHAPE +extension XInputExtension \
+            >"$E2E_TMP/xvfb.log" 2>&1 &
+        E2E_X_PID=$!
+        exec 9>&-
+        for _ in $(seq 100); do
+            [ -s "$fdfile" ] && break
+            sleep 0.05
+        done
+        if [ -s "$fdfile" ]; then
+            export DISPLAY=":$(head -n1 "$fdfile")"
+            for _ in $(seq 50); do
+                xdpyinfo >/dev/null 2>&1 && return 0
+                sleep 0.1
+            done
+        fi
+        kill "$E2E_X_PID" 2>/dev/null || true
+        wait "$E2E_X_PID" 2>/dev/null || true
     done
-    [ -s "$fdfile" ] || fail "Xvfb did not start"
-    export DISPLAY=":$(head -n1 "$fdfile")"
+    fail "Xvfb did not start: $(cat "$E2E_TMP/xvfb.log")"
 }
 
 # Starts the program with the given environment assignments (e.g. RIDGELARK_DEBUG_SIGNALS=1).
