@@ -163,7 +163,6 @@ public:
             root_.pop_back();
         if (root_ == "/")
             root_.clear();
-        rootFd_ = ::open(root_.empty() ? "/" : root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     }
     ~ProcSystemCounters() override
     {
@@ -174,18 +173,18 @@ public:
     std::optional<CpuTicks> cpuTicks() override
     {
         std::array<char, 1024> buffer; // the summary line comes first
-        return ProcText::parseStat(readSmall(rootFd_, "proc/stat", buffer));
+        return ProcText::parseStat(readSmall(rootFd(), "proc/stat", buffer));
     }
 
     std::optional<MemoryCounters> memory() override
     {
         std::array<char, 8192> buffer;
-        return ProcText::parseMeminfo(readSmall(rootFd_, "proc/meminfo", buffer));
+        return ProcText::parseMeminfo(readSmall(rootFd(), "proc/meminfo", buffer));
     }
 
     bool forEachInterface(const InterfaceVisitor& each) override
     {
-        const int fd = ::openat(rootFd_, "sys/class/net", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const int fd = ::openat(rootFd(), "sys/class/net", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd < 0)
             return false;
         DIR* dir = ::fdopendir(fd);
@@ -236,6 +235,13 @@ public:
 
 private:
     std::string path(const char* relative) const { return root_ + "/" + relative; }
+    // The root folder, opened on first use so that building the source reads nothing.
+    int rootFd()
+    {
+        if (rootFd_ < 0)
+            rootFd_ = ::open(root_.empty() ? "/" : root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        return rootFd_;
+    }
 
     MachineFacts readFacts() const
     {

@@ -2,6 +2,8 @@
 // The system information tile ("sysinfo"): label and value rows for the uptime, the operating
 // system, the host name and the processor. The uptime is recomputed at every tick; the other facts
 // are read once per process.
+#include "Widgets/TileText.h"
+#include "Widgets/TileView.h"
 #include "Widgets/WidgetMetadata.h"
 
 #include <QString>
@@ -23,4 +25,30 @@ struct SystemInfoWidget {
     static std::vector<std::pair<QString, QString>> rows(WidgetSize size, double uptimeSeconds, const MachineFacts& facts);
     // Space between the rows.
     static double rowSpacing(WidgetSize size) { return size == WidgetSize::huge ? 8 : 6; }
+};
+
+class SystemInfoView : public TileView {
+    Q_OBJECT
+public:
+    SystemInfoView(const AppEnvironment& env, WidgetSize size, std::optional<WidgetInstance> instance,
+                   QWidget* parent = nullptr);
+
+    // The rows as shown now.
+    std::vector<std::pair<QString, QString>> rows() const;
+
+protected:
+    void tick(const QDateTime& now) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    struct Row {
+        TextLine label;
+        TextLine value;
+        QRectF labelRect;
+        QRectF valueRect;
+    };
+    void relayout();
+
+    std::vector<Row> rows_;
 };
