@@ -25,15 +25,16 @@ while time.time() < end:
     for _ in range(50):
         s.sendto(b"x" * 1200, ("10.77.0.2", 9))
     time.sleep(0.01)
-PY'
+PY
+'
 network=yes
 if unshare -rnm sh -c 'ip link add v0 type veth peer name v1' 2>/dev/null; then
     e2e_start_app RIDGELARK_DEBUG_SIGNALS=1 GO="$go" unshare -rnm sh -c '
         ip link add v0 type veth peer name v1 &&
         ip link set v0 up && ip link set v1 up &&
         ip addr add 10.77.0.1/24 dev v0 &&
-        ip neigh add 10.77.0.2 lladdr "$(cat /sys/class/net/v1/address)" dev v0 nud permanent &&
-        mount -t sysfs sysfs /sys || exit 1
+        mount -t sysfs sysfs /sys &&
+        ip neigh add 10.77.0.2 lladdr "$(cat /sys/class/net/v1/address)" dev v0 nud permanent || exit 1
         ('"$transfer"') &
         exec "$0"'
 else
