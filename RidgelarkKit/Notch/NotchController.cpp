@@ -337,8 +337,7 @@ void NotchController::handleEnter()
     if (stores_.viewModel->isExpanded())
         return;
     expandWork_.reset();
-    const double delay = stores_.appSettings->hoverDelay();
-    if (delay > 0) {
+    if (stores_.appSettings->effectiveHoverDelay() > 0) {
         expandWork_ = platform_.scheduler->after(stores_.appSettings->hoverDelayMilliseconds() / 1000.0, [this] {
             auto done = std::move(expandWork_);
             if (!stores_.viewModel->isExpanded() && isCursorOverOurUI(6))

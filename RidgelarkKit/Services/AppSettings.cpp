@@ -353,10 +353,14 @@ AppSettings::AppSettings(QObject* parent) : QObject(parent), formatters_(std::ma
 
 AppSettings::~AppSettings() = default;
 
+double AppSettings::effectiveHoverDelay() const
+{
+    return std::isnan(hoverDelay_) ? 0.5 : hoverDelay_;
+}
+
 int AppSettings::hoverDelayMilliseconds() const
 {
-    const double seconds = std::isnan(hoverDelay_) ? 0.5 : hoverDelay_;
-    return CheckedConversion::clampedInt(seconds * 1000.0, 0, std::numeric_limits<int>::max(), 500);
+    return CheckedConversion::clampedInt(effectiveHoverDelay() * 1000.0, 0, std::numeric_limits<int>::max(), 500);
 }
 
 void AppSettings::setClock24h(bool value)

@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace {
 
@@ -66,6 +67,15 @@ TEST_F(ControllerTest, HoverDelayAndMargin)
     pointer.at = QPointF(860 - 8, 1060);
     step(0.5);
     EXPECT_FALSE(expanded());
+    // A stored NaN waits the default 0.5 s like the timer does, rather than expanding at once.
+    c.setExpanded(false);
+    c.appSettings()->setHoverDelay(std::numeric_limits<double>::quiet_NaN());
+    pointerOverPanel();
+    c.handleEnter();
+    EXPECT_FALSE(expanded());
+    step(0.5);
+    EXPECT_TRUE(expanded());
+    c.setExpanded(false);
     // A delay of 0 expands at once.
     c.appSettings()->setHoverDelay(0);
     c.handleEnter();
