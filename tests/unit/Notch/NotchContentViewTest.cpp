@@ -2,6 +2,7 @@
 #include "Notch/NotchController.h"
 #include "Notch/NotchHeaderButton.h"
 #include "Notch/NotchHeaderView.h"
+#include "Theme/ThemeStore.h"
 #include "Widgets/GridStore.h"
 #include "Widgets/WidgetGalleryView.h"
 #include <QAbstractButton>
@@ -94,6 +95,11 @@ TEST_F(RootViewTest, HeaderButtonsPerStateAndLanguage)
     controller->openSettings();
     flush();
     EXPECT_EQ(buttonSymbols(), (QStringList{"chevron.left"}));
+    // The back button follows the theme chosen after it was built.
+    Theme other = controller->theme()->current();
+    other.accent = ThemeColor{1, 0, 0, 1};
+    controller->theme()->setCurrent(other);
+    EXPECT_EQ(root()->headerButtons().front()->symbolColor(), QColor(255, 0, 0));
 }
 
 TEST_F(RootViewTest, GalleryPinsWhileOpenAndRestoresThePin)
