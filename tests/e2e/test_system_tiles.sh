@@ -28,7 +28,7 @@ while time.time() < end:
 PY
 '
 network=yes
-if unshare -rnm sh -c 'ip link add v0 type veth peer name v1' 2>/dev/null; then
+if unshare -rnm sh -c 'ip link add v0 type veth peer name v1 && mount -t sysfs sysfs /sys' 2>/dev/null; then
     e2e_start_app RIDGELARK_DEBUG_SIGNALS=1 GO="$go" unshare -rnm sh -c '
         ip link add v0 type veth peer name v1 &&
         ip link set v0 up && ip link set v1 up &&
