@@ -50,7 +50,7 @@ e2e_wait_line "EXPANDED frame=(692,722 536x358)"
 
 busy_pid=""
 stop_busy() { [ -z "$busy_pid" ] || kill "$busy_pid" 2>/dev/null || true; }
-trap 'stop_busy; e2e_cleanup' EXIT
+trap 'rc=$?; stop_busy; (exit $rc); e2e_cleanup' EXIT
 sh -c 'while :; do :; done' &
 busy_pid=$!
 touch "$go"
