@@ -14,13 +14,13 @@ JSON
 
 go="$E2E_TMP/transfer.go"
 # Sends UDP datagrams from v0 to v1 (a fixed neighbour entry, so nothing waits for an answer)
-# for 12 seconds once $go exists.
+# for 8 seconds once $go exists.
 transfer='
 for _ in $(seq 600); do [ -e "$GO" ] && break; sleep 0.1; done
 python3 - <<PY
 import socket, time
 s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-end = time.time() + 12
+end = time.time() + 8
 while time.time() < end:
     for _ in range(50):
         s.sendto(b"x" * 1200, ("10.77.0.2", 9))
@@ -61,7 +61,7 @@ network_tile=156x70+882+42
 sleep 1.5
 e2e_screenshot first >/dev/null
 for round in 1 2; do
-    sleep 2.5
+    sleep 1.5
     e2e_screenshot "round$round" >/dev/null
     prev=$([ "$round" = 1 ] && echo first || echo round1)
     if [ "$(crop "$prev" $system_tile)" = "$(crop "round$round" $system_tile)" ]; then
