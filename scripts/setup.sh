@@ -12,6 +12,7 @@ PKGS=(
   fonts-inter fonts-jetbrains-mono fonts-noto-core fonts-quicksand fonts-noto-color-emoji
   fonts-material-design-icons-iconfont
   qt6-qpa-plugins
+  openbox tint2 xfwm4 xfce4-panel xfconf kwin-x11 x11-xserver-utils
 )
 missing=()
 for p in "${PKGS[@]}"; do
