@@ -5,6 +5,7 @@
 #include "Platform/StoredFile.h"
 
 #include <QDateTime>
+#include <QJsonObject>
 #include <QObject>
 #include <QVariant>
 #include <optional>
@@ -52,6 +53,16 @@ public:
 
     const QString& filePath() const { return file_.path(); }
 
+    // The file form: one JSON object, each value a one-key object naming its type. Entries that do
+    // not decode are kept apart, so that a rewrite carries them unchanged.
+    struct Contents {
+        QVariantMap values;
+        QJsonObject undecoded;
+    };
+    // Nullopt when the text is no JSON object.
+    static std::optional<Contents> decodeFile(const QByteArray& bytes);
+    static QByteArray encodeFile(const Contents& contents);
+
 signals:
     void valueChanged(const QString& key);
 
@@ -60,4 +71,5 @@ private:
 
     StoredFile file_;
     QVariantMap values_;
+    QJsonObject undecoded_; // entries of the file that do not decode, written back as they were
 };
