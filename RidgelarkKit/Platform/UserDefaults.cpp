@@ -18,6 +18,18 @@ const Logger& defaultsLog()
     return log;
 }
 
+// A date as stored: UTC in ISO 8601 with milliseconds. Nullopt for a date that text cannot carry
+// back (invalid, or a year that UTC pushes beyond four digits).
+std::optional<QString> dateText(const QDateTime& date)
+{
+    if (!date.isValid())
+        return std::nullopt;
+    const QString text = date.toUTC().toString(Qt::ISODateWithMs);
+    if (QDateTime::fromString(text, Qt::ISODateWithMs) != date)
+        return std::nullopt;
+    return text;
+}
+
 // Each value is written as a one-key object naming its type, so reading it back is exact.
 QJsonValue encode(const QVariant& v)
 {
@@ -30,7 +42,7 @@ QJsonValue encode(const QVariant& v)
         o[QStringLiteral("data")] = QString::fromLatin1(v.toByteArray().toBase64());
         break;
     case QMetaType::QDateTime:
-        o[QStringLiteral("date")] = v.toDateTime().toUTC().toString(Qt::ISODateWithMs);
+        o[QStringLiteral("date")] = dateText(v.toDateTime()).value_or(QString());
         break;
     case QMetaType::QVariantList: {
         QJsonArray a;
@@ -69,8 +81,8 @@ std::optional<QVariant> decode(const QJsonValue& j)
         return QVariant(QByteArray::fromBase64(value.toString().toLatin1()));
     if (type == QLatin1String("date") && value.isString()) {
         const QDateTime d = QDateTime::fromString(value.toString(), Qt::ISODateWithMs);
-        if (!d.isValid())
-            return std::nullopt;
+        if (!dateText(d))
+            return std::nullopt; // kept as it stands rather than rewritten as something unreadable
         return QVariant(d);
     }
     if (type == QLatin1String("array") && value.isArray()) {
@@ -105,8 +117,10 @@ QVariant normalized(const QVariant& v)
     case QMetaType::Double:
     case QMetaType::QString:
     case QMetaType::QByteArray:
-    case QMetaType::QDateTime:
         return v;
+    case QMetaType::QDateTime:
+        // A date the file could not give back is not stored, like any other unkept type.
+        return dateText(v.toDateTime()) ? v : QVariant();
     case QMetaType::Int:
     case QMetaType::UInt:
     case QMetaType::LongLong:

@@ -47,7 +47,8 @@ public:
     void setDate(const QString& key, const QDateTime& value) { setObject(key, QVariant(value)); }
     void setArray(const QString& key, const QVariantList& value) { setObject(key, QVariant(value)); }
     void setDictionary(const QString& key, const QVariantMap& value) { setObject(key, QVariant(value)); }
-    // Stores a value of one of the kept types (ints become numbers); other types are ignored.
+    // Stores a value of one of the kept types (ints become numbers); other types, and dates the
+    // file cannot carry (past the year 9999 in UTC), are ignored.
     void setObject(const QString& key, const QVariant& value);
     void removeObject(const QString& key);
 

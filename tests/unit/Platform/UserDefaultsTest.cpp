@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTimeZone>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -112,6 +113,7 @@ TEST(UserDefaults, UndecodableEntriesAreCarriedThroughRewrites)
         "bare": 5,
         "twoKeys": {"bool": true, "string": "x"},
         "badDate": {"date": "yesterday"},
+        "farDate": {"date": "9999-12-31T23:59:59.999-01:00"},
         "nested": {"array": [{"bool": true}, {"color": "red"}]},
         "replaced": {"future": 1},
         "removed": {"future": 2}
@@ -121,6 +123,9 @@ TEST(UserDefaults, UndecodableEntriesAreCarriedThroughRewrites)
         UserDefaults d(path);
         EXPECT_EQ(d.boolForKey("good"), true);
         EXPECT_FALSE(d.contains("wrongType"));
+        EXPECT_FALSE(d.contains("farDate")); // in UTC past the year 9999: no text could carry it back
+        d.setDate("tooFar", QDateTime(QDate(9999, 12, 31), QTime(23, 30), QTimeZone(-3600)));
+        EXPECT_FALSE(d.contains("tooFar"));
         d.setString("new", "value");
         d.setDouble("replaced", 3);
         d.removeObject("removed");
@@ -129,7 +134,7 @@ TEST(UserDefaults, UndecodableEntriesAreCarriedThroughRewrites)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QJsonObject saved = QJsonDocument::fromJson(f.readAll()).object();
     const QJsonObject before = QJsonDocument::fromJson(original).object();
-    for (const char* key : {"wrongType", "bare", "twoKeys", "badDate", "nested"})
+    for (const char* key : {"wrongType", "bare", "twoKeys", "badDate", "farDate", "nested"})
         EXPECT_EQ(saved.value(key), before.value(key)) << key;
     EXPECT_EQ(saved.value("replaced"), QJsonValue(QJsonObject{{"number", 3}}));
     EXPECT_FALSE(saved.contains("removed"));
