@@ -2,7 +2,9 @@
 
 #include "App/AppDelegate.h"
 #include "Theme/AppearanceSettings.h"
+#include "Debug/DebugFlags.h"
 #include "Debug/WidgetRenderHarness.h"
+#include "Platform/Log.h"
 
 #include "Platform/InstanceLock.h"
 #include "Services/AppPaths.h"
@@ -20,6 +22,7 @@ const char* RidgelarkApp::versionString()
 
 int RidgelarkApp::run(int argc, char** argv)
 {
+    setTraceMirroring(DebugFlags::enabled());
     if (WidgetRenderHarness::runIfRequested(argc, argv))
         return 0;
 
