@@ -65,6 +65,7 @@ NotchController::NotchController(const PlatformServices& platform, QObject* pare
     panel_->setContentView(container_);
 
     wireCallbacks();
+    connect(panel_.get(), &NotchPanel::displaced, this, &NotchController::followWindowManager);
 
     auto repositionLater = [this] { later([this] { reposition(); }); };
     auto watchScreen = [this, repositionLater](QScreen* s) {
@@ -221,14 +222,38 @@ void NotchController::reposition()
         trace(QStringLiteral("No screen available — skipping placement"));
         return;
     }
-    currentScreen_ = screen;
+    currentScreen_ = placementScreen(*screen);
     stores_.viewModel->setGeometry(NotchGeometry(&*screen));
-    const QRectF f = frame(stores_.viewModel->isExpanded(), *screen);
+    const QRectF f = frame(stores_.viewModel->isExpanded(), *currentScreen_);
     setPanelFrame(f, false);
     const NotchGeometry& g = stores_.viewModel->geometry();
     trace(QStringLiteral("Repositioned on \"%1\": hasNotch=%2 collapsed=%3x%4 frame=%5")
               .arg(screen->name, g.hasNotch ? QStringLiteral("true") : QStringLiteral("false"),
                    truncated(g.collapsedWidth), truncated(g.collapsedHeight), rectString(f)));
+}
+
+ScreenDescriptor NotchController::placementScreen(const ScreenDescriptor& screen) const
+{
+    if (!belowTopBar_)
+        return screen;
+    // The desktop keeps a bar above every window at the top of this screen: the panel hangs from
+    // the top of the work area instead, which is where it can be seen and reached.
+    ScreenDescriptor s = screen;
+    const double visibleTop = screen.visibleFrame.y() + screen.visibleFrame.height();
+    const double frameTop = screen.frame.y() + screen.frame.height();
+    if (visibleTop < frameTop)
+        s.frame.setHeight(visibleTop - screen.frame.y());
+    return s;
+}
+
+void NotchController::followWindowManager(QPoint offset)
+{
+    // A window manager that moved the panel down from the top of the screen keeps its own bar
+    // there; from now on the panel is placed below it. Once is enough: later moves are ours.
+    if (belowTopBar_ || offset.y() <= 0)
+        return;
+    belowTopBar_ = true;
+    later([this] { reposition(); });
 }
 
 void NotchController::setPanelFrame(const QRectF& f, bool animated)
@@ -245,11 +270,11 @@ QRectF NotchController::frame(bool expanded, const ScreenDescriptor& screen) con
     double width = 0;
     double height = 0;
     if (expanded) {
-        width = std::max(g.collapsedWidth, 536.0);
+        width = std::max(g.collapsedWidth, kExpandedWidth);
         height = expandedHeight(screen);
     } else {
         width = g.collapsedWidth;
-        height = g.collapsedHeight + (stores_.viewModel->hudType() ? 36.0 : 0.0);
+        height = g.collapsedHeight + (stores_.viewModel->hudType() ? kHUDExtraHeight : 0.0);
     }
     const double maxY = s.y() + s.height();
     return QRectF(s.center().x() - width / 2, maxY - height, width, height);
@@ -259,13 +284,13 @@ double NotchController::expandedHeight(const ScreenDescriptor& screen) const
 {
     const double visible = screen.visibleFrame.height();
     if (stores_.viewModel->showSettings())
-        return std::min(0.85 * visible, 540.0);
+        return std::min(kSettingsScreenShare * visible, kSettingsMaxHeight);
     if (!stores_.viewModel->onboardingCompleted())
-        return 300;
+        return kOnboardingHeight;
     const int rows = stores_.grid->displayRows(stores_.viewModel->currentPage());
     const double content =
-        GridMetrics::gridHeight(rows) + stores_.viewModel->geometry().collapsedHeight + 80.0;
-    return std::min(std::max(content, 170.0), std::min(600.0, 0.9 * visible));
+        GridMetrics::gridHeight(rows) + stores_.viewModel->geometry().collapsedHeight + kGridChromeHeight;
+    return std::min(std::max(content, kGridMinHeight), std::min(kGridMaxHeight, kGridScreenShare * visible));
 }
 
 void NotchController::resizeIfExpanded()
@@ -296,7 +321,7 @@ void NotchController::triggerHUD(const HUDType& type)
         return;
     hudWorkItem_.reset();
     stores_.viewModel->setHudType(type);
-    hudWorkItem_ = platform_.scheduler->after(1.5, [this] {
+    hudWorkItem_ = platform_.scheduler->after(kHUDSeconds, [this] {
         auto done = std::move(hudWorkItem_);
         stores_.viewModel->setHudType(std::nullopt);
     });
@@ -311,7 +336,8 @@ void NotchController::setExpanded(bool expanded)
         return;
     std::optional<ScreenDescriptor> screen = currentScreen_;
     if (!screen)
-        screen = chooseScreen();
+        if (const auto chosen = chooseScreen())
+            screen = placementScreen(*chosen);
     if (!screen) {
         stores_.viewModel->setExpanded(expanded);
         return;
@@ -337,11 +363,10 @@ void NotchController::handleEnter()
     if (stores_.viewModel->isExpanded())
         return;
     expandWork_.reset();
-    const double delay = stores_.appSettings->hoverDelay();
-    if (delay > 0) {
+    if (stores_.appSettings->effectiveHoverDelay() > 0) {
         expandWork_ = platform_.scheduler->after(stores_.appSettings->hoverDelayMilliseconds() / 1000.0, [this] {
             auto done = std::move(expandWork_);
-            if (!stores_.viewModel->isExpanded() && isCursorOverOurUI(6))
+            if (!stores_.viewModel->isExpanded() && isCursorOverOurUI(kHoverMargin))
                 setExpanded(true);
         });
     } else {
@@ -355,17 +380,22 @@ void NotchController::handleExit()
     evaluateHover();
 }
 
+bool NotchController::shouldCollapse() const
+{
+    const NotchViewModel& vm = *stores_.viewModel;
+    return vm.isExpanded() && !vm.isPinned() && !vm.isDragging() && !isCursorOverOurUI(kHoverMargin);
+}
+
 void NotchController::evaluateHover()
 {
     if (stores_.viewModel->isDragging() && !platform_.pointer->anyButtonPressed())
         stores_.viewModel->setDragging(false);
-    if (stores_.viewModel->isExpanded() && !stores_.viewModel->isPinned() && !stores_.viewModel->isDragging() && !isCursorOverOurUI(6)) {
+    if (shouldCollapse()) {
         if (collapseWork_)
             return;
-        collapseWork_ = platform_.scheduler->after(0.12, [this] {
+        collapseWork_ = platform_.scheduler->after(kCollapseDelay, [this] {
             auto done = std::move(collapseWork_);
-            if (stores_.viewModel->isExpanded() && !stores_.viewModel->isPinned() && !stores_.viewModel->isDragging() &&
-                !isCursorOverOurUI(6))
+            if (shouldCollapse())
                 setExpanded(false);
         });
         return;
@@ -376,7 +406,7 @@ void NotchController::evaluateHover()
 bool NotchController::isCursorOverOurUI(double margin) const
 {
     const QPointF p = platform_.pointer->location();
-    if (grownContains(panel_->frameGlobal(), margin, p))
+    if (grownContains(panel_->placedFrameGlobal(), margin, p))
         return true;
     for (const AppWindowInfo& w : platform_.windows->windows()) {
         if (!w.visible || w.widget == panel_.get())
@@ -396,7 +426,7 @@ void NotchController::startHoverWatch()
     // Pointer moves inside the program reach the event filter; moves elsewhere are caught by
     // the poll, since X11 reports no global pointer motion to ordinary clients.
     hoverMonitorInstalled_ = true;
-    hoverPoll_ = platform_.scheduler->every(0.35, [this] { later([this] { evaluateHover(); }); });
+    hoverPoll_ = platform_.scheduler->every(kHoverPollInterval, [this] { later([this] { evaluateHover(); }); });
 }
 
 void NotchController::stopHoverWatch()
