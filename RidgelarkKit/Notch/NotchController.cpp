@@ -13,6 +13,7 @@
 #include "Services/AppSettings.h"
 #include "Services/LoginItemService.h"
 #include "Services/ShelfStore.h"
+#include "Services/SystemHistoryStore.h"
 #include "Theme/ThemeStore.h"
 #include "Notch/NotchEnvironment.h"
 #include "Widgets/GridStore.h"
@@ -138,7 +139,8 @@ void NotchController::subscribe()
             resizeIfExpanded();
         });
     });
-    // usage-history sampling follows the layout here once that store exists
+    connect(stores_.grid.get(), &GridStore::layoutChanged, this, [this] { updateHistorySampling(); });
+    updateHistorySampling();
     auto resizeLater = [this] { later([this] { resizeIfExpanded(); }); };
     connect(stores_.viewModel.get(), &NotchViewModel::currentPageChanged, this, resizeLater);
     stores_.ticker->setInterval(tickInterval(stores_.appSettings->refreshRate()));
@@ -351,10 +353,19 @@ void NotchController::setExpanded(bool expanded)
         collapseWork_.reset();
     }
     stores_.ticker->setActive(expanded);
-    // usage-history sampling is re-decided here once that store exists
+    updateHistorySampling();
     const QRectF f = frame(expanded, *screen);
     setPanelFrame(f, true);
     trace(QStringLiteral("%1 frame=%2").arg(expanded ? QStringLiteral("EXPANDED") : QStringLiteral("COLLAPSED"), rectString(f)));
+}
+
+void NotchController::updateHistorySampling()
+{
+    const auto& instances = stores_.grid->layout().instances;
+    const bool graphPlaced = std::any_of(instances.begin(), instances.end(), [](const WidgetInstance& i) {
+        return i.kind == QLatin1String("usagegraph");
+    });
+    stores_.systemHistory->setActive(graphPlaced || stores_.viewModel->isExpanded());
 }
 
 void NotchController::handleEnter()

@@ -58,6 +58,9 @@ public:
 
     // Expansion, hover, pin and pages.
     void setExpanded(bool expanded);
+    // CPU and memory history is sampled while the panel is expanded, and also while it is
+    // collapsed when any page holds a usage-graph tile.
+    void updateHistorySampling();
     void handleEnter();
     void handleExit();
     void evaluateHover();
@@ -81,6 +84,7 @@ public:
     ThemeStore* theme() const { return stores_.theme.get(); }
     GridStore* grid() const { return stores_.grid.get(); }
     TickCoordinator* ticker() const { return stores_.ticker.get(); }
+    SystemHistoryStore* systemHistory() const { return stores_.systemHistory.get(); }
     ShelfStore* shelf() const { return stores_.shelf.get(); }
     LoginItemService* loginItem() const { return stores_.loginItem.get(); }
     AppSettings* appSettings() const { return stores_.appSettings.get(); }
