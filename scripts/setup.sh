@@ -6,6 +6,7 @@ PKGS=(
   qt6-base-dev qt6-base-dev-tools libqt6svg6-dev qt6-multimedia-dev libgl-dev
   libqt6opengl6-dev
   libgtest-dev libgmock-dev
+  clang libclang-rt-14-dev
   libsystemd-dev libicu-dev libxcb1-dev libx11-dev libx11-xcb-dev libxcb-shape0-dev libxcb-ewmh-dev libxcb-xinput-dev
   libpulse-dev libssl-dev libical-dev
   xvfb xauth xdotool x11-utils imagemagick python3 dbus-daemon iproute2
