@@ -47,11 +47,17 @@ bool isTemporarySuffix(QStringView suffix)
 {
     if (suffix.size() != 6)
         return false;
-    for (const QChar c : suffix)
-        if (!(c.isDigit() || (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
-              || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))))
+    bool mixed = false;
+    for (const QChar c : suffix) {
+        const bool lower = c >= QLatin1Char('a') && c <= QLatin1Char('z');
+        const bool upperOrDigit = c.isDigit() || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'));
+        if (!lower && !upperOrDigit)
             return false;
-    return true;
+        mixed = mixed || upperOrDigit;
+    }
+    // A save's random suffix nearly always holds a capital or a digit; a word such as "backup"
+    // is somebody's own copy and stays.
+    return mixed;
 }
 
 } // namespace

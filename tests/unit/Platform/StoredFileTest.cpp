@@ -129,7 +129,7 @@ TEST(StoredFile, FirstReadRemovesStaleTemporariesOfItsOwnName)
     writeAll(path, "{}");
     const QStringList stale = {"grid.json.aB3xZ9", "grid.json.000000"};
     const QStringList kept = {"grid.json.unreadable", "grid.json.abc12", "grid.json.abc1234", "grid.json.ab-12x",
-                              "shelf.json.aB3xZ9", "grid.json.Q1w2E3.bak"};
+                              "shelf.json.aB3xZ9", "grid.json.Q1w2E3.bak", "grid.json.backup"};
     for (const QString& name : stale + kept)
         writeAll(dir.filePath(name), QByteArray(4096, 'x'));
     QFile::link(dir.filePath("grid.json.unreadable"), dir.filePath("grid.json.LnK123")); // not a file we made
