@@ -348,6 +348,7 @@ def main():
             "CPU expanded pinned %", "wake-ups/s expanded", "CPU first expand+collapse ms",
             "CPU one expand+collapse ms", "RSS fresh MiB", "PSS fresh MiB", "RSS after 1 MiB", "RSS after 10 MiB",
             f"RSS after {args.cycles} MiB", f"PSS after {args.cycles} MiB", "RSS drift after cycle 1 MiB"]
+    keys = list(dict.fromkeys(keys))  # "after 10" twice when only 10 cycles run
     print(f"{len(results['ridgelark'])} runs of the program, {len(results['reference'])} of the reference; "
           f"{args.seconds:g} s windows, {args.cycles} cycles")
     print(table(keys, results["ridgelark"], results["reference"]))

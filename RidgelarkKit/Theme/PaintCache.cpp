@@ -3,7 +3,7 @@
 #include <QPainter>
 
 void PaintCache::paint(QPainter& painter, const QSize& size, const QByteArray& key,
-                       const std::function<void(QPainter&)>& draw)
+                       const std::function<void(QPainter&)>& draw, const QSize& shown)
 {
     if (size.isEmpty())
         return;
@@ -17,6 +17,13 @@ void PaintCache::paint(QPainter& painter, const QSize& size, const QByteArray& k
         p.setRenderHint(QPainter::Antialiasing);
         draw(p);
         key_ = key;
+    }
+    if (shown.isValid() && shown != size) {
+        painter.save();
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawPixmap(QRectF(QPointF(0, 0), QSizeF(shown)), pixmap_, QRectF(pixmap_.rect()));
+        painter.restore();
+        return;
     }
     painter.drawPixmap(QPointF(0, 0), pixmap_);
 }
