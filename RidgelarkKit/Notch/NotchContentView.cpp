@@ -296,7 +296,7 @@ void NotchContentView::paintEvent(QPaintEvent*)
                 GlassSurface::paint(g, NotchShape{32}.path(QRectF(QPointF(0, 0), QSizeF(body))), t, strength, ctx, true,
                                     false);
             },
-            size());
+            QRectF(rect()));
     } else {
         // Over a camera housing the collapsed body shows nothing: the housing is the black shape.
         // A screen without one gets the same black shape painted, so the panel looks alike (and

@@ -10,10 +10,10 @@ class QPainter;
 class PaintCache {
 public:
     // Draws what `draw` paints into a `size` area at (0, 0) of `painter`, from the pixmap when the
-    // key, size and pixel ratio are the ones it was made with. A valid `shown` size different from
-    // `size` stretches the drawing to it (a view passing through sizes on its way to `size`).
+    // key, size and pixel ratio are the ones it was made with. A valid `shown` rectangle other than
+    // (0, 0, size) stretches the drawing into it (a view passing through sizes on its way to `size`).
     void paint(QPainter& painter, const QSize& size, const QByteArray& key, const std::function<void(QPainter&)>& draw,
-               const QSize& shown = QSize());
+               const QRectF& shown = QRectF());
     void clear() { pixmap_ = QPixmap(); }
 
 private:
