@@ -33,30 +33,46 @@ class Failure(Exception):
 
 # --- /proc readings ------------------------------------------------------------------------------
 
-def cpu_ns(pid):
-    """Time on CPU of every live thread, in nanoseconds."""
-    total = 0
+def per_thread(pid, read):
+    """{thread id: value} for every live thread of `pid`."""
+    values = {}
     for tid in os.listdir(f"/proc/{pid}/task"):
         try:
-            with open(f"/proc/{pid}/task/{tid}/schedstat") as f:
-                total += int(f.read().split()[0])
+            values[tid] = read(f"/proc/{pid}/task/{tid}")
         except (FileNotFoundError, ProcessLookupError):
             pass  # a thread that ended meanwhile
-    return total
+    return values
 
 
-def wakeups(pid):
-    """Voluntary and involuntary context switches of every live thread."""
+def thread_cpu_ns(task):
+    with open(f"{task}/schedstat") as f:
+        return int(f.read().split()[0])
+
+
+def thread_switches(task):
     total = 0
-    for tid in os.listdir(f"/proc/{pid}/task"):
-        try:
-            with open(f"/proc/{pid}/task/{tid}/status") as f:
-                for line in f:
-                    if line.startswith(("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches")):
-                        total += int(line.split()[1])
-        except (FileNotFoundError, ProcessLookupError):
-            pass
+    with open(f"{task}/status") as f:
+        for line in f:
+            if line.startswith(("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches")):
+                total += int(line.split()[1])
     return total
+
+
+class Counter:
+    """Time on CPU (ns) and wake-ups (voluntary and involuntary context switches) of every thread
+    between start and now. A thread that began meanwhile counts from zero; one that ended
+    meanwhile is lost, and is not counted as negative."""
+
+    def __init__(self, pid):
+        self.pid = pid
+        self.cpu0 = per_thread(pid, thread_cpu_ns)
+        self.wake0 = per_thread(pid, thread_switches)
+
+    def cpu_ns(self):
+        return sum(v - self.cpu0.get(t, 0) for t, v in per_thread(self.pid, thread_cpu_ns).items())
+
+    def wakeups(self):
+        return sum(v - self.wake0.get(t, 0) for t, v in per_thread(self.pid, thread_switches).items())
 
 
 def memory_mib(pid):
@@ -199,12 +215,10 @@ class Program:
 
 def rates(desktop, seconds):
     """CPU share in % of one core, and wake-ups per second of the program and of the bus daemon."""
-    pid, bus = desktop.app.pid, desktop.bus.pid
-    c0, w0, b0, t0 = cpu_ns(pid), wakeups(pid), wakeups(bus), time.monotonic()
+    app, bus, t0 = Counter(desktop.app.pid), Counter(desktop.bus.pid), time.monotonic()
     time.sleep(seconds)
-    c1, w1, b1, t1 = cpu_ns(pid), wakeups(pid), wakeups(bus), time.monotonic()
-    span = t1 - t0
-    return 100 * (c1 - c0) / 1e9 / span, (w1 - w0) / span, (b1 - b0) / span
+    cpu, wake, bus_wake, span = app.cpu_ns(), app.wakeups(), bus.wakeups(), time.monotonic() - t0
+    return 100 * cpu / 1e9 / span, wake / span, bus_wake / span
 
 
 def cycle(desktop, settle):
@@ -255,14 +269,14 @@ def run_once(program, args, log):
         for n in range(1, args.cycles + 1):
             measured = n <= args.measured_cycles
             pid = desktop.app.pid
-            c0, t0 = cpu_ns(pid), time.monotonic()
+            counter, t0 = Counter(pid), time.monotonic()
             cycle(desktop, args.settle if measured else args.fast_settle)
             if measured:
                 # Equal windows for both programs, whatever their own animation takes.
                 rest = window - (time.monotonic() - t0)
                 if rest > 0:
                     time.sleep(rest)
-                costs.append((cpu_ns(pid) - c0) / 1e6)
+                costs.append(counter.cpu_ns() / 1e6)
             done = n
             if n in (1, 10):
                 time.sleep(args.settle)
