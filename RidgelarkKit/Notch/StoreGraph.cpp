@@ -26,7 +26,7 @@ StoreGraph::StoreGraph(const PlatformServices& services) : platform(services)
     // crypto, sun and moon, countdown, stopwatch, currency, the updater and the volume and
     // brightness monitors join here
     statusMonitor = std::make_unique<SystemStatusMonitor>(
-        SystemStatusMonitor::Sources{platform.microphone, platform.doNotDisturb, platform.scheduler.get()});
+        SystemStatusMonitor::Sources{platform.microphone, platform.doNotDisturb});
 }
 
 StoreGraph::~StoreGraph() = default;
