@@ -25,6 +25,11 @@ public:
 
     std::optional<qint64> batteryTemperatureTenths() const override
     {
+        // Laptops name their batteries BAT0, BAT1…: try those first without reading every uevent.
+        for (const QString& name : SysfsFiles::entries(folder_, QStringLiteral("BAT"))) {
+            if (const auto tenths = SysfsFiles::readInteger(folder_ + name + QStringLiteral("/temp")))
+                return tenths;
+        }
         const auto list = supplies();
         const PowerSupply* battery = PowerSupplyMapping::firstBattery(list);
         if (!battery)

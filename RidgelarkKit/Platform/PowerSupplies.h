@@ -20,7 +20,8 @@ public:
     // Every supply whose uevent could be read, in natural name order (BAT0 before BAT1, BAT2
     // before BAT10); one read of each uevent.
     virtual std::vector<PowerSupply> supplies() const = 0;
-    // The `temp` attribute (tenths of a degree Celsius) of the first battery; nullopt without one.
+    // The `temp` attribute (tenths of a degree Celsius) of the first BAT* supply that has one, else
+    // of the first battery; nullopt without one.
     virtual std::optional<qint64> batteryTemperatureTenths() const = 0;
 
     static std::unique_ptr<PowerSupplySource> sysfs(const QString& sysRoot = QStringLiteral("/sys"));

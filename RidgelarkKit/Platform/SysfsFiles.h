@@ -14,6 +14,8 @@ std::optional<qint64> readInteger(const QString& path);
 // The names of the entries of `folder` that start with `prefix`, in natural order ("hwmon2"
 // before "hwmon10"); empty when the folder cannot be listed.
 QStringList entries(const QString& folder, const QString& prefix = {});
+// "hwmon2" before "hwmon10": digit runs compare as numbers, everything else by character.
+bool naturalLess(const QString& a, const QString& b);
 // Whether `folder` exists and can be listed.
 bool canList(const QString& folder);
 }

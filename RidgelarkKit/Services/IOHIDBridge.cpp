@@ -62,11 +62,13 @@ QString IOHIDBridge::readName(const TemperatureSensorService& service) { return 
 std::vector<double> IOHIDBridge::readCPUSensors()
 {
     std::vector<double> values;
+    // The name decides before the value is read: the outcome is the same either way, and most
+    // of a machine's sensors are not CPU sensors.
     for (const auto& service : services_) {
-        const auto value = service->copyTemperature();
-        if (!value || !(*value > 0.0 && *value < 120.0))
+        if (!isCPUSensorName(readName(*service)))
             continue;
-        if (isCPUSensorName(readName(*service)))
+        const auto value = service->copyTemperature();
+        if (value && *value > 0.0 && *value < 120.0)
             values.push_back(*value);
     }
     return values;

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
+
 namespace {
 
 std::shared_ptr<TemperatureSensorService> sensor(const char* name, std::optional<double> v)
@@ -201,4 +204,24 @@ TEST(BatteryTemperatureReader, RegistryValuesInHundredthsOfCelsiusOrKelvin)
             EXPECT_NEAR(*t, *expected, 1e-9);
     }
     EXPECT_FALSE(BatteryTemperatureReader::temperatureFromRegistry(std::nullopt));
+}
+
+// Cost of one refresh over a laptop's sysfs tree (sensor services and the battery's temperature).
+// Not a timed test: run it by hand with --gtest_also_run_disabled_tests to see the figure.
+TEST(TemperatureServiceBenchmark, DISABLED_RefreshOverALaptopTree)
+{
+    UserDefaults defaults{QString()};
+    TemperatureService::Sources s;
+    s.openSMC = [] { return SmcTransport::open(fixtureRoot("hwmon", "intel-laptop")); };
+    s.openSensors = [] { return TemperatureSensorClient::hwmon(fixtureRoot("hwmon", "intel-laptop")); };
+    s.powerSupplies = PowerSupplySource::sysfs(fixtureRoot("power_supply", "energy-laptop"));
+    s.defaults = &defaults;
+    TemperatureService service(std::move(s));
+    ASSERT_TRUE(service.latest() && service.latest()->cpuMaxC && service.latest()->batteryC);
+    constexpr int rounds = 2000;
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < rounds; ++i)
+        service.refresh();
+    const double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+    std::printf("one refresh: %.1f µs\n", us / rounds);
 }
