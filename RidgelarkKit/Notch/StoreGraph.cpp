@@ -6,6 +6,7 @@
 #include "Services/LoginItemService.h"
 #include "Services/ShelfStore.h"
 #include "Services/SystemStatusMonitor.h"
+#include "Services/TemperatureService.h"
 #include "Theme/ThemeStore.h"
 #include "Widgets/GridStore.h"
 #include "Widgets/TickCoordinator.h"
@@ -18,8 +19,11 @@ StoreGraph::StoreGraph(const PlatformServices& services) : platform(services)
     ticker = std::make_unique<TickCoordinator>();
     // usage history joins here
     shelf = std::make_unique<ShelfStore>(AppPaths::appSupportFile(QStringLiteral("shelf.json")));
-    // media, notes, timer, shortcuts, clipboard, calendar, audio, weather, reminders, stocks and
-    // temperature join here
+    // media, notes, timer, shortcuts, clipboard, calendar, audio, weather, reminders and stocks
+    // join here
+    temperature = std::make_unique<TemperatureService>(TemperatureService::Sources{
+        platform.smc, platform.temperatureSensors, platform.machineIdentity, platform.powerSupplies,
+        platform.thermalState, nullptr, nullptr});
     loginItem = std::make_unique<LoginItemService>(platform.loginItems);
     appSettings = std::make_unique<AppSettings>();
     // crypto, sun and moon, countdown, stopwatch, currency, the updater and the volume and
@@ -42,5 +46,7 @@ NotchEnvironment StoreGraph::environment() const
     env.loginItemService = loginItem.get();
     env.shelfStore = shelf.get();
     env.statusMonitor = statusMonitor.get();
+    env.temperature = temperature.get();
+    env.powerSupplies = platform.powerSupplies.get();
     return env;
 }

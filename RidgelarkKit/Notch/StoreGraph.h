@@ -10,6 +10,7 @@ class LoginItemService;
 class NotchViewModel;
 class ShelfStore;
 class SystemStatusMonitor;
+class TemperatureService;
 class ThemeStore;
 class TickCoordinator;
 
@@ -31,6 +32,7 @@ struct StoreGraph {
     std::unique_ptr<GridStore> grid;
     std::unique_ptr<TickCoordinator> ticker;
     std::unique_ptr<ShelfStore> shelf;
+    std::unique_ptr<TemperatureService> temperature;
     std::unique_ptr<LoginItemService> loginItem;
     std::unique_ptr<AppSettings> appSettings;
     std::unique_ptr<SystemStatusMonitor> statusMonitor;

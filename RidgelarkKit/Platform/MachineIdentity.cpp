@@ -45,3 +45,20 @@ MachineIdentity MachineIdentity::read(const QString& procRoot, const QString& sy
     id.osBuild = nonEmptyOr(SysfsFiles::readText(procRoot + QStringLiteral("/sys/kernel/osrelease"), 256), unknown);
     return id;
 }
+
+namespace {
+class IdentityFiles final : public MachineIdentitySource {
+public:
+    IdentityFiles(QString proc, QString sys) : proc_(std::move(proc)), sys_(std::move(sys)) {}
+    MachineIdentity read() const override { return MachineIdentity::read(proc_, sys_); }
+
+private:
+    QString proc_;
+    QString sys_;
+};
+} // namespace
+
+std::unique_ptr<MachineIdentitySource> MachineIdentitySource::files(const QString& procRoot, const QString& sysRoot)
+{
+    return std::make_unique<IdentityFiles>(procRoot, sysRoot);
+}

@@ -2,10 +2,15 @@
 
 #include "Platform/DoNotDisturbSource.h"
 #include "Platform/LoginItemBackend.h"
+#include "Platform/MachineIdentity.h"
 #include "Platform/MicrophoneMuteSource.h"
 #include "Platform/Pointer.h"
+#include "Platform/PowerSupplies.h"
 #include "Platform/Scheduler.h"
 #include "Platform/ScreenDescriptor.h"
+#include "Platform/SmcTransport.h"
+#include "Platform/TemperatureSensors.h"
+#include "Platform/ThermalState.h"
 
 namespace {
 // A shared pointer to an object that lives for the whole process and is not owned.
@@ -26,5 +31,10 @@ PlatformServices PlatformServices::system()
     s.microphone = MicrophoneMuteSource::system();
     s.doNotDisturb = DoNotDisturbSource::system();
     s.loginItems = std::make_shared<XdgAutostartLoginItem>();
+    s.smc = SmcTransport::applesmc();
+    s.temperatureSensors = TemperatureSensorClient::hwmon();
+    s.machineIdentity = MachineIdentitySource::files();
+    s.powerSupplies = PowerSupplySource::sysfs();
+    s.thermalState = ThermalStateSource::thermalZones();
     return s;
 }

@@ -38,11 +38,22 @@ public:
         std::uint32_t code;
         QString inputPath;
     };
-    explicit AppleSmcHwmonTransport(std::vector<Key> keys) : keys_(std::move(keys)) {}
+    explicit AppleSmcHwmonTransport(QString root) : root_(std::move(root)) {}
+
+    bool open() override
+    {
+        if (!opened_) {
+            opened_ = true;
+            present_ = scan();
+        }
+        return present_;
+    }
 
     SmcCallResult call(const SmcBlock& request) override
     {
         SmcCallResult result;
+        if (!present_)
+            return result;
         result.status = 0;
         result.replySize = result.reply.size();
         SmcBlock& reply = result.reply;
@@ -97,26 +108,28 @@ public:
     }
 
 private:
+    bool scan();
     const Key* find(std::uint32_t code) const
     {
         const auto it = std::find_if(keys_.begin(), keys_.end(), [&](const Key& k) { return k.code == code; });
         return it == keys_.end() ? nullptr : &*it;
     }
+    QString root_;
+    bool opened_ = false;
+    bool present_ = false;
     std::vector<Key> keys_;
 };
 
-} // namespace
-
-std::unique_ptr<SmcTransport> SmcTransport::open(const QString& sysRoot)
+bool AppleSmcHwmonTransport::scan()
 {
-    const QString hwmon = sysRoot + QStringLiteral("/class/hwmon/");
+    const QString hwmon = root_ + QStringLiteral("/class/hwmon/");
     static const QRegularExpression labelName(QStringLiteral("^temp(\\d+)_label$"));
     for (const QString& device : SysfsFiles::entries(hwmon, QStringLiteral("hwmon"))) {
         const QString folder = hwmon + device + u'/';
         if (SysfsFiles::readText(folder + QStringLiteral("name"), 256).value_or(QString()).trimmed()
             != QLatin1String("applesmc"))
             continue;
-        std::vector<std::pair<int, AppleSmcHwmonTransport::Key>> found;
+        std::vector<std::pair<int, Key>> found;
         for (const QString& entry : SysfsFiles::entries(folder, QStringLiteral("temp"))) {
             const auto match = labelName.match(entry);
             if (!match.hasMatch())
@@ -128,10 +141,16 @@ std::unique_ptr<SmcTransport> SmcTransport::open(const QString& sysRoot)
             found.push_back({match.captured(1).toInt(), {fourCC(key.constData()), input}});
         }
         std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-        std::vector<AppleSmcHwmonTransport::Key> keys;
         for (auto& f : found)
-            keys.push_back(std::move(f.second));
-        return std::make_unique<AppleSmcHwmonTransport>(std::move(keys));
+            keys_.push_back(std::move(f.second));
+        return true;
     }
-    return nullptr;
+    return false;
+}
+
+} // namespace
+
+std::unique_ptr<SmcTransport> SmcTransport::applesmc(const QString& sysRoot)
+{
+    return std::make_unique<AppleSmcHwmonTransport>(sysRoot);
 }

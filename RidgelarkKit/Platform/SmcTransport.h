@@ -18,10 +18,12 @@ struct SmcCallResult {
 class SmcTransport {
 public:
     virtual ~SmcTransport() = default;
+    // Opens the link on the first call; false when the machine has no controller ("no bridge").
+    virtual bool open() = 0;
+    // One exchange over an open link.
     virtual SmcCallResult call(const SmcBlock& request) = 0;
 
     // The controller as the applesmc driver shows it under `sysRoot`: its hwmon device named
-    // "applesmc", whose temperature labels are the controller's keys. nullptr when the machine
-    // has no such device ("no bridge").
-    static std::unique_ptr<SmcTransport> open(const QString& sysRoot = QStringLiteral("/sys"));
+    // "applesmc", whose temperature labels are the controller's keys. Reads nothing until open().
+    static std::unique_ptr<SmcTransport> applesmc(const QString& sysRoot = QStringLiteral("/sys"));
 };

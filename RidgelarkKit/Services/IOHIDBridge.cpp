@@ -36,7 +36,7 @@ bool IOHIDBridge::isCPUSensorName(const QString& productName)
 
 void IOHIDBridge::warn(const QString& message) { bridgeLog().error(message); }
 
-std::unique_ptr<IOHIDBridge> IOHIDBridge::make(std::unique_ptr<TemperatureSensorClient> client)
+std::unique_ptr<IOHIDBridge> IOHIDBridge::make(std::shared_ptr<TemperatureSensorClient> client)
 {
     if (!client) {
         warn(QStringLiteral("IOHIDEventSystemClientCreate returned nil"));
@@ -51,7 +51,7 @@ std::unique_ptr<IOHIDBridge> IOHIDBridge::make(std::unique_ptr<TemperatureSensor
     return std::unique_ptr<IOHIDBridge>(new IOHIDBridge(std::move(client), std::move(*services)));
 }
 
-IOHIDBridge::IOHIDBridge(std::unique_ptr<TemperatureSensorClient> client,
+IOHIDBridge::IOHIDBridge(std::shared_ptr<TemperatureSensorClient> client,
                          std::vector<std::shared_ptr<TemperatureSensorService>> services)
     : client_(std::move(client)), services_(std::move(services))
 {

@@ -19,7 +19,7 @@ public:
     static bool isCPUSensorName(const QString& productName);
 
     // Takes the client's services once; nullptr (after an error line) when they cannot be had.
-    static std::unique_ptr<IOHIDBridge> make(std::unique_ptr<TemperatureSensorClient> client);
+    static std::unique_ptr<IOHIDBridge> make(std::shared_ptr<TemperatureSensorClient> client);
 
     static void warn(const QString& message);
     static QString readName(const TemperatureSensorService& service);
@@ -32,8 +32,8 @@ public:
     static const Logger& bridgeLog();
 
 private:
-    IOHIDBridge(std::unique_ptr<TemperatureSensorClient> client,
+    IOHIDBridge(std::shared_ptr<TemperatureSensorClient> client,
                 std::vector<std::shared_ptr<TemperatureSensorService>> services);
-    std::unique_ptr<TemperatureSensorClient> client_;
+    std::shared_ptr<TemperatureSensorClient> client_;
     std::vector<std::shared_ptr<TemperatureSensorService>> services_;
 };

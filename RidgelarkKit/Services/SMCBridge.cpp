@@ -67,16 +67,16 @@ QSet<QString> SMCBridge::hardcodedHotSpotDenylist(const QString& chip)
             "Tp0o", "Tp0s", "Tp0w", "Tp10", "Tp14", "Tp18", "Tp1F", "Tp1I", "Tp1L", "Te06", "Te0M"};
 }
 
-std::unique_ptr<SMCBridge> SMCBridge::make(std::unique_ptr<SmcTransport> transport, MachineIdentity identity,
+std::unique_ptr<SMCBridge> SMCBridge::make(std::shared_ptr<SmcTransport> transport, MachineIdentity identity,
                                            UserDefaults& defaults, const MonotonicClock& clock)
 {
-    if (!transport)
+    if (!transport || !transport->open())
         return nullptr;
     std::unique_ptr<SMCBridge> bridge(new SMCBridge(std::move(transport), std::move(identity), defaults, clock));
     return bridge;
 }
 
-SMCBridge::SMCBridge(std::unique_ptr<SmcTransport> transport, MachineIdentity identity, UserDefaults& defaults,
+SMCBridge::SMCBridge(std::shared_ptr<SmcTransport> transport, MachineIdentity identity, UserDefaults& defaults,
                      const MonotonicClock& clock)
     : connection_(std::move(transport)), identity_(std::move(identity)), defaults_(defaults), clock_(clock)
 {

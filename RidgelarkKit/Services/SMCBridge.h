@@ -53,9 +53,9 @@ public:
     static constexpr std::uint32_t maxDiscoveredKeys = 4096;
     static constexpr std::uint32_t floatType = TemperatureValueDecoder::smcFloatType;
 
-    // Builds the bridge over an opened transport: discovery, machine identity, restoration of the
-    // stored denylist, and the ready log line. nullptr when there is no transport.
-    static std::unique_ptr<SMCBridge> make(std::unique_ptr<SmcTransport> transport, MachineIdentity identity,
+    // Opens the transport and builds the bridge over it: discovery, restoration of the stored
+    // denylist, and the ready log line. nullptr when there is no transport or it does not open.
+    static std::unique_ptr<SMCBridge> make(std::shared_ptr<SmcTransport> transport, MachineIdentity identity,
                                            UserDefaults& defaults, const MonotonicClock& clock);
 
     std::optional<SmcBlock> callSMC(const SmcBlock& request);
@@ -83,13 +83,13 @@ public:
     static const Logger& bridgeLog();
 
 private:
-    SMCBridge(std::unique_ptr<SmcTransport> transport, MachineIdentity identity, UserDefaults& defaults,
+    SMCBridge(std::shared_ptr<SmcTransport> transport, MachineIdentity identity, UserDefaults& defaults,
               const MonotonicClock& clock);
     std::pair<QStringList, QStringList> discoverSensorKeys();
     // Returns the number of stored keys added and the preset's size.
     std::pair<qint64, qint64> restoreDenylist();
 
-    std::unique_ptr<SmcTransport> connection_;
+    std::shared_ptr<SmcTransport> connection_;
     QMap<std::uint32_t, KeyInfo> keyInfoCache_;
     QStringList cpuKeys_;
     QStringList gpuKeys_;

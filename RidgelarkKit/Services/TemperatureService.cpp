@@ -9,17 +9,6 @@
 #include "Services/IOHIDBridge.h"
 #include "Services/SMCBridge.h"
 
-TemperatureService::Sources TemperatureService::systemSources(const QString& sysRoot, const QString& procRoot)
-{
-    Sources s;
-    s.openSMC = [sysRoot] { return SmcTransport::open(sysRoot); };
-    s.openSensors = [sysRoot] { return TemperatureSensorClient::hwmon(sysRoot); };
-    s.identity = [sysRoot, procRoot] { return MachineIdentity::read(procRoot, sysRoot); };
-    s.powerSupplies = PowerSupplySource::sysfs(sysRoot);
-    s.thermalState = ThermalStateSource::thermalZones(sysRoot);
-    return s;
-}
-
 TemperatureService::TemperatureService(Sources sources, QObject* parent)
     : QObject(parent), sources_(std::move(sources))
 {
@@ -36,12 +25,9 @@ SMCBridge* TemperatureService::smcBridge()
 {
     if (!smcTried_) {
         smcTried_ = true;
-        if (sources_.openSMC) {
-            if (auto transport = sources_.openSMC())
-                smc_ = SMCBridge::make(std::move(transport),
-                                       sources_.identity ? sources_.identity() : MachineIdentity{},
-                                       *sources_.defaults, *sources_.clock);
-        }
+        if (sources_.smc && sources_.smc->open())
+            smc_ = SMCBridge::make(sources_.smc, sources_.identity ? sources_.identity->read() : MachineIdentity{},
+                                   *sources_.defaults, *sources_.clock);
     }
     return smc_.get();
 }
@@ -50,7 +36,7 @@ IOHIDBridge* TemperatureService::hidBridge()
 {
     if (!hidTried_) {
         hidTried_ = true;
-        hid_ = IOHIDBridge::make(sources_.openSensors ? sources_.openSensors() : nullptr);
+        hid_ = IOHIDBridge::make(sources_.sensors);
     }
     return hid_.get();
 }

@@ -14,6 +14,7 @@
 #include <optional>
 
 class IOHIDBridge;
+class MachineIdentitySource;
 class MonotonicClock;
 class PowerSupplySource;
 class SMCBridge;
@@ -27,18 +28,15 @@ class TemperatureService : public QObject {
     Q_PROPERTY(std::optional<TemperatureReading> latest READ latest NOTIFY latestChanged)
 public:
     struct Sources {
-        // Each opener runs at most once, on the first refresh that needs its bridge.
-        std::function<std::unique_ptr<SmcTransport>()> openSMC;
-        std::function<std::unique_ptr<TemperatureSensorClient>()> openSensors;
-        std::function<MachineIdentity()> identity;
+        // Each bridge is made at most once, on the first refresh that needs it.
+        std::shared_ptr<SmcTransport> smc;
+        std::shared_ptr<TemperatureSensorClient> sensors;
+        std::shared_ptr<MachineIdentitySource> identity;
         std::shared_ptr<PowerSupplySource> powerSupplies;
         std::shared_ptr<ThermalStateSource> thermalState;
         UserDefaults* defaults = nullptr;      // the standard store when null
         const MonotonicClock* clock = nullptr; // the system's steady clock when null
     };
-    // The machine's sources under the given roots.
-    static Sources systemSources(const QString& sysRoot = QStringLiteral("/sys"),
-                                 const QString& procRoot = QStringLiteral("/proc"));
 
     // Takes the first reading before returning.
     explicit TemperatureService(Sources sources, QObject* parent = nullptr);

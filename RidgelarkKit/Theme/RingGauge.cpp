@@ -39,6 +39,15 @@ void RingGauge::setValue(double value)
     });
 }
 
+void RingGauge::setColors(const QColor& tint, const QColor& track)
+{
+    if (tint == tint_ && track == track_)
+        return;
+    tint_ = tint;
+    track_ = track;
+    update();
+}
+
 void RingGauge::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);

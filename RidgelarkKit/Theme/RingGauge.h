@@ -16,6 +16,8 @@ public:
     static double clampedFraction(double value);
 
     void setValue(double value);
+    // New colours for the arc and the track, drawn at once.
+    void setColors(const QColor& tint, const QColor& track);
     double value() const { return value_; }
     // The fraction drawn at this moment (animated).
     double shownFraction() const { return shown_; }

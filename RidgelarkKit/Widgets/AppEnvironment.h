@@ -11,6 +11,8 @@ class AppSettings;
 class LoginItemService;
 class ShelfStore;
 class SystemStatusMonitor;
+class TemperatureService;
+class PowerSupplySource;
 
 struct AppEnvironment {
     TileInteraction* interaction = nullptr;
@@ -21,5 +23,8 @@ struct AppEnvironment {
     LoginItemService* loginItemService = nullptr;
     ShelfStore* shelfStore = nullptr;
     SystemStatusMonitor* statusMonitor = nullptr;
+    TemperatureService* temperature = nullptr;
+    // The battery readers' source: the battery tiles read it on their ticks.
+    PowerSupplySource* powerSupplies = nullptr;
     // Later stores join here, one non-owning pointer each, defaulting to nullptr.
 };

@@ -2,7 +2,10 @@
 
 #include "Platform/Log.h"
 #include "Widgets/AnalogClockWidget.h"
+#include "Widgets/BatteryHealthWidget.h"
+#include "Widgets/BatteryWidget.h"
 #include "Widgets/ClockWidget.h"
+#include "Widgets/TemperatureWidget.h"
 
 #include <QHash>
 #include <algorithm>
@@ -29,12 +32,12 @@ const GalleryRow kGallery[] = {
     {"weather", nullptr},
     {"sunmoon", nullptr},
     {"media", nullptr},
-    {"battery", nullptr},
-    {"batteryhealth", nullptr},
+    {"battery", [] { return BatteryWidget::definition(); }},
+    {"batteryhealth", [] { return BatteryHealthWidget::definition(); }},
     {"system", nullptr},
     {"usagegraph", nullptr},
     {"sysinfo", nullptr},
-    {"temperature", nullptr},
+    {"temperature", [] { return TemperatureWidget::definition(); }},
     {"network", nullptr},
     {"disk", nullptr},
     {"calendar", nullptr},

@@ -1,6 +1,7 @@
 #pragma once
 // Byte-level stand-ins for the temperature sources: a system management controller that answers
 // parameter blocks from a key table, sensor services with set values, and a manual clock.
+#include "Platform/MachineIdentity.h"
 #include "Platform/MonotonicClock.h"
 #include "Platform/PowerSupplies.h"
 #include "Platform/SmcTransport.h"
@@ -36,6 +37,8 @@ struct FakeSmc {
     std::uint8_t resultByte = 0;  // put into byte 40 of every reply
     std::size_t replySize = 80;
     int status = 0;
+    bool present = true; // open() succeeds
+    int opened = 0;      // calls of open()
     std::vector<SmcBlock> requests;
 
     void addFloat(const QString& key, float celsius);
@@ -46,6 +49,11 @@ struct FakeSmc {
 class FakeSmcTransport final : public SmcTransport {
 public:
     explicit FakeSmcTransport(std::shared_ptr<FakeSmc> smc) : smc_(std::move(smc)) {}
+    bool open() override
+    {
+        ++smc_->opened;
+        return smc_->present;
+    }
     SmcCallResult call(const SmcBlock& request) override;
 
 private:
@@ -64,7 +72,12 @@ public:
 class FakeSensorClient final : public TemperatureSensorClient {
 public:
     std::optional<std::vector<std::shared_ptr<TemperatureSensorService>>> services;
-    std::optional<std::vector<std::shared_ptr<TemperatureSensorService>>> copyServices() override { return services; }
+    int copied = 0;
+    std::optional<std::vector<std::shared_ptr<TemperatureSensorService>>> copyServices() override
+    {
+        ++copied;
+        return services;
+    }
 };
 
 class FakePowerSupplies final : public PowerSupplySource {
@@ -73,6 +86,12 @@ public:
     std::optional<qint64> tenths;
     std::vector<PowerSupply> supplies() const override { return list; }
     std::optional<qint64> batteryTemperatureTenths() const override { return tenths; }
+};
+
+class FakeMachineIdentity final : public MachineIdentitySource {
+public:
+    MachineIdentity identity;
+    MachineIdentity read() const override { return identity; }
 };
 
 class FakeThermalState final : public ThermalStateSource {

@@ -78,9 +78,8 @@ TEST(HwmonSensors, DriverTableNamesEachKindOfSensor)
 
 TEST(HwmonSensors, ApplesmcDriverServesTheControllerKeys)
 {
-    EXPECT_EQ(SmcTransport::open(fixtureRoot("hwmon", "intel-laptop")), nullptr);
-    auto transport = SmcTransport::open(fixtureRoot("hwmon", "intel-mac"));
-    ASSERT_TRUE(transport);
+    EXPECT_FALSE(SmcTransport::applesmc(fixtureRoot("hwmon", "intel-laptop"))->open());
+    std::shared_ptr<SmcTransport> transport = SmcTransport::applesmc(fixtureRoot("hwmon", "intel-mac"));
     UserDefaults defaults{QString()};
     ManualClock clock;
     auto bridge = SMCBridge::make(std::move(transport), MachineIdentity{}, defaults, clock);

@@ -21,11 +21,9 @@ std::shared_ptr<TemperatureSensorService> sensor(const char* name, std::optional
 // A service whose two sources the test controls: `smc` is null for a machine without one.
 struct Rig {
     std::shared_ptr<FakeSmc> smc = std::make_shared<FakeSmc>();
-    bool hasSMC = true;
+    std::shared_ptr<FakeSensorClient> sensors = std::make_shared<FakeSensorClient>();
     std::vector<std::shared_ptr<TemperatureSensorService>> hid;
     bool hasHID = true;
-    int smcOpened = 0;
-    int hidOpened = 0;
     std::shared_ptr<FakePowerSupplies> supplies = std::make_shared<FakePowerSupplies>();
     UserDefaults defaults{QString()};
     ManualClock clock;
@@ -33,18 +31,11 @@ struct Rig {
     std::unique_ptr<TemperatureService> make()
     {
         TemperatureService::Sources s;
-        s.openSMC = [this]() -> std::unique_ptr<SmcTransport> {
-            ++smcOpened;
-            return hasSMC ? std::make_unique<FakeSmcTransport>(smc) : nullptr;
-        };
-        s.openSensors = [this]() -> std::unique_ptr<TemperatureSensorClient> {
-            ++hidOpened;
-            auto client = std::make_unique<FakeSensorClient>();
-            if (hasHID)
-                client->services = hid;
-            return client;
-        };
-        s.identity = [] { return MachineIdentity{}; };
+        s.smc = std::make_shared<FakeSmcTransport>(smc);
+        if (hasHID)
+            sensors->services = hid;
+        s.sensors = sensors;
+        s.identity = std::make_shared<FakeMachineIdentity>();
         s.powerSupplies = supplies;
         s.defaults = &defaults;
         s.clock = &clock;
@@ -102,7 +93,7 @@ TEST(TemperatureService, ControllerReadingsAreSmoothedAndPublishedEveryRefresh)
     }
     EXPECT_EQ(seen, (std::vector<double>{60, 65, 70, 90}));
     EXPECT_EQ(published, 4) << "an unchanged value is published again";
-    EXPECT_EQ(rig.hidOpened, 0) << "the sensor services are never opened while the controller answers";
+    EXPECT_EQ(rig.sensors->copied, 0) << "the sensor services are never opened while the controller answers";
 }
 
 TEST(TemperatureService, SwitchingToTheSensorServicesStartsTheSmootherAfresh)
@@ -116,9 +107,9 @@ TEST(TemperatureService, SwitchingToTheSensorServicesStartsTheSmootherAfresh)
     rig.smc->keys["TC0P"].valueFails = true; // the controller gives nothing now
     service->refresh();
     EXPECT_EQ(service->latest()->cpuMaxC, 50.0) << "not the lower of 80 and 50";
-    EXPECT_EQ(rig.hidOpened, 1);
+    EXPECT_EQ(rig.sensors->copied, 1);
     service->refresh();
-    EXPECT_EQ(rig.hidOpened, 1) << "the sensor services are opened once";
+    EXPECT_EQ(rig.sensors->copied, 1) << "the sensor services are opened once";
 }
 
 TEST(TemperatureService, ABatteryOnlyReadingEmptiesTheSamples)
@@ -131,7 +122,7 @@ TEST(TemperatureService, ABatteryOnlyReadingEmptiesTheSamples)
     service->refresh();
     EXPECT_EQ(service->latest()->cpuMaxC, std::nullopt);
     EXPECT_DOUBLE_EQ(service->latest()->batteryC.value(), 30.1);
-    EXPECT_EQ(rig.hidOpened, 0) << "a controller reading with a battery value is enough";
+    EXPECT_EQ(rig.sensors->copied, 0) << "a controller reading with a battery value is enough";
     rig.smc->keys["TC0P"].valueFails = false;
     rig.smc->keys["TC0P"].value = FakeSmc::floatBytes(40.f);
     service->refresh();
@@ -141,22 +132,22 @@ TEST(TemperatureService, ABatteryOnlyReadingEmptiesTheSamples)
 TEST(TemperatureService, WithoutEitherSourceNothingIsEverPublished)
 {
     Rig rig;
-    rig.hasSMC = false;
+    rig.smc->present = false;
     rig.hasHID = false;
     LogCapture log;
     auto service = rig.make();
     service->refresh();
     service->refresh();
     EXPECT_FALSE(service->latest());
-    EXPECT_EQ(rig.smcOpened, 1);
-    EXPECT_EQ(rig.hidOpened, 1);
+    EXPECT_EQ(rig.smc->opened, 1);
+    EXPECT_EQ(rig.sensors->copied, 1);
     EXPECT_TRUE(log.contains("IOHIDEventSystemClientCopyServices returned nil", "IOHIDBridge"));
 }
 
 TEST(TemperatureService, SensorServicesAlwaysPublishEvenWithoutValues)
 {
     Rig rig;
-    rig.hasSMC = false;
+    rig.smc->present = false;
     rig.hid = {sensor("NAND CPU", 44.0), sensor(nullptr, 70.0)};
     LogCapture log;
     auto service = rig.make();
@@ -212,8 +203,8 @@ TEST(TemperatureServiceBenchmark, DISABLED_RefreshOverALaptopTree)
 {
     UserDefaults defaults{QString()};
     TemperatureService::Sources s;
-    s.openSMC = [] { return SmcTransport::open(fixtureRoot("hwmon", "intel-laptop")); };
-    s.openSensors = [] { return TemperatureSensorClient::hwmon(fixtureRoot("hwmon", "intel-laptop")); };
+    s.smc = SmcTransport::applesmc(fixtureRoot("hwmon", "intel-laptop"));
+    s.sensors = TemperatureSensorClient::hwmon(fixtureRoot("hwmon", "intel-laptop"));
     s.powerSupplies = PowerSupplySource::sysfs(fixtureRoot("power_supply", "energy-laptop"));
     s.defaults = &defaults;
     TemperatureService service(std::move(s));

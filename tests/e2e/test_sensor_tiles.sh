@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# The first-run temperature and battery tiles on this machine's own sysfs: the temperature tile
+# shows a number or the thermal-state word, the battery tile its no-battery state ("—"); neither
+# is ever an empty tile. Expanding a second time shows them again.
+source "$(dirname "$0")/lib.sh"
+e2e_start_x
+mkdir -p "$XDG_CONFIG_HOME/Ridgelark"
+echo '{"ridgelark.onboardingCompleted":{"bool":true}}' >"$XDG_CONFIG_HOME/Ridgelark/defaults.json"
+e2e_start_app RIDGELARK_DEBUG_SIGNALS=1
+e2e_wait_line "Debug signal controls ready"
+e2e_window >/dev/null
+
+# Share of bright (text or symbol) pixels in a tile of the first row, column $2.
+bright() {
+    convert "$1" -crop 74x74+$((710 + 86 * $2))+42 +repage -colorspace Gray -threshold 55% -format '%[fx:mean]' info:
+}
+for round in 1 2; do
+    kill -USR1 "$E2E_APP_PID"
+    e2e_wait_line "EXPANDED frame=(692,722 536x358)"
+    sleep 0.8
+    shot=$(e2e_screenshot "tiles$round")
+    for col in 4 5; do
+        python3 -c "import sys; sys.exit(0 if float('$(bright "$shot" $col)') > 0.01 else 1)" \
+            || fail "round $round: the tile in column $col is empty"
+    done
+    kill -USR2 "$E2E_APP_PID"
+    e2e_wait_line "COLLAPSED"
+    : >"$E2E_STDERR"
+done
+echo "sensor tiles: ok"
