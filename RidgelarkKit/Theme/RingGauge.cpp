@@ -109,5 +109,7 @@ void RingGauge::paintRing(QPainter& p, const QRectF& rect, double fraction, doub
 void RingGauge::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    paintRing(p, QRectF(rect()), shown_, lineWidth_, tint_, track_);
+    // A gauge drawn without ever being shown (a rendering of the tile) draws its value; the
+    // entrance from a dot belongs to its first appearance on screen.
+    paintRing(p, QRectF(rect()), appeared_ ? shown_ : clampedFraction(value_), lineWidth_, tint_, track_);
 }

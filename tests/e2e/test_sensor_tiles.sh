@@ -10,18 +10,23 @@ e2e_start_app RIDGELARK_DEBUG_SIGNALS=1
 e2e_wait_line "Debug signal controls ready"
 e2e_window >/dev/null
 
-# Share of bright (text or symbol) pixels in a tile of the first row, column $2.
-bright() {
-    convert "$1" -crop 74x74+$((710 + 86 * $2))+42 +repage -colorspace Gray -threshold 55% -format '%[fx:mean]' info:
+# Pixels of a tile of the first row (column $2) that stand out from its glass: text, symbols and
+# tinted marks are bright or saturated, the empty glass is neither.
+marks() {
+    convert "$1" -crop 74x74+$((710 + 86 * $2))+42 +repage -depth 8 rgb:- | python3 -c '
+import sys
+d = sys.stdin.buffer.read()
+print(sum(1 for i in range(0, len(d), 3) if max(d[i:i+3]) > 110 or max(d[i:i+3]) - min(d[i:i+3]) > 60))'
 }
 for round in 1 2; do
+    xdotool mousemove 960 150
     kill -USR1 "$E2E_APP_PID"
     e2e_wait_line "EXPANDED frame=(692,722 536x358)"
-    sleep 0.8
+    sleep 2
     shot=$(e2e_screenshot "tiles$round")
     for col in 4 5; do
-        python3 -c "import sys; sys.exit(0 if float('$(bright "$shot" $col)') > 0.01 else 1)" \
-            || fail "round $round: the tile in column $col is empty"
+        n=$(marks "$shot" $col)
+        [ "$n" -ge 40 ] || fail "round $round: the tile in column $col is empty ($n marked pixels)"
     done
     kill -USR2 "$E2E_APP_PID"
     e2e_wait_line "COLLAPSED"
