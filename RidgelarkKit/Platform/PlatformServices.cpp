@@ -11,6 +11,7 @@
 #include "Platform/SmcTransport.h"
 #include "Platform/TemperatureSensors.h"
 #include "Platform/ThermalState.h"
+#include "Platform/SystemCounters.h"
 
 namespace {
 // A shared pointer to an object that lives for the whole process and is not owned.
@@ -36,5 +37,6 @@ PlatformServices PlatformServices::system()
     s.machineIdentity = MachineIdentitySource::files();
     s.powerSupplies = PowerSupplySource::sysfs();
     s.thermalState = ThermalStateSource::thermalZones();
+    s.systemCounters = SystemCounters::system();
     return s;
 }

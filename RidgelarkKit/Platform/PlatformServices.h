@@ -15,6 +15,7 @@ class ScreenSource;
 class SmcTransport;
 class TemperatureSensorClient;
 class ThermalStateSource;
+class SystemCounters;
 class WindowList;
 
 struct PlatformServices {
@@ -32,6 +33,7 @@ struct PlatformServices {
     std::shared_ptr<MachineIdentitySource> machineIdentity;
     std::shared_ptr<PowerSupplySource> powerSupplies;
     std::shared_ptr<ThermalStateSource> thermalState;
+    std::shared_ptr<SystemCounters> systemCounters;
 
     // The Linux implementations. Building them connects to nothing yet; each connects when the
     // store that uses it starts.

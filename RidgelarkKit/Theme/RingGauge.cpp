@@ -109,7 +109,6 @@ void RingGauge::paintRing(QPainter& p, const QRectF& rect, double fraction, doub
 void RingGauge::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    // A gauge drawn without ever being shown (a rendering of the tile) draws its value; the
-    // entrance from a dot belongs to its first appearance on screen.
+    // A gauge painted before it was ever shown (an off-screen rendering) shows its value.
     paintRing(p, QRectF(rect()), appeared_ ? shown_ : clampedFraction(value_), lineWidth_, tint_, track_);
 }

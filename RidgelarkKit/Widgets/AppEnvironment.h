@@ -13,6 +13,8 @@ class ShelfStore;
 class SystemStatusMonitor;
 class TemperatureService;
 class PowerSupplySource;
+class SystemHistoryStore;
+class SystemCounters;
 
 struct AppEnvironment {
     TileInteraction* interaction = nullptr;
@@ -26,5 +28,9 @@ struct AppEnvironment {
     TemperatureService* temperature = nullptr;
     // The battery readers' source: the battery tiles read it on their ticks.
     PowerSupplySource* powerSupplies = nullptr;
+    SystemHistoryStore* systemHistory = nullptr;
+    // The machine's counters, which the CPU, network, disk and system information tiles read
+    // through readers of their own.
+    SystemCounters* systemCounters = nullptr;
     // Later stores join here, one non-owning pointer each, defaulting to nullptr.
 };

@@ -5,7 +5,12 @@
 #include "Widgets/BatteryHealthWidget.h"
 #include "Widgets/BatteryWidget.h"
 #include "Widgets/ClockWidget.h"
+#include "Widgets/DiskWidget.h"
+#include "Widgets/NetworkWidget.h"
+#include "Widgets/SystemInfoWidget.h"
+#include "Widgets/SystemWidget.h"
 #include "Widgets/TemperatureWidget.h"
+#include "Widgets/UsageGraphWidget.h"
 
 #include <QHash>
 #include <algorithm>
@@ -34,12 +39,12 @@ const GalleryRow kGallery[] = {
     {"media", nullptr},
     {"battery", [] { return BatteryWidget::definition(); }},
     {"batteryhealth", [] { return BatteryHealthWidget::definition(); }},
-    {"system", nullptr},
-    {"usagegraph", nullptr},
-    {"sysinfo", nullptr},
+    {"system", [] { return SystemWidget::definition(); }},
+    {"usagegraph", [] { return UsageGraphWidget::definition(); }},
+    {"sysinfo", [] { return SystemInfoWidget::definition(); }},
     {"temperature", [] { return TemperatureWidget::definition(); }},
-    {"network", nullptr},
-    {"disk", nullptr},
+    {"network", [] { return NetworkWidget::definition(); }},
+    {"disk", [] { return DiskWidget::definition(); }},
     {"calendar", nullptr},
     {"events", nullptr},
     {"reminders", nullptr},

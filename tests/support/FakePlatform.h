@@ -7,6 +7,7 @@
 #include "support/Fakes.h"
 #include "support/SensorFakes.h"
 #include "support/StatusFakes.h"
+#include "support/SystemFakes.h"
 
 #include <memory>
 
@@ -40,6 +41,7 @@ struct FakePlatform {
     std::shared_ptr<FakeMachineIdentity> machineIdentity = std::make_shared<FakeMachineIdentity>();
     std::shared_ptr<FakePowerSupplies> powerSupplies = std::make_shared<FakePowerSupplies>();
     std::shared_ptr<FakeThermalState> thermalState = std::make_shared<FakeThermalState>();
+    std::shared_ptr<FakeSystemCounters> systemCounters = std::make_shared<FakeSystemCounters>();
 
     PlatformServices services()
     {
@@ -56,6 +58,7 @@ struct FakePlatform {
         s.machineIdentity = machineIdentity;
         s.powerSupplies = powerSupplies;
         s.thermalState = thermalState;
+        s.systemCounters = systemCounters;
         return s;
     }
 
