@@ -2,10 +2,15 @@
 
 #include "Platform/DoNotDisturbSource.h"
 #include "Platform/LoginItemBackend.h"
+#include "Platform/MachineIdentity.h"
 #include "Platform/MicrophoneMuteSource.h"
 #include "Platform/Pointer.h"
+#include "Platform/PowerSupplies.h"
 #include "Platform/Scheduler.h"
 #include "Platform/ScreenDescriptor.h"
+#include "Platform/SmcTransport.h"
+#include "Platform/TemperatureSensors.h"
+#include "Platform/ThermalState.h"
 #include "Platform/SystemCounters.h"
 
 namespace {
@@ -27,6 +32,11 @@ PlatformServices PlatformServices::system()
     s.microphone = MicrophoneMuteSource::system();
     s.doNotDisturb = DoNotDisturbSource::system();
     s.loginItems = std::make_shared<XdgAutostartLoginItem>();
+    s.smc = SmcTransport::applesmc();
+    s.temperatureSensors = TemperatureSensorClient::hwmon();
+    s.machineIdentity = MachineIdentitySource::files();
+    s.powerSupplies = PowerSupplySource::sysfs();
+    s.thermalState = ThermalStateSource::thermalZones();
     s.systemCounters = SystemCounters::system();
     return s;
 }

@@ -11,6 +11,8 @@ class AppSettings;
 class LoginItemService;
 class ShelfStore;
 class SystemStatusMonitor;
+class TemperatureService;
+class PowerSupplySource;
 class SystemHistoryStore;
 class SystemCounters;
 
@@ -23,6 +25,9 @@ struct AppEnvironment {
     LoginItemService* loginItemService = nullptr;
     ShelfStore* shelfStore = nullptr;
     SystemStatusMonitor* statusMonitor = nullptr;
+    TemperatureService* temperature = nullptr;
+    // The battery readers' source: the battery tiles read it on their ticks.
+    PowerSupplySource* powerSupplies = nullptr;
     SystemHistoryStore* systemHistory = nullptr;
     // The machine's counters, which the CPU, network, disk and system information tiles read
     // through readers of their own.
