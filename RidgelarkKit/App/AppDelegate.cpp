@@ -11,15 +11,16 @@
 #include "Platform/Log.h"
 #include "Theme/AppearanceSettings.h"
 
-AppDelegate::AppDelegate() = default;
+AppDelegate::AppDelegate(PlatformServices platform) : platform_(std::move(platform)) {}
 AppDelegate::~AppDelegate() = default;
 
 void AppDelegate::applicationDidFinishLaunching()
 {
     appLog().info(QStringLiteral("Ridgelark %1 launched").arg(QString::fromUtf8(RidgelarkApp::versionString())));
     // The desktop's wish for reduced motion, followed for the life of the process.
-    DesktopPreferences::followReducedMotion(this, [](bool reduce) { AppearanceSettings::instance().setReduceMotion(reduce); });
-    auto controller = std::make_unique<NotchController>(PlatformServices::system());
+    platform_.desktopPreferences->followReducedMotion(
+        this, [](bool reduce) { AppearanceSettings::instance().setReduceMotion(reduce); });
+    auto controller = std::make_unique<NotchController>(platform_);
     controller->show();
     statusBar_ = std::make_unique<StatusBarController>(controller.get(), controller->loginItem());
     if (!StatusBarController::trayAvailable()) {

@@ -19,12 +19,14 @@ struct HUDType {
 
 // The view state of the notch, shared by the controller and the whole view tree. A write that
 // changes a value emits its signal; only onboardingCompleted is kept across launches.
+class UserDefaults;
+
 class NotchViewModel : public QObject {
     Q_OBJECT
 public:
     static constexpr const char* kOnboardingKey = "ridgelark.onboardingCompleted";
 
-    explicit NotchViewModel(QObject* parent = nullptr);
+    explicit NotchViewModel(UserDefaults& defaults, QObject* parent = nullptr);
 
     bool isExpanded() const { return isExpanded_; }
     bool isPinned() const { return isPinned_; }
@@ -64,6 +66,7 @@ signals:
     void onboardingCompletedChanged();
 
 private:
+    UserDefaults& defaults_;
     bool isExpanded_ = false;
     bool isPinned_ = false;
     int currentPage_ = 0;

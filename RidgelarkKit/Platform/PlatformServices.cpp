@@ -1,11 +1,14 @@
 #include "Platform/PlatformServices.h"
 
+#include "Platform/Compositor.h"
+#include "Platform/DesktopPreferences.h"
 #include "Platform/DoNotDisturbSource.h"
 #include "Platform/LoginItemBackend.h"
 #include "Platform/MicrophoneMuteSource.h"
 #include "Platform/Pointer.h"
 #include "Platform/Scheduler.h"
 #include "Platform/ScreenDescriptor.h"
+#include "Platform/UserDefaults.h"
 
 namespace {
 // A shared pointer to an object that lives for the whole process and is not owned.
@@ -26,5 +29,8 @@ PlatformServices PlatformServices::system()
     s.microphone = MicrophoneMuteSource::system();
     s.doNotDisturb = DoNotDisturbSource::system();
     s.loginItems = std::make_shared<XdgAutostartLoginItem>();
+    s.compositor = Compositor::system();
+    s.desktopPreferences = DesktopPreferences::system();
+    s.defaults = std::make_shared<UserDefaults>(UserDefaults::defaultFilePath());
     return s;
 }

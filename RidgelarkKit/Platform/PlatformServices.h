@@ -2,14 +2,18 @@
 // Every facility of the desktop the program reaches, as one value. The program builds it once with
 // system(); tests build it from fakes. The composition root (StoreGraph) and the notch controller
 // receive it and hand each store the facilities it uses; nothing else reaches the desktop.
+#include <QString>
 #include <memory>
 
+class Compositor;
+class DesktopPreferences;
 class DoNotDisturbSource;
 class LoginItemBackend;
 class MicrophoneMuteSource;
 class PointerSource;
 class Scheduler;
 class ScreenSource;
+class UserDefaults;
 class WindowList;
 
 struct PlatformServices {
@@ -20,8 +24,15 @@ struct PlatformServices {
     std::shared_ptr<MicrophoneMuteSource> microphone;
     std::shared_ptr<DoNotDisturbSource> doNotDisturb;
     std::shared_ptr<LoginItemBackend> loginItems;
+    std::shared_ptr<Compositor> compositor;
+    std::shared_ptr<DesktopPreferences> desktopPreferences;
+    // The program's preferences (defaults.json in the configuration folder).
+    std::shared_ptr<UserDefaults> defaults;
+    // The folder the stores keep their files in; empty means the user's data folder (AppPaths).
+    QString dataFolder;
 
     // The Linux implementations. Building them connects to nothing yet; each connects when the
-    // store that uses it starts.
+    // store that uses it starts. Only the preferences file is read at once. Build it once per
+    // process: two values would keep two stores of the same preferences file.
     static PlatformServices system();
 };

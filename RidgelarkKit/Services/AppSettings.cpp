@@ -335,10 +335,11 @@ bool readBool(const UserDefaults& d, const char* key)
 
 } // namespace
 
-AppSettings::AppSettings(QObject* parent) : QObject(parent), formatters_(std::make_unique<Formatters>())
+AppSettings::AppSettings(UserDefaults& defaults, QObject* parent)
+    : QObject(parent), defaults_(defaults), formatters_(std::make_unique<Formatters>())
 {
     translationTable();
-    const UserDefaults& d = UserDefaults::standard();
+    const UserDefaults& d = defaults_;
     clock24h_ = readBool(d, kClock24hKey);
     showSeconds_ = readBool(d, kShowSecondsKey);
     celsius_ = readBool(d, kCelsiusKey);
@@ -363,42 +364,42 @@ void AppSettings::setClock24h(bool value)
 {
     clock24h_ = value;
     emit clock24hChanged();
-    UserDefaults::standard().setBool(QLatin1String(kClock24hKey), value);
+    defaults_.setBool(QLatin1String(kClock24hKey), value);
 }
 
 void AppSettings::setShowSeconds(bool value)
 {
     showSeconds_ = value;
     emit showSecondsChanged();
-    UserDefaults::standard().setBool(QLatin1String(kShowSecondsKey), value);
+    defaults_.setBool(QLatin1String(kShowSecondsKey), value);
 }
 
 void AppSettings::setCelsius(bool value)
 {
     celsius_ = value;
     emit celsiusChanged();
-    UserDefaults::standard().setBool(QLatin1String(kCelsiusKey), value);
+    defaults_.setBool(QLatin1String(kCelsiusKey), value);
 }
 
 void AppSettings::setRefreshRate(RefreshRate value)
 {
     refreshRate_ = value;
     emit refreshRateChanged();
-    UserDefaults::standard().setString(QLatin1String(kRefreshRateKey), toString(value));
+    defaults_.setString(QLatin1String(kRefreshRateKey), toString(value));
 }
 
 void AppSettings::setLanguage(AppLanguage value)
 {
     language_ = value;
     emit languageChanged();
-    UserDefaults::standard().setString(QLatin1String(kLanguageKey), toString(value));
+    defaults_.setString(QLatin1String(kLanguageKey), toString(value));
 }
 
 void AppSettings::setHoverDelay(double value)
 {
     hoverDelay_ = value;
     emit hoverDelayChanged();
-    UserDefaults::standard().setDouble(QLatin1String(kHoverDelayKey), value);
+    defaults_.setDouble(QLatin1String(kHoverDelayKey), value);
 }
 
 QString AppSettings::localized(const QString& text) const

@@ -10,6 +10,8 @@
 #include <optional>
 #include <vector>
 
+class UserDefaults;
+
 class ThemeStore : public QObject {
     Q_OBJECT
     Q_PROPERTY(double glassStrength READ glassStrength WRITE setGlassStrength NOTIFY glassStrengthChanged)
@@ -20,7 +22,7 @@ public:
     // Reads theme.json from `fileURL` (defaultURL() when none) and the strength from the standard
     // user defaults. An unusable file gives Theme::defaultTheme() and is kept aside as
     // "theme.json.unreadable" when the first save replaces it; nothing is written here.
-    explicit ThemeStore(const std::optional<QString>& fileURL = std::nullopt, QObject* parent = nullptr);
+    ThemeStore(UserDefaults& defaults, const std::optional<QString>& fileURL = std::nullopt, QObject* parent = nullptr);
 
     // "theme.json" in the application folder (which is created when missing).
     static QString defaultURL();
@@ -57,6 +59,7 @@ signals:
     void glassStrengthChanged();
 
 private:
+    UserDefaults& defaults_;
     StoredFile file_;
     Theme current_;
     double glassStrength_ = kDefaultGlassStrength;

@@ -1,13 +1,20 @@
 #pragma once
 // A PlatformServices made of fakes: fake screens, pointer, windows and a manual clock, quiet
-// status sources and an in-memory login item. Tests adjust the members and hand services() to
+// status sources, an in-memory login item, no compositor, a desktop that states no wishes and
+// in-memory preferences. Tests adjust the members and hand services() to
 // the store graph or the controller; the fakes must outlive what they were handed to.
+#include "Platform/Compositor.h"
+#include "Platform/DesktopPreferences.h"
 #include "Platform/LoginItemBackend.h"
 #include "Platform/PlatformServices.h"
+#include "Platform/UserDefaults.h"
 #include "support/Fakes.h"
 #include "support/StatusFakes.h"
 
+#include <QPointer>
 #include <memory>
+#include <utility>
+#include <vector>
 
 class MemoryLoginItem final : public LoginItemBackend {
 public:
@@ -25,6 +32,30 @@ public:
     }
 };
 
+class FakeCompositor final : public Compositor {
+public:
+    bool on = false;
+    bool running() override { return on; }
+};
+
+// Delivers the reduced-motion wish the test sets with setReducedMotion() to every follower.
+class FakeDesktopPreferences final : public DesktopPreferences {
+public:
+    void followReducedMotion(QObject* context, std::function<void(bool)> apply) override
+    {
+        followers_.push_back({QPointer<QObject>(context), std::move(apply)});
+    }
+    void setReducedMotion(bool reduce)
+    {
+        for (auto& [context, apply] : followers_)
+            if (context)
+                apply(reduce);
+    }
+
+private:
+    std::vector<std::pair<QPointer<QObject>, std::function<void(bool)>>> followers_;
+};
+
 struct FakePlatform {
     FakeScreens screens;
     FakePointer pointer;
@@ -33,6 +64,10 @@ struct FakePlatform {
     std::shared_ptr<FakeMicrophoneMuteSource> microphone = std::make_shared<FakeMicrophoneMuteSource>();
     std::shared_ptr<FakeDoNotDisturbSource> doNotDisturb = std::make_shared<FakeDoNotDisturbSource>();
     std::shared_ptr<LoginItemBackend> loginItems = std::make_shared<MemoryLoginItem>();
+    std::shared_ptr<FakeCompositor> compositor = std::make_shared<FakeCompositor>();
+    std::shared_ptr<FakeDesktopPreferences> desktopPreferences = std::make_shared<FakeDesktopPreferences>();
+    std::shared_ptr<UserDefaults> defaults = std::make_shared<UserDefaults>(QString());
+    QString dataFolder; // empty: the test process's data folder
 
     PlatformServices services()
     {
@@ -44,6 +79,10 @@ struct FakePlatform {
         s.microphone = microphone;
         s.doNotDisturb = doNotDisturb;
         s.loginItems = loginItems;
+        s.compositor = compositor;
+        s.desktopPreferences = desktopPreferences;
+        s.defaults = defaults;
+        s.dataFolder = dataFolder;
         return s;
     }
 

@@ -235,8 +235,7 @@ TEST_F(ControllerTest, TallGridIsCappedAt600)
     GridLayout layout;
     layout.pageCount = 1;
     layout.instances = {WidgetInstance{QUuid::createUuid(), "clock", WidgetSize::small, 0, 0, 0, 7, std::nullopt}};
-    QDir().mkpath(data_.filePath("Ridgelark"));
-    QFile f(data_.filePath("Ridgelark/grid.json"));
+    QFile f(data_.filePath("grid.json"));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(layout.toJson());
     f.close();
@@ -273,7 +272,7 @@ TEST_F(ControllerTest, HeadsUpDisplayLastsOneAndAHalfSecondsAfterTheLastChange)
 
 TEST_F(ControllerTest, RefreshRateRetimesTheTickerWithoutStartingIt)
 {
-    defaults.defaults().setString("ridgelark.refreshRate", "saver");
+    defaults.setString("ridgelark.refreshRate", "saver");
     auto& c = make();
     EXPECT_DOUBLE_EQ(c.ticker()->interval(), 5.0);
     c.appSettings()->setRefreshRate(RefreshRate::live);

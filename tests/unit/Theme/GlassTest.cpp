@@ -1,6 +1,7 @@
 #include "Theme/Glass.h"
 
 #include "Theme/AppearanceSettings.h"
+#include "support/FakePlatform.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -210,21 +211,25 @@ TEST(GlassPaintTest, OutOfRangeColoursAreClampedWhereDrawn)
     EXPECT_EQ(theme.surface.red, 2.0);
 }
 
-TEST(AppearanceSettingsTest, OffscreenHasNoCompositorAndOverridesWin)
+TEST(AppearanceSettingsTest, FollowsTheCompositorItIsHanded)
 {
-    AppearanceSettings& s = AppearanceSettings::instance();
     ASSERT_EQ(QGuiApplication::platformName(), "offscreen");
-    EXPECT_FALSE(AppearanceSettings::detectCompositor());
-    EXPECT_FALSE(s.compositorAvailable());
+    EXPECT_FALSE(Compositor::system()->running());
 
+    AppearanceSettings& s = AppearanceSettings::instance();
+    auto compositor = std::make_shared<FakeCompositor>();
+    s.setCompositor(compositor);
+    EXPECT_FALSE(s.compositorAvailable());
     int changes = 0;
     QObject guard;
     QObject::connect(&s, &AppearanceSettings::compositorAvailableChanged, &guard, [&] { ++changes; });
-    s.overrideCompositorAvailability(true);
+    compositor->on = true;
+    EXPECT_FALSE(s.compositorAvailable()); // asked once, until asked again
+    s.refreshCompositorAvailability();
     s.setReduceTransparency(true);
     EXPECT_EQ(s.glassContext(), (GlassContext{true, true}));
     EXPECT_EQ(changes, 1);
-    s.overrideCompositorAvailability(std::nullopt);
+    s.setCompositor(nullptr);
     s.setReduceTransparency(false);
     EXPECT_EQ(s.glassContext(), (GlassContext{false, false}));
     EXPECT_EQ(changes, 2);

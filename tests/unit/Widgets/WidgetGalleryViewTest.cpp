@@ -74,7 +74,7 @@ void clickAt(QWidget* root, QPoint pos)
 struct GalleryFixture {
     ScopedDefaults defaults;
     QTemporaryDir dir;
-    ThemeStore theme{dir.filePath("theme.json")};
+    ThemeStore theme{defaults, dir.filePath("theme.json")};
     AppEnvironment env;
     QStringList added;
     int closed = 0;
