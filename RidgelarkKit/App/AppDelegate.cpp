@@ -26,7 +26,8 @@ void AppDelegate::applicationDidFinishLaunching()
     if (!StatusBarController::trayAvailable()) {
         // Without a tray the same menu opens from a secondary click on the collapsed notch.
         QMenu* menu = statusBar_->menu();
-        controller->hosting()->onSecondaryClick = [menu](const QPoint& at) { menu->popup(at); };
+        QObject::connect(controller->hosting(), &NotchContentView::secondaryClicked, menu,
+                         [menu](const QPoint& at) { menu->popup(at); });
     }
     DebugSignalControls::installIfEnabled(controller.get());
     notch_ = std::move(controller);

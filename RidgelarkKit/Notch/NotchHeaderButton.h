@@ -1,7 +1,6 @@
 #pragma once
 #include <QColor>
 #include <QWidget>
-#include <functional>
 #include <optional>
 
 class ThemeStore;
@@ -10,13 +9,16 @@ class ThemeStore;
 class NotchHeaderButton : public QWidget {
     Q_OBJECT
 public:
-    NotchHeaderButton(QString systemImage, QString help, std::optional<QColor> tint, std::function<void()> action,
-                      ThemeStore* theme, QWidget* parent = nullptr);
+    NotchHeaderButton(QString systemImage, QString help, std::optional<QColor> tint, ThemeStore* theme,
+                      QWidget* parent = nullptr);
     const QString& systemImage() const { return systemImage_; }
     const std::optional<QColor>& tint() const { return tint_; }
     bool isHovering() const { return hovering_; }
     // The symbol colour for the current state.
     QColor symbolColor() const;
+
+signals:
+    void clicked();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -28,7 +30,6 @@ protected:
 private:
     QString systemImage_;
     std::optional<QColor> tint_;
-    std::function<void()> action_;
     ThemeStore* theme_;
     bool hovering_ = false;
 };

@@ -438,20 +438,17 @@ private:
 
 // ---------------------------------------------------------------------------------------------
 
-WidgetGalleryView::WidgetGalleryView(const AppEnvironment& env, AddHandler onAdd, CloseHandler onClose, QWidget* parent)
-    : WidgetGalleryView(env, WidgetRegistry::definitions(), std::move(onAdd), std::move(onClose), parent)
+WidgetGalleryView::WidgetGalleryView(const AppEnvironment& env, QWidget* parent)
+    : WidgetGalleryView(env, WidgetRegistry::definitions(), parent)
 {
 }
 
 WidgetGalleryView::WidgetGalleryView(const AppEnvironment& env, std::vector<WidgetDefinition> definitions,
-                                     AddHandler onAdd, CloseHandler onClose, QWidget* parent)
-    : QWidget(parent), env_(env), onAdd_(std::move(onAdd)), onClose_(std::move(onClose))
+                                     QWidget* parent)
+    : QWidget(parent), env_(env)
 {
     closeButton_ = new GalleryCloseButton(this);
-    connect(closeButton_, &QAbstractButton::clicked, this, [this] {
-        if (onClose_)
-            onClose_();
-    });
+    connect(closeButton_, &QAbstractButton::clicked, this, &WidgetGalleryView::closeRequested);
 
     scroll_ = new QScrollArea(this);
     scroll_->setFrameShape(QFrame::NoFrame);
@@ -475,10 +472,7 @@ WidgetGalleryView::WidgetGalleryView(const AppEnvironment& env, std::vector<Widg
     for (size_t i = 0; i < definitions.size(); ++i) {
         auto* card = new GalleryWidgetCard(this, std::move(definitions[i]), grid_);
         const QString kind = card->definition().metadata.kind;
-        connect(card, &QAbstractButton::clicked, this, [this, kind] {
-            if (onAdd_)
-                onAdd_(kind);
-        });
+        connect(card, &QAbstractButton::clicked, this, [this, kind] { emit addRequested(kind); });
         layout->addWidget(card, static_cast<int>(i) / kColumns, static_cast<int>(i) % kColumns);
         cards_.push_back(card);
     }

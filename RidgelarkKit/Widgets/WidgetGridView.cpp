@@ -125,7 +125,7 @@ void WidgetGridView::rebuild()
         const QRect target = tileRect(i, inset_, flipped).toAlignedRect();
         if (!tile) {
             tile = new WidgetTileView(env_, i, this);
-            tile->onDragStart = [this](WidgetTileView* t) { startDrag(t); };
+            connect(tile, &WidgetTileView::dragStarted, this, &WidgetGridView::startDrag);
             tiles_.insert(i.id, tile);
             appear(tile, target, i);
         } else {

@@ -38,8 +38,9 @@ public:
     // Shows the kind's view, or the settings side when turned.
     void rebuildContent();
     QMenu* buildMenu(QWidget* parent);
-    // Starts a tile drag; the grid sets this.
-    std::function<void(WidgetTileView*)> onDragStart;
+signals:
+    // The pointer moved far enough with the button held to start a tile drag.
+    void dragStarted(WidgetTileView* tile);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

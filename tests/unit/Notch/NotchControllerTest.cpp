@@ -172,17 +172,17 @@ TEST_F(ControllerTest, PagesAreClampedAndTraced)
     EXPECT_TRUE(log.contains("Page -> 2/2"));
     // Swipes are ignored while a tile's options or the gallery are open.
     c.viewModel()->setOptionsOpen(true);
-    c.container()->onSwipeRight();
-    c.container()->onSwipeDown();
+    emit c.container()->swipedRight();
+    emit c.container()->swipedDown();
     EXPECT_EQ(c.viewModel()->currentPage(), 2);
     EXPECT_FALSE(expanded());
     c.viewModel()->setOptionsOpen(false);
-    c.container()->onSwipeRight();
+    emit c.container()->swipedRight();
     EXPECT_EQ(c.viewModel()->currentPage(), 1);
-    c.container()->onSwipeDown();
+    emit c.container()->swipedDown();
     EXPECT_TRUE(expanded());
     EXPECT_TRUE(c.viewModel()->isPinned());
-    c.container()->onSwipeUp();
+    emit c.container()->swipedUp();
     EXPECT_FALSE(expanded());
     EXPECT_FALSE(c.viewModel()->isPinned());
 }
