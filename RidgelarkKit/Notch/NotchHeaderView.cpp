@@ -21,22 +21,20 @@ NotchHeaderView::NotchHeaderView(const NotchEnvironment& env, QWidget* parent) :
     auto* row = new QHBoxLayout(buttons_);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(4); // 8 points between 24-point circles drawn in 28-point boxes
-    const Theme& t = env.themeStore->current();
     auto* vm = env.viewModel;
     auto tr = [&](const char* text) { return env.appSettings->localized(QString::fromUtf8(text)); };
-    const auto add = [&](const QString& symbol, const char* help, std::optional<QColor> tint, auto signal) {
-        auto* button = new NotchHeaderButton(symbol, tr(help), tint, env.themeStore);
+    const auto add = [&](const QString& symbol, const char* help, bool accentTinted, auto signal) {
+        auto* button = new NotchHeaderButton(symbol, tr(help), accentTinted, env.themeStore);
         connect(button, &NotchHeaderButton::clicked, this, signal);
         row->addWidget(button);
     };
     if (vm->showSettings()) {
-        add(sym("chevron.left"), "Back", t.accent.color(), &NotchHeaderView::backRequested);
+        add(sym("chevron.left"), "Back", true, &NotchHeaderView::backRequested);
     } else {
-        add(sym("plus"), "Add widget", std::nullopt, &NotchHeaderView::galleryRequested);
+        add(sym("plus"), "Add widget", false, &NotchHeaderView::galleryRequested);
         const bool pinned = vm->isPinned();
-        add(pinned ? sym("pin.fill") : sym("pin"), "Keep open",
-            pinned ? std::optional<QColor>(t.accent.color()) : std::nullopt, &NotchHeaderView::togglePinRequested);
-        add(sym("gearshape"), "Settings", std::nullopt, &NotchHeaderView::openSettingsRequested);
+        add(pinned ? sym("pin.fill") : sym("pin"), "Keep open", pinned, &NotchHeaderView::togglePinRequested);
+        add(sym("gearshape"), "Settings", false, &NotchHeaderView::openSettingsRequested);
     }
     buttons_->adjustSize();
     connect(env_.gridStore, &GridStore::layoutChanged, this, qOverload<>(&QWidget::update));

@@ -19,8 +19,8 @@ uint32_t atom(xcb_connection_t* c, const char* name, bool onlyIfExists = false);
 uint32_t rootWindow(xcb_connection_t* c);
 // Whether a compositing manager owns the _NET_WM_CM_S<n> selection of $DISPLAY's screen.
 bool compositingManagerRunning(xcb_connection_t* c);
-// Marks an unmapped top-level window as shown on all desktops, above others and outside the
-// taskbar and pager (EWMH).
+// Marks an unmapped top-level window as a dock shown on all desktops, above others and outside
+// the taskbar and pager (EWMH).
 void makeStickyAboveSkipTaskbar(QWidget* window);
 // Whether any pointer button is held down right now, also for presses in other programs' windows.
 // Falls back to Qt's knowledge of this program's buttons off X11.
