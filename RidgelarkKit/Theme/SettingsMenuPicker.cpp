@@ -15,15 +15,14 @@ QString css(const QColor& c)
 }
 } // namespace
 
-SettingsMenuPicker::SettingsMenuPicker(ThemeStore* store, QWidget* parent) : QAbstractButton(parent), store_(store)
+SettingsMenuPicker::SettingsMenuPicker(ThemeStore* store, QWidget* parent) : ThemedControl(store, parent)
 {
+    repaintOnHover();
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::NoFocus);
     setFont(Fonts::system(11, QFont::Medium));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(this, &QAbstractButton::clicked, this, &SettingsMenuPicker::openMenu);
-    if (store_)
-        connect(store_, &ThemeStore::currentChanged, this, qOverload<>(&QWidget::update));
 }
 
 void SettingsMenuPicker::setItems(const QStringList& labels)
@@ -58,7 +57,7 @@ QMenu* SettingsMenuPicker::menu()
 
 void SettingsMenuPicker::rebuildMenu()
 {
-    const Theme theme = store_ ? store_->current() : Theme::defaultTheme();
+    const Theme theme = currentTheme();
     menu_->clear();
     QColor base = theme.surface.color();
     base.setAlphaF(1.0);
@@ -94,29 +93,15 @@ QSize SettingsMenuPicker::sizeHint() const
     return {widest + 10 + 6 + 12 + 8, 22};
 }
 
-void SettingsMenuPicker::enterEvent(QEnterEvent* event)
-{
-    hovered_ = true;
-    update();
-    QAbstractButton::enterEvent(event);
-}
-
-void SettingsMenuPicker::leaveEvent(QEvent* event)
-{
-    hovered_ = false;
-    update();
-    QAbstractButton::leaveEvent(event);
-}
-
 void SettingsMenuPicker::paintEvent(QPaintEvent*)
 {
-    const Theme theme = store_ ? store_->current() : Theme::defaultTheme();
+    const Theme theme = currentTheme();
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     QPainterPath path;
     path.addRoundedRect(r, 6, 6);
-    p.fillPath(path, QColor(255, 255, 255, isDown() ? 46 : hovered_ ? 36 : 24));
+    p.fillPath(path, QColor(255, 255, 255, isDown() ? 46 : isHovered() ? 36 : 24));
     p.setPen(QPen(QColor(255, 255, 255, 22), 1));
     p.drawPath(path);
 

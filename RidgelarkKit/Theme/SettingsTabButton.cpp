@@ -17,14 +17,12 @@ QColor mix(const QColor& a, const QColor& b, double t)
 } // namespace
 
 SettingsTabButton::SettingsTabButton(ThemeStore* store, const QString& icon, QWidget* parent)
-    : QAbstractButton(parent), store_(store), icon_(icon)
+    : ThemedControl(store, parent), icon_(icon)
 {
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::NoFocus);
     setFont(Fonts::system(11, QFont::Bold));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    if (store_)
-        connect(store_, &ThemeStore::currentChanged, this, qOverload<>(&QWidget::update));
 }
 
 void SettingsTabButton::setSelected(bool selected)
@@ -46,7 +44,7 @@ QSize SettingsTabButton::sizeHint() const
 
 void SettingsTabButton::paintEvent(QPaintEvent*)
 {
-    const Theme theme = store_ ? store_->current() : Theme::defaultTheme();
+    const Theme theme = currentTheme();
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);

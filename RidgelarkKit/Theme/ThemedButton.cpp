@@ -27,14 +27,13 @@ QColor textOn(const QColor& fill)
 } // namespace
 
 ThemedButton::ThemedButton(ThemeStore* store, Look look, QWidget* parent)
-    : QAbstractButton(parent), store_(store), look_(look)
+    : ThemedControl(store, parent), look_(look)
 {
+    repaintOnHover();
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::NoFocus);
     setFont(look == Look::Plain ? Fonts::system(11, QFont::Medium) : Fonts::system(11, QFont::DemiBold));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    if (store_)
-        connect(store_, &ThemeStore::currentChanged, this, qOverload<>(&QWidget::update));
 }
 
 void ThemedButton::setLook(Look look)
@@ -58,23 +57,9 @@ QSize ThemedButton::sizeHint() const
     return {text + 2 * pad, static_cast<int>(kHeight)};
 }
 
-void ThemedButton::enterEvent(QEnterEvent* event)
-{
-    hovered_ = true;
-    update();
-    QAbstractButton::enterEvent(event);
-}
-
-void ThemedButton::leaveEvent(QEvent* event)
-{
-    hovered_ = false;
-    update();
-    QAbstractButton::leaveEvent(event);
-}
-
 void ThemedButton::paintEvent(QPaintEvent*)
 {
-    const Theme theme = store_ ? store_->current() : Theme::defaultTheme();
+    const Theme theme = currentTheme();
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
@@ -83,14 +68,14 @@ void ThemedButton::paintEvent(QPaintEvent*)
     switch (look_) {
     case Look::Plain:
         text = theme.textSecondary.color(dim);
-        if (hovered_ || isDown())
+        if (isHovered() || isDown())
             text = theme.textPrimary.color(dim);
         break;
     case Look::Bordered: {
         QPainterPath path;
         path.addRoundedRect(r, kRadius, kRadius);
-        QColor fill = tinted_ ? theme.accent.color(isDown() ? 0.32 : hovered_ ? 0.24 : 0.16)
-                              : white(isDown() ? 0.18 : hovered_ ? 0.14 : 0.10);
+        QColor fill = tinted_ ? theme.accent.color(isDown() ? 0.32 : isHovered() ? 0.24 : 0.16)
+                              : white(isDown() ? 0.18 : isHovered() ? 0.14 : 0.10);
         fill.setAlphaF(fill.alphaF() * dim);
         p.fillPath(path, fill);
         p.setPen(QPen(tinted_ ? theme.accent.color(0.35 * dim) : white(0.10 * dim), 1));
@@ -104,7 +89,7 @@ void ThemedButton::paintEvent(QPaintEvent*)
         QColor fill = theme.accent.color();
         if (isDown())
             fill = fill.darker(118);
-        else if (hovered_)
+        else if (isHovered())
             fill = fill.lighter(110);
         fill.setAlphaF(fill.alphaF() * dim);
         p.fillPath(path, fill);
