@@ -1,5 +1,6 @@
 #include "Theme/SettingsMenuPicker.h"
 
+#include "Theme/Colors.h"
 #include "Theme/ThemeStore.h"
 #include "Theme/Fonts.h"
 #include "Theme/Symbols.h"
@@ -116,9 +117,7 @@ void SettingsMenuPicker::paintEvent(QPaintEvent*)
     QPainterPath wellPath;
     wellPath.addRoundedRect(well, 4, 4);
     p.fillPath(wellPath, theme.accent.color(0.9));
-    const QColor a = theme.accent.color();
-    const double lum = 0.2126 * a.redF() + 0.7152 * a.greenF() + 0.0722 * a.blueF();
-    const QColor mark = lum > 0.62 ? QColor(20, 20, 24) : QColor(Qt::white);
+    const QColor mark = Colors::readableOn(theme.accent.color());
     Symbols::paint(p, well.adjusted(0, -3, 0, -well.height() / 2 + 1), sym("chevron.up"), mark, 10);
     Symbols::paint(p, well.adjusted(0, well.height() / 2 - 1, 0, 3), sym("chevron.down"), mark, 10);
 }

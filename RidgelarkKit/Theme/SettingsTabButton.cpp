@@ -1,5 +1,6 @@
 #include "Theme/SettingsTabButton.h"
 
+#include "Theme/Colors.h"
 #include "Theme/ThemeStore.h"
 #include "Theme/Fonts.h"
 #include "Theme/Symbols.h"
@@ -7,14 +8,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
-
-namespace {
-QColor mix(const QColor& a, const QColor& b, double t)
-{
-    return QColor::fromRgbF(a.redF() + (b.redF() - a.redF()) * t, a.greenF() + (b.greenF() - a.greenF()) * t,
-                            a.blueF() + (b.blueF() - a.blueF()) * t, a.alphaF() + (b.alphaF() - a.alphaF()) * t);
-}
-} // namespace
 
 SettingsTabButton::SettingsTabButton(ThemeStore* store, const QString& icon, QWidget* parent)
     : ThemedControl(store, parent), icon_(icon)
@@ -51,12 +44,12 @@ void SettingsTabButton::paintEvent(QPaintEvent*)
     QPainterPath path;
     path.addRoundedRect(r, 6, 6);
     const double t = highlight_;
-    p.fillPath(path, mix(QColor(255, 255, 255, 10), theme.accent.color(0.15), t));
+    p.fillPath(path, Colors::mix(QColor(255, 255, 255, 10), theme.accent.color(0.15), t));
     if (t > 0) {
         p.setPen(QPen(theme.accent.color(0.30 * t), 1));
         p.drawPath(path);
     }
-    const QColor fg = mix(theme.textSecondary.color(), theme.accent.color(), t);
+    const QColor fg = Colors::mix(theme.textSecondary.color(), theme.accent.color(), t);
     p.setFont(font());
     const double textWidth = p.fontMetrics().horizontalAdvance(text());
     const double total = 13 + 6 + textWidth;

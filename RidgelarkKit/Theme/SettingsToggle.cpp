@@ -1,5 +1,6 @@
 #include "Theme/SettingsToggle.h"
 
+#include "Theme/Colors.h"
 #include "Theme/ThemeStore.h"
 #include "Theme/Fonts.h"
 #include "Theme/Symbols.h"
@@ -55,9 +56,7 @@ void SettingsToggle::paintEvent(QPaintEvent*)
     path.addRoundedRect(box, 3.5, 3.5);
     if (isChecked()) {
         p.fillPath(path, theme.accent.color(isDown() ? 0.8 : 1.0));
-        const QColor a = theme.accent.color();
-        const double lum = 0.2126 * a.redF() + 0.7152 * a.greenF() + 0.0722 * a.blueF();
-        Symbols::paint(p, box, sym("checkmark"), lum > 0.62 ? QColor(20, 20, 24) : QColor(Qt::white), 12);
+        Symbols::paint(p, box, sym("checkmark"), Colors::readableOn(theme.accent.color()), 12);
     } else {
         p.fillPath(path, QColor(255, 255, 255, isHovered() ? 30 : 16));
         p.setPen(QPen(theme.textSecondary.color(isHovered() ? 0.7 : 0.5), 1));

@@ -3,6 +3,7 @@
 // folder, and the strength of the glass backdrops, kept under "ridgelark.glassStrength" in the
 // user defaults. Both are saved on every assignment. Main thread only.
 #include "Platform/StoredFile.h"
+#include "Theme/Glass.h"
 #include "Theme/Theme.h"
 
 #include <QColor>
@@ -16,7 +17,7 @@ class ThemeStore : public QObject {
     Q_OBJECT
     Q_PROPERTY(double glassStrength READ glassStrength WRITE setGlassStrength NOTIFY glassStrengthChanged)
 public:
-    static constexpr double kDefaultGlassStrength = 0.55;
+    static constexpr double kDefaultGlassStrength = GlassStrength::kDefault;
     static constexpr const char* kGlassStrengthKey = "ridgelark.glassStrength";
 
     // Reads theme.json from `fileURL` (defaultURL() when none) and the strength from the standard

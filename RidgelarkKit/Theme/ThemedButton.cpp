@@ -1,5 +1,6 @@
 #include "Theme/ThemedButton.h"
 
+#include "Theme/Colors.h"
 #include "Theme/ThemeStore.h"
 #include "Theme/Fonts.h"
 
@@ -11,19 +12,6 @@ constexpr double kHeight = 22;
 constexpr double kPadding = 10;
 constexpr double kRadius = 6;
 
-QColor white(double opacity)
-{
-    QColor c(Qt::white);
-    c.setAlphaF(opacity);
-    return c;
-}
-
-// Black or white, whichever reads better on `fill`.
-QColor textOn(const QColor& fill)
-{
-    const double luminance = 0.2126 * fill.redF() + 0.7152 * fill.greenF() + 0.0722 * fill.blueF();
-    return luminance > 0.62 ? QColor(20, 20, 24) : QColor(Qt::white);
-}
 } // namespace
 
 ThemedButton::ThemedButton(ThemeStore* store, Look look, QWidget* parent)
@@ -75,10 +63,10 @@ void ThemedButton::paintEvent(QPaintEvent*)
         QPainterPath path;
         path.addRoundedRect(r, kRadius, kRadius);
         QColor fill = tinted_ ? theme.accent.color(isDown() ? 0.32 : isHovered() ? 0.24 : 0.16)
-                              : white(isDown() ? 0.18 : isHovered() ? 0.14 : 0.10);
+                              : Colors::white(isDown() ? 0.18 : isHovered() ? 0.14 : 0.10);
         fill.setAlphaF(fill.alphaF() * dim);
         p.fillPath(path, fill);
-        p.setPen(QPen(tinted_ ? theme.accent.color(0.35 * dim) : white(0.10 * dim), 1));
+        p.setPen(QPen(tinted_ ? theme.accent.color(0.35 * dim) : Colors::white(0.10 * dim), 1));
         p.drawPath(path);
         text = tinted_ ? theme.accent.color(dim) : theme.textPrimary.color(dim);
         break;
@@ -95,10 +83,10 @@ void ThemedButton::paintEvent(QPaintEvent*)
         p.fillPath(path, fill);
         // A faint top light, as on the system's prominent buttons.
         QLinearGradient light(r.topLeft(), r.bottomLeft());
-        light.setColorAt(0, white(0.18 * dim));
-        light.setColorAt(0.5, white(0));
+        light.setColorAt(0, Colors::white(0.18 * dim));
+        light.setColorAt(0.5, Colors::white(0));
         p.fillPath(path, light);
-        text = textOn(theme.accent.color());
+        text = Colors::readableOn(theme.accent.color());
         text.setAlphaF(text.alphaF() * dim);
         break;
     }

@@ -83,6 +83,4 @@ private:
     QWidget* grid_ = nullptr;
     std::vector<GalleryWidgetCard*> cards_;
     bool previewCheckQueued_ = false;
-    QImage shadow_;   // the panel's blurred shadow, made again when the panel changes size
-    QSizeF shadowFor_;
 };
