@@ -7,6 +7,7 @@
 #include "Services/AppSettings.h"
 #include "Services/LoginItemService.h"
 #include "Services/ShelfStore.h"
+#include "Services/SystemHistoryStore.h"
 #include "Services/SystemStatusMonitor.h"
 #include "Theme/AppearanceSettings.h"
 #include "Theme/ThemeStore.h"
@@ -27,7 +28,7 @@ StoreGraph::StoreGraph(const PlatformServices& services) : platform(services)
     theme = std::make_unique<ThemeStore>(defaults, file("theme.json"));
     grid = std::make_unique<GridStore>(file("grid.json"));
     ticker = std::make_unique<TickCoordinator>();
-    // usage history joins here
+    systemHistory = std::make_unique<SystemHistoryStore>(platform.systemCounters, platform.scheduler.get());
     shelf = std::make_unique<ShelfStore>(file("shelf.json"));
     // media, notes, timer, shortcuts, clipboard, calendar, audio, weather, reminders, stocks and
     // temperature join here
@@ -53,5 +54,7 @@ NotchEnvironment StoreGraph::environment() const
     env.loginItemService = loginItem.get();
     env.shelfStore = shelf.get();
     env.statusMonitor = statusMonitor.get();
+    env.systemHistory = systemHistory.get();
+    env.systemCounters = platform.systemCounters.get();
     return env;
 }

@@ -9,6 +9,7 @@
 #include "Platform/Scheduler.h"
 #include "Platform/ScreenDescriptor.h"
 #include "Platform/UserDefaults.h"
+#include "Platform/SystemCounters.h"
 
 namespace {
 // A shared pointer to an object that lives for the whole process and is not owned.
@@ -32,5 +33,6 @@ PlatformServices PlatformServices::system()
     s.compositor = Compositor::system();
     s.desktopPreferences = DesktopPreferences::system();
     s.defaults = std::make_shared<UserDefaults>(UserDefaults::defaultFilePath());
+    s.systemCounters = SystemCounters::system();
     return s;
 }

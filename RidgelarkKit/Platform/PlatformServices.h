@@ -13,6 +13,7 @@ class MicrophoneMuteSource;
 class PointerSource;
 class Scheduler;
 class ScreenSource;
+class SystemCounters;
 class UserDefaults;
 class WindowList;
 
@@ -30,6 +31,7 @@ struct PlatformServices {
     std::shared_ptr<UserDefaults> defaults;
     // The folder the stores keep their files in; empty means the user's data folder (AppPaths).
     QString dataFolder;
+    std::shared_ptr<SystemCounters> systemCounters;
 
     // The Linux implementations. Building them connects to nothing yet; each connects when the
     // store that uses it starts. Only the preferences file is read at once. Build it once per

@@ -11,6 +11,8 @@ class AppSettings;
 class LoginItemService;
 class ShelfStore;
 class SystemStatusMonitor;
+class SystemHistoryStore;
+class SystemCounters;
 
 struct AppEnvironment {
     TileInteraction* interaction = nullptr;
@@ -21,5 +23,9 @@ struct AppEnvironment {
     LoginItemService* loginItemService = nullptr;
     ShelfStore* shelfStore = nullptr;
     SystemStatusMonitor* statusMonitor = nullptr;
+    SystemHistoryStore* systemHistory = nullptr;
+    // The machine's counters, which the CPU, network, disk and system information tiles read
+    // through readers of their own.
+    SystemCounters* systemCounters = nullptr;
     // Later stores join here, one non-owning pointer each, defaulting to nullptr.
 };

@@ -3,6 +3,11 @@
 #include "Platform/Log.h"
 #include "Widgets/AnalogClockWidget.h"
 #include "Widgets/ClockWidget.h"
+#include "Widgets/DiskWidget.h"
+#include "Widgets/NetworkWidget.h"
+#include "Widgets/SystemInfoWidget.h"
+#include "Widgets/SystemWidget.h"
+#include "Widgets/UsageGraphWidget.h"
 
 #include <QHash>
 #include <algorithm>
@@ -31,12 +36,12 @@ const GalleryRow kGallery[] = {
     {"media", nullptr},
     {"battery", nullptr},
     {"batteryhealth", nullptr},
-    {"system", nullptr},
-    {"usagegraph", nullptr},
-    {"sysinfo", nullptr},
+    {"system", [] { return SystemWidget::definition(); }},
+    {"usagegraph", [] { return UsageGraphWidget::definition(); }},
+    {"sysinfo", [] { return SystemInfoWidget::definition(); }},
     {"temperature", nullptr},
-    {"network", nullptr},
-    {"disk", nullptr},
+    {"network", [] { return NetworkWidget::definition(); }},
+    {"disk", [] { return DiskWidget::definition(); }},
     {"calendar", nullptr},
     {"events", nullptr},
     {"reminders", nullptr},

@@ -10,6 +10,7 @@
 #include "Platform/UserDefaults.h"
 #include "support/Fakes.h"
 #include "support/StatusFakes.h"
+#include "support/SystemFakes.h"
 
 #include <QPointer>
 #include <memory>
@@ -68,6 +69,7 @@ struct FakePlatform {
     std::shared_ptr<FakeDesktopPreferences> desktopPreferences = std::make_shared<FakeDesktopPreferences>();
     std::shared_ptr<UserDefaults> defaults = std::make_shared<UserDefaults>(QString());
     QString dataFolder; // empty: the test process's data folder
+    std::shared_ptr<FakeSystemCounters> systemCounters = std::make_shared<FakeSystemCounters>();
 
     PlatformServices services()
     {
@@ -83,6 +85,7 @@ struct FakePlatform {
         s.desktopPreferences = desktopPreferences;
         s.defaults = defaults;
         s.dataFolder = dataFolder;
+        s.systemCounters = systemCounters;
         return s;
     }
 
