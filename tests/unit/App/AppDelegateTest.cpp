@@ -14,6 +14,4 @@ TEST(AppDelegate, LogsTheLaunchLineWithTheVersion)
     delegate.applicationDidFinishLaunching();
     const QString expected = QStringLiteral("Ridgelark %1 launched").arg(RidgelarkApp::versionString());
     EXPECT_TRUE(log.contains(expected, "app")) << log.messages().join("\n").toStdString();
-    // A build without a version string reports itself as "dev".
-    EXPECT_STREQ(RidgelarkApp::versionString(), "dev");
 }

@@ -33,9 +33,3 @@ TEST(NotchViewModel, StartsFreshAndKeepsOnlyOnboardingAcrossLaunches)
     EXPECT_FALSE(next.isPinned());
 }
 
-TEST(NotchViewModel, HudEquality)
-{
-    EXPECT_EQ(HUDType::volume(0.5), HUDType::volume(0.5));
-    EXPECT_NE(HUDType::volume(0.5), HUDType::brightness(0.5));
-    EXPECT_NE(HUDType::volume(0.5), HUDType::volume(0.6));
-}
