@@ -23,6 +23,16 @@ class UserDefaults;
 
 class NotchViewModel : public QObject {
     Q_OBJECT
+    Q_PROPERTY(bool isExpanded READ isExpanded WRITE setExpanded NOTIFY isExpandedChanged)
+    Q_PROPERTY(bool isPinned READ isPinned WRITE setPinned NOTIFY isPinnedChanged)
+    Q_PROPERTY(int currentPage READ currentPage WRITE setCurrentPage NOTIFY currentPageChanged)
+    Q_PROPERTY(bool showSettings READ showSettings WRITE setShowSettings NOTIFY showSettingsChanged)
+    Q_PROPERTY(bool isDragging READ isDragging WRITE setDragging NOTIFY isDraggingChanged)
+    Q_PROPERTY(bool optionsOpen READ optionsOpen WRITE setOptionsOpen NOTIFY optionsOpenChanged)
+    Q_PROPERTY(bool onboardingCompleted READ onboardingCompleted WRITE setOnboardingCompleted
+                   NOTIFY onboardingCompletedChanged)
+    // geometry, flippedWidgetID and hudType are value types without a metatype: accessors and
+    // signals only.
 public:
     static constexpr const char* kOnboardingKey = "ridgelark.onboardingCompleted";
 
