@@ -17,6 +17,8 @@ public:
     explicit AppDelegate(PlatformServices platform);
     ~AppDelegate() override;
     void applicationDidFinishLaunching();
+    // A later start on the same profile asked this copy to show itself.
+    void openPanel();
     NotchController* notch() const { return notch_.get(); }
 
 private:
