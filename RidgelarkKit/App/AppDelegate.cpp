@@ -11,21 +11,23 @@
 #include "Platform/Log.h"
 #include "Theme/AppearanceSettings.h"
 
-AppDelegate::AppDelegate() = default;
+AppDelegate::AppDelegate(PlatformServices platform) : platform_(std::move(platform)) {}
 AppDelegate::~AppDelegate() = default;
 
 void AppDelegate::applicationDidFinishLaunching()
 {
     appLog().info(QStringLiteral("Ridgelark %1 launched").arg(QString::fromUtf8(RidgelarkApp::versionString())));
     // The desktop's wish for reduced motion, followed for the life of the process.
-    DesktopPreferences::followReducedMotion(this, [](bool reduce) { AppearanceSettings::instance().setReduceMotion(reduce); });
-    auto controller = std::make_unique<NotchController>(PlatformServices::system());
+    platform_.desktopPreferences->followReducedMotion(
+        this, [](bool reduce) { AppearanceSettings::instance().setReduceMotion(reduce); });
+    auto controller = std::make_unique<NotchController>(platform_);
     controller->show();
     statusBar_ = std::make_unique<StatusBarController>(controller.get(), controller->loginItem());
     if (!StatusBarController::trayAvailable()) {
         // Without a tray the same menu opens from a secondary click on the collapsed notch.
         QMenu* menu = statusBar_->menu();
-        controller->hosting()->onSecondaryClick = [menu](const QPoint& at) { menu->popup(at); };
+        QObject::connect(controller->hosting(), &NotchContentView::secondaryClicked, menu,
+                         [menu](const QPoint& at) { menu->popup(at); });
     }
     DebugSignalControls::installIfEnabled(controller.get());
     notch_ = std::move(controller);

@@ -1,4 +1,6 @@
 #pragma once
+#include "Platform/PlatformServices.h"
+
 #include <QObject>
 #include <memory>
 
@@ -10,7 +12,9 @@ class StatusBarController;
 class AppDelegate : public QObject {
     Q_OBJECT
 public:
-    AppDelegate();
+    // The delegate starts the program on these facilities (PlatformServices::system() in the
+    // program, fakes in tests).
+    explicit AppDelegate(PlatformServices platform);
     ~AppDelegate() override;
     void applicationDidFinishLaunching();
     // A later start on the same profile asked this copy to show itself.
@@ -18,6 +22,7 @@ public:
     NotchController* notch() const { return notch_.get(); }
 
 private:
+    PlatformServices platform_;
     std::unique_ptr<NotchController> notch_;
     std::unique_ptr<StatusBarController> statusBar_;
 };

@@ -5,6 +5,7 @@
 #include "Debug/DebugFlags.h"
 #include "Debug/WidgetRenderHarness.h"
 #include "Platform/Log.h"
+#include "Platform/PlatformServices.h"
 
 #include "Platform/InstanceLock.h"
 #include "Services/AppPaths.h"
@@ -49,7 +50,7 @@ int RidgelarkApp::run(int argc, char** argv)
     QApplication::setStyle(QStringLiteral("Fusion"));
     QApplication::setPalette(AppearanceSettings::darkPalette());
 
-    AppDelegate delegate;
+    AppDelegate delegate(PlatformServices::system());
     QTimer::singleShot(0, &delegate, [&delegate] { delegate.applicationDidFinishLaunching(); });
     QObject::connect(&lock, &InstanceLock::activationRequested, &delegate, [&delegate] { delegate.openPanel(); });
     lock.listen();

@@ -10,29 +10,24 @@
 NotchContainerView::NotchContainerView(QWidget* parent) : QWidget(parent)
 {
     setMouseTracking(true);
-    swipes_.onSwipe = [this](SwipeTracker::Direction d) {
-        const std::function<void()>* cb = nullptr;
+    connect(&swipes_, &SwipeTracker::swiped, this, [this](SwipeTracker::Direction d) {
         switch (d) {
-        case SwipeTracker::Direction::Left: cb = &onSwipeLeft; break;
-        case SwipeTracker::Direction::Right: cb = &onSwipeRight; break;
-        case SwipeTracker::Direction::Up: cb = &onSwipeUp; break;
-        case SwipeTracker::Direction::Down: cb = &onSwipeDown; break;
+        case SwipeTracker::Direction::Left: emit swipedLeft(); break;
+        case SwipeTracker::Direction::Right: emit swipedRight(); break;
+        case SwipeTracker::Direction::Up: emit swipedUp(); break;
+        case SwipeTracker::Direction::Down: emit swipedDown(); break;
         }
-        if (cb && *cb)
-            (*cb)();
-    };
+    });
 }
 
 void NotchContainerView::enterEvent(QEnterEvent*)
 {
-    if (onEnter)
-        onEnter();
+    emit entered();
 }
 
 void NotchContainerView::leaveEvent(QEvent*)
 {
-    if (onExit)
-        onExit();
+    emit exited();
 }
 
 void NotchContainerView::wheelEvent(QWheelEvent* event)

@@ -2,7 +2,6 @@
 #include "Notch/SwipeTracker.h"
 
 #include <QWidget>
-#include <functional>
 
 // The panel's content: reports pointer entry and exit and trackpad swipes, and clips the window
 // to the notch outline (square top corners, rounded bottom corners).
@@ -11,15 +10,16 @@ class NotchContainerView : public QWidget {
 public:
     explicit NotchContainerView(QWidget* parent = nullptr);
 
-    std::function<void()> onEnter;
-    std::function<void()> onExit;
-    std::function<void()> onSwipeLeft;
-    std::function<void()> onSwipeRight;
-    std::function<void()> onSwipeUp;
-    std::function<void()> onSwipeDown;
-
     // Rebuilds the window's clip for the current size.
     void updateMask();
+
+signals:
+    void entered();
+    void exited();
+    void swipedLeft();
+    void swipedRight();
+    void swipedUp();
+    void swipedDown();
 
 protected:
     void enterEvent(QEnterEvent* event) override;

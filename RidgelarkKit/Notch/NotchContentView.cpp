@@ -33,6 +33,7 @@
 #include <QPainterPath>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <functional>
 
 namespace {
 
@@ -215,6 +216,10 @@ void NotchContentView::rebuildHeader()
     if (!vm->isExpanded() || !vm->onboardingCompleted())
         return;
     auto* bar = new NotchHeaderView(env_, this);
+    connect(bar, &NotchHeaderView::backRequested, this, [vm] { vm->setShowSettings(false); });
+    connect(bar, &NotchHeaderView::galleryRequested, this, &NotchContentView::openGallery);
+    connect(bar, &NotchHeaderView::togglePinRequested, this, &NotchContentView::togglePinRequested);
+    connect(bar, &NotchHeaderView::openSettingsRequested, this, &NotchContentView::openSettingsRequested);
     bar->setMarks(dnd_, muted_);
     header_ = bar;
     bar->show();
@@ -320,8 +325,7 @@ void NotchContentView::mousePressEvent(QMouseEvent* event)
 void NotchContentView::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::RightButton && !env_.viewModel->isExpanded()) {
-        if (onSecondaryClick)
-            onSecondaryClick(event->globalPosition().toPoint());
+        emit secondaryClicked(event->globalPosition().toPoint());
         return;
     }
     if (event->button() != Qt::LeftButton)
@@ -331,12 +335,10 @@ void NotchContentView::mouseReleaseEvent(QMouseEvent* event)
     const std::optional<QPointF> pressed = std::exchange(pressPosition_, std::nullopt);
     if (!pressed || (event->globalPosition() - *pressed).manhattanLength() >= QApplication::startDragDistance())
         return;
-    if (env_.viewModel->isExpanded()) {
-        if (onRequestClose)
-            onRequestClose();
-    } else if (onTogglePin) {
-        onTogglePin();
-    }
+    if (env_.viewModel->isExpanded())
+        emit closeRequested();
+    else
+        emit togglePinRequested();
 }
 
 void NotchContentView::openGallery()
@@ -350,13 +352,12 @@ void NotchContentView::openGallery()
         gallery_->deleteLater();
     const int h = CheckedConversion::clampedInt(vm->geometry().collapsedHeight, 0, 10000, 32);
     auto* scrim = new Scrim([this] { closeGallery(); }, nullptr);
-    auto* gallery = new WidgetGalleryView(
-        env_,
-        [this](const QString& kind) {
-            env_.gridStore->add(kind, env_.viewModel->currentPage());
-            closeGallery();
-        },
-        [this] { closeGallery(); }, nullptr);
+    auto* gallery = new WidgetGalleryView(env_);
+    connect(gallery, &WidgetGalleryView::addRequested, this, [this](const QString& kind) {
+        env_.gridStore->add(kind, env_.viewModel->currentPage());
+        closeGallery();
+    });
+    connect(gallery, &WidgetGalleryView::closeRequested, this, &NotchContentView::closeGallery);
     auto* overlay = new GalleryOverlay(scrim, gallery, h, this);
     gallery_ = overlay;
     overlay->setGeometry(rect());
@@ -392,8 +393,7 @@ bool NotchContentView::handleDrop(const QList<QUrl>& urls)
         QMetaObject::invokeMethod(
             shelf, [shelf, url] { shelf->add(url); }, Qt::QueuedConnection);
     }
-    if (onFilesDropped)
-        onFilesDropped();
+    emit filesDropped();
     return true;
 }
 

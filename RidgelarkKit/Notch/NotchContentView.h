@@ -6,7 +6,6 @@
 #include <QPointer>
 #include <QUrl>
 #include <QWidget>
-#include <functional>
 
 class NotchHeaderButton;
 class QScrollArea;
@@ -20,13 +19,6 @@ class NotchContentView : public QWidget {
 public:
     explicit NotchContentView(const NotchEnvironment& env, QWidget* parent = nullptr);
     ~NotchContentView() override;
-
-    std::function<void()> onOpenSettings;
-    std::function<void()> onTogglePin;
-    std::function<void()> onFilesDropped;
-    std::function<void()> onRequestClose;
-    // A secondary click on the collapsed notch (the status menu where there is no tray).
-    std::function<void(const QPoint& globalPos)> onSecondaryClick;
 
     bool dropTargeted() const { return dropTargeted_; }
     bool showGallery() const { return showGallery_; }
@@ -50,6 +42,15 @@ public:
     QWidget* hudView() const { return hud_; }
     QWidget* galleryView() const { return gallery_; }
     QList<NotchHeaderButton*> headerButtons() const;
+
+signals:
+    void openSettingsRequested();
+    void togglePinRequested();
+    void filesDropped();
+    // A click on the expanded panel outside its controls.
+    void closeRequested();
+    // A secondary click on the collapsed notch (the status menu where there is no tray).
+    void secondaryClicked(const QPoint& globalPos);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -104,32 +104,32 @@ NotchEnvironment NotchController::environment() const
 
 void NotchController::wireCallbacks()
 {
-    container_->onEnter = [this] { handleEnter(); };
-    container_->onExit = [this] { handleExit(); };
-    container_->onSwipeLeft = [this] {
+    connect(container_, &NotchContainerView::entered, this, [this] { handleEnter(); });
+    connect(container_, &NotchContainerView::exited, this, [this] { handleExit(); });
+    connect(container_, &NotchContainerView::swipedLeft, this, [this] {
         if (!stores_.viewModel->optionsOpen())
             setPage(stores_.viewModel->currentPage() + 1);
-    };
-    container_->onSwipeRight = [this] {
+    });
+    connect(container_, &NotchContainerView::swipedRight, this, [this] {
         if (!stores_.viewModel->optionsOpen())
             setPage(stores_.viewModel->currentPage() - 1);
-    };
-    container_->onSwipeDown = [this] {
+    });
+    connect(container_, &NotchContainerView::swipedDown, this, [this] {
         if (stores_.viewModel->optionsOpen())
             return;
         stores_.viewModel->setPinned(true);
         setExpanded(true);
-    };
-    container_->onSwipeUp = [this] {
+    });
+    connect(container_, &NotchContainerView::swipedUp, this, [this] {
         if (stores_.viewModel->optionsOpen())
             return;
         stores_.viewModel->setPinned(false);
         setExpanded(false);
-    };
-    hosting_->onOpenSettings = [this] { openSettings(); };
-    hosting_->onTogglePin = [this] { tapTogglePin(); };
-    hosting_->onFilesDropped = [this] { filesDropped(); };
-    hosting_->onRequestClose = [this] { requestClose(); };
+    });
+    connect(hosting_, &NotchContentView::openSettingsRequested, this, [this] { openSettings(); });
+    connect(hosting_, &NotchContentView::togglePinRequested, this, [this] { tapTogglePin(); });
+    connect(hosting_, &NotchContentView::filesDropped, this, [this] { filesDropped(); });
+    connect(hosting_, &NotchContentView::closeRequested, this, [this] { requestClose(); });
 }
 
 void NotchController::subscribe()

@@ -7,10 +7,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-NotchHeaderButton::NotchHeaderButton(QString systemImage, QString help, bool accentTinted,
-                                     std::function<void()> action, ThemeStore* theme, QWidget* parent)
-    : QWidget(parent), systemImage_(std::move(systemImage)), accentTinted_(accentTinted), action_(std::move(action)),
-      theme_(theme)
+NotchHeaderButton::NotchHeaderButton(QString systemImage, QString help, bool accentTinted, ThemeStore* theme,
+                                     QWidget* parent)
+    : QWidget(parent), systemImage_(std::move(systemImage)), accentTinted_(accentTinted), theme_(theme)
 {
     setFixedSize(28, 28); // 24-point button with room for its 1.08 hover scale and glow
     setToolTip(help);
@@ -73,6 +72,6 @@ void NotchHeaderButton::mousePressEvent(QMouseEvent* event)
 void NotchHeaderButton::mouseReleaseEvent(QMouseEvent* event)
 {
     event->accept();
-    if (event->button() == Qt::LeftButton && rect().contains(event->pos()) && action_)
-        action_();
+    if (event->button() == Qt::LeftButton && rect().contains(event->pos()))
+        emit clicked();
 }

@@ -1,7 +1,6 @@
 #pragma once
 #include <QColor>
 #include <QWidget>
-#include <functional>
 #include <optional>
 
 class ThemeStore;
@@ -11,13 +10,16 @@ class NotchHeaderButton : public QWidget {
     Q_OBJECT
 public:
     // An accent-tinted button draws its symbol in the current theme's accent, following changes.
-    NotchHeaderButton(QString systemImage, QString help, bool accentTinted, std::function<void()> action,
-                      ThemeStore* theme, QWidget* parent = nullptr);
+    NotchHeaderButton(QString systemImage, QString help, bool accentTinted, ThemeStore* theme,
+                      QWidget* parent = nullptr);
     const QString& systemImage() const { return systemImage_; }
     bool isAccentTinted() const { return accentTinted_; }
     bool isHovering() const { return hovering_; }
     // The symbol colour for the current state.
     QColor symbolColor() const;
+
+signals:
+    void clicked();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -29,7 +31,6 @@ protected:
 private:
     QString systemImage_;
     bool accentTinted_ = false;
-    std::function<void()> action_;
     ThemeStore* theme_;
     bool hovering_ = false;
 };

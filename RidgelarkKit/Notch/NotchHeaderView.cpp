@@ -1,6 +1,5 @@
 #include "Notch/NotchHeaderView.h"
 
-#include "Notch/NotchContentView.h"
 #include "Notch/NotchHeaderButton.h"
 #include "Notch/NotchViewModel.h"
 #include "Services/AppSettings.h"
@@ -15,7 +14,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-NotchHeaderView::NotchHeaderView(const NotchEnvironment& env, NotchContentView* root) : QWidget(root), env_(env)
+NotchHeaderView::NotchHeaderView(const NotchEnvironment& env, QWidget* parent) : QWidget(parent), env_(env)
 {
     setMouseTracking(true);
     buttons_ = new QWidget(this);
@@ -24,26 +23,18 @@ NotchHeaderView::NotchHeaderView(const NotchEnvironment& env, NotchContentView* 
     row->setSpacing(4); // 8 points between 24-point circles drawn in 28-point boxes
     auto* vm = env.viewModel;
     auto tr = [&](const char* text) { return env.appSettings->localized(QString::fromUtf8(text)); };
+    const auto add = [&](const QString& symbol, const char* help, bool accentTinted, auto signal) {
+        auto* button = new NotchHeaderButton(symbol, tr(help), accentTinted, env.themeStore);
+        connect(button, &NotchHeaderButton::clicked, this, signal);
+        row->addWidget(button);
+    };
     if (vm->showSettings()) {
-        row->addWidget(new NotchHeaderButton(sym("chevron.left"), tr("Back"), true,
-                                             [vm] { vm->setShowSettings(false); }, env.themeStore));
+        add(sym("chevron.left"), "Back", true, &NotchHeaderView::backRequested);
     } else {
-        row->addWidget(new NotchHeaderButton(sym("plus"), tr("Add widget"), false,
-                                             [root] { root->openGallery(); }, env.themeStore));
+        add(sym("plus"), "Add widget", false, &NotchHeaderView::galleryRequested);
         const bool pinned = vm->isPinned();
-        row->addWidget(new NotchHeaderButton(pinned ? sym("pin.fill") : sym("pin"), tr("Keep open"),
-                                             pinned,
-                                             [root] {
-                                                 if (root->onTogglePin)
-                                                     root->onTogglePin();
-                                             },
-                                             env.themeStore));
-        row->addWidget(new NotchHeaderButton(sym("gearshape"), tr("Settings"), false,
-                                             [root] {
-                                                 if (root->onOpenSettings)
-                                                     root->onOpenSettings();
-                                             },
-                                             env.themeStore));
+        add(pinned ? sym("pin.fill") : sym("pin"), "Keep open", pinned, &NotchHeaderView::togglePinRequested);
+        add(sym("gearshape"), "Settings", false, &NotchHeaderView::openSettingsRequested);
     }
     buttons_->adjustSize();
     connect(env_.gridStore, &GridStore::layoutChanged, this, qOverload<>(&QWidget::update));

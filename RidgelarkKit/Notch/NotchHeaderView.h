@@ -5,14 +5,12 @@
 #include <QRectF>
 #include <QWidget>
 
-class NotchContentView;
-
 // The header band beside the camera housing: the accent dot and title, the page dots with the
 // add-page button and the status marks on the left; the round header buttons on the right.
 class NotchHeaderView : public QWidget {
     Q_OBJECT
 public:
-    NotchHeaderView(const NotchEnvironment& env, NotchContentView* root);
+    NotchHeaderView(const NotchEnvironment& env, QWidget* parent = nullptr);
 
     void setMarks(bool dnd, bool muted);
 
@@ -27,6 +25,13 @@ public:
         QRectF muteMark;
     };
     LeftLayout leftLayout() const;
+
+signals:
+    // The header buttons: back from the settings page, the add-widget gallery, keep open, settings.
+    void backRequested();
+    void galleryRequested();
+    void togglePinRequested();
+    void openSettingsRequested();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -1,5 +1,6 @@
 #include "Notch/NotchOnboardingView.h"
 
+#include "Theme/Colors.h"
 #include "Notch/NotchViewModel.h"
 #include "Services/AppSettings.h"
 #include "Theme/AppearanceSettings.h"
@@ -21,13 +22,6 @@ namespace {
 Theme themeOf(const NotchEnvironment& env)
 {
     return env.themeStore ? env.themeStore->current() : Theme::defaultTheme();
-}
-
-QColor mix(const QColor& a, const QColor& b, double t)
-{
-    t = std::clamp(t, 0.0, 1.0);
-    return QColor::fromRgbF(a.redF() + (b.redF() - a.redF()) * t, a.greenF() + (b.greenF() - a.greenF()) * t,
-                            a.blueF() + (b.blueF() - a.blueF()) * t, a.alphaF() + (b.alphaF() - a.alphaF()) * t);
 }
 } // namespace
 
@@ -103,9 +97,9 @@ protected:
         for (int i = 0; i < n; ++i, x += 12) {
             QColor c = off;
             if (i == owner_->currentStep_)
-                c = mix(off, on, progress_);
+                c = Colors::mix(off, on, progress_);
             else if (i == from_)
-                c = mix(on, off, progress_);
+                c = Colors::mix(on, off, progress_);
             p.setBrush(c);
             p.drawEllipse(QRectF(x, 0, 6, 6));
         }

@@ -1,18 +1,11 @@
 #include "Notch/NotchPanel.h"
 
+#include "Theme/Colors.h"
 #include "Platform/ScreenDescriptor.h"
 #include "Platform/X11.h"
 
 #include <QGuiApplication>
 #include <QMoveEvent>
-
-namespace {
-QRectF lerp(const QRectF& a, const QRectF& b, double t)
-{
-    auto mix = [t](double x, double y) { return x + (y - x) * t; };
-    return QRectF(mix(a.x(), b.x()), mix(a.y(), b.y()), mix(a.width(), b.width()), mix(a.height(), b.height()));
-}
-} // namespace
 
 NotchPanel::NotchPanel(QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::NoDropShadowWindowHint)
@@ -26,7 +19,7 @@ NotchPanel::NotchPanel(QWidget* parent)
     anim_.setStartValue(0.0);
     anim_.setEndValue(1.0);
     connect(&anim_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-        visibleGlobal_ = lerp(animFrom_, frameGlobal_, v.toDouble());
+        visibleGlobal_ = Interpolation::lerp(animFrom_, frameGlobal_, v.toDouble());
         applyGeometry();
     });
     connect(&anim_, &QVariantAnimation::finished, this, [this] {

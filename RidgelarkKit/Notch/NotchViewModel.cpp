@@ -13,9 +13,10 @@ void assign(NotchViewModel* self, T& field, const T& value, Signal signal)
 }
 } // namespace
 
-NotchViewModel::NotchViewModel(QObject* parent)
+NotchViewModel::NotchViewModel(UserDefaults& defaults, QObject* parent)
     : QObject(parent),
-      onboardingCompleted_(UserDefaults::standard().boolForKey(QString::fromLatin1(kOnboardingKey)))
+      defaults_(defaults),
+      onboardingCompleted_(defaults.boolForKey(QString::fromLatin1(kOnboardingKey)))
 {
     connect(&interaction_, &TileInteraction::isDraggingChanged, this, &NotchViewModel::isDraggingChanged);
     connect(&interaction_, &TileInteraction::flippedWidgetIDChanged, this, &NotchViewModel::flippedWidgetIDChanged);
@@ -35,5 +36,5 @@ void NotchViewModel::setOnboardingCompleted(bool v)
     onboardingCompleted_ = v;
     if (changed)
         emit onboardingCompletedChanged();
-    UserDefaults::standard().setBool(QString::fromLatin1(kOnboardingKey), v);
+    defaults_.setBool(QString::fromLatin1(kOnboardingKey), v);
 }

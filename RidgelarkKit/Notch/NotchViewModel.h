@@ -19,12 +19,24 @@ struct HUDType {
 
 // The view state of the notch, shared by the controller and the whole view tree. A write that
 // changes a value emits its signal; only onboardingCompleted is kept across launches.
+class UserDefaults;
+
 class NotchViewModel : public QObject {
     Q_OBJECT
+    Q_PROPERTY(bool isExpanded READ isExpanded WRITE setExpanded NOTIFY isExpandedChanged)
+    Q_PROPERTY(bool isPinned READ isPinned WRITE setPinned NOTIFY isPinnedChanged)
+    Q_PROPERTY(int currentPage READ currentPage WRITE setCurrentPage NOTIFY currentPageChanged)
+    Q_PROPERTY(bool showSettings READ showSettings WRITE setShowSettings NOTIFY showSettingsChanged)
+    Q_PROPERTY(bool isDragging READ isDragging WRITE setDragging NOTIFY isDraggingChanged)
+    Q_PROPERTY(bool optionsOpen READ optionsOpen WRITE setOptionsOpen NOTIFY optionsOpenChanged)
+    Q_PROPERTY(bool onboardingCompleted READ onboardingCompleted WRITE setOnboardingCompleted
+                   NOTIFY onboardingCompletedChanged)
+    // geometry, flippedWidgetID and hudType are value types without a metatype: accessors and
+    // signals only.
 public:
     static constexpr const char* kOnboardingKey = "ridgelark.onboardingCompleted";
 
-    explicit NotchViewModel(QObject* parent = nullptr);
+    explicit NotchViewModel(UserDefaults& defaults, QObject* parent = nullptr);
 
     bool isExpanded() const { return isExpanded_; }
     bool isPinned() const { return isPinned_; }
@@ -64,6 +76,7 @@ signals:
     void onboardingCompletedChanged();
 
 private:
+    UserDefaults& defaults_;
     bool isExpanded_ = false;
     bool isPinned_ = false;
     int currentPage_ = 0;

@@ -1,6 +1,8 @@
 #include "Notch/StoreGraph.h"
 
 #include "Notch/NotchViewModel.h"
+#include "Platform/Compositor.h"
+#include "Platform/UserDefaults.h"
 #include "Services/AppPaths.h"
 #include "Services/AppSettings.h"
 #include "Services/LoginItemService.h"
@@ -8,25 +10,34 @@
 #include "Services/SystemHistoryStore.h"
 #include "Services/SystemStatusMonitor.h"
 #include "Services/TemperatureService.h"
+#include "Theme/AppearanceSettings.h"
 #include "Theme/ThemeStore.h"
 #include "Widgets/GridStore.h"
 #include "Widgets/TickCoordinator.h"
 
+#include <QDir>
+
 StoreGraph::StoreGraph(const PlatformServices& services) : platform(services)
 {
-    viewModel = std::make_unique<NotchViewModel>();
-    theme = std::make_unique<ThemeStore>();
-    grid = std::make_unique<GridStore>();
+    const QString folder = platform.dataFolder.isEmpty() ? AppPaths::appSupportFolder() : platform.dataFolder;
+    QDir().mkpath(folder);
+    const auto file = [&folder](const char* name) { return QDir(folder).filePath(QLatin1String(name)); };
+    UserDefaults& defaults = *platform.defaults;
+    AppearanceSettings::instance().setCompositor(platform.compositor);
+
+    viewModel = std::make_unique<NotchViewModel>(defaults);
+    theme = std::make_unique<ThemeStore>(defaults, file("theme.json"));
+    grid = std::make_unique<GridStore>(file("grid.json"));
     ticker = std::make_unique<TickCoordinator>();
     systemHistory = std::make_unique<SystemHistoryStore>(platform.systemCounters, platform.scheduler.get());
-    shelf = std::make_unique<ShelfStore>(AppPaths::appSupportFile(QStringLiteral("shelf.json")));
+    shelf = std::make_unique<ShelfStore>(file("shelf.json"));
     // media, notes, timer, shortcuts, clipboard, calendar, audio, weather, reminders and stocks
     // join here
     temperature = std::make_unique<TemperatureService>(TemperatureService::Sources{
         platform.smc, platform.temperatureSensors, platform.machineIdentity, platform.powerSupplies,
         platform.thermalState, nullptr, nullptr});
     loginItem = std::make_unique<LoginItemService>(platform.loginItems);
-    appSettings = std::make_unique<AppSettings>();
+    appSettings = std::make_unique<AppSettings>(defaults);
     // crypto, sun and moon, countdown, stopwatch, currency, the updater and the volume and
     // brightness monitors join here
     statusMonitor = std::make_unique<SystemStatusMonitor>(

@@ -51,6 +51,5 @@ void SwipeTracker::evaluate()
     if (!dir)
         return;
     fired_ = true;
-    if (onSwipe)
-        onSwipe(*dir);
+    emit swiped(*dir);
 }

@@ -1,11 +1,12 @@
 #pragma once
-#include <functional>
+#include <QObject>
 #include <optional>
 
 // Turns scroll deltas of one trackpad gesture into at most one swipe. Gestures come with their
 // phases where the platform reports them; where it does not, a pause of kGesturePauseMs between
 // events ends one gesture and the next event begins a new one.
-class SwipeTracker {
+class SwipeTracker : public QObject {
+    Q_OBJECT
 public:
     enum class Phase { None, Began, Changed, Ended, Cancelled, Momentum };
     enum class Direction { Left, Right, Up, Down };
@@ -20,11 +21,13 @@ public:
     // A trackpad event without a phase at time `ms`: segmented by pauses.
     Disposition handleUnphased(double dx, double dy, long long ms);
 
-    std::function<void(Direction)> onSwipe;
 
     double accumX() const { return accumX_; }
     double accumY() const { return accumY_; }
     bool fired() const { return fired_; }
+
+signals:
+    void swiped(SwipeTracker::Direction direction);
 
 private:
     void reset();

@@ -2,27 +2,20 @@
 // Accessibility wishes the desktop keeps, read through the settings portal and followed as they
 // change: today the wish for reduced motion (the desktop's animations switched off).
 #include <QDBusConnection>
-#include <QDBusMessage>
-#include <QObject>
 #include <functional>
+#include <memory>
 
-class DesktopPreferences : public QObject {
-    Q_OBJECT
+class QObject;
+
+class DesktopPreferences {
 public:
-    // Calls `apply` with the current wish once the portal answers and again on every change.
-    // Without a session bus or portal nothing is called.
-    static DesktopPreferences* followReducedMotion(QObject* context, std::function<void(bool)> apply);
+    virtual ~DesktopPreferences() = default;
+    // Calls `apply` with the current wish once it is known and again on every change, for as long
+    // as `context` lives. Without a session bus or portal nothing is called.
+    virtual void followReducedMotion(QObject* context, std::function<void(bool)> apply) = 0;
+
+    // Follows the portal on the session bus, looked up on first use.
+    static std::unique_ptr<DesktopPreferences> system();
     // The same over a given connection.
-    static DesktopPreferences* followReducedMotion(const QDBusConnection& bus, QObject* context,
-                                                   std::function<void(bool)> apply);
-
-private slots:
-    void settingChanged(const QDBusMessage& message);
-
-private:
-    DesktopPreferences(const QDBusConnection& bus, std::function<void(bool)> apply, QObject* parent);
-    void deliver(const QVariant& enableAnimations);
-
-    QDBusConnection bus_;
-    std::function<void(bool)> apply_;
+    static std::unique_ptr<DesktopPreferences> overBus(const QDBusConnection& bus);
 };

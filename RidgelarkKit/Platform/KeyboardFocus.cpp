@@ -1,5 +1,7 @@
 #include "Platform/KeyboardFocus.h"
 
+#include "Platform/X11.h"
+
 #include <QApplication>
 #include <algorithm>
 #include <QEvent>
@@ -19,28 +21,9 @@ constexpr xcb_window_t kNoWindow = 0;
 
 namespace {
 
-xcb_connection_t* connection()
-{
-    auto* x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->connection() : nullptr;
-}
-
-xcb_atom_t atom(xcb_connection_t* c, const char* name)
-{
-    xcb_intern_atom_reply_t* reply =
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(strlen(name)), name), nullptr);
-    if (!reply)
-        return XCB_ATOM_NONE;
-    const xcb_atom_t a = reply->atom;
-    free(reply);
-    return a;
-}
-
-xcb_window_t rootWindow(xcb_connection_t* c)
-{
-    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-    return screen ? screen->root : kNoWindow;
-}
+using X11::atom;
+using X11::connection;
+using X11::rootWindow;
 
 // The window the window manager reports as active (_NET_ACTIVE_WINDOW), or none.
 xcb_window_t activeWindow()

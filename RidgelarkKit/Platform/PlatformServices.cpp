@@ -1,5 +1,7 @@
 #include "Platform/PlatformServices.h"
 
+#include "Platform/Compositor.h"
+#include "Platform/DesktopPreferences.h"
 #include "Platform/DoNotDisturbSource.h"
 #include "Platform/LoginItemBackend.h"
 #include "Platform/MachineIdentity.h"
@@ -11,6 +13,7 @@
 #include "Platform/SmcTransport.h"
 #include "Platform/TemperatureSensors.h"
 #include "Platform/ThermalState.h"
+#include "Platform/UserDefaults.h"
 #include "Platform/SystemCounters.h"
 
 namespace {
@@ -37,6 +40,9 @@ PlatformServices PlatformServices::system()
     s.machineIdentity = MachineIdentitySource::files();
     s.powerSupplies = PowerSupplySource::sysfs();
     s.thermalState = ThermalStateSource::thermalZones();
+    s.compositor = Compositor::system();
+    s.desktopPreferences = DesktopPreferences::system();
+    s.defaults = std::make_shared<UserDefaults>(UserDefaults::defaultFilePath());
     s.systemCounters = SystemCounters::system();
     return s;
 }

@@ -2,8 +2,11 @@
 // Every facility of the desktop the program reaches, as one value. The program builds it once with
 // system(); tests build it from fakes. The composition root (StoreGraph) and the notch controller
 // receive it and hand each store the facilities it uses; nothing else reaches the desktop.
+#include <QString>
 #include <memory>
 
+class Compositor;
+class DesktopPreferences;
 class DoNotDisturbSource;
 class LoginItemBackend;
 class MachineIdentitySource;
@@ -16,6 +19,7 @@ class SmcTransport;
 class TemperatureSensorClient;
 class ThermalStateSource;
 class SystemCounters;
+class UserDefaults;
 class WindowList;
 
 struct PlatformServices {
@@ -33,9 +37,16 @@ struct PlatformServices {
     std::shared_ptr<MachineIdentitySource> machineIdentity;
     std::shared_ptr<PowerSupplySource> powerSupplies;
     std::shared_ptr<ThermalStateSource> thermalState;
+    std::shared_ptr<Compositor> compositor;
+    std::shared_ptr<DesktopPreferences> desktopPreferences;
+    // The program's preferences (defaults.json in the configuration folder).
+    std::shared_ptr<UserDefaults> defaults;
+    // The folder the stores keep their files in; empty means the user's data folder (AppPaths).
+    QString dataFolder;
     std::shared_ptr<SystemCounters> systemCounters;
 
     // The Linux implementations. Building them connects to nothing yet; each connects when the
-    // store that uses it starts.
+    // store that uses it starts. Only the preferences file is read at once. Build it once per
+    // process: two values would keep two stores of the same preferences file.
     static PlatformServices system();
 };

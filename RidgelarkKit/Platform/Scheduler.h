@@ -1,6 +1,6 @@
 #pragma once
 // Delayed and repeating work on the main thread. The real scheduler uses Qt timers; tests use a
-// manual clock (tests/support/ManualScheduler.h) to step through time.
+// manual clock (ManualScheduler in tests/support/Fakes.h) to step through time.
 #include <functional>
 #include <memory>
 

@@ -153,7 +153,6 @@ QVariant normalized(const QVariant& v)
     }
 }
 
-UserDefaults* g_installed = nullptr;
 
 } // namespace
 
@@ -211,19 +210,6 @@ QString UserDefaults::defaultFilePath()
     if (base.isEmpty() || !QDir::isAbsolutePath(base))
         base = QDir::homePath() + QStringLiteral("/.config");
     return base + QStringLiteral("/Ridgelark/defaults.json");
-}
-
-UserDefaults& UserDefaults::standard()
-{
-    if (g_installed)
-        return *g_installed;
-    static UserDefaults* process = new UserDefaults(defaultFilePath());
-    return *process;
-}
-
-void UserDefaults::setStandard(UserDefaults* defaults)
-{
-    g_installed = defaults;
 }
 
 bool UserDefaults::boolForKey(const QString& key) const

@@ -16,9 +16,8 @@ public:
     // Opens the store kept in `filePath`; an empty path keeps it in memory only.
     explicit UserDefaults(const QString& filePath, QObject* parent = nullptr);
 
-    // The process-wide store. Tests may install their own (not owned; nullptr restores the default).
-    static UserDefaults& standard();
-    static void setStandard(UserDefaults* defaults);
+    // $XDG_CONFIG_HOME/Ridgelark/defaults.json (~/.config when unset). The program opens it once,
+    // in PlatformServices::system(), and hands that store to whoever keeps preferences.
     static QString defaultFilePath();
 
     bool contains(const QString& key) const { return values_.contains(key); }

@@ -12,15 +12,32 @@
 
 namespace {
 
+// The screen number of $DISPLAY (":0.1" → 1), 0 when it names none.
+int defaultScreenNumber()
+{
+    const QByteArray display = qgetenv("DISPLAY");
+    const int colon = display.lastIndexOf(':');
+    const int dot = display.indexOf('.', colon < 0 ? 0 : colon);
+    if (colon < 0 || dot < 0)
+        return 0;
+    bool ok = false;
+    const int n = display.mid(dot + 1).toInt(&ok);
+    return ok && n >= 0 ? n : 0;
+}
+
+} // namespace
+
+namespace X11 {
+
 xcb_connection_t* connection()
 {
     auto* x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     return x11 ? x11->connection() : nullptr;
 }
 
-xcb_atom_t atom(xcb_connection_t* c, const char* name)
+uint32_t atom(xcb_connection_t* c, const char* name, bool onlyIfExists)
 {
-    xcb_intern_atom_cookie_t cookie = xcb_intern_atom(c, 0, static_cast<uint16_t>(strlen(name)), name);
+    xcb_intern_atom_cookie_t cookie = xcb_intern_atom(c, onlyIfExists ? 1 : 0, static_cast<uint16_t>(strlen(name)), name);
     xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(c, cookie, nullptr);
     if (!reply)
         return XCB_ATOM_NONE;
@@ -29,9 +46,27 @@ xcb_atom_t atom(xcb_connection_t* c, const char* name)
     return a;
 }
 
-} // namespace
+uint32_t rootWindow(xcb_connection_t* c)
+{
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    return screen ? screen->root : XCB_WINDOW_NONE;
+}
 
-namespace X11 {
+bool compositingManagerRunning(xcb_connection_t* c)
+{
+    if (!c)
+        return false;
+    const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(defaultScreenNumber());
+    const xcb_atom_t a = atom(c, name.constData(), /*onlyIfExists=*/true);
+    if (a == XCB_ATOM_NONE) // nobody ever named the selection
+        return false;
+    xcb_get_selection_owner_reply_t* owner = xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, a), nullptr);
+    if (!owner)
+        return false;
+    const bool owned = owner->owner != XCB_WINDOW_NONE;
+    free(owner);
+    return owned;
+}
 
 void makeStickyAboveSkipTaskbar(QWidget* window)
 {

@@ -1,14 +1,24 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 
 class QObject;
-
 class QWidget;
+struct xcb_connection_t;
 
 // Small helpers over the X server for what Qt does not expose. Each is a no-op when the program
 // does not run on X11.
 namespace X11 {
+// Qt's connection to the X server, or null when the program does not run on X11.
+xcb_connection_t* connection();
+// The atom called `name`; 0 when there is no answer, or when `onlyIfExists` and nobody named it
+// yet (otherwise the server creates it).
+uint32_t atom(xcb_connection_t* c, const char* name, bool onlyIfExists = false);
+// The root window of the display's first screen (0 when it has none).
+uint32_t rootWindow(xcb_connection_t* c);
+// Whether a compositing manager owns the _NET_WM_CM_S<n> selection of $DISPLAY's screen.
+bool compositingManagerRunning(xcb_connection_t* c);
 // Marks an unmapped top-level window as a dock shown on all desktops, above others and outside
 // the taskbar and pager (EWMH).
 void makeStickyAboveSkipTaskbar(QWidget* window);

@@ -2,16 +2,13 @@
 
 #include "Platform/CheckedConversion.h"
 #include "Platform/UserDefaults.h"
+#include "Services/DatePatternFormatter.h"
 
 #include <QHash>
 #include <QLocale>
 #include <cmath>
 #include <limits>
 
-#include <unicode/locid.h>
-#include <unicode/simpletz.h>
-#include <unicode/smpdtfmt.h>
-#include <unicode/unistr.h>
 
 // ---------------------------------------------------------------------------------------------
 // Enumerations
@@ -221,11 +218,6 @@ int languageIndex(AppLanguage language)
     return 0;
 }
 
-QString fromUnicode(const icu::UnicodeString& text)
-{
-    return QString::fromUtf16(reinterpret_cast<const char16_t*>(text.getBuffer()), text.length());
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -236,30 +228,8 @@ QString fromUnicode(const icu::UnicodeString& text)
 // as the fixed offset in effect at the formatted moment, so Qt's zone data decides the wall time.
 struct AppSettings::Formatters {
     QLocale qtLocale;
-    std::unique_ptr<icu::SimpleDateFormat> hm;
-    std::unique_ptr<icu::SimpleDateFormat> sec;
-    QString hmPattern;
-    std::optional<int> hmOffset;
-    std::optional<int> secOffset;
-
-    Formatters()
-    {
-        UErrorCode status = U_ZERO_ERROR;
-        const QByteArray tag = qtLocale.bcp47Name().toLatin1();
-        icu::Locale locale = icu::Locale::forLanguageTag(tag.constData(), status);
-        if (U_FAILURE(status)) {
-            status = U_ZERO_ERROR;
-            locale = icu::Locale::getRoot();
-        }
-        status = U_ZERO_ERROR;
-        hm = std::make_unique<icu::SimpleDateFormat>(icu::UnicodeString(), locale, status);
-        if (U_FAILURE(status))
-            hm.reset();
-        status = U_ZERO_ERROR;
-        sec = std::make_unique<icu::SimpleDateFormat>(icu::UnicodeString(u"ss"), locale, status);
-        if (U_FAILURE(status))
-            sec.reset();
-    }
+    DatePatternFormatter hm{qtLocale, QString()};
+    DatePatternFormatter sec{qtLocale, QStringLiteral("ss")};
 
     static int offsetAt(const QDateTime& date, const std::optional<QTimeZone>& zone)
     {
@@ -268,29 +238,15 @@ struct AppSettings::Formatters {
         return date.toLocalTime().offsetFromUtc();
     }
 
-    static void setOffset(icu::SimpleDateFormat& f, std::optional<int>& current, int offsetSeconds)
-    {
-        if (current == offsetSeconds)
-            return;
-        f.adoptTimeZone(new icu::SimpleTimeZone(offsetSeconds * 1000, icu::UnicodeString(u"Local")));
-        current = offsetSeconds;
-    }
-
     QString formatHM(const QDateTime& date, const std::optional<QTimeZone>& zone, const QString& pattern)
     {
         if (!date.isValid())
             return QString();
         const int offset = offsetAt(date, zone);
-        if (!hm)
+        if (!hm.isValid())
             return fallback(date, offset, pattern);
-        if (hmPattern != pattern) {
-            hm->applyPattern(icu::UnicodeString(reinterpret_cast<const char16_t*>(pattern.utf16()), pattern.size()));
-            hmPattern = pattern;
-        }
-        setOffset(*hm, hmOffset, offset);
-        icu::UnicodeString out;
-        hm->format(static_cast<UDate>(date.toMSecsSinceEpoch()), out);
-        return fromUnicode(out);
+        hm.setPattern(pattern);
+        return hm.format(date, offset);
     }
 
     QString formatSeconds(const QDateTime& date, const std::optional<QTimeZone>& zone)
@@ -298,12 +254,9 @@ struct AppSettings::Formatters {
         if (!date.isValid())
             return QString();
         const int offset = offsetAt(date, zone);
-        if (!sec)
+        if (!sec.isValid())
             return fallback(date, offset, QStringLiteral("ss"));
-        setOffset(*sec, secOffset, offset);
-        icu::UnicodeString out;
-        sec->format(static_cast<UDate>(date.toMSecsSinceEpoch()), out);
-        return fromUnicode(out);
+        return sec.format(date, offset);
     }
 
     // Used only when ICU could not make a formatter: the same fields computed by hand.
@@ -335,10 +288,11 @@ bool readBool(const UserDefaults& d, const char* key)
 
 } // namespace
 
-AppSettings::AppSettings(QObject* parent) : QObject(parent), formatters_(std::make_unique<Formatters>())
+AppSettings::AppSettings(UserDefaults& defaults, QObject* parent)
+    : QObject(parent), defaults_(defaults), formatters_(std::make_unique<Formatters>())
 {
     translationTable();
-    const UserDefaults& d = UserDefaults::standard();
+    const UserDefaults& d = defaults_;
     clock24h_ = readBool(d, kClock24hKey);
     showSeconds_ = readBool(d, kShowSecondsKey);
     celsius_ = readBool(d, kCelsiusKey);
@@ -367,42 +321,42 @@ void AppSettings::setClock24h(bool value)
 {
     clock24h_ = value;
     emit clock24hChanged();
-    UserDefaults::standard().setBool(QLatin1String(kClock24hKey), value);
+    defaults_.setBool(QLatin1String(kClock24hKey), value);
 }
 
 void AppSettings::setShowSeconds(bool value)
 {
     showSeconds_ = value;
     emit showSecondsChanged();
-    UserDefaults::standard().setBool(QLatin1String(kShowSecondsKey), value);
+    defaults_.setBool(QLatin1String(kShowSecondsKey), value);
 }
 
 void AppSettings::setCelsius(bool value)
 {
     celsius_ = value;
     emit celsiusChanged();
-    UserDefaults::standard().setBool(QLatin1String(kCelsiusKey), value);
+    defaults_.setBool(QLatin1String(kCelsiusKey), value);
 }
 
 void AppSettings::setRefreshRate(RefreshRate value)
 {
     refreshRate_ = value;
     emit refreshRateChanged();
-    UserDefaults::standard().setString(QLatin1String(kRefreshRateKey), toString(value));
+    defaults_.setString(QLatin1String(kRefreshRateKey), toString(value));
 }
 
 void AppSettings::setLanguage(AppLanguage value)
 {
     language_ = value;
     emit languageChanged();
-    UserDefaults::standard().setString(QLatin1String(kLanguageKey), toString(value));
+    defaults_.setString(QLatin1String(kLanguageKey), toString(value));
 }
 
 void AppSettings::setHoverDelay(double value)
 {
     hoverDelay_ = value;
     emit hoverDelayChanged();
-    UserDefaults::standard().setDouble(QLatin1String(kHoverDelayKey), value);
+    defaults_.setDouble(QLatin1String(kHoverDelayKey), value);
 }
 
 QString AppSettings::localized(const QString& text) const

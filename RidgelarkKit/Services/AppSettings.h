@@ -38,6 +38,8 @@ inline std::optional<AppLanguage> appLanguageFromString(const QString& text) { r
 // Every case, in declaration order.
 const std::array<AppLanguage, 5>& allAppLanguages();
 
+class UserDefaults;
+
 class AppSettings : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool clock24h READ clock24h WRITE setClock24h NOTIFY clock24hChanged)
@@ -53,9 +55,9 @@ public:
     static constexpr const char* kLanguageKey = "ridgelark.language";
     static constexpr const char* kHoverDelayKey = "ridgelark.hoverDelay";
 
-    // Reads the six preferences from UserDefaults::standard(); writes nothing. The formatters
-    // use the default QLocale of this moment.
-    explicit AppSettings(QObject* parent = nullptr);
+    // Reads the six preferences from `defaults` (which must outlive it); writes nothing. The
+    // formatters use the default QLocale of this moment.
+    explicit AppSettings(UserDefaults& defaults, QObject* parent = nullptr);
     ~AppSettings() override;
 
     bool clock24h() const { return clock24h_; }
@@ -108,6 +110,7 @@ signals:
     void hoverDelayChanged();
 
 private:
+    UserDefaults& defaults_;
     bool clock24h_ = true;
     bool showSeconds_ = true;
     bool celsius_ = true;

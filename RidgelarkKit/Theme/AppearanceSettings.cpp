@@ -2,46 +2,7 @@
 
 #include "Theme/Glass.h"
 
-#include <QGuiApplication>
-#include <QtGui/qguiapplication_platform.h>
-#include <cstdlib>
-#include <xcb/xcb.h>
-
-namespace {
-
-// The screen number of $DISPLAY (":0.1" → 1), 0 when it names none.
-int defaultScreenNumber()
-{
-    const QByteArray display = qgetenv("DISPLAY");
-    const int colon = display.lastIndexOf(':');
-    const int dot = display.indexOf('.', colon < 0 ? 0 : colon);
-    if (colon < 0 || dot < 0)
-        return 0;
-    bool ok = false;
-    const int n = display.mid(dot + 1).toInt(&ok);
-    return ok && n >= 0 ? n : 0;
-}
-
-bool x11CompositorRunning(xcb_connection_t* c)
-{
-    const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(defaultScreenNumber());
-    xcb_intern_atom_reply_t* atom =
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, static_cast<uint16_t>(name.size()), name.constData()), nullptr);
-    if (!atom)
-        return false;
-    const xcb_atom_t a = atom->atom;
-    free(atom);
-    if (a == XCB_ATOM_NONE) // nobody ever named the selection
-        return false;
-    xcb_get_selection_owner_reply_t* owner = xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, a), nullptr);
-    if (!owner)
-        return false;
-    const bool owned = owner->owner != XCB_WINDOW_NONE;
-    free(owner);
-    return owned;
-}
-
-} // namespace
+#include "Platform/Compositor.h"
 
 AppearanceSettings& AppearanceSettings::instance()
 {
@@ -65,43 +26,25 @@ void AppearanceSettings::setReduceMotion(bool on)
     emit reduceMotionChanged();
 }
 
-bool AppearanceSettings::detectCompositor()
-{
-    if (!qGuiApp)
-        return false;
-    const QString platform = QGuiApplication::platformName();
-    if (platform.startsWith(QLatin1String("wayland")))
-        return true;
-    if (platform != QLatin1String("xcb"))
-        return false;
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
-    return c && x11CompositorRunning(c);
-}
-
 bool AppearanceSettings::compositorAvailable()
 {
-    if (compositorOverride_)
-        return *compositorOverride_;
-    if (!compositor_)
-        compositor_ = detectCompositor();
-    return *compositor_;
+    if (!compositorRunning_)
+        compositorRunning_ = compositor_ && compositor_->running();
+    return *compositorRunning_;
 }
 
 void AppearanceSettings::refreshCompositorAvailability()
 {
     const bool before = compositorAvailable();
-    compositor_ = detectCompositor();
+    compositorRunning_.reset();
     if (compositorAvailable() != before)
         emit compositorAvailableChanged();
 }
 
-void AppearanceSettings::overrideCompositorAvailability(std::optional<bool> available)
+void AppearanceSettings::setCompositor(std::shared_ptr<Compositor> compositor)
 {
-    const bool before = compositorAvailable();
-    compositorOverride_ = available;
-    if (compositorAvailable() != before)
-        emit compositorAvailableChanged();
+    compositor_ = std::move(compositor);
+    refreshCompositorAvailability();
 }
 
 GlassContext AppearanceSettings::glassContext()

@@ -4,8 +4,10 @@
 // Main thread only.
 #include <QObject>
 #include <QPalette>
+#include <memory>
 #include <optional>
 
+class Compositor;
 struct GlassContext;
 
 class AppearanceSettings : public QObject {
@@ -21,22 +23,18 @@ public:
     bool reduceMotion() const { return reduceMotion_; }
     void setReduceMotion(bool on);
 
-    // Whether translucent windows show what lies behind them: on X11 while some client owns the
-    // _NET_WM_CM_S<screen> selection, always under Wayland, never on other platforms (offscreen).
-    // Found once on first use; refreshCompositorAvailability() asks again.
+    // Whether translucent windows show what lies behind them, as the compositor handed over by
+    // the composition root says (asked once on first use; refreshCompositorAvailability() asks
+    // again). Without one there is none.
     bool compositorAvailable();
     void refreshCompositorAvailability();
-    // Tests and the render harness decide it themselves; nullopt asks the display again.
-    void overrideCompositorAvailability(std::optional<bool> available);
+    void setCompositor(std::shared_ptr<Compositor> compositor);
 
     // What the glass backdrops need to know, as of now.
     GlassContext glassContext();
 
     // The dark palette of the program's menus, dialogs and tooltips.
     static QPalette darkPalette();
-
-    // The platform's answer without caching.
-    static bool detectCompositor();
 
 signals:
     void reduceTransparencyChanged();
@@ -47,6 +45,6 @@ private:
     AppearanceSettings() = default;
     bool reduceTransparency_ = false;
     bool reduceMotion_ = false;
-    std::optional<bool> compositor_;
-    std::optional<bool> compositorOverride_;
+    std::shared_ptr<Compositor> compositor_;
+    std::optional<bool> compositorRunning_;
 };

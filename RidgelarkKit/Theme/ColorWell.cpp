@@ -7,20 +7,18 @@
 #include <QPainterPath>
 
 ColorWell::ColorWell(ThemeStore* store, ThemeRole role, ColorPickerPopover* panel, QWidget* parent)
-    : QAbstractButton(parent), store_(store), role_(role), panel_(panel)
+    : ThemedControl(store, parent), role_(role), panel_(panel)
 {
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::NoFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setObjectName(QStringLiteral("colorWell.") + Theme::roleKey(role));
     connect(this, &QAbstractButton::clicked, this, &ColorWell::openPanel);
-    if (store_)
-        connect(store_, &ThemeStore::currentChanged, this, qOverload<>(&QWidget::update));
 }
 
 QColor ColorWell::color() const
 {
-    return store_ ? store_->colorRole(role_) : Theme::defaultTheme().role(role_).color();
+    return themeStore() ? themeStore()->colorRole(role_) : Theme::defaultTheme().role(role_).color();
 }
 
 void ColorWell::pick(const QColor& color)

@@ -2,15 +2,15 @@
 // A colour well of the settings page: a rounded sample of one colour role of the current theme
 // (over a checkerboard, so opacity shows). Clicking it opens the colour panel; every colour the
 // panel reports is emitted through colorPicked().
+#include "Theme/ThemedControl.h"
 #include "Theme/Theme.h"
 
 #include <QAbstractButton>
 #include <QPointer>
 
-class ThemeStore;
 class ColorPickerPopover;
 
-class ColorWell : public QAbstractButton {
+class ColorWell : public ThemedControl<QAbstractButton> {
     Q_OBJECT
 public:
     // `panel` is shared by the wells of one page; it is connected to a well while that well
@@ -34,7 +34,6 @@ protected:
 private:
     void openPanel();
 
-    ThemeStore* store_;
     ThemeRole role_;
     QPointer<ColorPickerPopover> panel_;
     QMetaObject::Connection panelConnection_;

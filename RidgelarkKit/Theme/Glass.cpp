@@ -1,4 +1,5 @@
 #include "Theme/Glass.h"
+#include "Theme/Colors.h"
 
 #include <QCache>
 #include <QImage>
@@ -10,8 +11,6 @@
 #include <vector>
 
 namespace {
-
-constexpr double kDefaultStrength = 0.55;
 
 // A double as an int for pixel sizes: non-finite values give `fallback`, others are limited to
 // 0…limit.
@@ -28,15 +27,8 @@ QColor withAlpha(QColor c, double alpha)
     return c;
 }
 
-QColor black(double alpha)
-{
-    return QColor::fromRgbF(0, 0, 0, static_cast<float>(std::clamp(alpha, 0.0, 1.0)));
-}
-
-QColor white(double alpha)
-{
-    return QColor::fromRgbF(1, 1, 1, static_cast<float>(std::clamp(alpha, 0.0, 1.0)));
-}
+using Colors::black;
+using Colors::white;
 
 // Device pixels per point of what `painter` draws on (device pixel ratio times the painter's scale).
 double deviceScale(const QPainter& painter)
@@ -293,7 +285,7 @@ namespace GlassStrength {
 double drawn(double strength)
 {
     if (std::isnan(strength))
-        return kDefaultStrength;
+        return GlassStrength::kDefault;
     return std::clamp(strength, 0.0, 1.0);
 }
 
@@ -452,4 +444,9 @@ void GlassTileBackground::paint(QPainter& painter, const QRectF& rect, double co
             const double innerRadius = std::max(radius - half, 0.0);
             g.drawRoundedRect(inner, innerRadius, innerRadius);
         });
+}
+
+void GlassShadow::paint(QPainter& painter, const QPainterPath& shape, const QColor& color) const
+{
+    paintShadow(painter, shape, color, *this, deviceScale(painter));
 }

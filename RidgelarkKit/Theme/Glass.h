@@ -32,7 +32,9 @@ qsizetype shadowBudget();
 
 // The glass strength as the backdrops draw it and the settings page shows it.
 namespace GlassStrength {
-// Limited to 0…1; NaN counts as the default strength 0.55.
+// The strength before the user picks one.
+inline constexpr double kDefault = 0.55;
+// Limited to 0…1; NaN counts as the default strength.
 double drawn(double strength);
 // The whole percentage of drawn(strength), truncated toward zero (0.57 shows 56).
 int percent(double strength);
@@ -58,6 +60,8 @@ struct GlassShadow {
     double radius = 0;   // blur radius in points
     double offsetY = 0;  // downward, in points
     bool operator==(const GlassShadow&) const = default;
+    // Paints this shadow of `shape` in `color` (a blurred copy of the shape, kept in a cache).
+    void paint(QPainter& painter, const QPainterPath& shape, const QColor& color) const;
 };
 
 enum class GlassSurfaceForm {

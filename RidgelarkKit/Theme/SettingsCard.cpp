@@ -9,14 +9,12 @@
 #include <QVBoxLayout>
 
 SettingsCard::SettingsCard(ThemeStore* store, const QString& icon, QWidget* parent)
-    : QWidget(parent), store_(store), icon_(icon), content_(new QVBoxLayout(this))
+    : ThemedControl(store, parent), icon_(icon), content_(new QVBoxLayout(this))
 {
     // Title row, divider and their spacing are painted; the layout holds only the content.
     content_->setContentsMargins(kInset, kInset + kTitleHeight + kSpacing + 1 + kSpacing, kInset, kInset);
     content_->setSpacing(6);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
-    if (store_)
-        connect(store_, &ThemeStore::currentChanged, this, qOverload<>(&QWidget::update));
 }
 
 void SettingsCard::setTitle(const QString& title)
@@ -27,7 +25,7 @@ void SettingsCard::setTitle(const QString& title)
 
 void SettingsCard::paintEvent(QPaintEvent*)
 {
-    const Theme theme = store_ ? store_->current() : Theme::defaultTheme();
+    const Theme theme = currentTheme();
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);

@@ -1,13 +1,13 @@
 #pragma once
 // The frame of every card of the settings page: a title row (symbol and title) over a divider
 // and the card's content, on a rounded, outlined background in the current theme.
+#include "Theme/ThemedControl.h"
 #include <QString>
 #include <QWidget>
 
 class QVBoxLayout;
-class ThemeStore;
 
-class SettingsCard : public QWidget {
+class SettingsCard : public ThemedControl<QWidget> {
     Q_OBJECT
 public:
     // `icon` is a symbol name; the content goes into contentLayout().
@@ -29,7 +29,6 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    ThemeStore* store_;
     QString icon_;
     QString title_;
     QVBoxLayout* content_;

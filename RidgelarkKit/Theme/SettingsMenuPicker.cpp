@@ -1,5 +1,6 @@
 #include "Theme/SettingsMenuPicker.h"
 
+#include "Theme/Colors.h"
 #include "Theme/ThemeStore.h"
 #include "Theme/Fonts.h"
 #include "Theme/Symbols.h"
@@ -15,15 +16,14 @@ QString css(const QColor& c)
 }
 } // namespace
 
-SettingsMenuPicker::SettingsMenuPicker(ThemeStore* store, QWidget* parent) : QAbstractButton(parent), store_(store)
+SettingsMenuPicker::SettingsMenuPicker(ThemeStore* store, QWidget* parent) : ThemedControl(store, parent)
 {
+    repaintOnHover();
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::NoFocus);
     setFont(Fonts::system(11, QFont::Medium));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(this, &QAbstractButton::clicked, this, &SettingsMenuPicker::openMenu);
-    if (store_)
-        connect(store_, &ThemeStore::currentChanged, this, qOverload<>(&QWidget::update));
 }
 
 void SettingsMenuPicker::setItems(const QStringList& labels)
@@ -58,7 +58,7 @@ QMenu* SettingsMenuPicker::menu()
 
 void SettingsMenuPicker::rebuildMenu()
 {
-    const Theme theme = store_ ? store_->current() : Theme::defaultTheme();
+    const Theme theme = currentTheme();
     menu_->clear();
     QColor base = theme.surface.color();
     base.setAlphaF(1.0);
@@ -94,29 +94,15 @@ QSize SettingsMenuPicker::sizeHint() const
     return {widest + 10 + 6 + 12 + 8, 22};
 }
 
-void SettingsMenuPicker::enterEvent(QEnterEvent* event)
-{
-    hovered_ = true;
-    update();
-    QAbstractButton::enterEvent(event);
-}
-
-void SettingsMenuPicker::leaveEvent(QEvent* event)
-{
-    hovered_ = false;
-    update();
-    QAbstractButton::leaveEvent(event);
-}
-
 void SettingsMenuPicker::paintEvent(QPaintEvent*)
 {
-    const Theme theme = store_ ? store_->current() : Theme::defaultTheme();
+    const Theme theme = currentTheme();
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     QPainterPath path;
     path.addRoundedRect(r, 6, 6);
-    p.fillPath(path, QColor(255, 255, 255, isDown() ? 46 : hovered_ ? 36 : 24));
+    p.fillPath(path, QColor(255, 255, 255, isDown() ? 46 : isHovered() ? 36 : 24));
     p.setPen(QPen(QColor(255, 255, 255, 22), 1));
     p.drawPath(path);
 
@@ -131,9 +117,7 @@ void SettingsMenuPicker::paintEvent(QPaintEvent*)
     QPainterPath wellPath;
     wellPath.addRoundedRect(well, 4, 4);
     p.fillPath(wellPath, theme.accent.color(0.9));
-    const QColor a = theme.accent.color();
-    const double lum = 0.2126 * a.redF() + 0.7152 * a.greenF() + 0.0722 * a.blueF();
-    const QColor mark = lum > 0.62 ? QColor(20, 20, 24) : QColor(Qt::white);
+    const QColor mark = Colors::readableOn(theme.accent.color());
     Symbols::paint(p, well.adjusted(0, -3, 0, -well.height() / 2 + 1), sym("chevron.up"), mark, 10);
     Symbols::paint(p, well.adjusted(0, well.height() / 2 - 1, 0, 3), sym("chevron.down"), mark, 10);
 }

@@ -4,13 +4,13 @@
 // at the selected one. Picking an item emits picked(index); the owner writes the setting and
 // shows what it reads back with setCurrentIndex(). The menu is a QMenu, which the notch keeps
 // open beneath it.
+#include "Theme/ThemedControl.h"
 #include <QAbstractButton>
 #include <QStringList>
 
 class QMenu;
-class ThemeStore;
 
-class SettingsMenuPicker : public QAbstractButton {
+class SettingsMenuPicker : public ThemedControl<QAbstractButton> {
     Q_OBJECT
 public:
     explicit SettingsMenuPicker(ThemeStore* store, QWidget* parent = nullptr);
@@ -35,15 +35,11 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
 
 private:
     void rebuildMenu();
 
-    ThemeStore* store_;
     QStringList items_;
     int current_ = -1;
     QMenu* menu_ = nullptr;
-    bool hovered_ = false;
 };

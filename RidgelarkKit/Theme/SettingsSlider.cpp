@@ -7,13 +7,11 @@
 #include <algorithm>
 #include <cmath>
 
-SettingsSlider::SettingsSlider(ThemeStore* store, QWidget* parent) : QWidget(parent), store_(store)
+SettingsSlider::SettingsSlider(ThemeStore* store, QWidget* parent) : ThemedControl(store, parent)
 {
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(20);
-    if (store_)
-        connect(store_, &ThemeStore::currentChanged, this, qOverload<>(&QWidget::update));
 }
 
 void SettingsSlider::setValue(double value)
@@ -52,7 +50,7 @@ void SettingsSlider::mouseReleaseEvent(QMouseEvent*)
 
 void SettingsSlider::paintEvent(QPaintEvent*)
 {
-    const Theme theme = store_ ? store_->current() : Theme::defaultTheme();
+    const Theme theme = currentTheme();
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const double cy = height() / 2.0;

@@ -2,11 +2,10 @@
 // A continuous horizontal slider over 0…1, tinted with the accent colour: a thin track, the
 // filled part up to the value and a round knob. Dragging or clicking emits valueEdited() with
 // every movement; setValue() only shows a value.
+#include "Theme/ThemedControl.h"
 #include <QWidget>
 
-class ThemeStore;
-
-class SettingsSlider : public QWidget {
+class SettingsSlider : public ThemedControl<QWidget> {
     Q_OBJECT
 public:
     explicit SettingsSlider(ThemeStore* store, QWidget* parent = nullptr);
@@ -30,7 +29,6 @@ protected:
 private:
     static constexpr double kKnob = 16;
 
-    ThemeStore* store_;
     double value_ = 0;
     bool dragging_ = false;
 };

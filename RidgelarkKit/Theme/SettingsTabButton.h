@@ -1,11 +1,10 @@
 #pragma once
 // One tab of the settings page's tab bar: symbol and title side by side, highlighted in the
 // accent colour while selected. The bar's two tabs share its width equally.
+#include "Theme/ThemedControl.h"
 #include <QAbstractButton>
 
-class ThemeStore;
-
-class SettingsTabButton : public QAbstractButton {
+class SettingsTabButton : public ThemedControl<QAbstractButton> {
     Q_OBJECT
 public:
     SettingsTabButton(ThemeStore* store, const QString& icon, QWidget* parent = nullptr);
@@ -22,7 +21,6 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    ThemeStore* store_;
     QString icon_;
     bool selected_ = false;
     double highlight_ = 0;

@@ -1,5 +1,6 @@
 #include "Theme/SettingsToggle.h"
 
+#include "Theme/Colors.h"
 #include "Theme/ThemeStore.h"
 #include "Theme/Fonts.h"
 #include "Theme/Symbols.h"
@@ -13,15 +14,14 @@ constexpr double kGap = 7;
 constexpr int kTextFlags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap;
 } // namespace
 
-SettingsToggle::SettingsToggle(ThemeStore* store, QWidget* parent) : QAbstractButton(parent), store_(store)
+SettingsToggle::SettingsToggle(ThemeStore* store, QWidget* parent) : ThemedControl(store, parent)
 {
+    repaintOnHover();
     setCheckable(true);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::NoFocus);
     setFont(Fonts::system(12));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    if (store_)
-        connect(store_, &ThemeStore::currentChanged, this, qOverload<>(&QWidget::update));
 }
 
 QRectF SettingsToggle::textRect(int width) const
@@ -46,23 +46,9 @@ QSize SettingsToggle::minimumSizeHint() const
     return {static_cast<int>(kBox + kGap) + 40, static_cast<int>(kBox) + 4};
 }
 
-void SettingsToggle::enterEvent(QEnterEvent* event)
-{
-    hovered_ = true;
-    update();
-    QAbstractButton::enterEvent(event);
-}
-
-void SettingsToggle::leaveEvent(QEvent* event)
-{
-    hovered_ = false;
-    update();
-    QAbstractButton::leaveEvent(event);
-}
-
 void SettingsToggle::paintEvent(QPaintEvent*)
 {
-    const Theme theme = store_ ? store_->current() : Theme::defaultTheme();
+    const Theme theme = currentTheme();
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF box(0.5, (height() - kBox) / 2.0, kBox - 1, kBox - 1);
@@ -70,12 +56,10 @@ void SettingsToggle::paintEvent(QPaintEvent*)
     path.addRoundedRect(box, 3.5, 3.5);
     if (isChecked()) {
         p.fillPath(path, theme.accent.color(isDown() ? 0.8 : 1.0));
-        const QColor a = theme.accent.color();
-        const double lum = 0.2126 * a.redF() + 0.7152 * a.greenF() + 0.0722 * a.blueF();
-        Symbols::paint(p, box, sym("checkmark"), lum > 0.62 ? QColor(20, 20, 24) : QColor(Qt::white), 12);
+        Symbols::paint(p, box, sym("checkmark"), Colors::readableOn(theme.accent.color()), 12);
     } else {
-        p.fillPath(path, QColor(255, 255, 255, hovered_ ? 30 : 16));
-        p.setPen(QPen(theme.textSecondary.color(hovered_ ? 0.7 : 0.5), 1));
+        p.fillPath(path, QColor(255, 255, 255, isHovered() ? 30 : 16));
+        p.setPen(QPen(theme.textSecondary.color(isHovered() ? 0.7 : 0.5), 1));
         p.drawPath(path);
     }
     p.setPen(theme.textPrimary.color());

@@ -3,11 +3,10 @@
 // colour when on, and its label in the theme's primary text colour. Clicking anywhere on it asks
 // for the opposite value through toggled(); the owner writes the setting and shows what it
 // reads back with setChecked().
+#include "Theme/ThemedControl.h"
 #include <QAbstractButton>
 
-class ThemeStore;
-
-class SettingsToggle : public QAbstractButton {
+class SettingsToggle : public ThemedControl<QAbstractButton> {
     Q_OBJECT
 public:
     explicit SettingsToggle(ThemeStore* store, QWidget* parent = nullptr);
@@ -19,12 +18,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
 
 private:
     QRectF textRect(int width) const;
 
-    ThemeStore* store_;
-    bool hovered_ = false;
 };

@@ -1,5 +1,7 @@
 #include "Theme/Theme.h"
 
+#include "Platform/JsonWriter.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
@@ -43,21 +45,6 @@ std::vector<Theme> makeBuiltIns()
         {QStringLiteral("deep_space"), QStringLiteral("Deep Space"), c(u"#6C63FF", 1.0), c(u"#020215", 0.98), c(u"#4840BB", 0.1), c(u"#E6E4FF", 0.93), c(u"#7A75B0", 0.58), c(u"#6C63FF", 0.12)},
         {QStringLiteral("caramel"), QStringLiteral("Caramel"), c(u"#D4A06A", 1.0), c(u"#1A140E", 0.97), c(u"#E8C89C", 0.08), c(u"#FFF8EF", 0.93), c(u"#B8A088", 0.58), c(u"#D4A06A", 0.12)},
     };
-}
-
-bool appendNumber(QByteArray& out, double v)
-{
-    if (!std::isfinite(v))
-        return false;
-    out += QByteArray::number(v, 'g', QLocale::FloatingPointShortest);
-    return true;
-}
-
-void appendString(QByteArray& out, const QString& s)
-{
-    // The JSON writer's own escaping: ["…"] without the brackets.
-    const QByteArray quoted = QJsonDocument(QJsonArray{s}).toJson(QJsonDocument::Compact);
-    out += quoted.mid(1, quoted.size() - 2);
 }
 
 } // namespace
@@ -106,31 +93,26 @@ Theme Theme::defaultTheme()
 
 std::optional<QByteArray> Theme::encode(QString* error) const
 {
-    QByteArray out;
-    out.reserve(512);
-    out += "{\"id\":";
-    appendString(out, id);
-    out += ",\"name\":";
-    appendString(out, name);
+    JsonWriter w;
+    w.beginObject();
+    w.key(QStringLiteral("id")).string(id);
+    w.key(QStringLiteral("name")).string(name);
     for (ThemeRole r : kRoles) {
         const ThemeColor& col = role(r);
-        out += ",\"" + roleKey(r).toLatin1() + "\":{\"red\":";
-        bool ok = appendNumber(out, col.red);
-        out += ",\"green\":";
-        ok = appendNumber(out, col.green) && ok;
-        out += ",\"blue\":";
-        ok = appendNumber(out, col.blue) && ok;
-        out += ",\"opacity\":";
-        ok = appendNumber(out, col.opacity) && ok;
-        out += '}';
+        w.key(roleKey(r)).beginObject();
+        bool ok = w.key(QStringLiteral("red")).number(col.red);
+        ok = ok && w.key(QStringLiteral("green")).number(col.green);
+        ok = ok && w.key(QStringLiteral("blue")).number(col.blue);
+        ok = ok && w.key(QStringLiteral("opacity")).number(col.opacity);
         if (!ok) {
             if (error)
                 *error = QStringLiteral("the colour \"%1\" has a component that is not a finite number").arg(roleKey(r));
             return std::nullopt;
         }
+        w.endObject();
     }
-    out += '}';
-    return out;
+    w.endObject();
+    return w.bytes();
 }
 
 std::optional<Theme> Theme::decode(const QByteArray& json, QString* error)

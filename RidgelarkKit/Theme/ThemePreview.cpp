@@ -8,13 +8,11 @@
 #include <QPainter>
 #include <QPainterPath>
 
-ThemePreview::ThemePreview(ThemeStore* store, QWidget* parent) : QWidget(parent), store_(store)
+ThemePreview::ThemePreview(ThemeStore* store, QWidget* parent) : ThemedControl(store, parent)
 {
     setFixedHeight(kHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    if (store_)
-        connect(store_, &ThemeStore::currentChanged, this, qOverload<>(&QWidget::update));
 }
 
 void ThemePreview::paintPreview(QPainter& p, const QRectF& rect, const Theme& t)
@@ -67,6 +65,6 @@ void ThemePreview::paintPreview(QPainter& p, const QRectF& rect, const Theme& t)
 void ThemePreview::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    const Theme theme = store_ ? store_->current() : Theme::defaultTheme();
+    const Theme theme = currentTheme();
     paintPreview(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -2.5), theme);
 }

@@ -2,13 +2,13 @@
 // The live theme preview at the top of the settings page: a small sample panel in the current
 // theme's colours with a large time, a caption and a ring gauge. Its sample texts are never
 // translated.
+#include "Theme/ThemedControl.h"
 #include <QWidget>
 
-class ThemeStore;
 struct Theme;
 class QPainter;
 
-class ThemePreview : public QWidget {
+class ThemePreview : public ThemedControl<QWidget> {
     Q_OBJECT
 public:
     explicit ThemePreview(ThemeStore* store, QWidget* parent = nullptr);
@@ -23,5 +23,4 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    ThemeStore* store_;
 };

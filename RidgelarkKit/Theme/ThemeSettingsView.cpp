@@ -213,161 +213,174 @@ QWidget* ThemeSettingsView::pickerRow(const QString& label, QWidget* picker)
 
 QWidget* ThemeSettingsView::buildGeneralTab()
 {
-    ThemeStore* store = env_.themeStore;
-    AppSettings* settings = env_.appSettings;
     auto* tab = new QWidget;
     generalLayout_ = new QVBoxLayout(tab);
     generalLayout_->setContentsMargins(0, 0, 0, 0);
     generalLayout_->setSpacing(14);
+    addStartupCard();
+    addClockCard();
+    addLanguageCard();
+    addNotchTriggerCard();
+    addPerformanceCard();
+    // The software update card follows: see setSoftwareUpdateContent().
+    return tab;
+}
 
-    auto description = [this, store](const QString& english, QWidget* parent) {
-        auto* label = new ThemedLabel(store, ThemeRole::TextSecondary, Fonts::system(10), parent);
-        label->setWordWrap(true);
-        texts_->bind(english, [label](const QString& t) { label->setText(t); });
-        return label;
+ThemedLabel* ThemeSettingsView::description(const QString& english, QWidget* parent)
+{
+    auto* label = new ThemedLabel(env_.themeStore, ThemeRole::TextSecondary, Fonts::system(10), parent);
+    label->setWordWrap(true);
+    texts_->bind(english, [label](const QString& t) { label->setText(t); });
+    return label;
+}
+
+void ThemeSettingsView::addStartupCard()
+{
+    ThemeStore* store = env_.themeStore;
+    SettingsCard* card = addCard(generalLayout_, QStringLiteral("Startup"), sym("power"));
+    auto* toggle = new SettingsToggle(store, card);
+    toggle->setObjectName(QStringLiteral("launchAtLoginToggle"));
+    texts_->bind(QStringLiteral("Launch Ridgelark at login"), [toggle](const QString& t) { toggle->setText(t); });
+    LoginItemService* login = env_.loginItemService;
+    auto show = [toggle, login] { toggle->setChecked(login && login->isEnabled()); };
+    show();
+    if (login) {
+        connect(login, &LoginItemService::isEnabledChanged, toggle, show);
+        // The box shows what the system reports after the attempt, not the click.
+        connect(toggle, &QAbstractButton::clicked, toggle, [login, show](bool on) {
+            login->setEnabled(on);
+            show();
+        });
+    }
+    card->contentLayout()->addWidget(toggle);
+}
+
+void ThemeSettingsView::addClockCard()
+{
+    ThemeStore* store = env_.themeStore;
+    AppSettings* settings = env_.appSettings;
+    SettingsCard* card = addCard(generalLayout_, QStringLiteral("Clock & Units"), sym("clock"));
+    card->contentLayout()->setSpacing(10);
+    struct Entry {
+        const char* name;
+        const char* text;
+        bool (AppSettings::*get)() const;
+        void (AppSettings::*set)(bool);
+        void (AppSettings::*changed)();
     };
-
-    // 1. Startup.
-    {
-        SettingsCard* card = addCard(generalLayout_, QStringLiteral("Startup"), sym("power"));
+    const Entry entries[] = {
+        {"clock24hToggle", "Use 24-hour clock format", &AppSettings::clock24h, &AppSettings::setClock24h,
+         &AppSettings::clock24hChanged},
+        {"showSecondsToggle", "Show seconds in clock", &AppSettings::showSeconds, &AppSettings::setShowSeconds,
+         &AppSettings::showSecondsChanged},
+        {"celsiusToggle", "Use Celsius (°C) for temperature", &AppSettings::celsius, &AppSettings::setCelsius,
+         &AppSettings::celsiusChanged},
+    };
+    for (const Entry& e : entries) {
         auto* toggle = new SettingsToggle(store, card);
-        toggle->setObjectName(QStringLiteral("launchAtLoginToggle"));
-        texts_->bind(QStringLiteral("Launch Ridgelark at login"), [toggle](const QString& t) { toggle->setText(t); });
-        LoginItemService* login = env_.loginItemService;
-        auto show = [toggle, login] { toggle->setChecked(login && login->isEnabled()); };
-        show();
-        if (login) {
-            connect(login, &LoginItemService::isEnabledChanged, toggle, show);
-            // The box shows what the system reports after the attempt, not the click.
-            connect(toggle, &QAbstractButton::clicked, toggle, [login, show](bool on) {
-                login->setEnabled(on);
+        toggle->setObjectName(QString::fromLatin1(e.name));
+        texts_->bind(QString::fromUtf8(e.text), [toggle](const QString& t) { toggle->setText(t); });
+        if (settings) {
+            auto get = e.get;
+            auto set = e.set;
+            auto show = [toggle, settings, get] { toggle->setChecked((settings->*get)()); };
+            show();
+            connect(settings, e.changed, toggle, show);
+            connect(toggle, &QAbstractButton::clicked, toggle, [settings, set, show](bool on) {
+                (settings->*set)(on);
                 show();
             });
         }
         card->contentLayout()->addWidget(toggle);
     }
+}
 
-    // 2. Clock & Units.
-    {
-        SettingsCard* card = addCard(generalLayout_, QStringLiteral("Clock & Units"), sym("clock"));
-        card->contentLayout()->setSpacing(10);
-        struct Entry {
-            const char* name;
-            const char* text;
-            bool (AppSettings::*get)() const;
-            void (AppSettings::*set)(bool);
-            void (AppSettings::*changed)();
+void ThemeSettingsView::addLanguageCard()
+{
+    ThemeStore* store = env_.themeStore;
+    AppSettings* settings = env_.appSettings;
+    SettingsCard* card = addCard(generalLayout_, QStringLiteral("Language"), sym("character.bubble"));
+    auto* picker = new SettingsMenuPicker(store);
+    picker->setObjectName(QStringLiteral("languagePicker"));
+    QStringList names;
+    for (const char* name : kLanguageNames)
+        names << QString::fromUtf8(name);
+    picker->setItems(names);
+    if (settings) {
+        auto show = [picker, settings] {
+            const auto& all = allAppLanguages();
+            const auto it = std::find(all.begin(), all.end(), settings->language());
+            picker->setCurrentIndex(it == all.end() ? -1 : static_cast<int>(it - all.begin()));
         };
-        const Entry entries[] = {
-            {"clock24hToggle", "Use 24-hour clock format", &AppSettings::clock24h, &AppSettings::setClock24h,
-             &AppSettings::clock24hChanged},
-            {"showSecondsToggle", "Show seconds in clock", &AppSettings::showSeconds, &AppSettings::setShowSeconds,
-             &AppSettings::showSecondsChanged},
-            {"celsiusToggle", "Use Celsius (°C) for temperature", &AppSettings::celsius, &AppSettings::setCelsius,
-             &AppSettings::celsiusChanged},
-        };
-        for (const Entry& e : entries) {
-            auto* toggle = new SettingsToggle(store, card);
-            toggle->setObjectName(QString::fromLatin1(e.name));
-            texts_->bind(QString::fromUtf8(e.text), [toggle](const QString& t) { toggle->setText(t); });
-            if (settings) {
-                auto get = e.get;
-                auto set = e.set;
-                auto show = [toggle, settings, get] { toggle->setChecked((settings->*get)()); };
-                show();
-                connect(settings, e.changed, toggle, show);
-                connect(toggle, &QAbstractButton::clicked, toggle, [settings, set, show](bool on) {
-                    (settings->*set)(on);
-                    show();
-                });
-            }
-            card->contentLayout()->addWidget(toggle);
-        }
-    }
-
-    // 3. Language.
-    {
-        SettingsCard* card = addCard(generalLayout_, QStringLiteral("Language"), sym("character.bubble"));
-        auto* picker = new SettingsMenuPicker(store);
-        picker->setObjectName(QStringLiteral("languagePicker"));
-        QStringList names;
-        for (const char* name : kLanguageNames)
-            names << QString::fromUtf8(name);
-        picker->setItems(names);
-        if (settings) {
-            auto show = [picker, settings] {
-                const auto& all = allAppLanguages();
-                const auto it = std::find(all.begin(), all.end(), settings->language());
-                picker->setCurrentIndex(it == all.end() ? -1 : static_cast<int>(it - all.begin()));
-            };
-            show();
-            connect(settings, &AppSettings::languageChanged, picker, show);
-            connect(picker, &SettingsMenuPicker::picked, picker, [settings](int i) {
-                if (i >= 0 && i < static_cast<int>(allAppLanguages().size()))
-                    settings->setLanguage(allAppLanguages()[static_cast<size_t>(i)]);
-            });
-        }
-        card->contentLayout()->addWidget(pickerRow(QStringLiteral("Language"), picker));
-    }
-
-    // 4. Notch Trigger.
-    {
-        SettingsCard* card = addCard(generalLayout_, QStringLiteral("Notch Trigger"), sym("cursorarrow.motionlines"));
-        auto* picker = new SettingsMenuPicker(store);
-        picker->setObjectName(QStringLiteral("hoverDelayPicker"));
-        texts_->bind(QStringLiteral("Immediate (0s)"), [picker](const QString& immediate) {
-            const int current = picker->currentIndex();
-            picker->setItems({immediate, QStringLiteral("0.2s"), QStringLiteral("0.5s"), QStringLiteral("1.0s"),
-                              QStringLiteral("1.5s")});
-            picker->setCurrentIndex(current);
+        show();
+        connect(settings, &AppSettings::languageChanged, picker, show);
+        connect(picker, &SettingsMenuPicker::picked, picker, [settings](int i) {
+            if (i >= 0 && i < static_cast<int>(allAppLanguages().size()))
+                settings->setLanguage(allAppLanguages()[static_cast<size_t>(i)]);
         });
-        if (settings) {
-            // A stored delay that is none of the menu's values selects nothing.
-            auto show = [picker, settings] { picker->setCurrentIndex(hoverDelayValues().indexOf(settings->hoverDelay())); };
-            show();
-            connect(settings, &AppSettings::hoverDelayChanged, picker, show);
-            connect(picker, &SettingsMenuPicker::picked, picker, [settings](int i) {
-                if (i >= 0 && i < hoverDelayValues().size())
-                    settings->setHoverDelay(hoverDelayValues().at(i));
-            });
-        }
-        card->contentLayout()->addWidget(pickerRow(QStringLiteral("Hover Delay"), picker));
-        card->contentLayout()->addWidget(description(
-            QStringLiteral("Requires hovering the mouse over the notch for the selected duration before expanding. "
-                           "Prevents accidental triggers."),
-            card));
     }
+    card->contentLayout()->addWidget(pickerRow(QStringLiteral("Language"), picker));
+}
 
-    // 5. Performance.
-    {
-        SettingsCard* card = addCard(generalLayout_, QStringLiteral("Performance"), sym("gauge"));
-        auto* picker = new SettingsMenuPicker(store);
-        picker->setObjectName(QStringLiteral("refreshRatePicker"));
-        QStringList labels;
-        for (const char* label : kRefreshLabels)
-            labels << QString::fromUtf8(label);
-        picker->setItems(labels);
-        if (settings) {
-            auto show = [picker, settings] {
-                const auto& all = allRefreshRates();
-                const auto it = std::find(all.begin(), all.end(), settings->refreshRate());
-                picker->setCurrentIndex(it == all.end() ? -1 : static_cast<int>(it - all.begin()));
-            };
-            show();
-            connect(settings, &AppSettings::refreshRateChanged, picker, show);
-            connect(picker, &SettingsMenuPicker::picked, picker, [settings](int i) {
-                if (i >= 0 && i < static_cast<int>(allRefreshRates().size()))
-                    settings->setRefreshRate(allRefreshRates()[static_cast<size_t>(i)]);
-            });
-        }
-        card->contentLayout()->addWidget(pickerRow(QStringLiteral("Refresh Interval"), picker));
-        card->contentLayout()->addWidget(description(
-            QStringLiteral("Controls update speed of active widgets in the expanded notch. Slower updates conserve "
-                           "laptop battery."),
-            card));
+void ThemeSettingsView::addNotchTriggerCard()
+{
+    ThemeStore* store = env_.themeStore;
+    AppSettings* settings = env_.appSettings;
+    SettingsCard* card = addCard(generalLayout_, QStringLiteral("Notch Trigger"), sym("cursorarrow.motionlines"));
+    auto* picker = new SettingsMenuPicker(store);
+    picker->setObjectName(QStringLiteral("hoverDelayPicker"));
+    texts_->bind(QStringLiteral("Immediate (0s)"), [picker](const QString& immediate) {
+        const int current = picker->currentIndex();
+        picker->setItems({immediate, QStringLiteral("0.2s"), QStringLiteral("0.5s"), QStringLiteral("1.0s"),
+                          QStringLiteral("1.5s")});
+        picker->setCurrentIndex(current);
+    });
+    if (settings) {
+        // A stored delay that is none of the menu's values selects nothing.
+        auto show = [picker, settings] { picker->setCurrentIndex(hoverDelayValues().indexOf(settings->hoverDelay())); };
+        show();
+        connect(settings, &AppSettings::hoverDelayChanged, picker, show);
+        connect(picker, &SettingsMenuPicker::picked, picker, [settings](int i) {
+            if (i >= 0 && i < hoverDelayValues().size())
+                settings->setHoverDelay(hoverDelayValues().at(i));
+        });
     }
-    // 6. Software Update: see setSoftwareUpdateContent().
-    return tab;
+    card->contentLayout()->addWidget(pickerRow(QStringLiteral("Hover Delay"), picker));
+    card->contentLayout()->addWidget(description(
+        QStringLiteral("Requires hovering the mouse over the notch for the selected duration before expanding. "
+                       "Prevents accidental triggers."),
+        card));
+}
+
+void ThemeSettingsView::addPerformanceCard()
+{
+    ThemeStore* store = env_.themeStore;
+    AppSettings* settings = env_.appSettings;
+    SettingsCard* card = addCard(generalLayout_, QStringLiteral("Performance"), sym("gauge"));
+    auto* picker = new SettingsMenuPicker(store);
+    picker->setObjectName(QStringLiteral("refreshRatePicker"));
+    QStringList labels;
+    for (const char* label : kRefreshLabels)
+        labels << QString::fromUtf8(label);
+    picker->setItems(labels);
+    if (settings) {
+        auto show = [picker, settings] {
+            const auto& all = allRefreshRates();
+            const auto it = std::find(all.begin(), all.end(), settings->refreshRate());
+            picker->setCurrentIndex(it == all.end() ? -1 : static_cast<int>(it - all.begin()));
+        };
+        show();
+        connect(settings, &AppSettings::refreshRateChanged, picker, show);
+        connect(picker, &SettingsMenuPicker::picked, picker, [settings](int i) {
+            if (i >= 0 && i < static_cast<int>(allRefreshRates().size()))
+                settings->setRefreshRate(allRefreshRates()[static_cast<size_t>(i)]);
+        });
+    }
+    card->contentLayout()->addWidget(pickerRow(QStringLiteral("Refresh Interval"), picker));
+    card->contentLayout()->addWidget(description(
+        QStringLiteral("Controls update speed of active widgets in the expanded notch. Slower updates conserve "
+                       "laptop battery."),
+        card));
 }
 
 SettingsCard* ThemeSettingsView::setSoftwareUpdateContent(QWidget* content)

@@ -13,6 +13,7 @@ class AppSettings;
 class LocalizedTexts;
 class LoginItemService;
 class ThemeStore;
+class ThemedLabel;
 class QVBoxLayout;
 class QScrollArea;
 class SettingsCard;
@@ -63,6 +64,14 @@ protected:
 private:
     SettingsCard* addCard(QVBoxLayout* tabLayout, const QString& title, const QString& icon);
     QWidget* buildGeneralTab();
+    // The cards of the General tab, top to bottom.
+    void addStartupCard();
+    void addClockCard();
+    void addLanguageCard();
+    void addNotchTriggerCard();
+    void addPerformanceCard();
+    // A wrapped secondary-text note under a card's control, translated with the page.
+    ThemedLabel* description(const QString& english, QWidget* parent);
     QWidget* buildAppearanceTab();
     QWidget* pickerRow(const QString& label, QWidget* picker);
 

@@ -16,10 +16,10 @@ const Logger& themeLog()
 
 } // namespace
 
-ThemeStore::ThemeStore(const std::optional<QString>& fileURL, QObject* parent)
-    : QObject(parent), file_(fileURL ? *fileURL : defaultURL()), current_(Theme::defaultTheme())
+ThemeStore::ThemeStore(UserDefaults& defaults, const std::optional<QString>& fileURL, QObject* parent)
+    : QObject(parent), defaults_(defaults), file_(fileURL ? *fileURL : defaultURL()), current_(Theme::defaultTheme())
 {
-    const QVariant stored = UserDefaults::standard().object(QString::fromLatin1(kGlassStrengthKey));
+    const QVariant stored = defaults_.object(QString::fromLatin1(kGlassStrengthKey));
     if (stored.typeId() == QMetaType::Double && std::isfinite(stored.toDouble()))
         glassStrength_ = stored.toDouble();
 
@@ -47,7 +47,7 @@ void ThemeStore::setGlassStrength(double strength)
 {
     glassStrength_ = strength;
     emit glassStrengthChanged();
-    UserDefaults::standard().setDouble(QString::fromLatin1(kGlassStrengthKey), strength);
+    defaults_.setDouble(QString::fromLatin1(kGlassStrengthKey), strength);
 }
 
 void ThemeStore::selectPalette(const QString& id)

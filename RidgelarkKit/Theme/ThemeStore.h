@@ -3,6 +3,7 @@
 // folder, and the strength of the glass backdrops, kept under "ridgelark.glassStrength" in the
 // user defaults. Both are saved on every assignment. Main thread only.
 #include "Platform/StoredFile.h"
+#include "Theme/Glass.h"
 #include "Theme/Theme.h"
 
 #include <QColor>
@@ -10,17 +11,19 @@
 #include <optional>
 #include <vector>
 
+class UserDefaults;
+
 class ThemeStore : public QObject {
     Q_OBJECT
     Q_PROPERTY(double glassStrength READ glassStrength WRITE setGlassStrength NOTIFY glassStrengthChanged)
 public:
-    static constexpr double kDefaultGlassStrength = 0.55;
+    static constexpr double kDefaultGlassStrength = GlassStrength::kDefault;
     static constexpr const char* kGlassStrengthKey = "ridgelark.glassStrength";
 
     // Reads theme.json from `fileURL` (defaultURL() when none) and the strength from the standard
     // user defaults. An unusable file gives Theme::defaultTheme() and is kept aside as
     // "theme.json.unreadable" when the first save replaces it; nothing is written here.
-    explicit ThemeStore(const std::optional<QString>& fileURL = std::nullopt, QObject* parent = nullptr);
+    ThemeStore(UserDefaults& defaults, const std::optional<QString>& fileURL = std::nullopt, QObject* parent = nullptr);
 
     // "theme.json" in the application folder (which is created when missing).
     static QString defaultURL();
@@ -57,6 +60,7 @@ signals:
     void glassStrengthChanged();
 
 private:
+    UserDefaults& defaults_;
     StoredFile file_;
     Theme current_;
     double glassStrength_ = kDefaultGlassStrength;

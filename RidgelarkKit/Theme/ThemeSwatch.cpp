@@ -7,25 +7,23 @@
 #include <QPainterPath>
 
 ThemeSwatch::ThemeSwatch(ThemeStore* store, const Theme& preset, QWidget* parent)
-    : QAbstractButton(parent), store_(store), preset_(preset)
+    : ThemedControl(store, parent), preset_(preset)
 {
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::NoFocus);
     setToolTip(preset.name);
     setObjectName(QStringLiteral("swatch.") + preset.id);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    if (store_)
-        connect(store_, &ThemeStore::currentChanged, this, qOverload<>(&QWidget::update));
 }
 
 bool ThemeSwatch::isSelected() const
 {
-    return store_ && store_->current().id == preset_.id;
+    return themeStore() && themeStore()->current().id == preset_.id;
 }
 
 void ThemeSwatch::paintEvent(QPaintEvent*)
 {
-    const Theme active = store_ ? store_->current() : Theme::defaultTheme();
+    const Theme active = currentTheme();
     const bool selected = isSelected();
     const Theme& t = preset_;
     QPainter p(this);

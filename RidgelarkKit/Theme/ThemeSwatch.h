@@ -2,13 +2,12 @@
 // The button of one preset in the theme grid: a miniature of the preset's notch body with a tile,
 // an accent dot and a text bar, and the preset's name below. The swatch of the current theme is
 // outlined and glows in its accent colour.
+#include "Theme/ThemedControl.h"
 #include "Theme/Theme.h"
 
 #include <QAbstractButton>
 
-class ThemeStore;
-
-class ThemeSwatch : public QAbstractButton {
+class ThemeSwatch : public ThemedControl<QAbstractButton> {
     Q_OBJECT
 public:
     ThemeSwatch(ThemeStore* store, const Theme& preset, QWidget* parent = nullptr);
@@ -24,6 +23,5 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    ThemeStore* store_;
     Theme preset_;
 };

@@ -1,13 +1,12 @@
 #pragma once
 // A small push button in the colours of the current theme, painted in one of three looks:
 // plain (text only), bordered (a soft filled capsule) and prominent (filled with the accent).
+#include "Theme/ThemedControl.h"
 #include <QAbstractButton>
 #include <QColor>
 #include <optional>
 
-class ThemeStore;
-
-class ThemedButton : public QAbstractButton {
+class ThemedButton : public ThemedControl<QAbstractButton> {
     Q_OBJECT
 public:
     enum class Look { Plain, Bordered, Prominent };
@@ -24,12 +23,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
 
 private:
-    ThemeStore* store_;
     Look look_;
     bool tinted_ = false;
-    bool hovered_ = false;
 };

@@ -3,13 +3,11 @@
 #include "Theme/ThemeStore.h"
 
 ThemedLabel::ThemedLabel(ThemeStore* store, ThemeRole role, const QFont& font, QWidget* parent)
-    : QLabel(parent), store_(store), role_(role)
+    : ThemedControl(store, parent), role_(role)
 {
     setTextFormat(Qt::PlainText);
     setFont(font);
     setAttribute(Qt::WA_TranslucentBackground);
-    if (store_)
-        connect(store_, &ThemeStore::currentChanged, this, &ThemedLabel::recolor);
     recolor();
 }
 
@@ -22,7 +20,7 @@ void ThemedLabel::setRole(ThemeRole role, double opacity)
 
 void ThemedLabel::recolor()
 {
-    const Theme theme = store_ ? store_->current() : Theme::defaultTheme();
+    const Theme theme = currentTheme();
     QPalette pal = palette();
     pal.setColor(QPalette::WindowText, theme.role(role_).color(opacity_));
     setPalette(pal);

@@ -1,6 +1,7 @@
 #include "Widgets/ClockWidget.h"
 
 #include "Services/AppSettings.h"
+#include "Services/DatePatternFormatter.h"
 #include "Theme/Theme.h"
 #include "Theme/ThemeStore.h"
 #include "Theme/RollingNumber.h"
@@ -16,8 +17,6 @@
 #include <algorithm>
 #include <memory>
 #include <numeric>
-#include <unicode/smpdtfmt.h>
-#include <unicode/simpletz.h>
 
 namespace {
 
@@ -28,42 +27,7 @@ constexpr double kStackSpacing = 3;
 constexpr double kRowSpacing = 3;
 constexpr double kSecondsSize = 14;
 constexpr double kSmallTextSize = 11;
-
-// One "EEEE, d MMM" formatter for a locale. The zone is handed over as the fixed offset in effect
-// at the formatted moment, so Qt's zone data decides the wall time, as everywhere else.
-class DateLineFormatter {
-public:
-    explicit DateLineFormatter(const QLocale& locale)
-    {
-        UErrorCode status = U_ZERO_ERROR;
-        const QByteArray tag = locale.bcp47Name().toLatin1();
-        icu::Locale icuLocale = icu::Locale::forLanguageTag(tag.constData(), status);
-        if (U_FAILURE(status))
-            icuLocale = icu::Locale::getRoot();
-        status = U_ZERO_ERROR;
-        format_ = std::make_unique<icu::SimpleDateFormat>(icu::UnicodeString(u"EEEE, d MMM"), icuLocale, status);
-        if (U_FAILURE(status))
-            format_.reset();
-    }
-
-    QString format(const QDateTime& date)
-    {
-        if (!format_ || !date.isValid())
-            return QString();
-        const int offsetSeconds = date.toLocalTime().offsetFromUtc();
-        if (!offset_ || *offset_ != offsetSeconds) {
-            format_->adoptTimeZone(new icu::SimpleTimeZone(offsetSeconds * 1000, icu::UnicodeString(u"local")));
-            offset_ = offsetSeconds;
-        }
-        icu::UnicodeString out;
-        format_->format(static_cast<UDate>(date.toMSecsSinceEpoch()), out);
-        return QString(reinterpret_cast<const QChar*>(out.getBuffer()), out.length());
-    }
-
-private:
-    std::unique_ptr<icu::SimpleDateFormat> format_;
-    std::optional<int> offset_;
-};
+constexpr const char* kDatePattern = "EEEE, d MMM";
 
 } // namespace
 
@@ -141,14 +105,14 @@ double ClockWidget::digitSize(WidgetSize size)
 
 QString ClockWidget::dateLine(const QDateTime& date)
 {
-    static DateLineFormatter shared{QLocale()};
+    static DatePatternFormatter shared{QLocale(), QString::fromLatin1(kDatePattern)};
     // The line changes once a day (or with the zone's offset): formatted once for each.
     static QDate day;
     static int offset = 0;
     static QString line;
     const QDateTime local = date.toLocalTime();
     if (!date.isValid() || local.date() != day || local.offsetFromUtc() != offset) {
-        line = shared.format(date);
+        line = shared.format(date, local.offsetFromUtc());
         day = date.isValid() ? local.date() : QDate();
         offset = local.offsetFromUtc();
     }
@@ -157,8 +121,8 @@ QString ClockWidget::dateLine(const QDateTime& date)
 
 QString ClockWidget::dateLine(const QDateTime& date, const QLocale& locale)
 {
-    DateLineFormatter formatter(locale);
-    return formatter.format(date);
+    DatePatternFormatter formatter(locale, QString::fromLatin1(kDatePattern));
+    return formatter.format(date, date.toLocalTime().offsetFromUtc());
 }
 
 ClockFace ClockWidget::face(const QDateTime& date, WidgetSize size, const AppSettings* settings)

@@ -1,5 +1,7 @@
 #include "Widgets/GridLayout.h"
 
+#include "Platform/JsonWriter.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -20,41 +22,6 @@ WidgetInstance firstRunInstance(const char* kind, WidgetSize size, int order, in
     i.col = col;
     i.row = 0;
     return i;
-}
-
-void appendJsonString(QByteArray& out, const QString& text)
-{
-    out += '"';
-    const QByteArray utf8 = text.toUtf8();
-    for (char c : utf8) {
-        const auto u = static_cast<unsigned char>(c);
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        default:
-            if (u < 0x20) {
-                static const char hex[] = "0123456789abcdef";
-                out += "\\u00";
-                out += hex[u >> 4];
-                out += hex[u & 0xF];
-            } else {
-                out += c;
-            }
-        }
-    }
-    out += '"';
-}
-
-void appendKey(QByteArray& out, const char* key)
-{
-    out += '"';
-    out += key;
-    out += "\":";
 }
 
 // An integer that fits an int; a fraction, a non-number or a value out of range gives nullopt.
@@ -180,56 +147,29 @@ GridLayout GridLayout::defaultLayout()
 
 QByteArray GridLayout::toJson() const
 {
-    QByteArray out;
-    out += "{\"instances\":[";
-    bool first = true;
+    JsonWriter w;
+    w.beginObject().key(QStringLiteral("instances")).beginArray();
     for (const WidgetInstance& i : instances) {
-        if (!first)
-            out += ',';
-        first = false;
-        out += '{';
-        appendKey(out, "id");
-        appendJsonString(out, uuidString(i.id));
-        out += ',';
-        appendKey(out, "kind");
-        appendJsonString(out, i.kind);
-        out += ',';
-        appendKey(out, "size");
-        appendJsonString(out, toString(i.size));
-        out += ',';
-        appendKey(out, "order");
-        out += QByteArray::number(i.order);
-        out += ',';
-        appendKey(out, "page");
-        out += QByteArray::number(i.page);
-        out += ',';
-        appendKey(out, "col");
-        out += QByteArray::number(i.col);
-        out += ',';
-        appendKey(out, "row");
-        out += QByteArray::number(i.row);
+        w.beginObject();
+        w.key(QStringLiteral("id")).string(uuidString(i.id));
+        w.key(QStringLiteral("kind")).string(i.kind);
+        w.key(QStringLiteral("size")).string(toString(i.size));
+        w.key(QStringLiteral("order")).integer(i.order);
+        w.key(QStringLiteral("page")).integer(i.page);
+        w.key(QStringLiteral("col")).integer(i.col);
+        w.key(QStringLiteral("row")).integer(i.row);
         if (i.settings) {
-            out += ',';
-            appendKey(out, "settings");
-            out += '{';
-            bool firstSetting = true;
-            for (const auto& [key, value] : *i.settings) {
-                if (!firstSetting)
-                    out += ',';
-                firstSetting = false;
-                appendJsonString(out, key);
-                out += ':';
-                appendJsonString(out, value);
-            }
-            out += '}';
+            w.key(QStringLiteral("settings")).beginObject();
+            for (const auto& [key, value] : *i.settings)
+                w.key(key).string(value);
+            w.endObject();
         }
-        out += '}';
+        w.endObject();
     }
-    out += "],";
-    appendKey(out, "pageCount");
-    out += QByteArray::number(pageCount);
-    out += '}';
-    return out;
+    w.endArray();
+    w.key(QStringLiteral("pageCount")).integer(pageCount);
+    w.endObject();
+    return w.bytes();
 }
 
 std::optional<GridLayout> GridLayout::fromJson(const QByteArray& bytes)

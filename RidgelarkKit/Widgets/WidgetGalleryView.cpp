@@ -1,5 +1,6 @@
 #include "Widgets/WidgetGalleryView.h"
 
+#include "Theme/Colors.h"
 #include "Widgets/GridMetrics.h"
 
 #include "Theme/AppearanceSettings.h"
@@ -42,60 +43,9 @@ QPainterPath rounded(const QRectF& rect, double radius)
     return path;
 }
 
-double lerp(double a, double b, double t) { return a + (b - a) * t; }
-
-QColor white(double opacity)
-{
-    QColor c(Qt::white);
-    c.setAlphaF(std::clamp(opacity, 0.0, 1.0));
-    return c;
-}
-
-QColor black(double opacity)
-{
-    QColor c(Qt::black);
-    c.setAlphaF(std::clamp(opacity, 0.0, 1.0));
-    return c;
-}
-
-// Blurs the alpha of a premultiplied image with three box passes in each direction, which comes
-// close to a Gaussian of the given sigma.
-void blurAlpha(QImage& image, double sigma)
-{
-    const int r = std::max(1, static_cast<int>(std::lround((std::sqrt(1 + 4 * sigma * sigma) - 1) / 2)));
-    const int w = image.width();
-    const int h = image.height();
-    std::vector<int> line(static_cast<size_t>(std::max(w, h)));
-    auto pass = [&](bool horizontal) {
-        const int count = horizontal ? h : w;
-        const int length = horizontal ? w : h;
-        for (int i = 0; i < count; ++i) {
-            auto at = [&](int j) -> QRgb& {
-                return horizontal ? reinterpret_cast<QRgb*>(image.scanLine(i))[j]
-                                  : reinterpret_cast<QRgb*>(image.scanLine(j))[i];
-            };
-            for (int j = 0; j < length; ++j)
-                line[static_cast<size_t>(j)] = qAlpha(at(j));
-            int sum = 0;
-            for (int j = -r; j <= r; ++j)
-                sum += (j >= 0 && j < length) ? line[static_cast<size_t>(j)] : 0;
-            for (int j = 0; j < length; ++j) {
-                const int a = sum / (2 * r + 1);
-                at(j) = qRgba(0, 0, 0, a);
-                const int out = j - r;
-                const int in = j + r + 1;
-                if (out >= 0)
-                    sum -= line[static_cast<size_t>(out)];
-                if (in < length)
-                    sum += line[static_cast<size_t>(in)];
-            }
-        }
-    };
-    for (int k = 0; k < 3; ++k) {
-        pass(true);
-        pass(false);
-    }
-}
+using Colors::black;
+using Colors::white;
+using Interpolation::lerp;
 
 } // namespace
 
@@ -438,20 +388,17 @@ private:
 
 // ---------------------------------------------------------------------------------------------
 
-WidgetGalleryView::WidgetGalleryView(const AppEnvironment& env, AddHandler onAdd, CloseHandler onClose, QWidget* parent)
-    : WidgetGalleryView(env, WidgetRegistry::definitions(), std::move(onAdd), std::move(onClose), parent)
+WidgetGalleryView::WidgetGalleryView(const AppEnvironment& env, QWidget* parent)
+    : WidgetGalleryView(env, WidgetRegistry::definitions(), parent)
 {
 }
 
 WidgetGalleryView::WidgetGalleryView(const AppEnvironment& env, std::vector<WidgetDefinition> definitions,
-                                     AddHandler onAdd, CloseHandler onClose, QWidget* parent)
-    : QWidget(parent), env_(env), onAdd_(std::move(onAdd)), onClose_(std::move(onClose))
+                                     QWidget* parent)
+    : QWidget(parent), env_(env)
 {
     closeButton_ = new GalleryCloseButton(this);
-    connect(closeButton_, &QAbstractButton::clicked, this, [this] {
-        if (onClose_)
-            onClose_();
-    });
+    connect(closeButton_, &QAbstractButton::clicked, this, &WidgetGalleryView::closeRequested);
 
     scroll_ = new QScrollArea(this);
     scroll_->setFrameShape(QFrame::NoFrame);
@@ -475,10 +422,7 @@ WidgetGalleryView::WidgetGalleryView(const AppEnvironment& env, std::vector<Widg
     for (size_t i = 0; i < definitions.size(); ++i) {
         auto* card = new GalleryWidgetCard(this, std::move(definitions[i]), grid_);
         const QString kind = card->definition().metadata.kind;
-        connect(card, &QAbstractButton::clicked, this, [this, kind] {
-            if (onAdd_)
-                onAdd_(kind);
-        });
+        connect(card, &QAbstractButton::clicked, this, [this, kind] { emit addRequested(kind); });
         layout->addWidget(card, static_cast<int>(i) / kColumns, static_cast<int>(i) % kColumns);
         cards_.push_back(card);
     }
@@ -649,25 +593,12 @@ void WidgetGalleryView::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
 
-    // Shadow: black at 0.45, radius 28, 12 down.
-    const double blur = 28;
-    const int margin = static_cast<int>(blur * 1.5);
-    if (shadowFor_ != panel.size()) {
-        shadowFor_ = panel.size();
-        shadow_ = QImage(panel.size().toSize() + QSize(2 * margin, 2 * margin), QImage::Format_ARGB32_Premultiplied);
-        shadow_.fill(Qt::transparent);
-        QPainter sp(&shadow_);
-        sp.setRenderHint(QPainter::Antialiasing);
-        sp.fillPath(rounded(QRectF(margin, margin, panel.width(), panel.height()), kCornerRadius), Qt::black);
-        sp.end();
-        blurAlpha(shadow_, blur / 2);
-    }
+    // Shadow: black at 0.45, radius 28, 12 down, around the panel only.
     p.save();
-    p.setOpacity(0.45);
     QPainterPath outside;
     outside.addRect(QRectF(rect()));
     p.setClipPath(outside.subtracted(rounded(panel, kCornerRadius)));
-    p.drawImage(panel.topLeft() + QPointF(-margin, -margin + 12), shadow_);
+    GlassShadow{0.45, 28, 12}.paint(p, rounded(panel, kCornerRadius), Qt::black);
     p.restore();
 
     p.fillPath(rounded(panel, kCornerRadius), t.surface.color());

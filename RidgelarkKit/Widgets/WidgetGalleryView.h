@@ -1,7 +1,7 @@
 #pragma once
 // The add-widget gallery: a card per registered widget kind with a live, scaled-down preview of
 // the kind's own view, its name and symbol, the size it is added in and the sizes it allows.
-// Clicking a card reports the kind through onAdd; the close button reports onClose. The gallery
+// Clicking a card emits addRequested with the kind; the close button emits closeRequested. The gallery
 // keeps no list of its own, filters nothing and never closes itself: its host decides.
 #include "Widgets/AppEnvironment.h"
 #include "Widgets/WidgetMetadata.h"
@@ -22,14 +22,10 @@ struct Theme;
 class WidgetGalleryView : public QWidget {
     Q_OBJECT
 public:
-    using AddHandler = std::function<void(const QString& kind)>;
-    using CloseHandler = std::function<void()>;
-
     // Lists WidgetRegistry::definitions() in registry order.
-    WidgetGalleryView(const AppEnvironment& env, AddHandler onAdd, CloseHandler onClose, QWidget* parent = nullptr);
+    explicit WidgetGalleryView(const AppEnvironment& env, QWidget* parent = nullptr);
     // Lists `definitions` as given (for hosts and tests that choose the kinds themselves).
-    WidgetGalleryView(const AppEnvironment& env, std::vector<WidgetDefinition> definitions, AddHandler onAdd,
-                      CloseHandler onClose, QWidget* parent = nullptr);
+    WidgetGalleryView(const AppEnvironment& env, std::vector<WidgetDefinition> definitions, QWidget* parent = nullptr);
     ~WidgetGalleryView() override;
 
     static constexpr double kMaxWidth = 380;
@@ -65,6 +61,10 @@ public:
     double glassStrength() const;
     const AppEnvironment& environment() const { return env_; }
 
+signals:
+    void addRequested(const QString& kind);
+    void closeRequested();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -78,13 +78,9 @@ private:
     void themeChanged();
 
     AppEnvironment env_;
-    AddHandler onAdd_;
-    CloseHandler onClose_;
     QAbstractButton* closeButton_ = nullptr;
     QScrollArea* scroll_ = nullptr;
     QWidget* grid_ = nullptr;
     std::vector<GalleryWidgetCard*> cards_;
     bool previewCheckQueued_ = false;
-    QImage shadow_;   // the panel's blurred shadow, made again when the panel changes size
-    QSizeF shadowFor_;
 };

@@ -1,5 +1,6 @@
 #include "Widgets/WidgetGridView.h"
 
+#include "Theme/Colors.h"
 #include "Widgets/TileInteraction.h"
 #include "Theme/AppearanceSettings.h"
 #include "Theme/Spring.h"
@@ -117,7 +118,7 @@ void WidgetGridView::rebuild()
         const QRect target = tileRect(i, inset_, flipped).toAlignedRect();
         if (!tile) {
             tile = new WidgetTileView(env_, i, this);
-            tile->onDragStart = [this](WidgetTileView* t) { startDrag(t); };
+            connect(tile, &WidgetTileView::dragStarted, this, &WidgetGridView::startDrag);
             tiles_.insert(i.id, tile);
             tile->setTargetSize(target.size());
             appear(tile, target, i);
@@ -163,10 +164,7 @@ void WidgetGridView::glide(WidgetTileView* tile, const QRect& target)
     spring->animate(0, 1, 0.3, 0.84, [guard, from, to](double t) {
         if (!guard)
             return;
-        auto mix = [t](double a, double b) { return a + (b - a) * t; };
-        guard->setGeometry(QRectF(mix(from.x(), to.x()), mix(from.y(), to.y()), mix(from.width(), to.width()),
-                                  mix(from.height(), to.height()))
-                               .toAlignedRect());
+        guard->setGeometry(Interpolation::lerp(from, to, t).toAlignedRect());
     });
 }
 
@@ -191,10 +189,10 @@ void WidgetGridView::appear(WidgetTileView* tile, const QRect& target, const Wid
         spring->animate(0, 1, 0.35, 0.7, [guard, full, small](double t) {
             if (!guard)
                 return;
-            auto mix = [t](double a, double b) { return a + (b - a) * t; };
-            guard->setGeometry(QRectF(mix(small.x(), full.x()), full.y(), mix(small.width(), full.width()),
-                                      mix(small.height(), full.height()))
-                                   .toAlignedRect());
+            // Grows from the middle of the top edge: the top stays where it is.
+            QRectF r = Interpolation::lerp(small, full, t);
+            r.moveTop(full.y());
+            guard->setGeometry(r.toAlignedRect());
             if (auto* e = qobject_cast<QGraphicsOpacityEffect*>(guard->graphicsEffect())) {
                 if (t >= 1.0)
                     guard->setGraphicsEffect(nullptr);

@@ -331,8 +331,7 @@ void WidgetTileView::mouseMoveEvent(QMouseEvent* event)
     if (pressed_ && (event->buttons() & Qt::LeftButton) &&
         (event->pos() - pressPos_).manhattanLength() >= QApplication::startDragDistance()) {
         pressed_ = false;
-        if (onDragStart)
-            onDragStart(this);
+        emit dragStarted(this);
     }
 }
 

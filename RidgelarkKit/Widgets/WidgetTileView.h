@@ -44,8 +44,10 @@ public:
     // The size the grid moves this tile to. While it grows or shrinks on its way there (or turns),
     // its backdrop is drawn once at this size and stretched, not drawn anew for every frame.
     void setTargetSize(const QSize& size);
-    // Starts a tile drag; the grid sets this.
-    std::function<void(WidgetTileView*)> onDragStart;
+
+signals:
+    // The pointer moved far enough with the button held to start a tile drag.
+    void dragStarted(WidgetTileView* tile);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

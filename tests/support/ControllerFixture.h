@@ -15,18 +15,13 @@ class ControllerFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        savedData_ = qgetenv("XDG_DATA_HOME");
-        qputenv("XDG_DATA_HOME", data_.path().toUtf8());
+        platform.dataFolder = data_.path();
         platform.screens.list = {FakeScreens::plain(1920, 1080, 25)};
     }
-    void TearDown() override
-    {
-        controller.reset();
-        qputenv("XDG_DATA_HOME", savedData_);
-    }
+    void TearDown() override { controller.reset(); }
     NotchController& make(bool onboarded = true)
     {
-        defaults.defaults().setBool("ridgelark.onboardingCompleted", onboarded);
+        defaults.setBool("ridgelark.onboardingCompleted", onboarded);
         controller = std::make_unique<NotchController>(platform.services());
         controller->reposition();
         flush();
@@ -40,9 +35,8 @@ protected:
     }
 
     QTemporaryDir data_;
-    QByteArray savedData_;
-    ScopedDefaults defaults;
     FakePlatform platform;
+    UserDefaults& defaults = *platform.defaults;
     FakeScreens& screens = platform.screens;
     FakePointer& pointer = platform.pointer;
     FakeWindows& windows = platform.windows;

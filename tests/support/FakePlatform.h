@@ -1,15 +1,22 @@
 #pragma once
 // A PlatformServices made of fakes: fake screens, pointer, windows and a manual clock, quiet
-// status sources and an in-memory login item. Tests adjust the members and hand services() to
+// status sources, an in-memory login item, no compositor, a desktop that states no wishes and
+// in-memory preferences. Tests adjust the members and hand services() to
 // the store graph or the controller; the fakes must outlive what they were handed to.
+#include "Platform/Compositor.h"
+#include "Platform/DesktopPreferences.h"
 #include "Platform/LoginItemBackend.h"
 #include "Platform/PlatformServices.h"
+#include "Platform/UserDefaults.h"
 #include "support/Fakes.h"
 #include "support/SensorFakes.h"
 #include "support/StatusFakes.h"
 #include "support/SystemFakes.h"
 
+#include <QPointer>
 #include <memory>
+#include <utility>
+#include <vector>
 
 class MemoryLoginItem final : public LoginItemBackend {
 public:
@@ -27,6 +34,30 @@ public:
     }
 };
 
+class FakeCompositor final : public Compositor {
+public:
+    bool on = false;
+    bool running() override { return on; }
+};
+
+// Delivers the reduced-motion wish the test sets with setReducedMotion() to every follower.
+class FakeDesktopPreferences final : public DesktopPreferences {
+public:
+    void followReducedMotion(QObject* context, std::function<void(bool)> apply) override
+    {
+        followers_.push_back({QPointer<QObject>(context), std::move(apply)});
+    }
+    void setReducedMotion(bool reduce)
+    {
+        for (auto& [context, apply] : followers_)
+            if (context)
+                apply(reduce);
+    }
+
+private:
+    std::vector<std::pair<QPointer<QObject>, std::function<void(bool)>>> followers_;
+};
+
 struct FakePlatform {
     FakeScreens screens;
     FakePointer pointer;
@@ -41,6 +72,10 @@ struct FakePlatform {
     std::shared_ptr<FakeMachineIdentity> machineIdentity = std::make_shared<FakeMachineIdentity>();
     std::shared_ptr<FakePowerSupplies> powerSupplies = std::make_shared<FakePowerSupplies>();
     std::shared_ptr<FakeThermalState> thermalState = std::make_shared<FakeThermalState>();
+    std::shared_ptr<FakeCompositor> compositor = std::make_shared<FakeCompositor>();
+    std::shared_ptr<FakeDesktopPreferences> desktopPreferences = std::make_shared<FakeDesktopPreferences>();
+    std::shared_ptr<UserDefaults> defaults = std::make_shared<UserDefaults>(QString());
+    QString dataFolder; // empty: the test process's data folder
     std::shared_ptr<FakeSystemCounters> systemCounters = std::make_shared<FakeSystemCounters>();
 
     PlatformServices services()
@@ -58,6 +93,10 @@ struct FakePlatform {
         s.machineIdentity = machineIdentity;
         s.powerSupplies = powerSupplies;
         s.thermalState = thermalState;
+        s.compositor = compositor;
+        s.desktopPreferences = desktopPreferences;
+        s.defaults = defaults;
+        s.dataFolder = dataFolder;
         s.systemCounters = systemCounters;
         return s;
     }

@@ -32,13 +32,9 @@ QString TestEnvironment::root()
 ScopedDefaults::ScopedDefaults(bool onDisk) : dir_(std::make_unique<QTemporaryDir>())
 {
     defaults_ = std::make_unique<UserDefaults>(onDisk ? dir_->filePath("defaults.json") : QString());
-    UserDefaults::setStandard(defaults_.get());
 }
 
-ScopedDefaults::~ScopedDefaults()
-{
-    UserDefaults::setStandard(nullptr);
-}
+ScopedDefaults::~ScopedDefaults() = default;
 
 QString ScopedDefaults::path() const
 {

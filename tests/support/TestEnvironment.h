@@ -12,11 +12,12 @@ void prepare();
 QString root();
 }
 
-// A fresh in-memory-or-file UserDefaults installed as the standard store for one test.
+// A fresh in-memory-or-file UserDefaults for one test, handed to the stores it builds.
 class ScopedDefaults {
 public:
     explicit ScopedDefaults(bool onDisk = false);
     ~ScopedDefaults();
+    operator UserDefaults&() { return *defaults_; }
     UserDefaults& defaults() { return *defaults_; }
     QString path() const;
 

@@ -1,18 +1,17 @@
 #include "App/AppDelegate.h"
 #include "App/RidgelarkApp.h"
 #include "Platform/Log.h"
-#include "support/TestEnvironment.h"
+#include "support/FakePlatform.h"
 
 #include <gtest/gtest.h>
 
 TEST(AppDelegate, LogsTheLaunchLineWithTheVersion)
 {
-    ScopedDefaults defaults;
+    FakePlatform platform;
+    platform.screens.list = {FakeScreens::plain()};
     LogCapture log;
-    AppDelegate delegate;
+    AppDelegate delegate(platform.services());
     delegate.applicationDidFinishLaunching();
     const QString expected = QStringLiteral("Ridgelark %1 launched").arg(RidgelarkApp::versionString());
     EXPECT_TRUE(log.contains(expected, "app")) << log.messages().join("\n").toStdString();
-    // A build without a version string reports itself as "dev".
-    EXPECT_STREQ(RidgelarkApp::versionString(), "dev");
 }

@@ -18,7 +18,6 @@
 namespace {
 
 struct ControllerFixture {
-    ScopedDefaults defaults{true};
     FakePlatform platform;
     std::unique_ptr<NotchController> controller;
     ControllerFixture()

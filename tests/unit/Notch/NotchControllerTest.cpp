@@ -195,17 +195,17 @@ TEST_F(ControllerTest, PagesAreClampedAndTraced)
     EXPECT_TRUE(log.contains("Page -> 2/2"));
     // Swipes are ignored while a tile's options or the gallery are open.
     c.viewModel()->setOptionsOpen(true);
-    c.container()->onSwipeRight();
-    c.container()->onSwipeDown();
+    emit c.container()->swipedRight();
+    emit c.container()->swipedDown();
     EXPECT_EQ(c.viewModel()->currentPage(), 2);
     EXPECT_FALSE(expanded());
     c.viewModel()->setOptionsOpen(false);
-    c.container()->onSwipeRight();
+    emit c.container()->swipedRight();
     EXPECT_EQ(c.viewModel()->currentPage(), 1);
-    c.container()->onSwipeDown();
+    emit c.container()->swipedDown();
     EXPECT_TRUE(expanded());
     EXPECT_TRUE(c.viewModel()->isPinned());
-    c.container()->onSwipeUp();
+    emit c.container()->swipedUp();
     EXPECT_FALSE(expanded());
     EXPECT_FALSE(c.viewModel()->isPinned());
 }
@@ -258,8 +258,7 @@ TEST_F(ControllerTest, TallGridIsCappedAt600)
     GridLayout layout;
     layout.pageCount = 1;
     layout.instances = {WidgetInstance{QUuid::createUuid(), "clock", WidgetSize::small, 0, 0, 0, 7, std::nullopt}};
-    QDir().mkpath(data_.filePath("Ridgelark"));
-    QFile f(data_.filePath("Ridgelark/grid.json"));
+    QFile f(data_.filePath("grid.json"));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(layout.toJson());
     f.close();
@@ -296,7 +295,7 @@ TEST_F(ControllerTest, HeadsUpDisplayLastsOneAndAHalfSecondsAfterTheLastChange)
 
 TEST_F(ControllerTest, RefreshRateRetimesTheTickerWithoutStartingIt)
 {
-    defaults.defaults().setString("ridgelark.refreshRate", "saver");
+    defaults.setString("ridgelark.refreshRate", "saver");
     auto& c = make();
     EXPECT_DOUBLE_EQ(c.ticker()->interval(), 5.0);
     c.appSettings()->setRefreshRate(RefreshRate::live);
@@ -353,7 +352,7 @@ TEST_F(ControllerTest, HistorySamplesWhileExpandedOrWhileAUsageGraphIsPlaced)
 TEST_F(ControllerTest, AGraphInTheSavedLayoutSamplesFromStart)
 {
     {
-        GridStore saved;
+        GridStore saved(data_.filePath("grid.json"));
         saved.add(QStringLiteral("usagegraph"), 0);
     }
     auto& c = make();

@@ -55,7 +55,7 @@ TEST(NotchHUDView, RecoloursWithTheTheme)
 {
     ScopedDefaults defaults;
     QTemporaryDir dir;
-    ThemeStore store(dir.filePath("theme.json"));
+    ThemeStore store(defaults, dir.filePath("theme.json"));
     NotchEnvironment env;
     env.themeStore = &store;
     NotchHUDView hud(env, HUDType::volume(1));

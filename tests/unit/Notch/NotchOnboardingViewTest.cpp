@@ -26,13 +26,13 @@ protected:
 
     QString left() const { return view.leftButton()->text(); }
     QString right() const { return view.rightButton()->text(); }
-    bool stored() const { return UserDefaults::standard().boolForKey(NotchViewModel::kOnboardingKey); }
+    bool stored() { return defaults.defaults().boolForKey(NotchViewModel::kOnboardingKey); }
 
     ScopedDefaults defaults{true};
     QTemporaryDir dir;
-    NotchViewModel viewModel;
-    ThemeStore store{dir.filePath("theme.json")};
-    AppSettings settings;
+    NotchViewModel viewModel{defaults};
+    ThemeStore store{defaults, dir.filePath("theme.json")};
+    AppSettings settings{defaults};
     NotchOnboardingView view{makeEnv()};
 };
 

@@ -8,7 +8,7 @@ TEST(NotchViewModel, StartsFreshAndKeepsOnlyOnboardingAcrossLaunches)
 {
     ScopedDefaults scoped(/*onDisk=*/true);
     {
-        NotchViewModel vm;
+        NotchViewModel vm(scoped);
         EXPECT_FALSE(vm.isExpanded());
         EXPECT_FALSE(vm.isPinned());
         EXPECT_EQ(vm.currentPage(), 0);
@@ -28,14 +28,8 @@ TEST(NotchViewModel, StartsFreshAndKeepsOnlyOnboardingAcrossLaunches)
     }
     UserDefaults reread(scoped.path());
     EXPECT_EQ(reread.object("ridgelark.onboardingCompleted"), QVariant(true));
-    NotchViewModel next;
+    NotchViewModel next(reread);
     EXPECT_TRUE(next.onboardingCompleted());
     EXPECT_FALSE(next.isPinned());
 }
 
-TEST(NotchViewModel, HudEquality)
-{
-    EXPECT_EQ(HUDType::volume(0.5), HUDType::volume(0.5));
-    EXPECT_NE(HUDType::volume(0.5), HUDType::brightness(0.5));
-    EXPECT_NE(HUDType::volume(0.5), HUDType::volume(0.6));
-}

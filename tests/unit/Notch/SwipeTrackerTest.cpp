@@ -10,7 +10,10 @@ using Dir = SwipeTracker::Direction;
 struct Recorder {
     SwipeTracker t;
     std::vector<Dir> fired;
-    Recorder() { t.onSwipe = [this](Dir d) { fired.push_back(d); }; }
+    Recorder()
+    {
+        QObject::connect(&t, &SwipeTracker::swiped, [this](Dir d) { fired.push_back(d); });
+    }
 };
 } // namespace
 

@@ -4,7 +4,7 @@
 #include <QCoreApplication>
 #include <QDBusMessage>
 #include <QDBusVariant>
-#include <QElapsedTimer>
+#include <QtCore/qtestsupport_core.h>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -25,14 +25,6 @@ public slots:
     }
 };
 
-void waitFor(const std::function<bool()>& done)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < 3000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
-
 } // namespace
 
 TEST(DesktopPreferences, FollowsTheDesktopsAnimationSwitch)
@@ -49,8 +41,8 @@ TEST(DesktopPreferences, FollowsTheDesktopsAnimationSwitch)
 
     QObject context;
     std::vector<bool> seen;
-    DesktopPreferences::followReducedMotion(client, &context, [&](bool reduce) { seen.push_back(reduce); });
-    waitFor([&] { return !seen.empty(); });
+    DesktopPreferences::overBus(client)->followReducedMotion(&context, [&](bool reduce) { seen.push_back(reduce); });
+    QTest::qWaitFor([&] { return !seen.empty(); }, 3000);
     ASSERT_EQ(seen, std::vector<bool>{true});
 
     // A change announced by the portal arrives as it happens; other keys are ignored.
@@ -65,7 +57,7 @@ TEST(DesktopPreferences, FollowsTheDesktopsAnimationSwitch)
     announce("org.gnome.desktop.interface", "enable-animations", false, other);
     announce("org.gnome.desktop.interface", "gtk-theme", true, service);
     announce("org.gnome.desktop.interface", "enable-animations", true, service);
-    waitFor([&] { return seen.size() >= 2; });
+    QTest::qWaitFor([&] { return seen.size() >= 2; }, 3000);
     EXPECT_EQ(seen, (std::vector<bool>{true, false}));
 }
 

@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QtCore/qtestsupport_core.h>
 #include <gtest/gtest.h>
 #include <optional>
 
@@ -41,10 +42,7 @@ DoNotDisturbReading readOnce(DoNotDisturbSource& source)
 {
     std::optional<DoNotDisturbReading> got;
     source.read([&](DoNotDisturbReading r) { got = r; });
-    QElapsedTimer t;
-    t.start();
-    while (!got && t.elapsed() < 3000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QTest::qWaitFor([&] { return got.has_value(); }, 3000);
     EXPECT_TRUE(got.has_value());
     return got.value_or(DoNotDisturbReading{});
 }

@@ -7,16 +7,14 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
+#include <QtCore/qtestsupport_core.h>
 #include <functional>
 
 namespace {
 
 void spinUntil(const std::function<bool()>& done, int ms = 3000)
 {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QTest::qWaitFor(done, ms);
 }
 
 class ScopedPulseServerAddress {

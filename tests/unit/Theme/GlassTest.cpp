@@ -1,6 +1,7 @@
 #include "Theme/Glass.h"
 
 #include "Theme/AppearanceSettings.h"
+#include "support/FakePlatform.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -86,30 +87,6 @@ TEST(GlassTileTest, BaseOpacityFollowsTheStrength)
     }
 }
 
-TEST(GlassTileTest, FocusChangesSheenGlowRimAndShadowsTogether)
-{
-    const auto plain = GlassTileBackground::parameters(0.55, false, kGlass);
-    EXPECT_EQ(plain.sheenWhite, 0.055);
-    EXPECT_EQ(plain.sheenAccent, 0.035);
-    EXPECT_EQ(plain.glowOverlay, 0.0);
-    EXPECT_EQ(plain.rimWidth, 0.8);
-    EXPECT_EQ(plain.rimWhite, 0.08);
-    EXPECT_EQ(plain.rimSeparator, 0.22);
-    EXPECT_EQ(plain.accentShadow, (GlassShadow{0.04, 4, 1}));
-    EXPECT_EQ(plain.darkShadow, (GlassShadow{0.18, 4, 2}));
-
-    const auto focused = GlassTileBackground::parameters(0.55, true, kGlass);
-    EXPECT_EQ(focused.baseOpacity, plain.baseOpacity);
-    EXPECT_EQ(focused.sheenWhite, 0.1);
-    EXPECT_EQ(focused.sheenAccent, 0.12);
-    EXPECT_EQ(focused.glowOverlay, 0.12);
-    EXPECT_EQ(focused.rimWidth, 1.1);
-    EXPECT_EQ(focused.rimWhite, 0.18);
-    EXPECT_EQ(focused.rimSeparator, 0.5);
-    EXPECT_EQ(focused.accentShadow, (GlassShadow{0.12, 10, 3}));
-    EXPECT_EQ(focused.darkShadow, (GlassShadow{0.18, 9, 4}));
-}
-
 TEST(GlassStrengthTest, PercentIsTruncatedFromTheClampedValue)
 {
     const std::pair<double, int> cases[] = {{0.55, 55}, {0.57, 56}, {0, 0},     {1, 100},
@@ -172,6 +149,36 @@ TEST(GlassPaintTest, TileLetsMoreThroughAsStrengthRises)
     EXPECT_EQ(withTile(stripes(Qt::red, Qt::blue), 0.55, kGlass).pixelColor(5, 5), QColor(Qt::blue));
 }
 
+TEST(GlassPaintTest, TileSheenGlowRimAndShadowsShowAndGrowWithFocus)
+{
+    const QColor grey(128, 128, 128);
+    const auto tile = [&](bool focused) {
+        QImage img = stripes(grey, grey);
+        QPainter p(&img);
+        GlassTileBackground::paint(p, QRectF(50, 40, 200, 120), 22, Theme::defaultTheme(), 0.55, kGlass, focused);
+        return img;
+    };
+    const QImage plain = tile(false);
+    const QImage focused = tile(true);
+    const auto light = [](const QImage& img, int x, int y) { return qGray(img.pixel(x, y)); };
+    // Accent minus red: how far a pixel leans towards the (blue) accent.
+    const auto accentLean = [](const QImage& img, int x, int y) {
+        const QColor c = img.pixelColor(x, y);
+        return c.blue() - c.red();
+    };
+    // The sheen lights the top-left of the tile and fades towards the bottom-right; focus
+    // strengthens it.
+    EXPECT_GT(light(plain, 80, 60), light(plain, 220, 140) + 2);
+    EXPECT_GT(light(focused, 80, 60), light(plain, 80, 60));
+    // Focus tints the whole tile towards the accent.
+    EXPECT_GT(accentLean(focused, 220, 140), accentLean(plain, 220, 140) + 3);
+    // The rim brightens the top edge, more so with focus.
+    EXPECT_GT(light(plain, 150, 40), light(plain, 150, 44));
+    EXPECT_GT(light(focused, 150, 40), light(plain, 150, 40));
+    // The focused shadows reach further below the tile.
+    EXPECT_LT(light(focused, 150, 168), light(plain, 150, 168));
+}
+
 TEST(GlassPaintTest, TileShadowFallsBelowNotThrough)
 {
     const QImage img = withTile(stripes(Qt::white, Qt::white), 0.55, kGlass);
@@ -210,21 +217,25 @@ TEST(GlassPaintTest, OutOfRangeColoursAreClampedWhereDrawn)
     EXPECT_EQ(theme.surface.red, 2.0);
 }
 
-TEST(AppearanceSettingsTest, OffscreenHasNoCompositorAndOverridesWin)
+TEST(AppearanceSettingsTest, FollowsTheCompositorItIsHanded)
 {
-    AppearanceSettings& s = AppearanceSettings::instance();
     ASSERT_EQ(QGuiApplication::platformName(), "offscreen");
-    EXPECT_FALSE(AppearanceSettings::detectCompositor());
-    EXPECT_FALSE(s.compositorAvailable());
+    EXPECT_FALSE(Compositor::system()->running());
 
+    AppearanceSettings& s = AppearanceSettings::instance();
+    auto compositor = std::make_shared<FakeCompositor>();
+    s.setCompositor(compositor);
+    EXPECT_FALSE(s.compositorAvailable());
     int changes = 0;
     QObject guard;
     QObject::connect(&s, &AppearanceSettings::compositorAvailableChanged, &guard, [&] { ++changes; });
-    s.overrideCompositorAvailability(true);
+    compositor->on = true;
+    EXPECT_FALSE(s.compositorAvailable()); // asked once, until asked again
+    s.refreshCompositorAvailability();
     s.setReduceTransparency(true);
     EXPECT_EQ(s.glassContext(), (GlassContext{true, true}));
     EXPECT_EQ(changes, 1);
-    s.overrideCompositorAvailability(std::nullopt);
+    s.setCompositor(nullptr);
     s.setReduceTransparency(false);
     EXPECT_EQ(s.glassContext(), (GlassContext{false, false}));
     EXPECT_EQ(changes, 2);

@@ -108,8 +108,8 @@ protected:
 
     ScopedDefaults defaults{true};
     QTemporaryDir dir;
-    ThemeStore store{dir.filePath("theme.json")};
-    AppSettings settings;
+    ThemeStore store{defaults, dir.filePath("theme.json")};
+    AppSettings settings{defaults};
     ScriptedLoginItem* loginBackend = nullptr;
     std::unique_ptr<LoginItemService> login;
     SettingsEnvironment env;
@@ -159,7 +159,7 @@ TEST_F(ThemeSettingsViewTest, TheSoftwareUpdateCardGoesLastOnGeneral)
 
 TEST_F(ThemeSettingsViewTest, GeneralControlsWriteTheirPreferencesAtOnce)
 {
-    UserDefaults& stored = UserDefaults::standard();
+    UserDefaults& stored = defaults;
 
     pick("languagePicker", QStringLiteral("Deutsch"));
     EXPECT_EQ(settings.language(), AppLanguage::german);
@@ -294,11 +294,11 @@ TEST_F(ThemeSettingsViewTest, GlassSliderRunsFromZeroToOneHundredPercent)
     };
     press(0);
     EXPECT_EQ(store.glassStrength(), 0.0);
-    EXPECT_EQ(UserDefaults::standard().doubleForKey(ThemeStore::kGlassStrengthKey), 0.0);
+    EXPECT_EQ(defaults.defaults().doubleForKey(ThemeStore::kGlassStrengthKey), 0.0);
     EXPECT_EQ(percent->text(), "0%");
     press(slider->width());
     EXPECT_EQ(store.glassStrength(), 1.0);
-    EXPECT_EQ(UserDefaults::standard().doubleForKey(ThemeStore::kGlassStrengthKey), 1.0);
+    EXPECT_EQ(defaults.defaults().doubleForKey(ThemeStore::kGlassStrengthKey), 1.0);
     EXPECT_EQ(percent->text(), "100%");
 
     store.setGlassStrength(0.57);

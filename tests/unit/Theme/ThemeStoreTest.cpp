@@ -49,7 +49,7 @@ protected:
 
 TEST_F(ThemeStoreTest, FirstStartUsesDefaultsAndWritesNothing)
 {
-    ThemeStore store(path());
+    ThemeStore store(defaults, path());
     EXPECT_EQ(store.current(), Theme::defaultTheme());
     EXPECT_EQ(store.glassStrength(), 0.55);
     EXPECT_EQ(store.fileURL(), path());
@@ -70,14 +70,14 @@ TEST_F(ThemeStoreTest, LoadsTheFileUnchanged)
     Theme edited = Theme::builtIns()[2]; // "ocean" with colours of its own
     edited.accent = ThemeColor{0.25, 1.5, -0.5, 0.75};
     writeFile(*edited.encode());
-    EXPECT_EQ(ThemeStore(path()).current(), edited);
+    EXPECT_EQ(ThemeStore(defaults, path()).current(), edited);
 
     Theme custom = Theme::defaultTheme();
     custom.id = "custom";
     custom.name = "Custom";
     custom.surface = ThemeColor{0.1, 0.2, 0.3, 0.4};
     writeFile(*custom.encode());
-    EXPECT_EQ(ThemeStore(path()).current(), custom);
+    EXPECT_EQ(ThemeStore(defaults, path()).current(), custom);
 }
 
 TEST_F(ThemeStoreTest, UnusableFileGivesTheDefaultAndIsKeptAsideAtTheFirstSave)
@@ -86,7 +86,7 @@ TEST_F(ThemeStoreTest, UnusableFileGivesTheDefaultAndIsKeptAsideAtTheFirstSave)
                                  QByteArray(R"({"id":"x","name":"y"})")}) {
         QFile::remove(path() + ".unreadable");
         writeFile(bad);
-        ThemeStore store(path());
+        ThemeStore store(defaults, path());
         EXPECT_EQ(store.current(), Theme::defaultTheme()) << bad.constData();
         EXPECT_EQ(readFile(), bad) << "reading never touches the file";
         EXPECT_FALSE(QFile::exists(path() + ".unreadable"));
@@ -104,7 +104,7 @@ TEST_F(ThemeStoreTest, ExtraKeysLoadAndAreDroppedByTheNextSave)
     QByteArray json = *Theme::builtIns()[4].encode();
     json.insert(1, R"("mine":[1,2],)");
     writeFile(json);
-    ThemeStore store(path());
+    ThemeStore store(defaults, path());
     EXPECT_EQ(store.current(), Theme::builtIns()[4]);
     store.save();
     EXPECT_EQ(readFile(), *Theme::builtIns()[4].encode());
@@ -113,7 +113,7 @@ TEST_F(ThemeStoreTest, ExtraKeysLoadAndAreDroppedByTheNextSave)
 
 TEST_F(ThemeStoreTest, SelectPaletteMatchesExactIdsAndSavesEveryTime)
 {
-    ThemeStore store(path());
+    ThemeStore store(defaults, path());
     SignalCount changed(&store, &ThemeStore::currentChanged);
 
     store.selectPalette("tokyo_drift");
@@ -139,7 +139,7 @@ TEST_F(ThemeStoreTest, SelectPaletteMatchesExactIdsAndSavesEveryTime)
 TEST_F(ThemeStoreTest, ColourEditMakesACustomThemeThatSurvivesARestart)
 {
     {
-        ThemeStore store(path());
+        ThemeStore store(defaults, path());
         SignalCount changed(&store, &ThemeStore::currentChanged);
         store.setColorRole(ThemeRole::Surface, QColor::fromRgbF(0.2f, 0.4f, 0.6f, 0.5f));
         EXPECT_EQ(changed.count(), 1);
@@ -155,7 +155,7 @@ TEST_F(ThemeStoreTest, ColourEditMakesACustomThemeThatSurvivesARestart)
         EXPECT_EQ(others, Theme::defaultTheme());
         EXPECT_EQ(store.colorRole(ThemeRole::Surface), t.surface.color());
     }
-    ThemeStore again(path());
+    ThemeStore again(defaults, path());
     EXPECT_EQ(again.current().id, "custom");
     EXPECT_NEAR(again.current().surface.green, 0.4, 1e-4);
 
@@ -168,7 +168,7 @@ TEST_F(ThemeStoreTest, ColourEditMakesACustomThemeThatSurvivesARestart)
 TEST_F(ThemeStoreTest, GlassStrengthIsStoredOnEveryAssignmentAsGiven)
 {
     {
-        ThemeStore store(path());
+        ThemeStore store(defaults, path());
         SignalCount changed(&store, &ThemeStore::glassStrengthChanged);
         store.setGlassStrength(0.8);
         store.setGlassStrength(0.8);
@@ -181,9 +181,7 @@ TEST_F(ThemeStoreTest, GlassStrengthIsStoredOnEveryAssignmentAsGiven)
         EXPECT_EQ(stored.toDouble(), 0.0);
     }
     UserDefaults reread(defaults.path());
-    UserDefaults::setStandard(&reread);
-    EXPECT_EQ(ThemeStore(path()).glassStrength(), 0.0);
-    UserDefaults::setStandard(&defaults.defaults());
+    EXPECT_EQ(ThemeStore(reread, path()).glassStrength(), 0.0);
 }
 
 TEST_F(ThemeStoreTest, StoredStrengthThatIsNoFiniteNumberReadsAsDefault)
@@ -196,11 +194,11 @@ TEST_F(ThemeStoreTest, StoredStrengthThatIsNoFiniteNumberReadsAsDefault)
     };
     for (const auto& [what, value] : cases) {
         defaults.defaults().setObject("ridgelark.glassStrength", value);
-        EXPECT_EQ(ThemeStore(path()).glassStrength(), 0.55) << what;
+        EXPECT_EQ(ThemeStore(defaults, path()).glassStrength(), 0.55) << what;
         EXPECT_EQ(defaults.defaults().object("ridgelark.glassStrength").typeId(), value.typeId()) << "left as stored";
     }
     defaults.defaults().setDouble("ridgelark.glassStrength", 0.3);
-    EXPECT_EQ(ThemeStore(path()).glassStrength(), 0.3);
+    EXPECT_EQ(ThemeStore(defaults, path()).glassStrength(), 0.3);
 }
 
 TEST_F(ThemeStoreTest, FailedSaveIsLoggedAndTheThemeStaysCurrent)
@@ -209,7 +207,7 @@ TEST_F(ThemeStoreTest, FailedSaveIsLoggedAndTheThemeStaysCurrent)
     QFile blocker(dir.filePath("blocker"));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    ThemeStore store(dir.filePath("blocker/theme.json"));
+    ThemeStore store(defaults, dir.filePath("blocker/theme.json"));
 
     LogCapture cap;
     store.selectPalette("rose");
@@ -221,7 +219,7 @@ TEST_F(ThemeStoreTest, FailedSaveIsLoggedAndTheThemeStaysCurrent)
     EXPECT_EQ(cap.records()[0].category, "Theme");
 
     // An edit that cannot be encoded is logged the same way and stays current too.
-    ThemeStore good(path());
+    ThemeStore good(defaults, path());
     cap.clear();
     Theme broken = Theme::defaultTheme();
     broken.accent.red = std::numeric_limits<double>::infinity();

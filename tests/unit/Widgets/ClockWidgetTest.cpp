@@ -92,7 +92,7 @@ TEST(ClockWidget, DigitSizeBySize)
 TEST(ClockWidget, FaceFollowsSizeAndPreferences)
 {
     ScopedDefaults defaults;
-    AppSettings settings;
+    AppSettings settings{defaults};
     const QDateTime at = evening();
 
     // 24-hour clock with seconds: no marker is built at all.
@@ -141,9 +141,9 @@ TEST(ClockWidget, DateLineNamesWeekdayDayAndShortMonth)
 TEST(ClockWidgetView, FollowsTheSharedTickAndLaysTheRowOnOneBaseline)
 {
     ScopedDefaults defaults;
-    AppSettings settings;
+    AppSettings settings{defaults};
     settings.setClock24h(false);
-    ThemeStore theme;
+    ThemeStore theme{defaults};
     TickCoordinator ticker;
     AppEnvironment env;
     env.appSettings = &settings;
@@ -213,7 +213,7 @@ TEST(ClockSettingsView, PickersShowTheOptionsAndSaveThemToTheGridFile)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("grid.json"));
     GridStore grid(path);
-    ThemeStore theme;
+    ThemeStore theme{defaults};
     AppEnvironment env;
     env.themeStore = &theme;
     env.gridStore = &grid;

@@ -74,13 +74,17 @@ void clickAt(QWidget* root, QPoint pos)
 struct GalleryFixture {
     ScopedDefaults defaults;
     QTemporaryDir dir;
-    ThemeStore theme{dir.filePath("theme.json")};
+    ThemeStore theme{defaults, dir.filePath("theme.json")};
     AppEnvironment env;
     QStringList added;
     int closed = 0;
     GalleryFixture() { env.themeStore = &theme; }
-    WidgetGalleryView::AddHandler onAdd() { return [this](const QString& kind) { added << kind; }; }
-    WidgetGalleryView::CloseHandler onClose() { return [this] { ++closed; }; }
+    // Records what the gallery reports.
+    void listen(WidgetGalleryView& gallery)
+    {
+        QObject::connect(&gallery, &WidgetGalleryView::addRequested, [this](const QString& kind) { added << kind; });
+        QObject::connect(&gallery, &WidgetGalleryView::closeRequested, [this] { ++closed; });
+    }
 };
 
 } // namespace
@@ -116,7 +120,8 @@ TEST(WidgetGalleryView, ListsTheRegisteredKindsInRegistryOrder)
 {
     SettingsWidgetFakes::registerFixedKinds();
     GalleryFixture f;
-    WidgetGalleryView gallery(f.env, f.onAdd(), f.onClose());
+    WidgetGalleryView gallery(f.env);
+    f.listen(gallery);
     QStringList expected;
     for (const WidgetDefinition& d : WidgetRegistry::definitions())
         expected << d.metadata.kind;
@@ -128,7 +133,8 @@ TEST(WidgetGalleryView, CardsReportTheirKindAndBuildPreviewsAsTheyScrollIntoView
 {
     GalleryFixture f;
     std::vector<MadeView> made;
-    WidgetGalleryView gallery(f.env, recordingDefinitions(12, &made), f.onAdd(), f.onClose());
+    WidgetGalleryView gallery(f.env, recordingDefinitions(12, &made));
+    f.listen(gallery);
     gallery.resize(500, 360);
     gallery.show();
     settle();

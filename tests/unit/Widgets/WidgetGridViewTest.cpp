@@ -114,9 +114,9 @@ protected:
     ScopedDefaults defaults;
     QTemporaryDir dir;
     TileInteraction vm;
-    ThemeStore theme{dir.filePath("theme.json")};
+    ThemeStore theme{defaults, dir.filePath("theme.json")};
     GridStore grid{dir.filePath("grid.json")};
-    AppSettings settings;
+    AppSettings settings{defaults};
     AppEnvironment env;
 };
 } // namespace
