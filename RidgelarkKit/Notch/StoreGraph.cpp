@@ -35,7 +35,7 @@ StoreGraph::StoreGraph(const PlatformServices& services) : platform(services)
     // join here
     temperature = std::make_unique<TemperatureService>(TemperatureService::Sources{
         platform.smc, platform.temperatureSensors, platform.machineIdentity, platform.powerSupplies,
-        platform.thermalState, nullptr, nullptr});
+        platform.thermalState, &defaults, nullptr});
     loginItem = std::make_unique<LoginItemService>(platform.loginItems);
     appSettings = std::make_unique<AppSettings>(defaults);
     // crypto, sun and moon, countdown, stopwatch, currency, the updater and the volume and

@@ -12,8 +12,11 @@
 TemperatureService::TemperatureService(Sources sources, QObject* parent)
     : QObject(parent), sources_(std::move(sources))
 {
-    if (!sources_.defaults)
-        sources_.defaults = &UserDefaults::standard();
+    // Without a preferences store (a test that does not care) the denylist lives in memory only.
+    if (!sources_.defaults) {
+        ownDefaults_ = std::make_unique<UserDefaults>(QString());
+        sources_.defaults = ownDefaults_.get();
+    }
     if (!sources_.clock)
         sources_.clock = &MonotonicClock::system();
     refresh();

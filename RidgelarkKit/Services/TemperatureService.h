@@ -5,6 +5,7 @@
 // reads once when built and then whenever a temperature tile calls refresh() on a tick.
 #include "Platform/MachineIdentity.h"
 #include "Platform/ThermalState.h"
+#include "Platform/UserDefaults.h"
 #include "Services/TemperatureFilters.h"
 #include "Services/TemperatureReading.h"
 
@@ -34,7 +35,7 @@ public:
         std::shared_ptr<MachineIdentitySource> identity;
         std::shared_ptr<PowerSupplySource> powerSupplies;
         std::shared_ptr<ThermalStateSource> thermalState;
-        UserDefaults* defaults = nullptr;      // the standard store when null
+        UserDefaults* defaults = nullptr;      // an in-memory store when null
         const MonotonicClock* clock = nullptr; // the system's steady clock when null
     };
 
@@ -66,4 +67,5 @@ private:
     bool hidTried_ = false;
     std::unique_ptr<SMCBridge> smc_;
     std::unique_ptr<IOHIDBridge> hid_;
+    std::unique_ptr<UserDefaults> ownDefaults_;
 };

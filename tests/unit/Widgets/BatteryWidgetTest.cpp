@@ -112,7 +112,8 @@ TEST(BatteryWidget, NumberFractionAndBarStayInsideTheTrack)
 
 TEST(BatteryWidget, ColorModeWritesThroughTheSettingsSide)
 {
-    ThemeStore theme;
+    ScopedDefaults themeDefaults;
+    ThemeStore theme{themeDefaults.defaults()};
     AppEnvironment env;
     env.themeStore = &theme;
     std::vector<WidgetInstance> commits;
@@ -132,7 +133,8 @@ TEST(BatteryWidget, ColorModeWritesThroughTheSettingsSide)
 
 TEST(BatteryWidget, TileReadsOnTicksWhileShownAndPulsesOnlyWhileCharging)
 {
-    ThemeStore theme;
+    ScopedDefaults themeDefaults;
+    ThemeStore theme{themeDefaults.defaults()};
     TickCoordinator ticker;
     auto supplies = std::make_shared<FakePowerSupplies>();
     supplies->list = chargingAt73();
@@ -188,7 +190,8 @@ TEST(BatteryHealthWidget, ConditionColoursAndCycleText)
 
 TEST(BatteryHealthWidget, ReadsWhenBuiltAndWhenShownButNotOnTicks)
 {
-    ThemeStore theme;
+    ScopedDefaults themeDefaults;
+    ThemeStore theme{themeDefaults.defaults()};
     TickCoordinator ticker;
     auto supplies = std::make_shared<FakePowerSupplies>();
     AppEnvironment env;

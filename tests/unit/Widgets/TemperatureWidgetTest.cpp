@@ -82,9 +82,10 @@ TEST(TemperatureWidget, ShownTileRefreshesOnEveryTickAndPreviewsNever)
     sources.thermalState = thermal;
     sources.defaults = &scoped.defaults();
     TemperatureService service(sources);
-    ThemeStore theme;
+    ScopedDefaults themeDefaults;
+    ThemeStore theme{themeDefaults.defaults()};
     TickCoordinator ticker;
-    AppSettings settings;
+    AppSettings settings{themeDefaults.defaults()};
     AppEnvironment env;
     env.themeStore = &theme;
     env.tickCoordinator = &ticker;
@@ -140,7 +141,8 @@ TEST(TemperatureWidget, WithoutACPUValueTheTileNamesTheThermalState)
     sources.defaults = &scoped.defaults();
     TemperatureService service(sources);
     ASSERT_TRUE(service.latest() && service.latest()->batteryC);
-    ThemeStore theme;
+    ScopedDefaults themeDefaults;
+    ThemeStore theme{themeDefaults.defaults()};
     AppEnvironment env;
     env.themeStore = &theme;
     env.temperature = &service;
