@@ -42,5 +42,6 @@ NotchEnvironment StoreGraph::environment() const
     env.loginItemService = loginItem.get();
     env.shelfStore = shelf.get();
     env.statusMonitor = statusMonitor.get();
+    env.cameras = platform.cameras.get();
     return env;
 }

@@ -56,4 +56,8 @@ public:
     // Opens the device for a low-quality capture, not yet running; nullptr when it cannot be
     // opened.
     virtual std::unique_ptr<CameraCapture> open(const CameraDevice& device) = 0;
+
+    // The machine's cameras through Qt Multimedia. Building it touches no device; the first
+    // videoDevices() loads the capture backend.
+    static std::unique_ptr<CameraSystem> system();
 };

@@ -1,5 +1,6 @@
 #include "Platform/PlatformServices.h"
 
+#include "Platform/Camera.h"
 #include "Platform/DoNotDisturbSource.h"
 #include "Platform/LoginItemBackend.h"
 #include "Platform/MicrophoneMuteSource.h"
@@ -26,5 +27,6 @@ PlatformServices PlatformServices::system()
     s.microphone = MicrophoneMuteSource::system();
     s.doNotDisturb = DoNotDisturbSource::system();
     s.loginItems = std::make_shared<XdgAutostartLoginItem>();
+    s.cameras = CameraSystem::system();
     return s;
 }

@@ -4,6 +4,7 @@
 // receive it and hand each store the facilities it uses; nothing else reaches the desktop.
 #include <memory>
 
+class CameraSystem;
 class DoNotDisturbSource;
 class LoginItemBackend;
 class MicrophoneMuteSource;
@@ -20,6 +21,7 @@ struct PlatformServices {
     std::shared_ptr<MicrophoneMuteSource> microphone;
     std::shared_ptr<DoNotDisturbSource> doNotDisturb;
     std::shared_ptr<LoginItemBackend> loginItems;
+    std::shared_ptr<CameraSystem> cameras;
 
     // The Linux implementations. Building them connects to nothing yet; each connects when the
     // store that uses it starts.

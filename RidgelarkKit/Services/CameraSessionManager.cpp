@@ -53,6 +53,9 @@ CameraSessionManager::~CameraSessionManager() = default;
 void CameraSessionManager::start()
 {
     if (session_) {
+        // The picture of the last run stays for the preview's exit; a new run starts without it.
+        if (previewLayer_)
+            previewLayer_->clearFrame();
         session_->startRunning();
         setActive(true);
         return;
@@ -84,9 +87,6 @@ void CameraSessionManager::stop()
 {
     if (session_)
         session_->stopRunning();
-    // A restart should not show the picture of the last run until its first frame arrives.
-    if (previewLayer_)
-        previewLayer_->clearFrame();
     setActive(false);
 }
 

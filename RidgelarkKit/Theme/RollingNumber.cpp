@@ -6,6 +6,7 @@
 #include <QEasingCurve>
 #include <QFontMetricsF>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 
 RollingNumber::RollingNumber(QString text, QFont font, QColor color, QWidget* parent)
@@ -65,13 +66,23 @@ QSize RollingNumber::sizeHint() const
                  CheckedConversion::clampedInt(fm.height() + 1, 0, 100000, 0));
 }
 
-QFont RollingNumber::fittingFont(const QFont& font, const QString& text, double width)
+void RollingNumber::setMinimumScale(double scale)
+{
+    scale = std::clamp(scale, 0.1, 1.0);
+    if (scale == minimumScale_)
+        return;
+    minimumScale_ = scale;
+    update();
+}
+
+QFont RollingNumber::fittingFont(const QFont& font, const QString& text, double width, double minimumScale)
 {
     QFont f = font;
     const bool pixels = font.pixelSize() > 0;
     const double base = pixels ? font.pixelSize() : font.pointSizeF();
-    const double smallest = base * 0.7;
-    for (int step = 0; step <= 6; ++step) {
+    const double smallest = base * std::clamp(minimumScale, 0.1, 1.0);
+    const int steps = CheckedConversion::clampedInt((1.0 - std::clamp(minimumScale, 0.1, 1.0)) / 0.05, 0, 18, 0);
+    for (int step = 0; step <= steps; ++step) {
         const double size = std::max(smallest, base * (1.0 - 0.05 * step));
         if (pixels)
             f.setPixelSize(CheckedConversion::clampedInt(size, 1, 100000, 1));
@@ -87,7 +98,7 @@ void RollingNumber::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::TextAntialiasing);
-    const QFont f = fittingFont(font_, text_, width());
+    const QFont f = fittingFont(font_, text_, width(), minimumScale_);
     p.setFont(f);
     const QFontMetricsF fm(f);
     const QString shown = fm.elidedText(text_, Qt::ElideRight, width());

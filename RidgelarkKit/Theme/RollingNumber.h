@@ -7,7 +7,7 @@
 #include <utility>
 
 // A number whose changed characters roll to their new value. The text is shown as given, on one
-// line that shrinks to 70 % of the font size before it is elided.
+// line that shrinks to 70 % of the font size (or the minimum scale set) before it is elided.
 class RollingNumber : public QWidget {
     Q_OBJECT
 public:
@@ -21,10 +21,13 @@ public:
     void setGradient(const QColor& from, const QColor& to);
     bool hasGradient() const { return gradient_.has_value(); }
     void setAlignment(Qt::Alignment a) { alignment_ = a; update(); }
+    // How far the font may shrink to fit, as a fraction of its size (0.7 unless set).
+    void setMinimumScale(double scale);
     QSize sizeHint() const override;
 
-    // The font that fits `text` into `width`: the given one, or smaller down to 70 % of its size.
-    static QFont fittingFont(const QFont& font, const QString& text, double width);
+    // The font that fits `text` into `width`: the given one, or smaller in steps of 5 % down to
+    // `minimumScale` of its size.
+    static QFont fittingFont(const QFont& font, const QString& text, double width, double minimumScale = 0.7);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -36,6 +39,7 @@ private:
     QColor color_;
     std::optional<std::pair<QColor, QColor>> gradient_;
     Qt::Alignment alignment_ = Qt::AlignCenter;
+    double minimumScale_ = 0.7;
     double progress_ = 1;
     static constexpr int kRollMs = 150;
     QTimer roll_;

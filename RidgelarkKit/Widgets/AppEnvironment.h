@@ -11,6 +11,7 @@ class AppSettings;
 class LoginItemService;
 class ShelfStore;
 class SystemStatusMonitor;
+class CameraSystem;
 
 struct AppEnvironment {
     TileInteraction* interaction = nullptr;
@@ -21,5 +22,7 @@ struct AppEnvironment {
     LoginItemService* loginItemService = nullptr;
     ShelfStore* shelfStore = nullptr;
     SystemStatusMonitor* statusMonitor = nullptr;
+    // The machine's cameras; each mirror tile opens its own capture from them.
+    CameraSystem* cameras = nullptr;
     // Later stores join here, one non-owning pointer each, defaulting to nullptr.
 };

@@ -53,7 +53,6 @@ std::optional<QString> keyForTyped(int qtKey, const QString& text)
     switch (qtKey) {
     case Qt::Key_Return:
     case Qt::Key_Enter: return QStringLiteral("=");
-    case Qt::Key_Escape:
     case Qt::Key_Delete: return QStringLiteral("C");
     default: break;
     }

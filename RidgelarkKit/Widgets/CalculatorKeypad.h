@@ -31,7 +31,8 @@ void press(CalculatorEngine& engine, const QString& label);
 
 // The key a typed character or key stands for while the calculator has the keyboard: digits,
 // "." or "," for the point, + - * x / : and their symbols for the operators, = Return and Enter
-// for equals, % for percent, Escape, Delete and c for clear. Anything else: nullopt.
+// for equals, % for percent, Delete and c for clear. Anything else: nullopt. (Escape gives the
+// keyboard back, as in every field of the panel.)
 std::optional<QString> keyForTyped(int qtKey, const QString& text);
 
 }

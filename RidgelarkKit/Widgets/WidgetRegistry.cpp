@@ -2,7 +2,10 @@
 
 #include "Platform/Log.h"
 #include "Widgets/AnalogClockWidget.h"
+#include "Widgets/CalculatorWidget.h"
 #include "Widgets/ClockWidget.h"
+#include "Widgets/ScreenMirrorWidget.h"
+#include "Widgets/UnitConverterWidget.h"
 
 #include <QHash>
 #include <algorithm>
@@ -54,7 +57,7 @@ const GalleryRow kGallery[] = {
     {"daily_habits", nullptr},
     {"note", nullptr},
     {"password_generator", nullptr},
-    {"calculator", nullptr},
+    {"calculator", [] { return CalculatorWidget::definition(); }},
     {"pomodoro", nullptr},
     {"quicktoggles", nullptr},
     {"window_snapper", nullptr},
@@ -62,10 +65,10 @@ const GalleryRow kGallery[] = {
     {"breathing", nullptr},
     {"eye_care", nullptr},
     {"hydration", nullptr},
-    {"mirror", nullptr},
+    {"mirror", [] { return ScreenMirrorWidget::definition(); }},
     {"sound_meter", nullptr},
     {"dice", nullptr},
-    {"unit_converter", nullptr},
+    {"unit_converter", [] { return UnitConverterWidget::definition(); }},
     {"github", nullptr},
 };
 

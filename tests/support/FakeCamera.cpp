@@ -19,6 +19,7 @@ std::unique_ptr<CameraCapture> FakeCameraSystem::open(const CameraDevice& device
     if (failToOpen)
         return nullptr;
     auto capture = std::make_unique<FakeCameraCapture>(device);
+    capture->stopsTotal = &stopsTotal;
     opened.emplace_back(capture.get());
     return capture;
 }

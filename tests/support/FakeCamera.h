@@ -14,9 +14,16 @@ public:
     int starts = 0;
     int stops = 0;
     bool running = false;
+    int* stopsTotal = nullptr; // the system's count, which outlives the capture
 
     void startRunning() override { ++starts; running = true; }
-    void stopRunning() override { ++stops; running = false; }
+    void stopRunning() override
+    {
+        ++stops;
+        if (stopsTotal)
+            ++*stopsTotal;
+        running = false;
+    }
     bool isRunning() const override { return running; }
 
     // A 320 x 240 frame, its left half `left` and its right half `right`, delivered as the
@@ -29,6 +36,7 @@ public:
     std::vector<CameraDevice> devices;
     bool failToOpen = false;
     int enumerations = 0;
+    int stopsTotal = 0; // stops of every capture handed out, also of released ones
     std::vector<QPointer<FakeCameraCapture>> opened; // every capture handed out, in order
 
     std::vector<CameraDevice> videoDevices() override

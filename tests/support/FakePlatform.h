@@ -4,6 +4,7 @@
 // the store graph or the controller; the fakes must outlive what they were handed to.
 #include "Platform/LoginItemBackend.h"
 #include "Platform/PlatformServices.h"
+#include "support/FakeCamera.h"
 #include "support/Fakes.h"
 #include "support/StatusFakes.h"
 
@@ -33,6 +34,7 @@ struct FakePlatform {
     std::shared_ptr<FakeMicrophoneMuteSource> microphone = std::make_shared<FakeMicrophoneMuteSource>();
     std::shared_ptr<FakeDoNotDisturbSource> doNotDisturb = std::make_shared<FakeDoNotDisturbSource>();
     std::shared_ptr<LoginItemBackend> loginItems = std::make_shared<MemoryLoginItem>();
+    std::shared_ptr<FakeCameraSystem> cameras = std::make_shared<FakeCameraSystem>(); // no camera
 
     PlatformServices services()
     {
@@ -44,6 +46,7 @@ struct FakePlatform {
         s.microphone = microphone;
         s.doNotDisturb = doNotDisturb;
         s.loginItems = loginItems;
+        s.cameras = cameras;
         return s;
     }
 

@@ -110,10 +110,10 @@ TEST(CameraSessionManager, RestartReusesTheSession)
     manager.stop();
     EXPECT_FALSE(manager.isActive());
     EXPECT_FALSE(capture->running);
-    EXPECT_TRUE(layer->frame().isNull()); // a restart shows no picture of the last run
 
     manager.toggleMirror();
     manager.start();
+    EXPECT_TRUE(layer->frame().isNull()); // a restart shows no picture of the last run
     EXPECT_TRUE(manager.isActive());
     EXPECT_EQ(manager.session(), session);
     EXPECT_EQ(manager.previewLayer(), layer);

@@ -56,7 +56,7 @@ TEST(CalculatorKeypad, TypedKeys)
         {Qt::Key_Return, "\r", "="},
         {Qt::Key_Enter, "\r", "="},
         {Qt::Key_Percent, "%", "%"},
-        {Qt::Key_Escape, "\x1b", "C"},
+        {Qt::Key_Escape, "\x1b", nullptr},
         {Qt::Key_Delete, "", "C"},
         {Qt::Key_C, "c", "C"},
         {Qt::Key_A, "a", nullptr},
