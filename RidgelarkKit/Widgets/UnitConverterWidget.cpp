@@ -21,6 +21,7 @@ namespace {
 constexpr double kWideInset = 8;
 constexpr double kWideSpacing = 8;
 constexpr double kWideInputWidth = 50;
+constexpr double kWideInputMinimum = 24;
 constexpr double kWideValueSize = 14;
 constexpr double kCategoryButton = 22;
 // Large layout
@@ -149,9 +150,8 @@ UnitConverterView::UnitConverterView(const AppEnvironment& env, WidgetSize size,
 
     result_ = new RollingNumber(QString::fromStdString(converter_.resultText()), valueFont(wide_), QColor(), this);
     result_->setAlignment(wide_ ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignCenter);
-    // The large tile keeps the result on its line by shrinking it to half size; the wide tile
-    // shows it at full size however long it is.
-    result_->setMinimumScale(wide_ ? 1.0 : 0.5);
+    // The result stays on its line by shrinking, down to half size.
+    result_->setMinimumScale(0.5);
 
     spin_ = new SpringAnimator(this);
     applyColors();
@@ -205,18 +205,22 @@ void UnitConverterView::relayout()
         double x = area.left() + kWideInset;
         const double right = area.right() - kWideInset;
 
-        const double sourceW = std::max(kWideInputWidth, textWidth(abbr, fromAbbr));
-        fromAbbr_ = QRectF(x, top, sourceW, abbrH);
-        inputBox_ = QRectF(x, top + abbrH + 1, kWideInputWidth, valueH);
-        x += sourceW + kWideSpacing;
-
         const double swapSide = std::max(12.0, lineHeight(TileText::font(10, QFont::Bold)));
-        swap_ = QRectF(x, area.center().y() - swapSide / 2, swapSide, swapSide);
-        x += swapSide + kWideSpacing;
-
         categoryButton_ = QRectF(right - kCategoryButton, area.center().y() - kCategoryButton / 2, kCategoryButton,
                                  kCategoryButton);
+        // A two-cell row leaves the result little room after a 50-point input. The input gives up
+        // width first (down to kWideInputMinimum), then the result shrinks down to half size.
         const double resultW = textWidth(value, result_->text()) + 2;
+        const double fixedW = kWideSpacing + swapSide + kWideSpacing + kWideSpacing;
+        const double roomWithFullInput = categoryButton_.left() - x - kWideInputWidth - fixedW;
+        const double inputW = std::clamp(kWideInputWidth - std::max(0.0, resultW - roomWithFullInput),
+                                         kWideInputMinimum, kWideInputWidth);
+        const double sourceW = std::max(inputW, textWidth(abbr, fromAbbr));
+        fromAbbr_ = QRectF(x, top, sourceW, abbrH);
+        inputBox_ = QRectF(x, top + abbrH + 1, inputW, valueH);
+        x += sourceW + kWideSpacing;
+        swap_ = QRectF(x, area.center().y() - swapSide / 2, swapSide, swapSide);
+        x += swapSide + kWideSpacing;
         const double targetW = std::min(std::max(textWidth(abbr, toAbbr), resultW),
                                         std::max(0.0, categoryButton_.left() - kWideSpacing - x));
         toAbbr_ = QRectF(x, top, targetW, abbrH);
