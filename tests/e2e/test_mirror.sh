@@ -12,7 +12,8 @@ echo '{"ridgelark.onboardingCompleted":{"bool":true}}' >"$XDG_CONFIG_HOME/Ridgel
 cat >"$XDG_DATA_HOME/Ridgelark/grid.json" <<'JSON'
 {"instances":[{"id":"22222222-2222-2222-2222-222222222222","kind":"mirror","size":"large","order":0,"page":0,"col":0,"row":0}],"pageCount":1}
 JSON
-e2e_start_app RIDGELARK_DEBUG_SIGNALS=1
+# Qt's multimedia log shows when the capture backend is loaded: at the first tap, not before.
+e2e_start_app RIDGELARK_DEBUG_SIGNALS=1 QT_LOGGING_RULES="qt.multimedia.plugin.debug=true"
 e2e_wait_line "Debug signal controls ready"
 e2e_window >/dev/null
 xdotool mousemove 960 16 click 1
@@ -27,12 +28,14 @@ controls() {
     convert "$E2E_SHOTS/$1.png" -crop "144x30+$ox+$((oy + 106))" +repage "$E2E_SHOTS/$1-controls.png"
     convert "$E2E_SHOTS/$1-controls.png" -fx '(r>0.7 && g<0.4 && b<0.4)?1:0' -format '%[fx:mean]' info:
 }
+grep -q "qt.multimedia.plugin" "$E2E_STDERR" && fail "the capture backend was loaded before any tap"
 before=$(controls before)
 python3 -c "import sys; sys.exit(0 if float('$before') == 0 else 1)" || fail "red in the controls before any tap"
 for round in 1 2; do
     # The placeholder ("Tap to start") and then the play button below it.
     xdotool mousemove $((ox + 72)) $((oy + 60)) click 1
     sleep 0.5
+    e2e_wait_line "qt.multimedia.plugin" 5
     red=$(controls "placeholder$round")
     python3 -c "import sys; sys.exit(0 if float('$red') == 0 else 1)" || fail "round $round: the tile turned on without a camera"
     xdotool mousemove $((ox + 72)) $((oy + 121)) click 1
