@@ -178,11 +178,15 @@ MirrorView::MirrorView(const AppEnvironment& env, WidgetSize size, std::optional
     : TileView(env, size, std::move(instance), parent)
 {
     transition_ = new SpringAnimator(this);
+    activeSpring_ = new SpringAnimator(this);
     relayout();
 }
 
 MirrorView::~MirrorView()
 {
+    // The tile is going: stop the capture without redrawing or animating for it.
+    if (camera_)
+        camera_->disconnect(this);
     stopCamera();
     delete preview_; // before the layer it shows goes with the camera
     preview_ = nullptr;
@@ -233,6 +237,12 @@ void MirrorView::cameraChanged()
         preview_ = new CameraPreview(camera_->previewLayer(), this);
         preview_->hide();
     }
+    const double target = camera_ && camera_->isActive() ? 1.0 : 0.0;
+    activeSpring_->animate(activeness_, target, 0.4, 0.8, [this](double v) {
+        activeness_ = v;
+        relayout();
+        update();
+    });
     relayout();
     animatePreview(isLive());
     update();
@@ -303,7 +313,10 @@ void MirrorView::relayout()
         if (!live)
             tapArea_ = previewRect_;
         y += kPreviewHeight + kLargeSpacing;
-        const double row = active ? 2 * button + kControlSpacing : button;
+        // The row of one or two buttons stays centred; the start button glides aside as the
+        // mirror button comes in.
+        const double shown = std::clamp(activeness_, 0.0, 1.2);
+        const double row = button + shown * (button + kControlSpacing);
         startButton_ = QRectF(inner.center().x() - row / 2, y, button, button);
         if (active)
             mirrorButton_ = QRectF(startButton_.right() + kControlSpacing, y, button, button);
@@ -377,10 +390,14 @@ void MirrorView::paintControls(QPainter& p, double iconSize)
     // The bold weight of the play and stop glyphs is the icon font's own.
     Symbols::paint(p, startButton_, startSymbol(), Qt::white, iconSize);
     if (!mirrorButton_.isEmpty()) {
+        p.save();
+        if (tileSize() != WidgetSize::small && tileSize() != WidgetSize::wide)
+            p.setOpacity(std::clamp(activeness_, 0.0, 1.0));
         p.setPen(Qt::NoPen);
         p.setBrush(withAlpha(Qt::white, 0.08));
         p.drawEllipse(mirrorButton_);
         Symbols::paint(p, mirrorButton_, mirrorSymbol(), t.textSecondary.color(), iconSize);
+        p.restore();
     }
 }
 
@@ -417,7 +434,7 @@ void MirrorView::paintLarge(QPainter& p)
                        QStringLiteral("Quick Mirror"), title, t.textPrimary.color());
     if (active) {
         p.setPen(Qt::NoPen);
-        p.setBrush(withAlpha(kGreen, showPreview_ ? 1.0 : 0.3));
+        p.setBrush(withAlpha(kGreen, (showPreview_ ? 1.0 : 0.3) * std::clamp(activeness_, 0.0, 1.0)));
         p.drawEllipse(QRectF(header.right() - kDot, header.center().y() - kDot / 2, kDot, kDot));
     }
     if (isLive()) {

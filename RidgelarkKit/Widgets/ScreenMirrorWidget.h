@@ -97,6 +97,8 @@ private:
     CameraPreview* preview_ = nullptr;
     SpringAnimator* transition_ = nullptr;
     double appearance_ = 0; // 0 off … 1 live, the preview's entrance and exit
+    SpringAnimator* activeSpring_ = nullptr;
+    double activeness_ = 0; // 0 off … 1 on: the large tile's controls and dot follow it
     Target pressed_ = Target::none;
     QRectF previewRect_, tapArea_, startButton_, mirrorButton_;
 };
