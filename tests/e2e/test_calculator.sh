@@ -40,8 +40,7 @@ press() {
     sleep 0.3
 }
 display() { # name: the display's area on screen
-    e2e_screenshot "$1" >/dev/null
-    convert "$E2E_SHOTS/$1.png" -crop "136x26+$left+$top" +repage "$E2E_SHOTS/$1-display.png"
+    import -window root -crop "136x26+$left+$top" +repage "$E2E_SHOTS/$1-display.png"
     echo "$E2E_SHOTS/$1-display.png"
 }
 same() { [ "$(compare -metric AE "$1" "$2" null: 2>&1 || true)" = "0" ]; }

@@ -24,8 +24,7 @@ sleep 0.6
 ox=$((692 + 16 + 8)); oy=$((32 + 8 + 8))
 # Red pixels (the stop button's colour) and accent-coloured pixels of the controls row.
 controls() {
-    e2e_screenshot "$1" >/dev/null
-    convert "$E2E_SHOTS/$1.png" -crop "144x30+$ox+$((oy + 106))" +repage "$E2E_SHOTS/$1-controls.png"
+    import -window root -crop "144x30+$ox+$((oy + 106))" +repage "$E2E_SHOTS/$1-controls.png"
     convert "$E2E_SHOTS/$1-controls.png" -fx '(r>0.7 && g<0.4 && b<0.4)?1:0' -format '%[fx:mean]' info:
 }
 grep -q "qt.multimedia.plugin" "$E2E_STDERR" && fail "the capture backend was loaded before any tap"
