@@ -5,6 +5,7 @@
 #include "Services/AppSettings.h"
 #include "Services/LoginItemService.h"
 #include "Services/ShelfStore.h"
+#include "Services/SystemHistoryStore.h"
 #include "Services/SystemStatusMonitor.h"
 #include "Theme/ThemeStore.h"
 #include "Widgets/GridStore.h"
@@ -16,7 +17,7 @@ StoreGraph::StoreGraph(const PlatformServices& services) : platform(services)
     theme = std::make_unique<ThemeStore>();
     grid = std::make_unique<GridStore>();
     ticker = std::make_unique<TickCoordinator>();
-    // usage history joins here
+    systemHistory = std::make_unique<SystemHistoryStore>(platform.systemCounters, platform.scheduler.get());
     shelf = std::make_unique<ShelfStore>(AppPaths::appSupportFile(QStringLiteral("shelf.json")));
     // media, notes, timer, shortcuts, clipboard, calendar, audio, weather, reminders, stocks and
     // temperature join here
@@ -43,5 +44,7 @@ NotchEnvironment StoreGraph::environment() const
     env.shelfStore = shelf.get();
     env.statusMonitor = statusMonitor.get();
     env.cameras = platform.cameras.get();
+    env.systemHistory = systemHistory.get();
+    env.systemCounters = platform.systemCounters.get();
     return env;
 }

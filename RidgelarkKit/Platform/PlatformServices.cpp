@@ -7,6 +7,7 @@
 #include "Platform/Pointer.h"
 #include "Platform/Scheduler.h"
 #include "Platform/ScreenDescriptor.h"
+#include "Platform/SystemCounters.h"
 
 namespace {
 // A shared pointer to an object that lives for the whole process and is not owned.
@@ -28,5 +29,6 @@ PlatformServices PlatformServices::system()
     s.doNotDisturb = DoNotDisturbSource::system();
     s.loginItems = std::make_shared<XdgAutostartLoginItem>();
     s.cameras = CameraSystem::system();
+    s.systemCounters = SystemCounters::system();
     return s;
 }

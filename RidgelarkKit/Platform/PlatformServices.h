@@ -11,6 +11,7 @@ class MicrophoneMuteSource;
 class PointerSource;
 class Scheduler;
 class ScreenSource;
+class SystemCounters;
 class WindowList;
 
 struct PlatformServices {
@@ -22,6 +23,7 @@ struct PlatformServices {
     std::shared_ptr<DoNotDisturbSource> doNotDisturb;
     std::shared_ptr<LoginItemBackend> loginItems;
     std::shared_ptr<CameraSystem> cameras;
+    std::shared_ptr<SystemCounters> systemCounters;
 
     // The Linux implementations. Building them connects to nothing yet; each connects when the
     // store that uses it starts.

@@ -12,6 +12,8 @@ class LoginItemService;
 class ShelfStore;
 class SystemStatusMonitor;
 class CameraSystem;
+class SystemHistoryStore;
+class SystemCounters;
 
 struct AppEnvironment {
     TileInteraction* interaction = nullptr;
@@ -24,5 +26,9 @@ struct AppEnvironment {
     SystemStatusMonitor* statusMonitor = nullptr;
     // The machine's cameras; each mirror tile opens its own capture from them.
     CameraSystem* cameras = nullptr;
+    SystemHistoryStore* systemHistory = nullptr;
+    // The machine's counters, which the CPU, network, disk and system information tiles read
+    // through readers of their own.
+    SystemCounters* systemCounters = nullptr;
     // Later stores join here, one non-owning pointer each, defaulting to nullptr.
 };

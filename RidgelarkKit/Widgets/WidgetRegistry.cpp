@@ -4,8 +4,13 @@
 #include "Widgets/AnalogClockWidget.h"
 #include "Widgets/CalculatorWidget.h"
 #include "Widgets/ClockWidget.h"
+#include "Widgets/DiskWidget.h"
+#include "Widgets/NetworkWidget.h"
 #include "Widgets/ScreenMirrorWidget.h"
+#include "Widgets/SystemInfoWidget.h"
+#include "Widgets/SystemWidget.h"
 #include "Widgets/UnitConverterWidget.h"
+#include "Widgets/UsageGraphWidget.h"
 
 #include <QHash>
 #include <algorithm>
@@ -34,12 +39,12 @@ const GalleryRow kGallery[] = {
     {"media", nullptr},
     {"battery", nullptr},
     {"batteryhealth", nullptr},
-    {"system", nullptr},
-    {"usagegraph", nullptr},
-    {"sysinfo", nullptr},
+    {"system", [] { return SystemWidget::definition(); }},
+    {"usagegraph", [] { return UsageGraphWidget::definition(); }},
+    {"sysinfo", [] { return SystemInfoWidget::definition(); }},
     {"temperature", nullptr},
-    {"network", nullptr},
-    {"disk", nullptr},
+    {"network", [] { return NetworkWidget::definition(); }},
+    {"disk", [] { return DiskWidget::definition(); }},
     {"calendar", nullptr},
     {"events", nullptr},
     {"reminders", nullptr},

@@ -7,6 +7,7 @@
 #include "support/FakeCamera.h"
 #include "support/Fakes.h"
 #include "support/StatusFakes.h"
+#include "support/SystemFakes.h"
 
 #include <memory>
 
@@ -35,6 +36,7 @@ struct FakePlatform {
     std::shared_ptr<FakeDoNotDisturbSource> doNotDisturb = std::make_shared<FakeDoNotDisturbSource>();
     std::shared_ptr<LoginItemBackend> loginItems = std::make_shared<MemoryLoginItem>();
     std::shared_ptr<FakeCameraSystem> cameras = std::make_shared<FakeCameraSystem>(); // no camera
+    std::shared_ptr<FakeSystemCounters> systemCounters = std::make_shared<FakeSystemCounters>();
 
     PlatformServices services()
     {
@@ -47,6 +49,7 @@ struct FakePlatform {
         s.doNotDisturb = doNotDisturb;
         s.loginItems = loginItems;
         s.cameras = cameras;
+        s.systemCounters = systemCounters;
         return s;
     }
 
