@@ -7,12 +7,14 @@ PKGS=(
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   libqt6opengl6-dev
   libgtest-dev libgmock-dev
+  clang libclang-rt-14-dev
   libsystemd-dev libicu-dev libxcb1-dev libx11-dev libx11-xcb-dev libxcb-shape0-dev libxcb-ewmh-dev libxcb-xinput-dev
   libpulse-dev libssl-dev libical-dev
-  xvfb xauth xdotool x11-utils imagemagick python3 dbus-daemon iproute2
+  xvfb xauth xdotool x11-utils imagemagick python3 dbus-daemon iproute2 umockdev
   fonts-inter fonts-jetbrains-mono fonts-noto-core fonts-quicksand fonts-noto-color-emoji
   fonts-material-design-icons-iconfont
   qt6-qpa-plugins
+  openbox tint2 xfwm4 xfce4-panel xfconf kwin-x11 x11-xserver-utils
 )
 missing=()
 for p in "${PKGS[@]}"; do

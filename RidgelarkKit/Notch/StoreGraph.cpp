@@ -7,6 +7,7 @@
 #include "Services/ShelfStore.h"
 #include "Services/SystemHistoryStore.h"
 #include "Services/SystemStatusMonitor.h"
+#include "Services/TemperatureService.h"
 #include "Theme/ThemeStore.h"
 #include "Widgets/GridStore.h"
 #include "Widgets/TickCoordinator.h"
@@ -19,14 +20,17 @@ StoreGraph::StoreGraph(const PlatformServices& services) : platform(services)
     ticker = std::make_unique<TickCoordinator>();
     systemHistory = std::make_unique<SystemHistoryStore>(platform.systemCounters, platform.scheduler.get());
     shelf = std::make_unique<ShelfStore>(AppPaths::appSupportFile(QStringLiteral("shelf.json")));
-    // media, notes, timer, shortcuts, clipboard, calendar, audio, weather, reminders, stocks and
-    // temperature join here
+    // media, notes, timer, shortcuts, clipboard, calendar, audio, weather, reminders and stocks
+    // join here
+    temperature = std::make_unique<TemperatureService>(TemperatureService::Sources{
+        platform.smc, platform.temperatureSensors, platform.machineIdentity, platform.powerSupplies,
+        platform.thermalState, nullptr, nullptr});
     loginItem = std::make_unique<LoginItemService>(platform.loginItems);
     appSettings = std::make_unique<AppSettings>();
     // crypto, sun and moon, countdown, stopwatch, currency, the updater and the volume and
     // brightness monitors join here
     statusMonitor = std::make_unique<SystemStatusMonitor>(
-        SystemStatusMonitor::Sources{platform.microphone, platform.doNotDisturb, platform.scheduler.get()});
+        SystemStatusMonitor::Sources{platform.microphone, platform.doNotDisturb});
 }
 
 StoreGraph::~StoreGraph() = default;
@@ -44,6 +48,8 @@ NotchEnvironment StoreGraph::environment() const
     env.shelfStore = shelf.get();
     env.statusMonitor = statusMonitor.get();
     env.cameras = platform.cameras.get();
+    env.temperature = temperature.get();
+    env.powerSupplies = platform.powerSupplies.get();
     env.systemHistory = systemHistory.get();
     env.systemCounters = platform.systemCounters.get();
     return env;

@@ -11,6 +11,7 @@ class NotchViewModel;
 class ShelfStore;
 class SystemHistoryStore;
 class SystemStatusMonitor;
+class TemperatureService;
 class ThemeStore;
 class TickCoordinator;
 
@@ -33,6 +34,7 @@ struct StoreGraph {
     std::unique_ptr<TickCoordinator> ticker;
     std::unique_ptr<SystemHistoryStore> systemHistory;
     std::unique_ptr<ShelfStore> shelf;
+    std::unique_ptr<TemperatureService> temperature;
     std::unique_ptr<LoginItemService> loginItem;
     std::unique_ptr<AppSettings> appSettings;
     std::unique_ptr<SystemStatusMonitor> statusMonitor;

@@ -3,10 +3,15 @@
 #include "Platform/Camera.h"
 #include "Platform/DoNotDisturbSource.h"
 #include "Platform/LoginItemBackend.h"
+#include "Platform/MachineIdentity.h"
 #include "Platform/MicrophoneMuteSource.h"
 #include "Platform/Pointer.h"
+#include "Platform/PowerSupplies.h"
 #include "Platform/Scheduler.h"
 #include "Platform/ScreenDescriptor.h"
+#include "Platform/SmcTransport.h"
+#include "Platform/TemperatureSensors.h"
+#include "Platform/ThermalState.h"
 #include "Platform/SystemCounters.h"
 
 namespace {
@@ -29,6 +34,11 @@ PlatformServices PlatformServices::system()
     s.doNotDisturb = DoNotDisturbSource::system();
     s.loginItems = std::make_shared<XdgAutostartLoginItem>();
     s.cameras = CameraSystem::system();
+    s.smc = SmcTransport::applesmc();
+    s.temperatureSensors = TemperatureSensorClient::hwmon();
+    s.machineIdentity = MachineIdentitySource::files();
+    s.powerSupplies = PowerSupplySource::sysfs();
+    s.thermalState = ThermalStateSource::thermalZones();
     s.systemCounters = SystemCounters::system();
     return s;
 }

@@ -7,10 +7,15 @@
 class CameraSystem;
 class DoNotDisturbSource;
 class LoginItemBackend;
+class MachineIdentitySource;
 class MicrophoneMuteSource;
 class PointerSource;
+class PowerSupplySource;
 class Scheduler;
 class ScreenSource;
+class SmcTransport;
+class TemperatureSensorClient;
+class ThermalStateSource;
 class SystemCounters;
 class WindowList;
 
@@ -23,6 +28,13 @@ struct PlatformServices {
     std::shared_ptr<DoNotDisturbSource> doNotDisturb;
     std::shared_ptr<LoginItemBackend> loginItems;
     std::shared_ptr<CameraSystem> cameras;
+    // Temperatures and batteries: the system management controller (applesmc), the hwmon sensors,
+    // the machine's identity, the power supplies and the thermal zones. None reads anything until used.
+    std::shared_ptr<SmcTransport> smc;
+    std::shared_ptr<TemperatureSensorClient> temperatureSensors;
+    std::shared_ptr<MachineIdentitySource> machineIdentity;
+    std::shared_ptr<PowerSupplySource> powerSupplies;
+    std::shared_ptr<ThermalStateSource> thermalState;
     std::shared_ptr<SystemCounters> systemCounters;
 
     // The Linux implementations. Building them connects to nothing yet; each connects when the

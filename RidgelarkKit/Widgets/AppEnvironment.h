@@ -12,6 +12,8 @@ class LoginItemService;
 class ShelfStore;
 class SystemStatusMonitor;
 class CameraSystem;
+class TemperatureService;
+class PowerSupplySource;
 class SystemHistoryStore;
 class SystemCounters;
 
@@ -26,6 +28,9 @@ struct AppEnvironment {
     SystemStatusMonitor* statusMonitor = nullptr;
     // The machine's cameras; each mirror tile opens its own capture from them.
     CameraSystem* cameras = nullptr;
+    TemperatureService* temperature = nullptr;
+    // The battery readers' source: the battery tiles read it on their ticks.
+    PowerSupplySource* powerSupplies = nullptr;
     SystemHistoryStore* systemHistory = nullptr;
     // The machine's counters, which the CPU, network, disk and system information tiles read
     // through readers of their own.

@@ -2,6 +2,8 @@
 
 #include "Platform/Log.h"
 #include "Widgets/AnalogClockWidget.h"
+#include "Widgets/BatteryHealthWidget.h"
+#include "Widgets/BatteryWidget.h"
 #include "Widgets/CalculatorWidget.h"
 #include "Widgets/ClockWidget.h"
 #include "Widgets/DiskWidget.h"
@@ -9,6 +11,7 @@
 #include "Widgets/ScreenMirrorWidget.h"
 #include "Widgets/SystemInfoWidget.h"
 #include "Widgets/SystemWidget.h"
+#include "Widgets/TemperatureWidget.h"
 #include "Widgets/UnitConverterWidget.h"
 #include "Widgets/UsageGraphWidget.h"
 
@@ -37,12 +40,12 @@ const GalleryRow kGallery[] = {
     {"weather", nullptr},
     {"sunmoon", nullptr},
     {"media", nullptr},
-    {"battery", nullptr},
-    {"batteryhealth", nullptr},
+    {"battery", [] { return BatteryWidget::definition(); }},
+    {"batteryhealth", [] { return BatteryHealthWidget::definition(); }},
     {"system", [] { return SystemWidget::definition(); }},
     {"usagegraph", [] { return UsageGraphWidget::definition(); }},
     {"sysinfo", [] { return SystemInfoWidget::definition(); }},
-    {"temperature", nullptr},
+    {"temperature", [] { return TemperatureWidget::definition(); }},
     {"network", [] { return NetworkWidget::definition(); }},
     {"disk", [] { return DiskWidget::definition(); }},
     {"calendar", nullptr},

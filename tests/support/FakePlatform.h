@@ -6,6 +6,7 @@
 #include "Platform/PlatformServices.h"
 #include "support/FakeCamera.h"
 #include "support/Fakes.h"
+#include "support/SensorFakes.h"
 #include "support/StatusFakes.h"
 #include "support/SystemFakes.h"
 
@@ -36,6 +37,12 @@ struct FakePlatform {
     std::shared_ptr<FakeDoNotDisturbSource> doNotDisturb = std::make_shared<FakeDoNotDisturbSource>();
     std::shared_ptr<LoginItemBackend> loginItems = std::make_shared<MemoryLoginItem>();
     std::shared_ptr<FakeCameraSystem> cameras = std::make_shared<FakeCameraSystem>(); // no camera
+    // No controller, no sensors, no battery; tests fill these in.
+    std::shared_ptr<FakeSmc> smc = [] { auto s = std::make_shared<FakeSmc>(); s->present = false; return s; }();
+    std::shared_ptr<FakeSensorClient> temperatureSensors = std::make_shared<FakeSensorClient>();
+    std::shared_ptr<FakeMachineIdentity> machineIdentity = std::make_shared<FakeMachineIdentity>();
+    std::shared_ptr<FakePowerSupplies> powerSupplies = std::make_shared<FakePowerSupplies>();
+    std::shared_ptr<FakeThermalState> thermalState = std::make_shared<FakeThermalState>();
     std::shared_ptr<FakeSystemCounters> systemCounters = std::make_shared<FakeSystemCounters>();
 
     PlatformServices services()
@@ -49,6 +56,11 @@ struct FakePlatform {
         s.doNotDisturb = doNotDisturb;
         s.loginItems = loginItems;
         s.cameras = cameras;
+        s.smc = std::make_shared<FakeSmcTransport>(smc);
+        s.temperatureSensors = temperatureSensors;
+        s.machineIdentity = machineIdentity;
+        s.powerSupplies = powerSupplies;
+        s.thermalState = thermalState;
         s.systemCounters = systemCounters;
         return s;
     }
