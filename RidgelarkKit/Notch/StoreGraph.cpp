@@ -58,6 +58,7 @@ NotchEnvironment StoreGraph::environment() const
     env.loginItemService = loginItem.get();
     env.shelfStore = shelf.get();
     env.statusMonitor = statusMonitor.get();
+    env.cameras = platform.cameras.get();
     env.temperature = temperature.get();
     env.powerSupplies = platform.powerSupplies.get();
     env.systemHistory = systemHistory.get();

@@ -103,8 +103,12 @@ void settle()
 // Watches one text field for the moments it needs the keyboard and is done with it.
 class FieldWatcher : public QObject {
 public:
+    // The watcher has no meta-object of its own, so it is found among a field's children by name.
+    static constexpr const char* kName = "ridgelark-keyboard-field-watcher";
+
     explicit FieldWatcher(QWidget* field) : QObject(field), field_(field)
     {
+        setObjectName(QString::fromLatin1(kName));
         field->installEventFilter(this);
         if (auto* edit = qobject_cast<QLineEdit*>(field))
             connect(edit, &QLineEdit::editingFinished, this, [this] { KeyboardFocus::release(field_); });
@@ -193,7 +197,7 @@ bool isHeld()
 
 void attach(QWidget* field)
 {
-    if (!field || field->findChild<FieldWatcher*>(QString(), Qt::FindDirectChildrenOnly))
+    if (!field || field->findChild<QObject*>(QString::fromLatin1(FieldWatcher::kName), Qt::FindDirectChildrenOnly))
         return;
     field->setFocusPolicy(Qt::ClickFocus);
     new FieldWatcher(field);

@@ -2,6 +2,7 @@
 
 #include "Platform/Compositor.h"
 #include "Platform/DesktopPreferences.h"
+#include "Platform/Camera.h"
 #include "Platform/DoNotDisturbSource.h"
 #include "Platform/LoginItemBackend.h"
 #include "Platform/MachineIdentity.h"
@@ -35,6 +36,7 @@ PlatformServices PlatformServices::system()
     s.microphone = MicrophoneMuteSource::system();
     s.doNotDisturb = DoNotDisturbSource::system();
     s.loginItems = std::make_shared<XdgAutostartLoginItem>();
+    s.cameras = CameraSystem::system();
     s.smc = SmcTransport::applesmc();
     s.temperatureSensors = TemperatureSensorClient::hwmon();
     s.machineIdentity = MachineIdentitySource::files();

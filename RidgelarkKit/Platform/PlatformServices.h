@@ -7,6 +7,7 @@
 
 class Compositor;
 class DesktopPreferences;
+class CameraSystem;
 class DoNotDisturbSource;
 class LoginItemBackend;
 class MachineIdentitySource;
@@ -30,6 +31,7 @@ struct PlatformServices {
     std::shared_ptr<MicrophoneMuteSource> microphone;
     std::shared_ptr<DoNotDisturbSource> doNotDisturb;
     std::shared_ptr<LoginItemBackend> loginItems;
+    std::shared_ptr<CameraSystem> cameras;
     // Temperatures and batteries: the system management controller (applesmc), the hwmon sensors,
     // the machine's identity, the power supplies and the thermal zones. None reads anything until used.
     std::shared_ptr<SmcTransport> smc;

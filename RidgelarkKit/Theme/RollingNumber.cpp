@@ -8,6 +8,7 @@
 #include <QEasingCurve>
 #include <QFontMetricsF>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 
 RollingNumber::RollingNumber(QString text, QFont font, QColor color, QWidget* parent)
@@ -82,13 +83,24 @@ std::vector<double> RollingNumber::advances(const QFont& font, const QString& te
     return out;
 }
 
-QFont RollingNumber::fittingFont(const QFont& font, const QString& text, double width)
+void RollingNumber::setMinimumScale(double scale)
+{
+    scale = std::clamp(scale, 0.1, 1.0);
+    if (scale == minimumScale_)
+        return;
+    minimumScale_ = scale;
+    update();
+}
+
+QFont RollingNumber::fittingFont(const QFont& font, const QString& text, double width, double minimumScale)
 {
     QFont f = font;
     const bool pixels = font.pixelSize() > 0;
     const double base = pixels ? font.pixelSize() : font.pointSizeF();
-    const double smallest = base * 0.7;
-    for (int step = 0; step <= 6; ++step) {
+    minimumScale = std::clamp(minimumScale, 0.1, 1.0);
+    const double smallest = base * minimumScale;
+    const int steps = CheckedConversion::clampedInt((1.0 - minimumScale) / 0.05, 0, 18, 0);
+    for (int step = 0; step <= steps; ++step) {
         const double size = std::max(smallest, base * (1.0 - 0.05 * step));
         if (pixels)
             f.setPixelSize(CheckedConversion::clampedInt(size, 1, 100000, 1));
@@ -104,12 +116,14 @@ QFont RollingNumber::fittingFont(const QFont& font, const QString& text, double 
 const RollingNumber::Layout& RollingNumber::layout()
 {
     const double w = width();
-    if (layout_.text == text_ && layout_.width == w && layout_.fontIn == font_)
+    if (layout_.text == text_ && layout_.width == w && layout_.fontIn == font_
+        && layout_.minimumScale == minimumScale_)
         return layout_;
     layout_.text = text_;
     layout_.width = w;
     layout_.fontIn = font_;
-    layout_.font = fittingFont(font_, text_, w);
+    layout_.minimumScale = minimumScale_;
+    layout_.font = fittingFont(font_, text_, w, minimumScale_);
     layout_.advances = advances(layout_.font, text_);
     layout_.total = std::accumulate(layout_.advances.begin(), layout_.advances.end(), 0.0);
     const QFontMetricsF fm(layout_.font);

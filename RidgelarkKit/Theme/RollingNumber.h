@@ -24,10 +24,13 @@ public:
     void setGradient(const QColor& from, const QColor& to);
     bool hasGradient() const { return gradient_.has_value(); }
     void setAlignment(Qt::Alignment a) { alignment_ = a; update(); }
+    // How far the font may shrink to fit, as a fraction of its size (0.7 unless set).
+    void setMinimumScale(double scale);
     QSize sizeHint() const override;
 
-    // The font that fits `text` into `width`: the given one, or smaller down to 70 % of its size.
-    static QFont fittingFont(const QFont& font, const QString& text, double width);
+    // The font that fits `text` into `width`: the given one, or smaller in steps of 5 % down to
+    // `minimumScale` of its size.
+    static QFont fittingFont(const QFont& font, const QString& text, double width, double minimumScale = 0.7);
     // The advance of each character of `text` in `font`: digits all take the widest digit's.
     static std::vector<double> advances(const QFont& font, const QString& text);
 
@@ -41,6 +44,7 @@ private:
         QString text;
         double width = -1;
         QFont fontIn;
+        double minimumScale = 0.7;
         QFont font;
         std::vector<double> advances;
         double total = 0;
@@ -60,6 +64,7 @@ private:
     QColor color_;
     std::optional<std::pair<QColor, QColor>> gradient_;
     Qt::Alignment alignment_ = Qt::AlignCenter;
+    double minimumScale_ = 0.7;
     double progress_ = 1;
     static constexpr int kRollMs = 150;
     QTimer roll_;

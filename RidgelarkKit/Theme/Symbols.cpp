@@ -144,6 +144,9 @@ const QHash<QString, QString>& table()
         {"switch.2", "toggle_on"},
         {"rectangle.split.2x1", "vertical_split"},
         {"camera.fill", "photo_camera"},
+        {"arrow.left.and.right.righttriangle.left.righttriangle.right", "flip"},
+        {"calculator", "calculate"},
+        {"ruler", "straighten"},
         {"trash", "delete"},
         // wellness
         {"checklist", "checklist"},

@@ -11,6 +11,7 @@ class AppSettings;
 class LoginItemService;
 class ShelfStore;
 class SystemStatusMonitor;
+class CameraSystem;
 class TemperatureService;
 class PowerSupplySource;
 class SystemHistoryStore;
@@ -25,6 +26,8 @@ struct AppEnvironment {
     LoginItemService* loginItemService = nullptr;
     ShelfStore* shelfStore = nullptr;
     SystemStatusMonitor* statusMonitor = nullptr;
+    // The machine's cameras; each mirror tile opens its own capture from them.
+    CameraSystem* cameras = nullptr;
     TemperatureService* temperature = nullptr;
     // The battery readers' source: the battery tiles read it on their ticks.
     PowerSupplySource* powerSupplies = nullptr;

@@ -4,12 +4,15 @@
 #include "Widgets/AnalogClockWidget.h"
 #include "Widgets/BatteryHealthWidget.h"
 #include "Widgets/BatteryWidget.h"
+#include "Widgets/CalculatorWidget.h"
 #include "Widgets/ClockWidget.h"
 #include "Widgets/DiskWidget.h"
 #include "Widgets/NetworkWidget.h"
+#include "Widgets/ScreenMirrorWidget.h"
 #include "Widgets/SystemInfoWidget.h"
 #include "Widgets/SystemWidget.h"
 #include "Widgets/TemperatureWidget.h"
+#include "Widgets/UnitConverterWidget.h"
 #include "Widgets/UsageGraphWidget.h"
 
 #include <QHash>
@@ -62,7 +65,7 @@ const GalleryRow kGallery[] = {
     {"daily_habits", nullptr},
     {"note", nullptr},
     {"password_generator", nullptr},
-    {"calculator", nullptr},
+    {"calculator", [] { return CalculatorWidget::definition(); }},
     {"pomodoro", nullptr},
     {"quicktoggles", nullptr},
     {"window_snapper", nullptr},
@@ -70,10 +73,10 @@ const GalleryRow kGallery[] = {
     {"breathing", nullptr},
     {"eye_care", nullptr},
     {"hydration", nullptr},
-    {"mirror", nullptr},
+    {"mirror", [] { return ScreenMirrorWidget::definition(); }},
     {"sound_meter", nullptr},
     {"dice", nullptr},
-    {"unit_converter", nullptr},
+    {"unit_converter", [] { return UnitConverterWidget::definition(); }},
     {"github", nullptr},
 };
 

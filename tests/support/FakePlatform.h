@@ -8,6 +8,7 @@
 #include "Platform/LoginItemBackend.h"
 #include "Platform/PlatformServices.h"
 #include "Platform/UserDefaults.h"
+#include "support/FakeCamera.h"
 #include "support/Fakes.h"
 #include "support/SensorFakes.h"
 #include "support/StatusFakes.h"
@@ -66,6 +67,7 @@ struct FakePlatform {
     std::shared_ptr<FakeMicrophoneMuteSource> microphone = std::make_shared<FakeMicrophoneMuteSource>();
     std::shared_ptr<FakeDoNotDisturbSource> doNotDisturb = std::make_shared<FakeDoNotDisturbSource>();
     std::shared_ptr<LoginItemBackend> loginItems = std::make_shared<MemoryLoginItem>();
+    std::shared_ptr<FakeCameraSystem> cameras = std::make_shared<FakeCameraSystem>(); // no camera
     // No controller, no sensors, no battery; tests fill these in.
     std::shared_ptr<FakeSmc> smc = [] { auto s = std::make_shared<FakeSmc>(); s->present = false; return s; }();
     std::shared_ptr<FakeSensorClient> temperatureSensors = std::make_shared<FakeSensorClient>();
@@ -88,6 +90,7 @@ struct FakePlatform {
         s.microphone = microphone;
         s.doNotDisturb = doNotDisturb;
         s.loginItems = loginItems;
+        s.cameras = cameras;
         s.smc = std::make_shared<FakeSmcTransport>(smc);
         s.temperatureSensors = temperatureSensors;
         s.machineIdentity = machineIdentity;

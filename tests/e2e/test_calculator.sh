@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# The calculator tile computes from clicked keys and from typed keys: "12 + 30 =" shows the same
+# display as the keys "4 2", a cleared display differs from it, and the whole round works again.
+source "$(dirname "$0")/lib.sh"
+e2e_start_x
+mkdir -p "$XDG_DATA_HOME/Ridgelark" "$XDG_CONFIG_HOME/Ridgelark"
+echo '{"ridgelark.onboardingCompleted":{"bool":true}}' >"$XDG_CONFIG_HOME/Ridgelark/defaults.json"
+cat >"$XDG_DATA_HOME/Ridgelark/grid.json" <<'JSON'
+{"instances":[{"id":"11111111-1111-1111-1111-111111111111","kind":"calculator","size":"large","order":0,"page":0,"col":0,"row":0}],"pageCount":1}
+JSON
+e2e_start_app RIDGELARK_DEBUG_SIGNALS=1
+e2e_wait_line "Debug signal controls ready"
+e2e_window >/dev/null
+xdotool mousemove 960 16 click 1
+e2e_wait_line "Tap toggle pin -> pinned=true"
+sleep 0.6
+
+# The tile at column 0, row 0: its content starts 8 points inside the cell block; the keypad sits
+# 4 points inside that, below the 26-point display and a 4-point gap. Rows are 18 high with
+# 4-point gaps, keys 31 wide with 4-point gaps; the last row is 0 (left half), "." and "=".
+left=$((692 + 16 + 8 + 4)); top=$((32 + 8 + 8 + 4))
+key() {
+    local col row
+    case "$1" in
+        C) col=0 row=0 ;; 7) col=0 row=1 ;; 8) col=1 row=1 ;; 9) col=2 row=1 ;; x) col=3 row=1 ;;
+        4) col=0 row=2 ;; 5) col=1 row=2 ;; 6) col=2 row=2 ;; -) col=3 row=2 ;;
+        1) col=0 row=3 ;; 2) col=1 row=3 ;; 3) col=2 row=3 ;; +) col=3 row=3 ;;
+        0) echo "$((left + 33)) $((top + 30 + 4 * 22 + 9))"; return ;;
+        =) col=3 row=4 ;;
+    esac
+    echo "$((left + col * 35 + 15)) $((top + 30 + row * 22 + 9))"
+}
+press() {
+    local k x y
+    for k in "$@"; do
+        read -r x y <<<"$(key "$k")"
+        xdotool mousemove "$x" "$y" click 1
+        sleep 0.1
+    done
+    sleep 0.3
+}
+display() { # name: the display's area on screen
+    import -window root -crop "136x26+$left+$top" +repage "$E2E_SHOTS/$1-display.png"
+    echo "$E2E_SHOTS/$1-display.png"
+}
+same() { [ "$(compare -metric AE "$1" "$2" null: 2>&1 || true)" = "0" ]; }
+
+for round in 1 2; do
+    press C 1 2 + 3 0 =
+    sum=$(display "sum$round")
+    press C 4 2
+    typed=$(display "typed$round")
+    same "$sum" "$typed" || fail "round $round: 12 + 30 = does not show what 4 2 shows"
+    press C
+    cleared=$(display "cleared$round")
+    same "$sum" "$cleared" && fail "round $round: the display did not change after C"
+done
+
+# After a click the tile has the keyboard: typed keys compute as well.
+press C
+xdotool type --delay 80 '7*6='
+sleep 0.4
+viaKeys=$(display keyboard)
+same "$sum" "$viaKeys" || fail "typed 7*6= does not show 42"
+echo "calculator: ok"
