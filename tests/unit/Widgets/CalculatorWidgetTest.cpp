@@ -126,7 +126,8 @@ TEST(CalculatorWidget, ClicksAndTypedKeysReachTheEngine)
 TEST(CalculatorWidget, LongResultShrinksAndThemeChangeKeepsIt)
 {
     TestEnvironment::prepare();
-    ThemeStore themes;
+    ScopedDefaults themeDefaults;
+    ThemeStore themes{themeDefaults.defaults()};
     AppEnvironment env;
     env.themeStore = &themes;
     CalculatorView view(env, WidgetSize::large, calculatorInstance());
