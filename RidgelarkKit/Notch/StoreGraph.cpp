@@ -2,7 +2,10 @@
 
 #include "Notch/NotchViewModel.h"
 #include "Services/AppPaths.h"
+#include "Platform/UserDefaults.h"
 #include "Services/AppSettings.h"
+#include "Services/DailyHabitsStore.h"
+#include "Services/TaskStore.h"
 #include "Services/LoginItemService.h"
 #include "Services/ShelfStore.h"
 #include "Services/SystemHistoryStore.h"
@@ -27,6 +30,9 @@ StoreGraph::StoreGraph(const PlatformServices& services) : platform(services)
     // brightness monitors join here
     statusMonitor = std::make_unique<SystemStatusMonitor>(
         SystemStatusMonitor::Sources{platform.microphone, platform.doNotDisturb, platform.scheduler.get()});
+    // The habit and task lists read nothing until their first tile opens them.
+    dailyHabits = std::make_unique<DailyHabitsStore>(UserDefaults::standard());
+    tasks = std::make_unique<TaskStore>(UserDefaults::standard());
 }
 
 StoreGraph::~StoreGraph() = default;
@@ -45,5 +51,7 @@ NotchEnvironment StoreGraph::environment() const
     env.statusMonitor = statusMonitor.get();
     env.systemHistory = systemHistory.get();
     env.systemCounters = platform.systemCounters.get();
+    env.dailyHabits = dailyHabits.get();
+    env.tasks = tasks.get();
     return env;
 }

@@ -13,6 +13,8 @@ class ShelfStore;
 class SystemStatusMonitor;
 class SystemHistoryStore;
 class SystemCounters;
+class DailyHabitsStore;
+class TaskStore;
 
 struct AppEnvironment {
     TileInteraction* interaction = nullptr;
@@ -27,5 +29,8 @@ struct AppEnvironment {
     // The machine's counters, which the CPU, network, disk and system information tiles read
     // through readers of their own.
     SystemCounters* systemCounters = nullptr;
+    // The habit list and the task list; each opens when its first tile is built.
+    DailyHabitsStore* dailyHabits = nullptr;
+    TaskStore* tasks = nullptr;
     // Later stores join here, one non-owning pointer each, defaulting to nullptr.
 };
