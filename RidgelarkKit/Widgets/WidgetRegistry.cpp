@@ -3,6 +3,7 @@
 #include "Platform/Log.h"
 #include "Widgets/AnalogClockWidget.h"
 #include "Widgets/ClockWidget.h"
+#include "Widgets/DiceRollerWidget.h"
 #include "Widgets/DiskWidget.h"
 #include "Widgets/NetworkWidget.h"
 #include "Widgets/SystemInfoWidget.h"
@@ -69,7 +70,7 @@ const GalleryRow kGallery[] = {
     {"hydration", nullptr},
     {"mirror", nullptr},
     {"sound_meter", nullptr},
-    {"dice", nullptr},
+    {"dice", [] { return DiceRollerWidget::definition(); }},
     {"unit_converter", nullptr},
     {"github", nullptr},
 };
