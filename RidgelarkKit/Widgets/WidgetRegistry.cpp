@@ -6,6 +6,7 @@
 #include "Widgets/DiceRollerWidget.h"
 #include "Widgets/DiskWidget.h"
 #include "Widgets/NetworkWidget.h"
+#include "Widgets/PasswordGeneratorWidget.h"
 #include "Widgets/SystemInfoWidget.h"
 #include "Widgets/SystemWidget.h"
 #include "Widgets/UsageGraphWidget.h"
@@ -59,7 +60,7 @@ const GalleryRow kGallery[] = {
     {"countdown", nullptr},
     {"daily_habits", nullptr},
     {"note", nullptr},
-    {"password_generator", nullptr},
+    {"password_generator", [] { return PasswordGeneratorWidget::definition(); }},
     {"calculator", nullptr},
     {"pomodoro", nullptr},
     {"quicktoggles", nullptr},
