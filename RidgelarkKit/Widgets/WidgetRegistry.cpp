@@ -5,6 +5,7 @@
 #include "Widgets/ClockWidget.h"
 #include "Widgets/DiceRollerWidget.h"
 #include "Widgets/DiskWidget.h"
+#include "Widgets/HydrationWidget.h"
 #include "Widgets/NetworkWidget.h"
 #include "Widgets/PasswordGeneratorWidget.h"
 #include "Widgets/SystemInfoWidget.h"
@@ -68,7 +69,7 @@ const GalleryRow kGallery[] = {
     {"task_checklist", nullptr},
     {"breathing", nullptr},
     {"eye_care", nullptr},
-    {"hydration", nullptr},
+    {"hydration", [] { return HydrationWidget::definition(); }},
     {"mirror", nullptr},
     {"sound_meter", nullptr},
     {"dice", [] { return DiceRollerWidget::definition(); }},
