@@ -2,6 +2,7 @@
 
 #include "Platform/Log.h"
 #include "Widgets/AnalogClockWidget.h"
+#include "Widgets/BreathingWidget.h"
 #include "Widgets/ClockWidget.h"
 #include "Widgets/DiceRollerWidget.h"
 #include "Widgets/DiskWidget.h"
@@ -67,7 +68,7 @@ const GalleryRow kGallery[] = {
     {"quicktoggles", nullptr},
     {"window_snapper", nullptr},
     {"task_checklist", nullptr},
-    {"breathing", nullptr},
+    {"breathing", [] { return BreathingWidget::definition(); }},
     {"eye_care", nullptr},
     {"hydration", [] { return HydrationWidget::definition(); }},
     {"mirror", nullptr},
