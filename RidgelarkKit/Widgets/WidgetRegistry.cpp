@@ -6,6 +6,7 @@
 #include "Widgets/ClockWidget.h"
 #include "Widgets/DiceRollerWidget.h"
 #include "Widgets/DiskWidget.h"
+#include "Widgets/EyeCareWidget.h"
 #include "Widgets/HydrationWidget.h"
 #include "Widgets/NetworkWidget.h"
 #include "Widgets/PasswordGeneratorWidget.h"
@@ -69,7 +70,7 @@ const GalleryRow kGallery[] = {
     {"window_snapper", nullptr},
     {"task_checklist", nullptr},
     {"breathing", [] { return BreathingWidget::definition(); }},
-    {"eye_care", nullptr},
+    {"eye_care", [] { return EyeCareWidget::definition(); }},
     {"hydration", [] { return HydrationWidget::definition(); }},
     {"mirror", nullptr},
     {"sound_meter", nullptr},
