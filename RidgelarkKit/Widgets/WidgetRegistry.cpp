@@ -4,6 +4,7 @@
 #include "Widgets/AnalogClockWidget.h"
 #include "Widgets/BreathingWidget.h"
 #include "Widgets/ClockWidget.h"
+#include "Widgets/DailyHabitsWidget.h"
 #include "Widgets/DiceRollerWidget.h"
 #include "Widgets/DiskWidget.h"
 #include "Widgets/EyeCareWidget.h"
@@ -61,7 +62,7 @@ const GalleryRow kGallery[] = {
     {"timer", nullptr},
     {"stopwatch", nullptr},
     {"countdown", nullptr},
-    {"daily_habits", nullptr},
+    {"daily_habits", [] { return DailyHabitsWidget::definition(); }},
     {"note", nullptr},
     {"password_generator", [] { return PasswordGeneratorWidget::definition(); }},
     {"calculator", nullptr},
