@@ -13,6 +13,7 @@
 #include "Widgets/PasswordGeneratorWidget.h"
 #include "Widgets/SystemInfoWidget.h"
 #include "Widgets/SystemWidget.h"
+#include "Widgets/TaskChecklistWidget.h"
 #include "Widgets/UsageGraphWidget.h"
 
 #include <QHash>
@@ -69,7 +70,7 @@ const GalleryRow kGallery[] = {
     {"pomodoro", nullptr},
     {"quicktoggles", nullptr},
     {"window_snapper", nullptr},
-    {"task_checklist", nullptr},
+    {"task_checklist", [] { return TaskChecklistWidget::definition(); }},
     {"breathing", [] { return BreathingWidget::definition(); }},
     {"eye_care", [] { return EyeCareWidget::definition(); }},
     {"hydration", [] { return HydrationWidget::definition(); }},
