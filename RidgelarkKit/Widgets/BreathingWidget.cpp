@@ -334,7 +334,8 @@ void BreathingView::paintEvent(QPaintEvent*)
         const double w = r.width() - x - 8 - 22 - 4;
         TileText::drawLine(p, QRectF(x, r.center().y() - 16, w, 17), BreathingMachine::phaseLabel(m.phase()),
                            TileText::font(13, QFont::DemiBold, Fonts::Design::rounded),
-                           m.isActive() ? BreathingMachine::phaseColor(m.phase()) : secondary);
+                           m.isActive() ? BreathingMachine::phaseColor(m.phase()) : secondary,
+                           Qt::AlignLeft | Qt::AlignVCenter, 0.65);
         const QFont small = TileText::font(9, QFont::Medium);
         const QString name = BreathingMachine::patternName(m.pattern());
         const double nw = QFontMetricsF(small).horizontalAdvance(name);
@@ -352,7 +353,7 @@ void BreathingView::paintEvent(QPaintEvent*)
     }
 
     // Large: chips, circle with labels, button.
-    const double d = 68, frame = d + 24;
+    const double d = 68, frame = d + 10;
     const double content = 18 + 6 + frame + 6 + 24;
     double y = std::max(2.0, r.center().y() - content / 2);
     const QList<BreathPattern> patterns{BreathPattern::calm, BreathPattern::box, BreathPattern::fourSevenEight};

@@ -132,6 +132,7 @@ void DailyHabitsView::paintEvent(QPaintEvent*)
     const double listH = rows > 0 ? rows * kRow + (rows - 1) * 3 : 0;
     const double content = kHeader + kSpacing + kStrip + (rows > 0 ? kSpacing + listH : 0)
                            + (editable ? kSpacing + kAddRow : 0);
+    const double gap = editable ? kSpacing : 4;
     double y = editable ? std::max(8.0, std::min((r.height() - content) / 2, addRowRect().top() - (content - kAddRow)))
                         : std::max(6.0, (r.height() - content) / 2);
 
@@ -142,7 +143,7 @@ void DailyHabitsView::paintEvent(QPaintEvent*)
     TileText::drawLine(p, QRectF(kInset + w / 2, y, w / 2, kHeader),
                        QString::number(done) + QLatin1Char('/') + QString::number(habits.size()),
                        TileText::font(10, QFont::Bold, Fonts::Design::rounded), primary, Qt::AlignRight | Qt::AlignVCenter);
-    y += kHeader + kSpacing;
+    y += kHeader + gap;
 
     // Progress strip
     p.setPen(Qt::NoPen);
@@ -155,7 +156,7 @@ void DailyHabitsView::paintEvent(QPaintEvent*)
     fill.setColorAt(1, accent);
     p.setBrush(fill);
     p.drawRoundedRect(QRectF(kInset, y, std::max(4.0, w * completion), kStrip), kStrip / 2, kStrip / 2);
-    y += kStrip + kSpacing;
+    y += kStrip + gap;
 
     // Rows
     const QFont titleFont = TileText::font(10, QFont::Medium);

@@ -297,10 +297,12 @@ void DiceRollerView::paintEvent(QPaintEvent*)
     const int rows = 3 + (many ? 1 : 0) + (hasHistory ? 1 : 0);
     const double content = header + s + 8 + totalRow + button + historyRow + 6 * (rows - 1);
     double y = r.top() + std::max(2.0, (r.height() - content) / 2);
-    const double inset = 8;
+    const double inset = 6;
     Symbols::paint(p, QRectF(inset, y, 14, header), sym("die.face.5.fill"), accent, 10);
-    TileText::drawLine(p, QRectF(inset + 18, y, 90, header), QStringLiteral("Dice Roller"),
-                       TileText::font(11, QFont::Bold, Fonts::Design::rounded), primary);
+    const double buttonsLeft = r.right() - inset - 4 * 18 - 3 * 4;
+    TileText::drawLine(p, QRectF(inset + 16, y, buttonsLeft - inset - 20, header), QStringLiteral("Dice Roller"),
+                       TileText::font(11, QFont::Bold, Fonts::Design::rounded), primary, Qt::AlignLeft | Qt::AlignVCenter,
+                       0.7);
     for (int n = 1; n <= 4; ++n) {
         const QRectF box(r.right() - inset - (5 - n) * 18 - (4 - n) * 4, y, 18, 18);
         const bool current = n == roller_->diceCount();

@@ -261,13 +261,13 @@ void EyeCareView::paintEvent(QPaintEvent*)
     }
 
     // Large: header, gauge, status, controls.
-    const double content = 14 + 6 + 78 + 6 + 14 + 6 + 24;
+    const double content = 14 + 5 + 68 + 5 + 14 + 5 + 24;
     double y = std::max(2.0, r.center().y() - content / 2);
     Symbols::paint(p, QRectF(10, y, 12, 14), sym("eye"), t.accent.color(), 10);
     TileText::drawLine(p, QRectF(26, y, r.width() - 36, 14), QStringLiteral("Eye Care \u00b7 20-20-20"),
                        TileText::font(10, QFont::Bold, Fonts::Design::rounded), secondary);
-    y += 20;
-    const QPointF centre(r.center().x(), y + 39);
+    y += 19;
+    const QPointF centre(r.center().x(), y + 34);
     if (s.isBreaking()) {
         const double phase = AppearanceSettings::instance().reduceMotion()
                                  ? 0
@@ -284,11 +284,11 @@ void EyeCareView::paintEvent(QPaintEvent*)
     paintEye(p, QRectF(centre.x() - 20, centre.y() - 20, 40, 20), 18, tint);
     TileText::drawLine(p, QRectF(centre.x() - 34, centre.y() + 1, 68, 18), EyeCareSchedule::formatTime(s.shownRemaining()),
                        monoBold(14), primary, Qt::AlignCenter);
-    y += 84;
+    y += 73;
     TileText::drawLine(p, QRectF(r.left(), y, r.width(), 14), s.statusText(),
                        TileText::font(11, QFont::DemiBold, Fonts::Design::rounded), s.isBreaking() ? kGreen : primary,
                        Qt::AlignCenter);
-    y += 20;
+    y += 19;
     const double rowW = 24 + 14 + (s.isBreaking() ? 24 + 14 : 0) + 4 * 5 + 3 * 3;
     double x = r.center().x() - rowW / 2;
     const QRectF button(x, y, 24, 24);

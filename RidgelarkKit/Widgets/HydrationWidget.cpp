@@ -241,7 +241,7 @@ void HydrationView::paintEvent(QPaintEvent*)
         const double nw = QFontMetricsF(count).horizontalAdvance(number);
         TileText::drawLine(p, QRectF(x, r.center().y() - 18, nw + 2, 22), number, count, primary,
                            Qt::AlignLeft | Qt::AlignBottom);
-        TileText::drawLine(p, QRectF(x + nw + 3, r.center().y() - 18, 90, 20),
+        TileText::drawLine(p, QRectF(x + nw + 3, r.center().y() - 18, std::max(10.0, r.right() - 8 - 20 - 6 - x - nw - 3), 20),
                            "/ " + QString::number(goal) + " glasses", TileText::font(10, QFont::Medium), secondary,
                            Qt::AlignLeft | Qt::AlignBottom);
         const QRectF buttons(r.right() - 8 - 20, 0, 20, 0);

@@ -176,11 +176,12 @@ void PasswordGeneratorView::paintEvent(QPaintEvent*)
     }
 
     const bool wide = tileSize() == WidgetSize::wide;
-    const double spacing = wide ? 7 : 9;
+    const double spacing = wide ? 4 : 9;
     const double passwordSize = wide ? 12 : 14;
     const double inset = 10;
     const double w = r.width() - 2 * inset;
-    const double headerH = 14, fieldH = passwordSize + 8 + 14, controlsH = 14, pillsH = 28;
+    const double headerH = wide ? 12 : 14, fieldH = passwordSize + (wide ? 10 : 14), controlsH = wide ? 12 : 14,
+                 pillsH = 28;
     const double content = headerH + spacing + fieldH + spacing + controlsH + (wide ? 0 : spacing + pillsH);
     double y = std::max(4.0, (r.height() - content) / 2);
 
@@ -229,19 +230,19 @@ void PasswordGeneratorView::paintEvent(QPaintEvent*)
     const auto pill = [&](double x, const QString& title, const QString& value, const QColor& tint) {
         const QFont valueFont = TileText::font(10, QFont::Bold, Fonts::Design::rounded);
         const double pw = std::max(QFontMetricsF(valueFont).horizontalAdvance(value),
-                                   QFontMetricsF(TileText::font(7, QFont::Bold)).horizontalAdvance(title)) + 14;
+                                   QFontMetricsF(TileText::font(7, QFont::Bold)).horizontalAdvance(title)) + 10;
         const QRectF box(x, y, pw, pillsH);
         QColor fill = tint;
         fill.setAlphaF(0.14f);
         p.setPen(Qt::NoPen);
         p.setBrush(fill);
         p.drawRoundedRect(box, pillsH / 2, pillsH / 2);
-        TileText::drawLine(p, QRectF(x + 7, y + 4, pw - 14, 9), title, TileText::font(7, QFont::Bold), secondary);
-        TileText::drawLine(p, QRectF(x + 7, y + 13, pw - 14, 12), value, valueFont, primary);
+        TileText::drawLine(p, QRectF(x + 5, y + 4, pw - 10, 9), title, TileText::font(7, QFont::Bold), secondary);
+        TileText::drawLine(p, QRectF(x + 5, y + 13, pw - 10, 12), value, valueFont, primary);
         return pw;
     };
     double x = inset;
-    x += pill(x, QStringLiteral("Length"), QString::number(length_), accent) + 6;
+    x += pill(x, QStringLiteral("Length"), QString::number(length_), accent) + 4;
     pill(x, QStringLiteral("Entropy"), PasswordGenerator::strength(length_), green);
     const QString label = copied_ ? QStringLiteral("Copied") : QStringLiteral("Copy");
     const QFont copyFont = TileText::font(10, QFont::Bold);
