@@ -3,6 +3,8 @@
 #include "Widgets/GridMetrics.h"
 #include "Notch/StoreGraph.h"
 
+#include "Services/DailyHabitsStore.h"
+#include "Services/TaskStore.h"
 #include "Theme/AppearanceSettings.h"
 #include "Theme/Glass.h"
 #include "Theme/ThemeStore.h"
@@ -165,6 +167,9 @@ WidgetRenderHarness::Result WidgetRenderHarness::render(const OutputFolder& fold
     }
 
     const auto stores = std::make_unique<StoreGraph>(PlatformServices::system());
+    // Rendering shows the user's lists but never writes them (no seeding, no day reset saved).
+    stores->dailyHabits->setPersisting(false);
+    stores->tasks->setPersisting(false);
     const AppEnvironment env = stores->environment();
     const QDir dir(folder.path);
     for (const WidgetDefinition& definition : WidgetRegistry::definitions()) {

@@ -4,7 +4,10 @@
 #include "Platform/Compositor.h"
 #include "Platform/UserDefaults.h"
 #include "Services/AppPaths.h"
+#include "Platform/UserDefaults.h"
 #include "Services/AppSettings.h"
+#include "Services/DailyHabitsStore.h"
+#include "Services/TaskStore.h"
 #include "Services/LoginItemService.h"
 #include "Services/ShelfStore.h"
 #include "Services/SystemHistoryStore.h"
@@ -42,6 +45,9 @@ StoreGraph::StoreGraph(const PlatformServices& services) : platform(services)
     // brightness monitors join here
     statusMonitor = std::make_unique<SystemStatusMonitor>(
         SystemStatusMonitor::Sources{platform.microphone, platform.doNotDisturb});
+    // The habit and task lists read nothing until their first tile opens them.
+    dailyHabits = std::make_unique<DailyHabitsStore>(defaults);
+    tasks = std::make_unique<TaskStore>(defaults);
 }
 
 StoreGraph::~StoreGraph() = default;
@@ -63,5 +69,7 @@ NotchEnvironment StoreGraph::environment() const
     env.powerSupplies = platform.powerSupplies.get();
     env.systemHistory = systemHistory.get();
     env.systemCounters = platform.systemCounters.get();
+    env.dailyHabits = dailyHabits.get();
+    env.tasks = tasks.get();
     return env;
 }

@@ -5,6 +5,8 @@
 #include <memory>
 
 class AppSettings;
+class DailyHabitsStore;
+class TaskStore;
 class GridStore;
 class LoginItemService;
 class NotchViewModel;
@@ -38,4 +40,6 @@ struct StoreGraph {
     std::unique_ptr<LoginItemService> loginItem;
     std::unique_ptr<AppSettings> appSettings;
     std::unique_ptr<SystemStatusMonitor> statusMonitor;
+    std::unique_ptr<DailyHabitsStore> dailyHabits;
+    std::unique_ptr<TaskStore> tasks;
 };

@@ -16,6 +16,8 @@ class TemperatureService;
 class PowerSupplySource;
 class SystemHistoryStore;
 class SystemCounters;
+class DailyHabitsStore;
+class TaskStore;
 
 struct AppEnvironment {
     TileInteraction* interaction = nullptr;
@@ -35,5 +37,8 @@ struct AppEnvironment {
     // The machine's counters, which the CPU, network, disk and system information tiles read
     // through readers of their own.
     SystemCounters* systemCounters = nullptr;
+    // The habit list and the task list; each opens when its first tile is built.
+    DailyHabitsStore* dailyHabits = nullptr;
+    TaskStore* tasks = nullptr;
     // Later stores join here, one non-owning pointer each, defaulting to nullptr.
 };

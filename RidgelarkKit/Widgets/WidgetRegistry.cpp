@@ -4,13 +4,20 @@
 #include "Widgets/AnalogClockWidget.h"
 #include "Widgets/BatteryHealthWidget.h"
 #include "Widgets/BatteryWidget.h"
+#include "Widgets/BreathingWidget.h"
 #include "Widgets/CalculatorWidget.h"
 #include "Widgets/ClockWidget.h"
+#include "Widgets/DailyHabitsWidget.h"
+#include "Widgets/DiceRollerWidget.h"
 #include "Widgets/DiskWidget.h"
+#include "Widgets/EyeCareWidget.h"
+#include "Widgets/HydrationWidget.h"
 #include "Widgets/NetworkWidget.h"
+#include "Widgets/PasswordGeneratorWidget.h"
 #include "Widgets/ScreenMirrorWidget.h"
 #include "Widgets/SystemInfoWidget.h"
 #include "Widgets/SystemWidget.h"
+#include "Widgets/TaskChecklistWidget.h"
 #include "Widgets/TemperatureWidget.h"
 #include "Widgets/UnitConverterWidget.h"
 #include "Widgets/UsageGraphWidget.h"
@@ -62,20 +69,20 @@ const GalleryRow kGallery[] = {
     {"timer", nullptr},
     {"stopwatch", nullptr},
     {"countdown", nullptr},
-    {"daily_habits", nullptr},
+    {"daily_habits", [] { return DailyHabitsWidget::definition(); }},
     {"note", nullptr},
-    {"password_generator", nullptr},
+    {"password_generator", [] { return PasswordGeneratorWidget::definition(); }},
     {"calculator", [] { return CalculatorWidget::definition(); }},
     {"pomodoro", nullptr},
     {"quicktoggles", nullptr},
     {"window_snapper", nullptr},
-    {"task_checklist", nullptr},
-    {"breathing", nullptr},
-    {"eye_care", nullptr},
-    {"hydration", nullptr},
+    {"task_checklist", [] { return TaskChecklistWidget::definition(); }},
+    {"breathing", [] { return BreathingWidget::definition(); }},
+    {"eye_care", [] { return EyeCareWidget::definition(); }},
+    {"hydration", [] { return HydrationWidget::definition(); }},
     {"mirror", [] { return ScreenMirrorWidget::definition(); }},
     {"sound_meter", nullptr},
-    {"dice", nullptr},
+    {"dice", [] { return DiceRollerWidget::definition(); }},
     {"unit_converter", [] { return UnitConverterWidget::definition(); }},
     {"github", nullptr},
 };

@@ -1,0 +1,34 @@
+#pragma once
+// Tap areas of a painted tile: the paint pass records each control's rectangle with its action,
+// and a press runs the action of the last area added under the pointer (the topmost one).
+#include <QList>
+#include <QPointF>
+#include <QRectF>
+#include <functional>
+
+class TileTaps {
+public:
+    void clear() { areas_.clear(); }
+    void add(const QRectF& rect, std::function<void()> action) { areas_.append({rect, std::move(action)}); }
+    // Runs the topmost action under `point`; false when there is none.
+    bool tap(const QPointF& point) const
+    {
+        for (auto it = areas_.crbegin(); it != areas_.crend(); ++it) {
+            if (it->rect.contains(point)) {
+                const auto action = it->action; // the action may repaint and clear the list
+                action();
+                return true;
+            }
+        }
+        return false;
+    }
+    int count() const { return int(areas_.size()); }
+    QRectF rect(int i) const { return areas_.at(i).rect; }
+
+private:
+    struct Area {
+        QRectF rect;
+        std::function<void()> action;
+    };
+    QList<Area> areas_;
+};

@@ -1,0 +1,97 @@
+#include "Platform/UserDefaults.h"
+#include "Services/DailyHabitsStore.h"
+#include "Services/TaskStore.h"
+#include "Widgets/DailyHabitsWidget.h"
+#include "Widgets/TaskChecklistWidget.h"
+
+#include <QImage>
+#include <QLineEdit>
+#include <gtest/gtest.h>
+
+namespace {
+
+void draw(QWidget& view, QSize size)
+{
+    view.resize(size);
+    QImage image(size, QImage::Format_ARGB32);
+    view.render(&image);
+}
+
+struct ListTiles : ::testing::Test {
+    UserDefaults defaults{QString()};
+    DailyHabitsStore habits{defaults};
+    TaskStore tasks{defaults};
+    AppEnvironment env;
+    void SetUp() override
+    {
+        env.dailyHabits = &habits;
+        env.tasks = &tasks;
+    }
+};
+
+} // namespace
+
+TEST_F(ListTiles, HabitRowsFollowTheSizeAndSubmitAlwaysEmptiesTheField)
+{
+    habits.open();
+    for (int i = 0; i < 5; ++i)
+        habits.add(QStringLiteral("Habit %1").arg(i));
+    // Eight habits: wide shows three check buttons; large shows six with remove buttons and the add button.
+    struct Case {
+        WidgetSize size;
+        QSize pixels;
+        int taps;
+        bool field;
+    };
+    const Case cases[] = {
+        {WidgetSize::small, {70, 70}, 0, false},
+        {WidgetSize::wide, {156, 70}, 3, false},
+        {WidgetSize::large, {156, 156}, 6 * 2 + 1, true},
+        {WidgetSize::wideTall, {242, 156}, 6 * 2 + 1, true},
+    };
+    for (const auto& c : cases) {
+        DailyHabitsView view(env, c.size, WidgetInstance{});
+        draw(view, c.pixels);
+        EXPECT_EQ(view.taps().count(), c.taps) << toString(c.size).toStdString();
+        EXPECT_EQ(view.field() != nullptr, c.field);
+    }
+
+    DailyHabitsView view(env, WidgetSize::large, WidgetInstance{});
+    view.field()->setText("   ");
+    view.submit();
+    EXPECT_EQ(habits.habits().size(), 8);
+    EXPECT_TRUE(view.field()->text().isEmpty());
+    view.field()->setText("  Read  ");
+    emit view.field()->returnPressed();
+    EXPECT_EQ(habits.habits().back().title, "Read");
+    EXPECT_TRUE(view.field()->text().isEmpty());
+}
+
+TEST_F(ListTiles, TaskEntryKeepsBlanksAndThePriorityForTheNextTask)
+{
+    TaskChecklistView view(env, WidgetSize::large, WidgetInstance{});
+    EXPECT_TRUE(tasks.isOpen());
+    EXPECT_EQ(view.selectedPriority(), TaskPriority::medium);
+    view.field()->setText("   ");
+    emit view.field()->returnPressed();
+    EXPECT_EQ(tasks.items().size(), 3);
+    EXPECT_EQ(view.field()->text(), "   ");
+    view.setSelectedPriority(TaskPriority::high);
+    view.field()->setText("  Milch  ");
+    view.submitTask();
+    EXPECT_EQ(tasks.items().back().title, "Milch");
+    EXPECT_EQ(tasks.items().back().priority, TaskPriority::high);
+    EXPECT_TRUE(view.field()->text().isEmpty());
+    EXPECT_EQ(view.selectedPriority(), TaskPriority::high);
+
+    // Every task has a check and a delete button while the list fits; many tasks scroll.
+    draw(view, {156, 156});
+    EXPECT_EQ(view.taps().count(), 2 + 4 * 2);
+    for (int i = 0; i < 20; ++i)
+        tasks.addTask(QStringLiteral("Aufgabe %1").arg(i), TaskPriority::low);
+    draw(view, {156, 156});
+    EXPECT_LT(view.taps().count(), 2 + 24 * 2);
+
+    TaskChecklistView small(env, WidgetSize::small, WidgetInstance{});
+    EXPECT_EQ(small.field(), nullptr);
+}
