@@ -1,3 +1,4 @@
+#include "Widgets/CountdownDate.h"
 #include "Widgets/TimeTexts.h"
 #include "support/ScopedTimeZone.h"
 
@@ -102,4 +103,25 @@ TEST(TimeTextsTest, PeriodProgressFollowsTheCalendar)
     const std::pair<double, int> percents[] = {{0.999, 99}, {0.9999, 99}, {1, 100}, {-0.5, 0}, {std::nan(""), 0}};
     for (const auto& [f, p] : percents)
         EXPECT_EQ(percent(f), p) << f;
+}
+
+TEST(TimeTextsTest, CountdownDateLineUsesTheLocalesMediumDateAndShortTime)
+{
+    struct Case {
+        const char* zone;
+        const char* locale;
+        QDateTime utc;
+        QString text;
+    };
+    const Case cases[] = {
+        {"Europe/Berlin", "en_US", QDateTime(QDate(2026, 12, 31), QTime(23, 0), Qt::UTC), QString("Jan 1, 2027, 12:00\u202FAM")},
+        {"Europe/Berlin", "de_DE", QDateTime(QDate(2026, 12, 31), QTime(23, 0), Qt::UTC), QString("01.01.2027, 00:00")},
+        // Summer time in Berlin and New York.
+        {"Europe/Berlin", "en_GB", QDateTime(QDate(2026, 7, 1), QTime(10, 30), Qt::UTC), QString("1 Jul 2026, 12:30")},
+        {"America/New_York", "en_US", QDateTime(QDate(2026, 7, 1), QTime(10, 30), Qt::UTC), QString("Jul 1, 2026, 6:30\u202FAM")},
+    };
+    for (const Case& c : cases) {
+        ScopedTimeZone zone(c.zone);
+        EXPECT_EQ(CountdownDate::format(c.utc, QLocale(c.locale)), c.text) << c.locale;
+    }
 }
