@@ -2,10 +2,14 @@
 
 #include "Notch/NotchViewModel.h"
 #include "Services/AppPaths.h"
+#include "Platform/UserDefaults.h"
 #include "Services/AppSettings.h"
+#include "Services/CountdownStore.h"
 #include "Services/LoginItemService.h"
 #include "Services/ShelfStore.h"
+#include "Services/StopwatchStore.h"
 #include "Services/SystemStatusMonitor.h"
+#include "Services/TimerStore.h"
 #include "Theme/ThemeStore.h"
 #include "Widgets/GridStore.h"
 #include "Widgets/TickCoordinator.h"
@@ -18,12 +22,15 @@ StoreGraph::StoreGraph(const PlatformServices& services) : platform(services)
     ticker = std::make_unique<TickCoordinator>();
     // usage history joins here
     shelf = std::make_unique<ShelfStore>(AppPaths::appSupportFile(QStringLiteral("shelf.json")));
-    // media, notes, timer, shortcuts, clipboard, calendar, audio, weather, reminders, stocks and
-    // temperature join here
+    // media and notes join here
+    timer = std::make_unique<TimerStore>(*platform.wallClock, *platform.sound);
+    // shortcuts, clipboard, calendar, audio, weather, reminders, stocks and temperature join here
     loginItem = std::make_unique<LoginItemService>(platform.loginItems);
     appSettings = std::make_unique<AppSettings>();
-    // crypto, sun and moon, countdown, stopwatch, currency, the updater and the volume and
-    // brightness monitors join here
+    // crypto and sun and moon join here
+    countdown = std::make_unique<CountdownStore>(UserDefaults::standard(), *platform.wallClock);
+    stopwatch = std::make_unique<StopwatchStore>(*platform.wallClock);
+    // currency, the updater and the volume and brightness monitors join here
     statusMonitor = std::make_unique<SystemStatusMonitor>(
         SystemStatusMonitor::Sources{platform.microphone, platform.doNotDisturb, platform.scheduler.get()});
 }
@@ -42,5 +49,10 @@ NotchEnvironment StoreGraph::environment() const
     env.loginItemService = loginItem.get();
     env.shelfStore = shelf.get();
     env.statusMonitor = statusMonitor.get();
+    env.timerStore = timer.get();
+    env.stopwatchStore = stopwatch.get();
+    env.countdownStore = countdown.get();
+    env.clock = platform.wallClock.get();
+    env.soundPlayer = platform.sound.get();
     return env;
 }

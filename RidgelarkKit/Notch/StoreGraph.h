@@ -5,6 +5,9 @@
 #include <memory>
 
 class AppSettings;
+class CountdownStore;
+class StopwatchStore;
+class TimerStore;
 class GridStore;
 class LoginItemService;
 class NotchViewModel;
@@ -31,7 +34,10 @@ struct StoreGraph {
     std::unique_ptr<GridStore> grid;
     std::unique_ptr<TickCoordinator> ticker;
     std::unique_ptr<ShelfStore> shelf;
+    std::unique_ptr<TimerStore> timer;
     std::unique_ptr<LoginItemService> loginItem;
     std::unique_ptr<AppSettings> appSettings;
+    std::unique_ptr<CountdownStore> countdown;
+    std::unique_ptr<StopwatchStore> stopwatch;
     std::unique_ptr<SystemStatusMonitor> statusMonitor;
 };

@@ -6,6 +6,8 @@
 #include "Platform/Pointer.h"
 #include "Platform/Scheduler.h"
 #include "Platform/ScreenDescriptor.h"
+#include "Platform/SoundPlayer.h"
+#include "Platform/WallClock.h"
 
 namespace {
 // A shared pointer to an object that lives for the whole process and is not owned.
@@ -26,5 +28,7 @@ PlatformServices PlatformServices::system()
     s.microphone = MicrophoneMuteSource::system();
     s.doNotDisturb = DoNotDisturbSource::system();
     s.loginItems = std::make_shared<XdgAutostartLoginItem>();
+    s.wallClock = unowned(WallClock::system());
+    s.sound = SoundPlayer::system();
     return s;
 }

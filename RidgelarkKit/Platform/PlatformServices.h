@@ -10,6 +10,8 @@ class MicrophoneMuteSource;
 class PointerSource;
 class Scheduler;
 class ScreenSource;
+class SoundPlayer;
+class WallClock;
 class WindowList;
 
 struct PlatformServices {
@@ -20,6 +22,10 @@ struct PlatformServices {
     std::shared_ptr<MicrophoneMuteSource> microphone;
     std::shared_ptr<DoNotDisturbSource> doNotDisturb;
     std::shared_ptr<LoginItemBackend> loginItems;
+    // The wall clock and its alarms (kitchen timer, countdown, stopwatch, pomodoro).
+    std::shared_ptr<WallClock> wallClock;
+    // The sound theme's event sounds.
+    std::shared_ptr<SoundPlayer> sound;
 
     // The Linux implementations. Building them connects to nothing yet; each connects when the
     // store that uses it starts.

@@ -11,6 +11,11 @@ class AppSettings;
 class LoginItemService;
 class ShelfStore;
 class SystemStatusMonitor;
+class TimerStore;
+class StopwatchStore;
+class CountdownStore;
+class WallClock;
+class SoundPlayer;
 
 struct AppEnvironment {
     TileInteraction* interaction = nullptr;
@@ -21,5 +26,11 @@ struct AppEnvironment {
     LoginItemService* loginItemService = nullptr;
     ShelfStore* shelfStore = nullptr;
     SystemStatusMonitor* statusMonitor = nullptr;
+    TimerStore* timerStore = nullptr;
+    StopwatchStore* stopwatchStore = nullptr;
+    CountdownStore* countdownStore = nullptr;
+    // The wall clock and the event sounds, for tiles that keep time or ring on their own.
+    WallClock* clock = nullptr;
+    SoundPlayer* soundPlayer = nullptr;
     // Later stores join here, one non-owning pointer each, defaulting to nullptr.
 };

@@ -36,6 +36,9 @@ public:
     int completedSessions() const { return completedSessions_; }
     const std::optional<QDateTime>& endDate() const { return endDate_; }
     bool stepTimerActive() const { return timer_.isActive(); }
+    // The tile's instance after its options were edited: the lengths change at the next reset,
+    // skip or phase end, not in the current phase.
+    void setInstance(std::optional<WidgetInstance> instance) { instance_ = std::move(instance); }
 
     // Phase length in seconds after the options read now.
     double duration(Mode mode) const;

@@ -3,6 +3,12 @@
 #include "Platform/Log.h"
 #include "Widgets/AnalogClockWidget.h"
 #include "Widgets/ClockWidget.h"
+#include "Widgets/CountdownWidget.h"
+#include "Widgets/DayProgressWidget.h"
+#include "Widgets/PomodoroWidget.h"
+#include "Widgets/StopwatchWidget.h"
+#include "Widgets/TimerWidget.h"
+#include "Widgets/WorldClockWidget.h"
 
 #include <QHash>
 #include <algorithm>
@@ -24,8 +30,8 @@ struct GalleryRow {
 const GalleryRow kGallery[] = {
     {"clock", [] { return ClockWidget::definition(); }},
     {"analogclock", [] { return AnalogClockWidget::definition(); }},
-    {"worldclock", nullptr},
-    {"day_progress", nullptr},
+    {"worldclock", [] { return WorldClockWidget::definition(); }},
+    {"day_progress", [] { return DayProgressWidget::definition(); }},
     {"weather", nullptr},
     {"sunmoon", nullptr},
     {"media", nullptr},
@@ -48,14 +54,14 @@ const GalleryRow kGallery[] = {
     {"launcher", nullptr},
     {"shelf", nullptr},
     {"shortcuts", nullptr},
-    {"timer", nullptr},
-    {"stopwatch", nullptr},
-    {"countdown", nullptr},
+    {"timer", [] { return TimerWidget::definition(); }},
+    {"stopwatch", [] { return StopwatchWidget::definition(); }},
+    {"countdown", [] { return CountdownWidget::definition(); }},
     {"daily_habits", nullptr},
     {"note", nullptr},
     {"password_generator", nullptr},
     {"calculator", nullptr},
-    {"pomodoro", nullptr},
+    {"pomodoro", [] { return PomodoroWidget::definition(); }},
     {"quicktoggles", nullptr},
     {"window_snapper", nullptr},
     {"task_checklist", nullptr},

@@ -4,7 +4,9 @@
 // the store graph or the controller; the fakes must outlive what they were handed to.
 #include "Platform/LoginItemBackend.h"
 #include "Platform/PlatformServices.h"
+#include "support/FakeSoundPlayer.h"
 #include "support/Fakes.h"
+#include "support/ManualWallClock.h"
 #include "support/StatusFakes.h"
 
 #include <memory>
@@ -33,6 +35,8 @@ struct FakePlatform {
     std::shared_ptr<FakeMicrophoneMuteSource> microphone = std::make_shared<FakeMicrophoneMuteSource>();
     std::shared_ptr<FakeDoNotDisturbSource> doNotDisturb = std::make_shared<FakeDoNotDisturbSource>();
     std::shared_ptr<LoginItemBackend> loginItems = std::make_shared<MemoryLoginItem>();
+    std::shared_ptr<ManualWallClock> wallClock = std::make_shared<ManualWallClock>();
+    std::shared_ptr<FakeSoundPlayer> sound = std::make_shared<FakeSoundPlayer>();
 
     PlatformServices services()
     {
@@ -44,6 +48,8 @@ struct FakePlatform {
         s.microphone = microphone;
         s.doNotDisturb = doNotDisturb;
         s.loginItems = loginItems;
+        s.wallClock = wallClock;
+        s.sound = sound;
         return s;
     }
 

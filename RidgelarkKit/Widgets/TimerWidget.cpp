@@ -1,0 +1,161 @@
+#include "Widgets/TimerWidget.h"
+
+#include "Services/TimerStore.h"
+#include "Theme/Theme.h"
+#include "Theme/Fonts.h"
+#include "Theme/Symbols.h"
+#include "Widgets/TileText.h"
+#include "Widgets/TimeTexts.h"
+#include "Widgets/TimeTileParts.h"
+
+#include <QDateTime>
+#include <QPainter>
+
+WidgetMetadata TimerWidget::metadata()
+{
+    WidgetMetadata m;
+    m.kind = QStringLiteral("timer");
+    m.displayName = QStringLiteral("Timer");
+    m.symbol = sym("timer");
+    m.allowedSizes = {WidgetSize::small, WidgetSize::wide};
+    m.defaultSize = WidgetSize::wide;
+    m.refresh = RefreshCadence::every(1);
+    return m;
+}
+
+WidgetDefinition TimerWidget::definition()
+{
+    WidgetDefinition d;
+    d.metadata = metadata();
+    d.makeView = [](const AppEnvironment& env, WidgetSize size, const std::optional<WidgetInstance>& instance,
+                    QWidget* parent) -> QWidget* { return new TimerView(env, size, instance, parent); };
+    return d;
+}
+
+namespace {
+
+bool isWide(WidgetSize size)
+{
+    return size != WidgetSize::small;
+}
+
+QFont timeFont(WidgetSize size)
+{
+    return Fonts::rounded(isWide(size) ? 24 : 19, QFont::DemiBold);
+}
+
+} // namespace
+
+TimerView::TimerView(const AppEnvironment& environment, WidgetSize size, std::optional<WidgetInstance> instance, QWidget* parent)
+    : TileView(environment, size, std::move(instance), parent)
+{
+    setAttribute(Qt::WA_TranslucentBackground);
+    const Theme& theme = this->theme();
+    playPause_ = new TileSymbolButton(sym("play.fill"), 14, theme.accent.color(), 20, this);
+    reset_ = new TileSymbolButton(sym("arrow.counterclockwise"), 14, theme.accent.color(), 20, this);
+    connect(playPause_, &QAbstractButton::clicked, this, &TimerView::playOrPause);
+    connect(reset_, &QAbstractButton::clicked, this, &TimerView::resetTimer);
+    if (isWide(tileSize())) {
+        for (int minutes : TimerWidget::kPresets) {
+            auto* b = new TileTextButton(QStringLiteral("%1m").arg(minutes), Fonts::system(11, QFont::Medium),
+                                         theme.textSecondary.color(), this);
+            connect(b, &QAbstractButton::clicked, this, [this, minutes] {
+                if (env().timerStore)
+                    env().timerStore->start(minutes);
+            });
+            presets_.push_back(b);
+        }
+    }
+    setTicking(true);
+    if (env().timerStore) {
+        connect(env().timerStore, &TimerStore::endDateChanged, this, &TimerView::refresh);
+        connect(env().timerStore, &TimerStore::pausedRemainingChanged, this, &TimerView::refresh);
+    }
+    refresh();
+}
+
+QString TimerView::timeText() const
+{
+    if (!env().timerStore)
+        return TimeTexts::timerText(0);
+    return TimeTexts::timerText(env().timerStore->remaining(now()));
+}
+
+void TimerView::playOrPause()
+{
+    TimerStore* store = env().timerStore;
+    if (!store)
+        return;
+    if (store->isRunning())
+        store->pause();
+    else if (store->pausedRemaining() > 0)
+        store->resume();
+    else
+        store->start(25);
+}
+
+void TimerView::resetTimer()
+{
+    TimerStore* store = env().timerStore;
+    if (!store)
+        return;
+    store->setEndDate(std::nullopt);
+    store->setPausedRemaining(0);
+    store->invalidateFireTimer();
+}
+
+void TimerView::refresh()
+{
+    const Theme& theme = this->theme();
+    const bool running = env().timerStore && env().timerStore->isRunning();
+    playPause_->setSymbol(running ? sym("pause.fill") : sym("play.fill"));
+    playPause_->setColor(theme.accent.color());
+    reset_->setColor(theme.accent.color());
+    for (TileTextButton* b : presets_)
+        b->setColor(theme.textSecondary.color());
+    update();
+}
+
+QRectF TimerView::textRect() const
+{
+    const bool wide = isWide(tileSize());
+    const double spacing = wide ? 8 : 5;
+    const double textH = TimeTileParts::lineHeight(timeFont(tileSize()));
+    const double buttonsH = playPause_->height();
+    const double presetsH = presets_.empty() ? 0 : presets_.front()->height();
+    const double total = textH + spacing + buttonsH + (presets_.empty() ? 0 : spacing + presetsH);
+    const double top = (height() - total) / 2;
+    return QRectF(0, top, width(), textH);
+}
+
+void TimerView::resizeEvent(QResizeEvent*)
+{
+    const bool wide = isWide(tileSize());
+    const double spacing = wide ? 8 : 5;
+    const QRectF text = textRect();
+    const double rowGap = wide ? 12 : 10;
+    const double rowW = playPause_->width() + rowGap + reset_->width();
+    double x = (width() - rowW) / 2;
+    const double rowY = text.bottom() + spacing;
+    playPause_->move(qRound(x), qRound(rowY));
+    reset_->move(qRound(x + playPause_->width() + rowGap), qRound(rowY));
+    if (!presets_.empty()) {
+        double presetsW = 8.0 * (presets_.size() - 1);
+        for (auto* b : presets_)
+            presetsW += b->width();
+        x = (width() - presetsW) / 2;
+        const double y = rowY + playPause_->height() + spacing;
+        for (auto* b : presets_) {
+            b->move(qRound(x), qRound(y));
+            x += b->width() + 8;
+        }
+    }
+}
+
+void TimerView::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    TileText::drawLine(p, textRect(), timeText(), timeFont(tileSize()), theme().textPrimary.color(),
+                            Qt::AlignCenter, 0.7);
+}
