@@ -236,13 +236,27 @@ double CountdownView::titleRowHeight() const
     return std::max<double>(TimeTileParts::lineHeight(Fonts::system(11, QFont::DemiBold)), edit_->height());
 }
 
+QString CountdownView::unitText() const
+{
+    return remaining().days == 1 ? QStringLiteral("day") : QStringLiteral("days");
+}
+
+// The day count's font: its size for the tile, made smaller (down to 70 %) by the rolling number
+// where the number and its unit would not fit the width (a tall tile is one column wide).
+QFont CountdownView::digitsFont() const
+{
+    return RollingNumber::fittingFont(daysFont(tileSize()), days_->text(), days_->width());
+}
+
 void CountdownView::resizeEvent(QResizeEvent*)
 {
     edit_->move(width() - edit_->width(), qRound((titleRowHeight() - edit_->height()) / 2));
     const double y = titleRowHeight() + 3;
-    const QFontMetricsF fm(daysFont(tileSize()));
-    const double w = fm.horizontalAdvance(days_->text()) + 4;
-    days_->setGeometry(0, qRound(y), qRound(std::min<double>(w, width())), qRound(TimeTileParts::lineHeight(daysFont(tileSize()))));
+    const QFont f = daysFont(tileSize());
+    const double unitW = QFontMetricsF(Fonts::system(11)).horizontalAdvance(unitText()) + 4;
+    const double natural = QFontMetricsF(f).horizontalAdvance(days_->text()) + 4;
+    const double w = std::max(1.0, std::min(natural, width() - unitW));
+    days_->setGeometry(0, qRound(y), qRound(w), qRound(TimeTileParts::lineHeight(f)));
 }
 
 void CountdownView::paintEvent(QPaintEvent*)
@@ -253,42 +267,56 @@ void CountdownView::paintEvent(QPaintEvent*)
     const Theme& theme = this->theme();
     const QString title = env().countdownStore ? env().countdownStore->title() : QStringLiteral("New Year");
     const double rowH = titleRowHeight();
-    TileText::drawLine(p, QRectF(0, 0, width() - edit_->width() - 4, rowH), title,
-                            Fonts::system(11, QFont::DemiBold), theme.textPrimary.color(), Qt::AlignLeft | Qt::AlignVCenter);
+    TileText::drawLine(p, QRectF(0, 0, width() - edit_->width() - 4, rowH), title, Fonts::system(11, QFont::DemiBold),
+                       theme.textPrimary.color(), Qt::AlignLeft | Qt::AlignVCenter);
     double y = rowH + 3;
     const TimeTexts::CountdownLeft left = remaining();
     const bool small = tileSize() == WidgetSize::small;
+    // A one-row wide tile has no room below the number: its two small lines stand at its right,
+    // level with the number.
+    const bool beside = tileSize() == WidgetSize::wide;
+    double lineLeft = 0;
+    double lineY = 0;
     if (left.past) {
         const QFont f = Fonts::rounded(15, QFont::Bold);
         const double h = TimeTileParts::lineHeight(f);
         TileText::drawLine(p, QRectF(0, y, width(), h), QStringLiteral("Reached 🎉"), f, theme.accent.color(),
-                                Qt::AlignLeft | Qt::AlignVCenter);
+                           Qt::AlignLeft | Qt::AlignVCenter);
+        lineLeft = QFontMetricsF(f).horizontalAdvance(QStringLiteral("Reached 🎉")) + 8;
+        lineY = y + (h - TimeTileParts::lineHeight(Fonts::system(9))) / 2;
         y += h + 3;
     } else {
         // The unit sits on the digits' baseline.
-        const QFont digits = daysFont(tileSize());
+        const QFont digits = digitsFont();
         const QFontMetricsF dm(digits);
-        const double digitsH = TimeTileParts::lineHeight(digits);
+        const double digitsH = days_->height();
         const double baseline = y + (digitsH - dm.height()) / 2 + dm.ascent();
         const QFont unitFont = Fonts::system(11);
         p.setFont(unitFont);
         p.setPen(theme.textSecondary.color());
-        p.drawText(QPointF(days_->geometry().right() + 4, baseline),
-                   left.days == 1 ? QStringLiteral("day") : QStringLiteral("days"));
+        const double unitX = dm.horizontalAdvance(days_->text()) + 6;
+        p.drawText(QPointF(unitX, baseline), unitText());
+        lineLeft = unitX + QFontMetricsF(unitFont).horizontalAdvance(unitText()) + 8;
+        lineY = y + (digitsH - TimeTileParts::lineHeight(Fonts::system(10)) - 2
+                     - TimeTileParts::lineHeight(Fonts::system(9))) / 2;
         y += digitsH + 3;
         if (!small) {
             const QFont f = Fonts::system(10);
             const double h = TimeTileParts::lineHeight(f);
-            TileText::drawLine(p, QRectF(0, y, width(), h), TimeTexts::countdownHoursMinutes(left), f,
-                                    theme.textSecondary.color(), Qt::AlignLeft | Qt::AlignVCenter);
+            const QRectF r = beside ? QRectF(lineLeft, lineY, width() - lineLeft, h) : QRectF(0, y, width(), h);
+            TileText::drawLine(p, r, TimeTexts::countdownHoursMinutes(left), f, theme.textSecondary.color(),
+                               beside ? (Qt::AlignRight | Qt::AlignVCenter) : (Qt::AlignLeft | Qt::AlignVCenter));
             y += h + 3;
+            lineY += h + 2;
         }
     }
     if (!small && env().countdownStore) {
         const QFont f = Fonts::system(9);
-        TileText::drawLine(p, QRectF(0, y, width(), TimeTileParts::lineHeight(f)),
-                                CountdownDate::format(env().countdownStore->target()), f, theme.textSecondary.color(0.8),
-                                Qt::AlignLeft | Qt::AlignVCenter);
+        const double h = TimeTileParts::lineHeight(f);
+        const QRectF r = beside ? QRectF(lineLeft, lineY, width() - lineLeft, h) : QRectF(0, y, width(), h);
+        TileText::drawLine(p, r, CountdownDate::format(env().countdownStore->target()), f,
+                           theme.textSecondary.color(0.8),
+                           beside ? (Qt::AlignRight | Qt::AlignVCenter) : (Qt::AlignLeft | Qt::AlignVCenter), 0.8);
     }
 }
 

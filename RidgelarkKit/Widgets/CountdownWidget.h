@@ -80,6 +80,8 @@ protected:
 private:
     void refresh();
     double titleRowHeight() const;
+    QString unitText() const;
+    QFont digitsFont() const;
 
     TileSymbolButton* edit_;
     RollingNumber* days_;

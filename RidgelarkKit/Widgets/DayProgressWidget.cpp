@@ -65,6 +65,11 @@ double DayProgressView::ringHeight(double side)
     return side + 4 + TimeTileParts::lineHeight(Fonts::system(9, QFont::Medium));
 }
 
+double DayProgressView::fittingSide(double side, double height)
+{
+    return std::max(16.0, std::min(side, height - (ringHeight(side) - side)));
+}
+
 double DayProgressView::compactRing(QPainter& p, QPointF origin, double width, const QString& label, double fraction,
                                     const Theme& theme, std::optional<QColor> tint, double side)
 {
@@ -121,9 +126,10 @@ void DayProgressView::paintEvent(QPaintEvent*)
     const QDateTime now = this->now();
     switch (tileSize()) {
     case WidgetSize::small: {
-        const double h = ringHeight(42);
+        const double side = fittingSide(42, height());
+        const double h = ringHeight(side);
         compactRing(p, QPointF(0, (height() - h) / 2), width(), QStringLiteral("Day"), progress(Period::day, now),
-                    theme, std::nullopt, 42);
+                    theme, std::nullopt, side);
         break;
     }
     case WidgetSize::wide: paintWide(p, theme, now); break;
@@ -135,7 +141,7 @@ void DayProgressView::paintEvent(QPaintEvent*)
 
 void DayProgressView::paintWide(QPainter& p, const Theme& theme, const QDateTime& now)
 {
-    const double side = 38;
+    const double side = fittingSide(38, height());
     const double ringW = side + 8;
     compactRing(p, QPointF(0, (height() - ringHeight(side)) / 2), ringW, QStringLiteral("Day"),
                 progress(Period::day, now), theme, theme.accent.color(), side);
@@ -150,7 +156,7 @@ void DayProgressView::paintWide(QPainter& p, const Theme& theme, const QDateTime
 
 void DayProgressView::paintBanner(QPainter& p, const Theme& theme, const QDateTime& now)
 {
-    const double side = 50;
+    const double side = fittingSide(50, height());
     const double ringW = side + 8;
     compactRing(p, QPointF(0, (height() - ringHeight(side)) / 2), ringW, QStringLiteral("Day"),
                 progress(Period::day, now), theme, std::nullopt, side);

@@ -32,6 +32,9 @@ public:
     static double compactRing(QPainter& p, QPointF origin, double width, const QString& label, double fraction,
                               const Theme& theme, std::optional<QColor> tint, double side);
     static double ringHeight(double side);
+    // The ring side that keeps a labelled ring within `height` (a one-row tile is lower than the
+    // 50-point ring and its label), at most `side`.
+    static double fittingSide(double side, double height);
     // A labelled bar with its percentage, `width` wide.
     static double progressBar(QPainter& p, QPointF origin, double width, const QString& label, double fraction,
                               const QColor& color, const Theme& theme);

@@ -112,7 +112,7 @@ QRectF PomodoroView::dialRect() const
         const double top = 4 + std::max(0.0, (height() - 8 - total) / 2);
         return QRectF((width() - 72) / 2.0, top + 14 + 8, 72, 72);
     }
-    return QRectF(8, (height() - 36) / 2.0, 36, 36);
+    return QRectF(0, (height() - 36) / 2.0, 36, 36);
 }
 
 void PomodoroView::resizeEvent(QResizeEvent*)
@@ -129,8 +129,8 @@ void PomodoroView::resizeEvent(QResizeEvent*)
         return;
     }
     const int y = qRound((height() - 20) / 2.0);
-    skip_->move(width() - 8 - 20, y);
-    playPause_->move(width() - 8 - 20 - 8 - 20, y);
+    skip_->move(width() - 20, y);
+    playPause_->move(width() - 20 - 8 - 20, y);
 }
 
 void PomodoroView::paintEvent(QPaintEvent*)
@@ -196,7 +196,7 @@ void PomodoroView::paintWide(QPainter& p, const Theme& theme)
     TileText::drawLine(p, QRectF(x, top, w, timeH), cycle_->formatTime(), timeFont, theme.textPrimary.color(),
                             Qt::AlignLeft | Qt::AlignVCenter, 0.7);
     TileText::drawLine(p, QRectF(x, top + timeH + 2, w, nameH), PomodoroCycle::toString(mode), nameFont,
-                            theme.textSecondary.color(), Qt::AlignLeft | Qt::AlignVCenter);
+                            theme.textSecondary.color(), Qt::AlignLeft | Qt::AlignVCenter, 0.7);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 
 #include <QDateTime>
 #include <QPainter>
+#include <algorithm>
 
 WidgetMetadata TimerWidget::metadata()
 {
@@ -116,39 +117,45 @@ void TimerView::refresh()
     update();
 }
 
+// The column: the time, then the buttons. On the wide size the quick starts share the buttons'
+// row (after a gap) so that the parts fit the tile's one row of height; where the row is still
+// too wide its gaps narrow (down to half), and the time's line gives up height before the buttons.
 QRectF TimerView::textRect() const
 {
-    const bool wide = isWide(tileSize());
-    const double spacing = wide ? 8 : 5;
-    const double textH = TimeTileParts::lineHeight(timeFont(tileSize()));
-    const double buttonsH = playPause_->height();
-    const double presetsH = presets_.empty() ? 0 : presets_.front()->height();
-    const double total = textH + spacing + buttonsH + (presets_.empty() ? 0 : spacing + presetsH);
-    const double top = (height() - total) / 2;
-    return QRectF(0, top, width(), textH);
+    const double spacing = isWide(tileSize()) ? 8 : 5;
+    const double textH = std::min<double>(TimeTileParts::lineHeight(timeFont(tileSize())),
+                                          std::max(0, height() - playPause_->height()) - spacing);
+    const double total = textH + spacing + playPause_->height();
+    return QRectF(0, std::max(0.0, (height() - total) / 2), width(), std::max(0.0, textH));
 }
 
 void TimerView::resizeEvent(QResizeEvent*)
 {
     const bool wide = isWide(tileSize());
-    const double spacing = wide ? 8 : 5;
     const QRectF text = textRect();
-    const double rowGap = wide ? 12 : 10;
-    const double rowW = playPause_->width() + rowGap + reset_->width();
-    double x = (width() - rowW) / 2;
-    const double rowY = text.bottom() + spacing;
-    playPause_->move(qRound(x), qRound(rowY));
-    reset_->move(qRound(x + playPause_->width() + rowGap), qRound(rowY));
+    double rowGap = wide ? 12 : 10;
+    double groupGap = 10;
+    double presetGap = 8;
+    double content = playPause_->width() + reset_->width();
+    double gaps = rowGap;
     if (!presets_.empty()) {
-        double presetsW = 8.0 * (presets_.size() - 1);
+        gaps += groupGap + presetGap * static_cast<double>(presets_.size() - 1);
         for (auto* b : presets_)
-            presetsW += b->width();
-        x = (width() - presetsW) / 2;
-        const double y = rowY + playPause_->height() + spacing;
-        for (auto* b : presets_) {
-            b->move(qRound(x), qRound(y));
-            x += b->width() + 8;
-        }
+            content += b->width();
+    }
+    const double factor = std::clamp((width() - content) / gaps, 0.5, 1.0);
+    rowGap *= factor;
+    groupGap *= factor;
+    presetGap *= factor;
+    double x = (width() - content - gaps * factor) / 2;
+    const double rowY = text.bottom() + (wide ? 8 : 5);
+    playPause_->move(qRound(x), qRound(rowY));
+    x += playPause_->width() + rowGap;
+    reset_->move(qRound(x), qRound(rowY));
+    x += reset_->width() + groupGap;
+    for (auto* b : presets_) {
+        b->move(qRound(x), qRound(rowY + (playPause_->height() - b->height()) / 2.0));
+        x += b->width() + presetGap;
     }
 }
 

@@ -1,21 +1,8 @@
 #include "Platform/WallClock.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
+#include <QTest>
 #include <gtest/gtest.h>
-#include <functional>
 
-namespace {
-
-void spinUntil(const std::function<bool()>& done, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
-
-} // namespace
 
 TEST(WallClockTest, AlarmsFireOnceAtTheirDateAndNotAfterACancel)
 {
@@ -32,7 +19,7 @@ TEST(WallClockTest, AlarmsFireOnceAtTheirDateAndNotAfterACancel)
         alarm->arm(date);
         EXPECT_TRUE(alarm->isArmed());
         EXPECT_EQ(fired, 0);
-        spinUntil([&] { return fired > 0; }, 5000);
+        QTest::qWaitFor([&] { return fired > 0; }, 5000);
         EXPECT_EQ(fired, 1);
         EXPECT_FALSE(alarm->isArmed());
     }
@@ -41,20 +28,20 @@ TEST(WallClockTest, AlarmsFireOnceAtTheirDateAndNotAfterACancel)
     fired = 0;
     const QDateTime soon = clock.now().addMSecs(150);
     alarm->arm(soon);
-    spinUntil([&] { return fired > 0; }, 5000);
+    QTest::qWaitFor([&] { return fired > 0; }, 5000);
     EXPECT_EQ(fired, 1);
     EXPECT_GE(clock.now(), soon);
-    spinUntil([] { return false; }, 100);
+    QTest::qWait(100);
     EXPECT_EQ(fired, 1);
 
     // Re-arming replaces the date; a cancelled alarm stays silent.
     alarm->arm(clock.now().addMSecs(50));
     alarm->arm(clock.now().addSecs(3600));
-    spinUntil([] { return false; }, 200);
+    QTest::qWait(200);
     EXPECT_EQ(fired, 1);
     alarm->arm(clock.now().addMSecs(50));
     alarm->cancel();
     EXPECT_FALSE(alarm->isArmed());
-    spinUntil([] { return false; }, 200);
+    QTest::qWait(200);
     EXPECT_EQ(fired, 1);
 }
