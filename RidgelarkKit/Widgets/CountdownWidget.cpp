@@ -64,8 +64,13 @@ CountdownEditorPopover::CountdownEditorPopover(CountdownStore* store, const Them
     : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint), store_(store)
 {
     setAttribute(Qt::WA_TranslucentBackground);
-    background_ = theme.surfaceElevated.color();
-    background_.setAlphaF(1.0);
+    // An opaque card: the theme's surface with its raised tint over it.
+    const QColor surface = theme.surface.color();
+    const QColor raised = theme.surfaceElevated.color();
+    const double a = raised.alphaF();
+    background_ = QColor::fromRgbF(surface.redF() * (1 - a) + raised.redF() * a,
+                                   surface.greenF() * (1 - a) + raised.greenF() * a,
+                                   surface.blueF() * (1 - a) + raised.blueF() * a);
     border_ = theme.separator.color();
 
     auto* column = new QVBoxLayout(this);
@@ -127,6 +132,7 @@ void CountdownEditorPopover::present(QWidget* anchor)
         at.setX(std::clamp(at.x(), avail.left(), std::max(avail.left(), avail.right() - width())));
         move(at);
         arrowX_ = bottom.x() - at.x();
+        setMask(QRegion(outline().toFillPolygon().toPolygon()));
     }
     show();
     raise();
@@ -134,10 +140,8 @@ void CountdownEditorPopover::present(QWidget* anchor)
     title_->setFocus(Qt::PopupFocusReason);
 }
 
-void CountdownEditorPopover::paintEvent(QPaintEvent*)
+QPainterPath CountdownEditorPopover::outline() const
 {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
     const QRectF body = QRectF(rect()).adjusted(0.5, kArrow + 0.5, -0.5, -0.5);
     QPainterPath path;
     path.addRoundedRect(body, 10, 10);
@@ -147,7 +151,21 @@ void CountdownEditorPopover::paintEvent(QPaintEvent*)
     arrow.lineTo(ax, 0.5);
     arrow.lineTo(ax + kArrow, body.top() + 1);
     arrow.closeSubpath();
-    path = path.united(arrow);
+    return path.united(arrow);
+}
+
+void CountdownEditorPopover::resizeEvent(QResizeEvent* event)
+{
+    // Without a compositor the corners would show black: the window takes the card's shape.
+    setMask(QRegion(outline().toFillPolygon().toPolygon()));
+    QWidget::resizeEvent(event);
+}
+
+void CountdownEditorPopover::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QPainterPath path = outline();
     p.setPen(QPen(border_, 1));
     p.setBrush(background_);
     p.drawPath(path);

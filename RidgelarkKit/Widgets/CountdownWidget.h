@@ -7,6 +7,7 @@
 #include "Widgets/TimeTexts.h"
 #include "Widgets/WidgetMetadata.h"
 
+#include <QPainterPath>
 #include <QPointer>
 #include "Widgets/TileView.h"
 
@@ -44,9 +45,12 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
 private:
+    QPainterPath outline() const;
+
     QPointer<CountdownStore> store_;
     QColor background_;
     QColor border_;
