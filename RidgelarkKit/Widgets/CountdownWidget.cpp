@@ -332,7 +332,12 @@ void CountdownView::paintEvent(QPaintEvent*)
         const QFont f = Fonts::system(9);
         const double h = TimeTileParts::lineHeight(f);
         const QRectF r = beside ? QRectF(lineLeft, lineY, width() - lineLeft, h) : QRectF(0, y, width(), h);
-        TileText::drawLine(p, r, CountdownDate::format(env().countdownStore->target()), f,
+        // The date line changes only with the target: formatted once per target, not per tick.
+        if (dateFor_ != env().countdownStore->target()) {
+            dateFor_ = env().countdownStore->target();
+            dateText_ = CountdownDate::format(dateFor_);
+        }
+        TileText::drawLine(p, r, dateText_, f,
                            theme.textSecondary.color(0.8),
                            beside ? (Qt::AlignRight | Qt::AlignVCenter) : (Qt::AlignLeft | Qt::AlignVCenter), 0.8);
     }

@@ -90,4 +90,6 @@ private:
     TileSymbolButton* edit_;
     RollingNumber* days_;
     QPointer<CountdownEditorPopover> editor_;
+    QDateTime dateFor_;
+    QString dateText_;
 };
