@@ -50,9 +50,12 @@ constexpr double kArrow = 7;     // height of the popover's arrow
 constexpr int kPadding = 12;
 constexpr int kContentWidth = 250;
 
+// 22 points on one-column tiles (small and tall), where 30-point digits and their unit do not
+// fit side by side; 30 elsewhere.
 QFont daysFont(WidgetSize size)
 {
-    return Fonts::rounded(size == WidgetSize::small ? 22 : 30, QFont::Bold);
+    const bool oneColumn = size == WidgetSize::small || size == WidgetSize::tall;
+    return Fonts::rounded(oneColumn ? 22 : 30, QFont::Bold);
 }
 
 } // namespace
@@ -272,7 +275,9 @@ void CountdownView::resizeEvent(QResizeEvent*)
     const double y = titleRowHeight() + 3;
     const QFont f = daysFont(tileSize());
     const double unitW = QFontMetricsF(Fonts::system(11)).horizontalAdvance(unitText()) + 4;
-    const double natural = QFontMetricsF(f).horizontalAdvance(days_->text()) + 4;
+    double natural = 4;
+    for (double advance : RollingNumber::advances(f, days_->text()))
+        natural += advance;
     const double w = std::max(1.0, std::min(natural, width() - unitW));
     days_->setGeometry(0, qRound(y), qRound(w), qRound(TimeTileParts::lineHeight(f)));
 }
@@ -312,9 +317,12 @@ void CountdownView::paintEvent(QPaintEvent*)
         const QFont unitFont = Fonts::system(11);
         p.setFont(unitFont);
         p.setPen(theme.textSecondary.color());
-        const double unitX = dm.horizontalAdvance(days_->text()) + 6;
+        double drawn = 0;
+        for (double advance : RollingNumber::advances(digits, days_->text()))
+            drawn += advance;
+        const double unitX = drawn + 6;
         p.drawText(QPointF(unitX, baseline), unitText());
-        lineLeft = unitX + QFontMetricsF(unitFont).horizontalAdvance(unitText()) + 8;
+        lineLeft = unitX + QFontMetricsF(unitFont).horizontalAdvance(unitText()) + 6;
         lineY = y + (digitsH - TimeTileParts::lineHeight(Fonts::system(10)) - 2
                      - TimeTileParts::lineHeight(Fonts::system(9))) / 2;
         y += digitsH + 3;
@@ -339,7 +347,7 @@ void CountdownView::paintEvent(QPaintEvent*)
         }
         TileText::drawLine(p, r, dateText_, f,
                            theme.textSecondary.color(0.8),
-                           beside ? (Qt::AlignRight | Qt::AlignVCenter) : (Qt::AlignLeft | Qt::AlignVCenter), 0.8);
+                           beside ? (Qt::AlignRight | Qt::AlignVCenter) : (Qt::AlignLeft | Qt::AlignVCenter), 0.7);
     }
 }
 
