@@ -8,7 +8,7 @@ PKGS=(
   libgtest-dev libgmock-dev
   libsystemd-dev libicu-dev libxcb1-dev libx11-dev libx11-xcb-dev libxcb-shape0-dev libxcb-ewmh-dev libxcb-xinput-dev
   libpulse-dev libssl-dev libical-dev libcanberra-dev libcanberra-pulse sound-theme-freedesktop pulseaudio pulseaudio-utils
-  xvfb xauth xdotool x11-utils imagemagick python3 dbus-daemon
+  xvfb xauth xdotool x11-utils imagemagick python3 dbus-daemon iproute2
   fonts-inter fonts-jetbrains-mono fonts-noto-core fonts-quicksand fonts-noto-color-emoji
   fonts-material-design-icons-iconfont
   qt6-qpa-plugins

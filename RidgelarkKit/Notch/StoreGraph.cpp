@@ -8,6 +8,7 @@
 #include "Services/LoginItemService.h"
 #include "Services/ShelfStore.h"
 #include "Services/StopwatchStore.h"
+#include "Services/SystemHistoryStore.h"
 #include "Services/SystemStatusMonitor.h"
 #include "Services/TimerStore.h"
 #include "Theme/ThemeStore.h"
@@ -20,7 +21,7 @@ StoreGraph::StoreGraph(const PlatformServices& services) : platform(services)
     theme = std::make_unique<ThemeStore>();
     grid = std::make_unique<GridStore>();
     ticker = std::make_unique<TickCoordinator>();
-    // usage history joins here
+    systemHistory = std::make_unique<SystemHistoryStore>(platform.systemCounters, platform.scheduler.get());
     shelf = std::make_unique<ShelfStore>(AppPaths::appSupportFile(QStringLiteral("shelf.json")));
     // media and notes join here
     timer = std::make_unique<TimerStore>(*platform.wallClock, *platform.sound);
@@ -54,5 +55,7 @@ NotchEnvironment StoreGraph::environment() const
     env.countdownStore = countdown.get();
     env.clock = platform.wallClock.get();
     env.soundPlayer = platform.sound.get();
+    env.systemHistory = systemHistory.get();
+    env.systemCounters = platform.systemCounters.get();
     return env;
 }

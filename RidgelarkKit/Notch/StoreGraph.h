@@ -12,6 +12,7 @@ class GridStore;
 class LoginItemService;
 class NotchViewModel;
 class ShelfStore;
+class SystemHistoryStore;
 class SystemStatusMonitor;
 class ThemeStore;
 class TickCoordinator;
@@ -33,6 +34,7 @@ struct StoreGraph {
     std::unique_ptr<ThemeStore> theme;
     std::unique_ptr<GridStore> grid;
     std::unique_ptr<TickCoordinator> ticker;
+    std::unique_ptr<SystemHistoryStore> systemHistory;
     std::unique_ptr<ShelfStore> shelf;
     std::unique_ptr<TimerStore> timer;
     std::unique_ptr<LoginItemService> loginItem;

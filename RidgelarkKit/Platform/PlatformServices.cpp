@@ -8,6 +8,7 @@
 #include "Platform/ScreenDescriptor.h"
 #include "Platform/SoundPlayer.h"
 #include "Platform/WallClock.h"
+#include "Platform/SystemCounters.h"
 
 namespace {
 // A shared pointer to an object that lives for the whole process and is not owned.
@@ -30,5 +31,6 @@ PlatformServices PlatformServices::system()
     s.loginItems = std::make_shared<XdgAutostartLoginItem>();
     s.wallClock = unowned(WallClock::system());
     s.sound = SoundPlayer::system();
+    s.systemCounters = SystemCounters::system();
     return s;
 }

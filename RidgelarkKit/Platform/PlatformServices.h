@@ -12,6 +12,7 @@ class Scheduler;
 class ScreenSource;
 class SoundPlayer;
 class WallClock;
+class SystemCounters;
 class WindowList;
 
 struct PlatformServices {
@@ -26,6 +27,7 @@ struct PlatformServices {
     std::shared_ptr<WallClock> wallClock;
     // The sound theme's event sounds.
     std::shared_ptr<SoundPlayer> sound;
+    std::shared_ptr<SystemCounters> systemCounters;
 
     // The Linux implementations. Building them connects to nothing yet; each connects when the
     // store that uses it starts.

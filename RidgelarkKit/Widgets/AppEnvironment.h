@@ -16,6 +16,8 @@ class StopwatchStore;
 class CountdownStore;
 class WallClock;
 class SoundPlayer;
+class SystemHistoryStore;
+class SystemCounters;
 
 struct AppEnvironment {
     TileInteraction* interaction = nullptr;
@@ -32,5 +34,9 @@ struct AppEnvironment {
     // The wall clock and the event sounds, for tiles that keep time or ring on their own.
     WallClock* clock = nullptr;
     SoundPlayer* soundPlayer = nullptr;
+    SystemHistoryStore* systemHistory = nullptr;
+    // The machine's counters, which the CPU, network, disk and system information tiles read
+    // through readers of their own.
+    SystemCounters* systemCounters = nullptr;
     // Later stores join here, one non-owning pointer each, defaulting to nullptr.
 };

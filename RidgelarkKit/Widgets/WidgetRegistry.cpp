@@ -1,13 +1,18 @@
-#include "Widgets/WidgetRegistry.h"
 
 #include "Platform/Log.h"
 #include "Widgets/AnalogClockWidget.h"
 #include "Widgets/ClockWidget.h"
 #include "Widgets/CountdownWidget.h"
 #include "Widgets/DayProgressWidget.h"
+#include "Widgets/DiskWidget.h"
+#include "Widgets/NetworkWidget.h"
 #include "Widgets/PomodoroWidget.h"
 #include "Widgets/StopwatchWidget.h"
+#include "Widgets/SystemInfoWidget.h"
+#include "Widgets/SystemWidget.h"
 #include "Widgets/TimerWidget.h"
+#include "Widgets/UsageGraphWidget.h"
+#include "Widgets/WidgetRegistry.h"
 #include "Widgets/WorldClockWidget.h"
 
 #include <QHash>
@@ -37,12 +42,12 @@ const GalleryRow kGallery[] = {
     {"media", nullptr},
     {"battery", nullptr},
     {"batteryhealth", nullptr},
-    {"system", nullptr},
-    {"usagegraph", nullptr},
-    {"sysinfo", nullptr},
+    {"system", [] { return SystemWidget::definition(); }},
+    {"usagegraph", [] { return UsageGraphWidget::definition(); }},
+    {"sysinfo", [] { return SystemInfoWidget::definition(); }},
     {"temperature", nullptr},
-    {"network", nullptr},
-    {"disk", nullptr},
+    {"network", [] { return NetworkWidget::definition(); }},
+    {"disk", [] { return DiskWidget::definition(); }},
     {"calendar", nullptr},
     {"events", nullptr},
     {"reminders", nullptr},

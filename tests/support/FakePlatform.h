@@ -8,6 +8,7 @@
 #include "support/Fakes.h"
 #include "support/ManualWallClock.h"
 #include "support/StatusFakes.h"
+#include "support/SystemFakes.h"
 
 #include <memory>
 
@@ -37,6 +38,7 @@ struct FakePlatform {
     std::shared_ptr<LoginItemBackend> loginItems = std::make_shared<MemoryLoginItem>();
     std::shared_ptr<ManualWallClock> wallClock = std::make_shared<ManualWallClock>();
     std::shared_ptr<FakeSoundPlayer> sound = std::make_shared<FakeSoundPlayer>();
+    std::shared_ptr<FakeSystemCounters> systemCounters = std::make_shared<FakeSystemCounters>();
 
     PlatformServices services()
     {
@@ -50,6 +52,7 @@ struct FakePlatform {
         s.loginItems = loginItems;
         s.wallClock = wallClock;
         s.sound = sound;
+        s.systemCounters = systemCounters;
         return s;
     }
 
