@@ -1,3 +1,4 @@
+#include "Widgets/WidgetRegistry.h"
 
 #include "Platform/Log.h"
 #include "Widgets/AnalogClockWidget.h"
@@ -12,7 +13,6 @@
 #include "Widgets/SystemWidget.h"
 #include "Widgets/TimerWidget.h"
 #include "Widgets/UsageGraphWidget.h"
-#include "Widgets/WidgetRegistry.h"
 #include "Widgets/WorldClockWidget.h"
 
 #include <QHash>
