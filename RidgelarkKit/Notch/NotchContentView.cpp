@@ -267,6 +267,14 @@ void NotchContentView::layoutChildren()
         gallery_->setGeometry(rect());
 }
 
+void NotchContentView::setTargetSize(const QSize& size)
+{
+    if (size == targetSize_)
+        return;
+    targetSize_ = size;
+    update();
+}
+
 void NotchContentView::resizeEvent(QResizeEvent*)
 {
     layoutChildren();
@@ -281,8 +289,14 @@ void NotchContentView::paintEvent(QPaintEvent*)
     if (env_.viewModel->isExpanded()) {
         const GlassContext ctx = AppearanceSettings::instance().glassContext();
         const double strength = env_.themeStore->glassStrength();
-        body_.paint(p, size(), paintKey(glassRevision_, ctx.reduceTransparency, ctx.compositorAvailable),
-                    [&](QPainter& g) { GlassSurface::paint(g, outline, t, strength, ctx, true, false); });
+        const QSize body = targetSize_.isEmpty() ? size() : targetSize_;
+        body_.paint(
+            p, body, paintKey(glassRevision_, ctx.reduceTransparency, ctx.compositorAvailable),
+            [&](QPainter& g) {
+                GlassSurface::paint(g, NotchShape{32}.path(QRectF(QPointF(0, 0), QSizeF(body))), t, strength, ctx, true,
+                                    false);
+            },
+            QRectF(rect()));
     } else {
         // Over a camera housing the collapsed body shows nothing: the housing is the black shape.
         // A screen without one gets the same black shape painted, so the panel looks alike (and

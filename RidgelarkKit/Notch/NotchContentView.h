@@ -39,6 +39,9 @@ public:
 
     // The microphone-mute and Do-Not-Disturb marks of the header.
     void setStatusMarks(bool dnd, bool muted);
+    // The size the panel is heading for. While its resize animation passes through other sizes,
+    // the body is drawn once at this size and stretched, not drawn anew for every frame.
+    void setTargetSize(const QSize& size);
 
     // Views of the current state (for tests and the controller).
     WidgetGridView* gridView() const;
@@ -77,6 +80,7 @@ private:
 
     int glassRevision_ = 0;
     PaintCache body_;
+    QSize targetSize_;
     QPointer<QWidget> content_;
     QPointer<QScrollArea> scroll_;
     QPointer<WidgetGridView> grid_;

@@ -8,6 +8,7 @@
 #include "Platform/Log.h"
 #include "Platform/Pointer.h"
 #include "Platform/Scheduler.h"
+#include "Platform/ScreenDescriptor.h"
 #include "Platform/X11.h"
 #include "Services/AppPaths.h"
 #include "Services/AppSettings.h"
@@ -148,6 +149,7 @@ void NotchController::subscribe()
         later([this] { stores_.ticker->setInterval(tickInterval(stores_.appSettings->refreshRate())); });
     });
     connect(stores_.viewModel.get(), &NotchViewModel::showSettingsChanged, this, resizeLater);
+    connect(stores_.viewModel.get(), &NotchViewModel::isPinnedChanged, this, [this] { updateHoverPoll(); });
     connect(stores_.viewModel.get(), &NotchViewModel::hudTypeChanged, this, [this] { later([this] { hudTypeChanged(); }); });
     connect(stores_.viewModel.get(), &NotchViewModel::onboardingCompletedChanged, this, resizeLater);
     // volume and brightness changes raise the heads-up display here once their monitors exist
@@ -260,6 +262,7 @@ void NotchController::followWindowManager(QPoint offset)
 
 void NotchController::setPanelFrame(const QRectF& f, bool animated)
 {
+    hosting_->setTargetSize(ScreenCoordinates::toQt(f).toAlignedRect().size());
     panel_->setFrameGlobal(f, animated);
 }
 
@@ -437,7 +440,16 @@ void NotchController::startHoverWatch()
     // Pointer moves inside the program reach the event filter; moves elsewhere are caught by
     // the poll, since X11 reports no global pointer motion to ordinary clients.
     hoverMonitorInstalled_ = true;
-    hoverPoll_ = platform_.scheduler->every(kHoverPollInterval, [this] { later([this] { evaluateHover(); }); });
+    updateHoverPoll();
+}
+
+void NotchController::updateHoverPoll()
+{
+    // While pinned no hover decision can follow from where the pointer is, so nothing polls it.
+    if (!hoverMonitorInstalled_ || stores_.viewModel->isPinned())
+        hoverPoll_.reset();
+    else if (!hoverPoll_)
+        hoverPoll_ = platform_.scheduler->every(kHoverPollInterval, [this] { later([this] { evaluateHover(); }); });
 }
 
 void NotchController::stopHoverWatch()

@@ -67,6 +67,7 @@ public:
     void evaluateHover();
     bool isCursorOverOurUI(double margin) const;
     void startHoverWatch();
+    void updateHoverPoll();
     void stopHoverWatch();
     void tapTogglePin();
     void filesDropped();

@@ -11,6 +11,7 @@
 #include "Services/SystemHistoryStore.h"
 #include "Services/SystemStatusMonitor.h"
 #include "Services/TimerStore.h"
+#include "Services/TemperatureService.h"
 #include "Theme/ThemeStore.h"
 #include "Widgets/GridStore.h"
 #include "Widgets/TickCoordinator.h"
@@ -26,6 +27,11 @@ StoreGraph::StoreGraph(const PlatformServices& services) : platform(services)
     // media and notes join here
     timer = std::make_unique<TimerStore>(*platform.wallClock, *platform.sound);
     // shortcuts, clipboard, calendar, audio, weather, reminders, stocks and temperature join here
+    // media, notes, timer, shortcuts, clipboard, calendar, audio, weather, reminders and stocks
+    // join here
+    temperature = std::make_unique<TemperatureService>(TemperatureService::Sources{
+        platform.smc, platform.temperatureSensors, platform.machineIdentity, platform.powerSupplies,
+        platform.thermalState, nullptr, nullptr});
     loginItem = std::make_unique<LoginItemService>(platform.loginItems);
     appSettings = std::make_unique<AppSettings>();
     // crypto and sun and moon join here
@@ -33,7 +39,7 @@ StoreGraph::StoreGraph(const PlatformServices& services) : platform(services)
     stopwatch = std::make_unique<StopwatchStore>(*platform.wallClock);
     // currency, the updater and the volume and brightness monitors join here
     statusMonitor = std::make_unique<SystemStatusMonitor>(
-        SystemStatusMonitor::Sources{platform.microphone, platform.doNotDisturb, platform.scheduler.get()});
+        SystemStatusMonitor::Sources{platform.microphone, platform.doNotDisturb});
 }
 
 StoreGraph::~StoreGraph() = default;
@@ -55,6 +61,8 @@ NotchEnvironment StoreGraph::environment() const
     env.countdownStore = countdown.get();
     env.clock = platform.wallClock.get();
     env.soundPlayer = platform.sound.get();
+    env.temperature = temperature.get();
+    env.powerSupplies = platform.powerSupplies.get();
     env.systemHistory = systemHistory.get();
     env.systemCounters = platform.systemCounters.get();
     return env;

@@ -14,6 +14,7 @@ class NotchViewModel;
 class ShelfStore;
 class SystemHistoryStore;
 class SystemStatusMonitor;
+class TemperatureService;
 class ThemeStore;
 class TickCoordinator;
 
@@ -37,6 +38,7 @@ struct StoreGraph {
     std::unique_ptr<SystemHistoryStore> systemHistory;
     std::unique_ptr<ShelfStore> shelf;
     std::unique_ptr<TimerStore> timer;
+    std::unique_ptr<TemperatureService> temperature;
     std::unique_ptr<LoginItemService> loginItem;
     std::unique_ptr<AppSettings> appSettings;
     std::unique_ptr<CountdownStore> countdown;

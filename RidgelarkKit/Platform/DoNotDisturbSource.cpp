@@ -4,13 +4,48 @@
 
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
+#include <QDBusServiceWatcher>
 #include <QDBusVariant>
 #include <QObject>
 
 namespace {
 
-// A reply slower than this counts as no answer, so calls never pile up behind the 1 s poll.
+// A reply slower than this counts as no answer.
 constexpr int replyTimeoutMs = 500;
+
+const QString portalService = QStringLiteral("org.freedesktop.portal.Desktop");
+const QString portalPath = QStringLiteral("/org/freedesktop/portal/desktop");
+const QString portalInterface = QStringLiteral("org.freedesktop.portal.Settings");
+const QString bannersNamespace = QStringLiteral("org.gnome.desktop.notifications");
+const QString bannersKey = QStringLiteral("show-banners");
+const QString notificationsService = QStringLiteral("org.freedesktop.Notifications");
+const QString notificationsPath = QStringLiteral("/org/freedesktop/Notifications");
+const QString inhibitedProperty = QStringLiteral("Inhibited");
+
+// Receives the two services' change signals and passes on those that concern our settings.
+class ChangeListener : public QObject {
+    Q_OBJECT
+public:
+    std::function<void()> changed;
+
+public slots:
+    void settingChanged(const QString& ns, const QString& key, const QDBusVariant&)
+    {
+        if (ns == bannersNamespace && key == bannersKey)
+            notify();
+    }
+    void propertiesChanged(const QString& interface, const QVariantMap& values, const QStringList& invalidated)
+    {
+        if (interface == notificationsService &&
+            (values.contains(inhibitedProperty) || invalidated.contains(inhibitedProperty)))
+            notify();
+    }
+    void notify()
+    {
+        if (changed)
+            changed();
+    }
+};
 
 // The value of a "v" reply, unwrapped however deeply the service nested it.
 std::optional<bool> boolReply(const QDBusMessage& reply)
@@ -27,13 +62,20 @@ class DBusDoNotDisturbSource final : public DoNotDisturbSource {
 public:
     explicit DBusDoNotDisturbSource(std::optional<QDBusConnection> bus) : bus_(std::move(bus)) {}
 
+    ~DBusDoNotDisturbSource() override
+    {
+        if (subscribed_) {
+            bus_->disconnect(QString(), portalPath, portalInterface, QStringLiteral("SettingChanged"), &listener_,
+                             SLOT(settingChanged(QString, QString, QDBusVariant)));
+            bus_->disconnect(QString(), notificationsPath, QStringLiteral("org.freedesktop.DBus.Properties"),
+                             QStringLiteral("PropertiesChanged"), &listener_,
+                             SLOT(propertiesChanged(QString, QVariantMap, QStringList)));
+        }
+    }
+
     void read(std::function<void(DoNotDisturbReading)> done) override
     {
-        if (!bus_ && !lookedForBus_) {
-            lookedForBus_ = true;
-            bus_ = SessionBus::connection();
-        }
-        if (!bus_ || !bus_->isConnected()) {
+        if (!connected()) {
             done({});
             return;
         }
@@ -46,10 +88,8 @@ public:
         pending->done = std::move(done);
 
         // Services that are not running are not started for us: a missing one simply reads false.
-        auto banners = QDBusMessage::createMethodCall(
-            QStringLiteral("org.freedesktop.portal.Desktop"), QStringLiteral("/org/freedesktop/portal/desktop"),
-            QStringLiteral("org.freedesktop.portal.Settings"), QStringLiteral("Read"));
-        banners << QStringLiteral("org.gnome.desktop.notifications") << QStringLiteral("show-banners");
+        auto banners = QDBusMessage::createMethodCall(portalService, portalPath, portalInterface, QStringLiteral("Read"));
+        banners << bannersNamespace << bannersKey;
         banners.setAutoStartService(false);
         ask(banners, [pending](const QDBusMessage& reply) {
             pending->reading.bannersHidden = boolReply(reply) == false;
@@ -57,10 +97,10 @@ public:
                 pending->done(pending->reading);
         });
 
-        auto inhibited = QDBusMessage::createMethodCall(
-            QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("/org/freedesktop/Notifications"),
-            QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
-        inhibited << QStringLiteral("org.freedesktop.Notifications") << QStringLiteral("Inhibited");
+        auto inhibited = QDBusMessage::createMethodCall(notificationsService, notificationsPath,
+                                                        QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                        QStringLiteral("Get"));
+        inhibited << notificationsService << inhibitedProperty;
         inhibited.setAutoStartService(false);
         ask(inhibited, [pending](const QDBusMessage& reply) {
             pending->reading.notificationsInhibited = boolReply(reply) == true;
@@ -69,7 +109,37 @@ public:
         });
     }
 
+    void watch(std::function<void()> changed) override
+    {
+        listener_.changed = std::move(changed);
+        if (!listener_.changed || subscribed_ || !connected())
+            return;
+        subscribed_ = true;
+        // From any sender: naming the services would make the bus library look up their owners,
+        // waiting for the answer, and only these services send these signals on these paths.
+        bus_->connect(QString(), portalPath, portalInterface, QStringLiteral("SettingChanged"), &listener_,
+                      SLOT(settingChanged(QString, QString, QDBusVariant)));
+        bus_->connect(QString(), notificationsPath, QStringLiteral("org.freedesktop.DBus.Properties"),
+                      QStringLiteral("PropertiesChanged"), &listener_,
+                      SLOT(propertiesChanged(QString, QVariantMap, QStringList)));
+        // A service that starts or stops changes what its setting reads as.
+        auto* owners = new QDBusServiceWatcher(&listener_);
+        owners->setConnection(*bus_);
+        owners->setWatchMode(QDBusServiceWatcher::WatchForOwnerChange);
+        owners->setWatchedServices({portalService, notificationsService});
+        QObject::connect(owners, &QDBusServiceWatcher::serviceOwnerChanged, &listener_, &ChangeListener::notify);
+    }
+
 private:
+    bool connected()
+    {
+        if (!bus_ && !lookedForBus_) {
+            lookedForBus_ = true;
+            bus_ = SessionBus::connection();
+        }
+        return bus_ && bus_->isConnected();
+    }
+
     void ask(const QDBusMessage& call, std::function<void(const QDBusMessage&)> answered)
     {
         // The watcher belongs to `context_`, so no answer arrives after this source is gone.
@@ -83,7 +153,9 @@ private:
 
     std::optional<QDBusConnection> bus_;
     bool lookedForBus_ = false;
+    bool subscribed_ = false;
     QObject context_;
+    ChangeListener listener_;
 };
 
 } // namespace
@@ -97,3 +169,5 @@ std::unique_ptr<DoNotDisturbSource> DoNotDisturbSource::overBus(const QDBusConne
 {
     return std::make_unique<DBusDoNotDisturbSource>(bus);
 }
+
+#include "DoNotDisturbSource.moc"

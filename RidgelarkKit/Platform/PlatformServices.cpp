@@ -2,12 +2,17 @@
 
 #include "Platform/DoNotDisturbSource.h"
 #include "Platform/LoginItemBackend.h"
+#include "Platform/MachineIdentity.h"
 #include "Platform/MicrophoneMuteSource.h"
 #include "Platform/Pointer.h"
+#include "Platform/PowerSupplies.h"
 #include "Platform/Scheduler.h"
 #include "Platform/ScreenDescriptor.h"
 #include "Platform/SoundPlayer.h"
 #include "Platform/WallClock.h"
+#include "Platform/SmcTransport.h"
+#include "Platform/TemperatureSensors.h"
+#include "Platform/ThermalState.h"
 #include "Platform/SystemCounters.h"
 
 namespace {
@@ -31,6 +36,11 @@ PlatformServices PlatformServices::system()
     s.loginItems = std::make_shared<XdgAutostartLoginItem>();
     s.wallClock = unowned(WallClock::system());
     s.sound = SoundPlayer::system();
+    s.smc = SmcTransport::applesmc();
+    s.temperatureSensors = TemperatureSensorClient::hwmon();
+    s.machineIdentity = MachineIdentitySource::files();
+    s.powerSupplies = PowerSupplySource::sysfs();
+    s.thermalState = ThermalStateSource::thermalZones();
     s.systemCounters = SystemCounters::system();
     return s;
 }

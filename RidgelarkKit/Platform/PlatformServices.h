@@ -6,12 +6,17 @@
 
 class DoNotDisturbSource;
 class LoginItemBackend;
+class MachineIdentitySource;
 class MicrophoneMuteSource;
 class PointerSource;
+class PowerSupplySource;
 class Scheduler;
 class ScreenSource;
 class SoundPlayer;
 class WallClock;
+class SmcTransport;
+class TemperatureSensorClient;
+class ThermalStateSource;
 class SystemCounters;
 class WindowList;
 
@@ -27,6 +32,13 @@ struct PlatformServices {
     std::shared_ptr<WallClock> wallClock;
     // The sound theme's event sounds.
     std::shared_ptr<SoundPlayer> sound;
+    // Temperatures and batteries: the system management controller (applesmc), the hwmon sensors,
+    // the machine's identity, the power supplies and the thermal zones. None reads anything until used.
+    std::shared_ptr<SmcTransport> smc;
+    std::shared_ptr<TemperatureSensorClient> temperatureSensors;
+    std::shared_ptr<MachineIdentitySource> machineIdentity;
+    std::shared_ptr<PowerSupplySource> powerSupplies;
+    std::shared_ptr<ThermalStateSource> thermalState;
     std::shared_ptr<SystemCounters> systemCounters;
 
     // The Linux implementations. Building them connects to nothing yet; each connects when the

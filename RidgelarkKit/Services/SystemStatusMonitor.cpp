@@ -2,26 +2,28 @@
 
 #include "Platform/DoNotDisturbSource.h"
 #include "Platform/MicrophoneMuteSource.h"
-#include "Platform/Scheduler.h"
 
 #include <QPointer>
 
 SystemStatusMonitor::SystemStatusMonitor(Sources sources, QObject* parent) : QObject(parent), sources_(std::move(sources))
 {
-    if (!sources_.scheduler)
-        sources_.scheduler = &Scheduler::main();
     if (sources_.microphone)
         sources_.microphone->start([this](bool muted) { setMuted(muted); });
     updateDND();
-    timer_ = sources_.scheduler->every(pollInterval, [this] { updateDND(); });
+    if (sources_.doNotDisturb)
+        sources_.doNotDisturb->watch([self = QPointer<SystemStatusMonitor>(this)] {
+            if (self)
+                self->updateDND();
+        });
 }
 
 SystemStatusMonitor::~SystemStatusMonitor()
 {
-    timer_.reset();
     // The sources may be shared with a test; they must not call back into a monitor that is gone.
     if (sources_.microphone)
         sources_.microphone->detach();
+    if (sources_.doNotDisturb)
+        sources_.doNotDisturb->watch(nullptr);
 }
 
 void SystemStatusMonitor::updateDND()

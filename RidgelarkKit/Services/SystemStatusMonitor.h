@@ -5,11 +5,10 @@
 
 class DoNotDisturbSource;
 class MicrophoneMuteSource;
-class ScheduledWork;
-class Scheduler;
 
 // Whether the microphone is muted and whether Do Not Disturb is on, for the marks in the panel's
-// header. The mute flag follows the sound server's events; Do Not Disturb is read once a second.
+// header. The mute flag follows the sound server's events; Do Not Disturb is read at the start and
+// again whenever one of its sources announces a change, so nothing runs while nothing changes.
 // Both values are assigned (and their signals emitted) on every reading, changed or not.
 class SystemStatusMonitor : public QObject {
     Q_OBJECT
@@ -19,15 +18,12 @@ public:
     struct Sources {
         std::shared_ptr<MicrophoneMuteSource> microphone;
         std::shared_ptr<DoNotDisturbSource> doNotDisturb;
-        Scheduler* scheduler = nullptr; // the main scheduler when null
     };
     explicit SystemStatusMonitor(Sources sources, QObject* parent = nullptr);
     ~SystemStatusMonitor() override;
 
     bool isMuted() const { return isMuted_; }
     bool isDND() const { return isDND_; }
-
-    static constexpr double pollInterval = 1.0;
 
 signals:
     void isMutedChanged();
@@ -41,5 +37,4 @@ private:
     bool isMuted_ = false;
     bool isDND_ = false;
     Sources sources_;
-    std::unique_ptr<ScheduledWork> timer_;
 };

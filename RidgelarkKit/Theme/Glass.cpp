@@ -103,17 +103,18 @@ void boxPass(std::vector<float>& data, int width, int height, int radius, bool h
     }
 }
 
-struct BlurredMask {
-    QImage alpha; // Grayscale8: the blurred coverage of the shape
+// A shadow ready to draw: the shape's coverage blurred by the shadow's radius and tinted.
+struct ShadowImage {
+    QImage image;   // premultiplied, with the device pixel ratio it was made for
     QPointF origin; // top left, in points, relative to the shape's bounds
-    double scale = 1;
 };
 
-QByteArray maskKey(const QPainterPath& path, double radius, double scale)
+QByteArray shadowKey(const QPainterPath& path, const QColor& color, const GlassShadow& shadow, double scale)
 {
     QByteArray key;
-    key.reserve(32 + path.elementCount() * 20);
-    key += QByteArray::number(radius) + '/' + QByteArray::number(scale);
+    key.reserve(64 + path.elementCount() * 20);
+    key += QByteArray::number(shadow.radius) + '/' + QByteArray::number(shadow.opacity) + '/' +
+           QByteArray::number(scale) + '/' + QByteArray::number(color.rgba(), 16);
     for (int i = 0; i < path.elementCount(); ++i) {
         const QPainterPath::Element e = path.elementAt(i);
         key += '|' + QByteArray::number(int(e.type)) + ',' + QByteArray::number(e.x, 'g', 10) + ',' +
@@ -122,20 +123,17 @@ QByteArray maskKey(const QPainterPath& path, double radius, double scale)
     return key;
 }
 
-// The shape's coverage blurred by a shadow radius (a Gaussian with sigma = radius / 2). The
-// same outlines come back on every repaint, so the results are kept.
-const BlurredMask* blurredMask(const QPainterPath& path, double radius, double scale)
-{
-    static QCache<QByteArray, BlurredMask> cache(24 * 1024 * 1024);
-    const QRectF bounds = path.boundingRect();
-    // Keyed without its position, so a tile that moves finds its mask again.
-    const QPainterPath local = path.translated(-bounds.topLeft());
-    const QByteArray key = maskKey(local, radius, scale);
-    if (const BlurredMask* hit = cache.object(key))
-        return hit;
+int g_shadowsMade = 0;
+qsizetype g_shadowBytes = 0;
 
+// What the open panel needs at once: the body's shadow and the two shadows of each tile size,
+// at twice the pixel density too. Bodies of sizes no longer shown leave first.
+constexpr qsizetype kShadowCacheBytes = 8 * 1024 * 1024;
+
+QImage tintedBlur(const QPainterPath& local, const QRectF& bounds, const QColor& color, double radius, double scale,
+                  int margin)
+{
     const double sigma = radius / 2.0 * scale;
-    const int margin = pixels(std::ceil(3.0 * sigma), 0, 1024) + 1;
     const int width = pixels(std::ceil(bounds.width() * scale), 1) + 2 * margin;
     const int height = pixels(std::ceil(bounds.height() * scale), 1) + 2 * margin;
 
@@ -158,15 +156,48 @@ const BlurredMask* blurredMask(const QPainterPath& path, double radius, double s
         boxPass(data, width, height, r, true);
         boxPass(data, width, height, r, false);
     }
+    const float a = color.alphaF();
+    const float r = color.redF() * a, g = color.greenF() * a, b = color.blueF() * a;
+    QImage tinted(width, height, QImage::Format_ARGB32_Premultiplied);
     for (int y = 0; y < height; ++y) {
-        uchar* row = coverage.scanLine(y);
-        for (int x = 0; x < width; ++x)
-            row[x] = static_cast<uchar>(std::clamp(data[size_t(y) * width + x] + 0.5f, 0.0f, 255.0f));
+        auto* dst = reinterpret_cast<QRgb*>(tinted.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            const auto level = static_cast<uchar>(std::clamp(data[size_t(y) * width + x] + 0.5f, 0.0f, 255.0f));
+            const float k = level * (1.0f / 255.0f);
+            dst[x] = qRgba(int(r * k * 255 + 0.5f), int(g * k * 255 + 0.5f), int(b * k * 255 + 0.5f),
+                           int(a * k * 255 + 0.5f));
+        }
     }
+    tinted.setDevicePixelRatio(scale);
+    return tinted;
+}
 
-    auto* mask = new BlurredMask{coverage, -QPointF(margin, margin) / scale, scale};
-    const qsizetype cost = qsizetype(width) * height;
-    cache.insert(key, mask, cost);
+// The shadow of `path` in `color` (a Gaussian with sigma = radius / 2). The same outlines come
+// back on every repaint and with every tile, so the tinted results are kept, keyed without the
+// outline's position so a tile that moves finds its shadow again.
+const ShadowImage* shadowImage(const QPainterPath& path, const QColor& color, const GlassShadow& shadow, double scale)
+{
+    static QCache<QByteArray, ShadowImage> cache(kShadowCacheBytes);
+    static ShadowImage oversized; // one too large for the budget is drawn from here, not kept
+    g_shadowBytes = cache.totalCost();
+    const QRectF bounds = path.boundingRect();
+    const QPainterPath local = path.translated(-bounds.topLeft());
+    const QByteArray key = shadowKey(local, color, shadow, scale);
+    if (const ShadowImage* hit = cache.object(key))
+        return hit;
+
+    ++g_shadowsMade;
+    const int margin = pixels(std::ceil(3.0 * shadow.radius / 2.0 * scale), 0, 1024) + 1;
+    auto* made = new ShadowImage{tintedBlur(local, bounds, color, shadow.radius, scale, margin),
+                                 -QPointF(margin, margin) / scale};
+    const qsizetype cost = made->image.sizeInBytes();
+    if (cost > cache.maxCost()) {
+        oversized = std::move(*made);
+        delete made;
+        return &oversized;
+    }
+    cache.insert(key, made, cost);
+    g_shadowBytes = cache.totalCost();
     return cache.object(key);
 }
 
@@ -175,24 +206,9 @@ void paintShadow(QPainter& p, const QPainterPath& shape, const QColor& color, co
 {
     if (shadow.opacity <= 0 || !color.isValid())
         return;
-    const BlurredMask* mask = blurredMask(shape, shadow.radius, scale);
-    if (!mask)
-        return;
     const QColor c = withAlpha(color, color.alphaF() * shadow.opacity);
-    const float a = c.alphaF();
-    const float r = c.redF() * a, g = c.greenF() * a, b = c.blueF() * a;
-    QImage tinted(mask->alpha.size(), QImage::Format_ARGB32_Premultiplied);
-    for (int y = 0; y < tinted.height(); ++y) {
-        const uchar* src = mask->alpha.constScanLine(y);
-        auto* dst = reinterpret_cast<QRgb*>(tinted.scanLine(y));
-        for (int x = 0; x < tinted.width(); ++x) {
-            const float k = src[x] * (1.0f / 255.0f);
-            dst[x] = qRgba(int(r * k * 255 + 0.5f), int(g * k * 255 + 0.5f), int(b * k * 255 + 0.5f),
-                           int(a * k * 255 + 0.5f));
-        }
-    }
-    tinted.setDevicePixelRatio(mask->scale);
-    p.drawImage(shape.boundingRect().topLeft() + mask->origin + QPointF(0, shadow.offsetY), tinted);
+    if (const ShadowImage* made = shadowImage(shape, c, shadow, scale))
+        p.drawImage(shape.boundingRect().topLeft() + made->origin + QPointF(0, shadow.offsetY), made->image);
 }
 
 // Draws `shadows` of `shape` and then `group` (painted in isolation, so its blend modes act on
@@ -256,6 +272,21 @@ double reach(const GlassShadow& s)
 }
 
 } // namespace
+
+namespace GlassCache {
+int shadowsMade()
+{
+    return g_shadowsMade;
+}
+qsizetype shadowBytes()
+{
+    return g_shadowBytes;
+}
+qsizetype shadowBudget()
+{
+    return kShadowCacheBytes;
+}
+} // namespace GlassCache
 
 namespace GlassStrength {
 

@@ -22,6 +22,14 @@ struct GlassContext {
     bool operator==(const GlassContext&) const = default;
 };
 
+// The blurred shadows are made once per outline, colour and pixel density and kept within a
+// budget; these tell how many were made and what is kept.
+namespace GlassCache {
+int shadowsMade();
+qsizetype shadowBytes();
+qsizetype shadowBudget();
+}
+
 // The glass strength as the backdrops draw it and the settings page shows it.
 namespace GlassStrength {
 // Limited to 0…1; NaN counts as the default strength 0.55.

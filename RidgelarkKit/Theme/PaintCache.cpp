@@ -3,7 +3,7 @@
 #include <QPainter>
 
 void PaintCache::paint(QPainter& painter, const QSize& size, const QByteArray& key,
-                       const std::function<void(QPainter&)>& draw)
+                       const std::function<void(QPainter&)>& draw, const QRectF& shown)
 {
     if (size.isEmpty())
         return;
@@ -17,6 +17,11 @@ void PaintCache::paint(QPainter& painter, const QSize& size, const QByteArray& k
         p.setRenderHint(QPainter::Antialiasing);
         draw(p);
         key_ = key;
+    }
+    if (shown.isValid() && shown != QRectF(QPointF(0, 0), QSizeF(size))) {
+        // Only for the frames of a movement: the plain (unfiltered) stretch costs a blit.
+        painter.drawPixmap(shown, pixmap_, QRectF(pixmap_.rect()));
+        return;
     }
     painter.drawPixmap(QPointF(0, 0), pixmap_);
 }

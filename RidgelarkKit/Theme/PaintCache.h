@@ -10,8 +10,10 @@ class QPainter;
 class PaintCache {
 public:
     // Draws what `draw` paints into a `size` area at (0, 0) of `painter`, from the pixmap when the
-    // key, size and pixel ratio are the ones it was made with.
-    void paint(QPainter& painter, const QSize& size, const QByteArray& key, const std::function<void(QPainter&)>& draw);
+    // key, size and pixel ratio are the ones it was made with. A valid `shown` rectangle other than
+    // (0, 0, size) stretches the drawing into it (a view passing through sizes on its way to `size`).
+    void paint(QPainter& painter, const QSize& size, const QByteArray& key, const std::function<void(QPainter&)>& draw,
+               const QRectF& shown = QRectF());
     void clear() { pixmap_ = QPixmap(); }
 
 private:

@@ -22,7 +22,7 @@ RollingNumber::RollingNumber(QString text, QFont font, QColor color, QWidget* pa
         progress_ = QEasingCurve(QEasingCurve::OutCubic).valueForProgress(t);
         if (t >= 1.0)
             roll_.stop();
-        update();
+        update(dirty_);
     });
 }
 
@@ -32,9 +32,10 @@ void RollingNumber::setText(const QString& text)
         return;
     previous_ = text_;
     text_ = text;
+    dirty_ = changedRegion();
     if (AppearanceSettings::instance().reduceMotion() || !isVisible()) {
         progress_ = 1;
-        update();
+        update(dirty_);
         return;
     }
     progress_ = 0;
@@ -115,6 +116,24 @@ const RollingNumber::Layout& RollingNumber::layout()
     layout_.ascent = fm.ascent();
     layout_.height = fm.height();
     return layout_;
+}
+
+QRect RollingNumber::changedRegion()
+{
+    if (previous_.size() != text_.size())
+        return rect();
+    const Layout& l = layout();
+    const double total = std::min(l.total, double(width()));
+    double x = alignment_ & Qt::AlignLeft ? 0 : alignment_ & Qt::AlignRight ? width() - total : (width() - total) / 2;
+    QRectF changed;
+    for (int i = 0; i < text_.size(); ++i) {
+        const double cell = l.advances[static_cast<size_t>(i)];
+        if (text_.at(i) != previous_.at(i))
+            changed |= QRectF(x, 0, cell, height());
+        x += cell;
+    }
+    // A glyph may reach a little past its cell.
+    return changed.isEmpty() ? QRect() : changed.toAlignedRect().adjusted(-2, 0, 2, 0) & rect();
 }
 
 void RollingNumber::paintEvent(QPaintEvent*)

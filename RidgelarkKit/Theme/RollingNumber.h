@@ -9,7 +9,8 @@
 
 // A number whose changed characters roll to their new value. The text is shown as given, on one
 // line that shrinks to 70 % of the font size before it is cut. Digits stand in cells of equal
-// width (the widest digit's), so a ticking value does not shift its neighbours.
+// width (the widest digit's), so a ticking value does not shift its neighbours, and a change
+// repaints only the cells of the characters that changed.
 class RollingNumber : public QWidget {
     Q_OBJECT
 public:
@@ -47,8 +48,12 @@ private:
         double height = 0;
     };
     const Layout& layout();
+    // Where the characters that differ between the previous and the current text stand; the whole
+    // view when the texts differ in length.
+    QRect changedRegion();
 
     Layout layout_;
+    QRect dirty_;
     QString text_;
     QString previous_;
     QFont font_;

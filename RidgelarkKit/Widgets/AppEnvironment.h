@@ -16,6 +16,8 @@ class StopwatchStore;
 class CountdownStore;
 class WallClock;
 class SoundPlayer;
+class TemperatureService;
+class PowerSupplySource;
 class SystemHistoryStore;
 class SystemCounters;
 
@@ -34,6 +36,9 @@ struct AppEnvironment {
     // The wall clock and the event sounds, for tiles that keep time or ring on their own.
     WallClock* clock = nullptr;
     SoundPlayer* soundPlayer = nullptr;
+    TemperatureService* temperature = nullptr;
+    // The battery readers' source: the battery tiles read it on their ticks.
+    PowerSupplySource* powerSupplies = nullptr;
     SystemHistoryStore* systemHistory = nullptr;
     // The machine's counters, which the CPU, network, disk and system information tiles read
     // through readers of their own.

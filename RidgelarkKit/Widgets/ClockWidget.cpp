@@ -142,7 +142,17 @@ double ClockWidget::digitSize(WidgetSize size)
 QString ClockWidget::dateLine(const QDateTime& date)
 {
     static DateLineFormatter shared{QLocale()};
-    return shared.format(date);
+    // The line changes once a day (or with the zone's offset): formatted once for each.
+    static QDate day;
+    static int offset = 0;
+    static QString line;
+    const QDateTime local = date.toLocalTime();
+    if (!date.isValid() || local.date() != day || local.offsetFromUtc() != offset) {
+        line = shared.format(date);
+        day = date.isValid() ? local.date() : QDate();
+        offset = local.offsetFromUtc();
+    }
+    return line;
 }
 
 QString ClockWidget::dateLine(const QDateTime& date, const QLocale& locale)
@@ -181,6 +191,9 @@ ClockWidgetView::ClockWidgetView(const AppEnvironment& env, WidgetSize size, std
         seconds_ = new RollingNumber(QString(), Fonts::font(design, kSecondsSize, QFont::DemiBold), Qt::white, this);
         seconds_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     }
+
+    markerLine_.setFont(Fonts::system(kSmallTextSize, QFont::DemiBold));
+    dateLine_.setFont(Fonts::system(kSmallTextSize, QFont::Medium));
 
     if (env.appSettings) {
         connect(env.appSettings, &AppSettings::clock24hChanged, this, &ClockWidgetView::refresh);
@@ -232,63 +245,90 @@ void ClockWidgetView::resizeEvent(QResizeEvent*)
     relayout();
 }
 
+const ClockWidgetView::Measures& ClockWidgetView::measures()
+{
+    const Fonts::Design design = ClockWidget::designFont(instance());
+    if (measures_ && measures_->design == design)
+        return *measures_;
+    auto take = [](const QFont& f) {
+        const QFontMetricsF m(f);
+        return LineMetrics{m.ascent(), m.descent(), m.height(), m.capHeight()};
+    };
+    const QFont seconds = Fonts::font(design, kSecondsSize, QFont::DemiBold);
+    timeFont_ = timeFont();
+    secondsFont_ = seconds;
+    timeCells_ = {};
+    secondsCells_ = {};
+    measures_ = Measures{design, take(timeFont_), take(seconds), take(markerLine_.font()), take(dateLine_.font())};
+    return *measures_;
+}
+
 void ClockWidgetView::relayout()
 {
-    const QFontMetricsF timeMetrics(timeFont());
-    const QFontMetricsF secMetrics(Fonts::font(ClockWidget::designFont(instance()), kSecondsSize, QFont::DemiBold));
-    const QFontMetricsF smallMetrics(Fonts::system(kSmallTextSize, QFont::DemiBold));
-    const QFontMetricsF dateMetrics(Fonts::system(kSmallTextSize, QFont::Medium));
+    const Measures& m = measures();
+    const LineMetrics& timeMetrics = m.time;
+    const LineMetrics& secMetrics = m.seconds;
+    const LineMetrics& smallMetrics = m.marker;
+    markerLine_.setText(face_.meridiem.value_or(QString()));
+    dateLine_.setText(face_.date.value_or(QString()));
 
     // The time row: the time, then the seconds and the marker, on one baseline.
     const bool showSeconds = face_.seconds.has_value();
     const bool showMeridiem = face_.meridiem.has_value();
-    const auto cells = [](const QFont& font, const QString& text) {
-        const std::vector<double> a = RollingNumber::advances(font, text);
-        return std::accumulate(a.begin(), a.end(), 0.0);
+    // Digits stand in equal cells (see RollingNumber), so a text is as wide as any other with
+    // digits in the same places: measured once for each such shape, not on every tick.
+    const auto cells = [](CellWidth& cached, const QFont& font, const QString& text) {
+        QString shape = text;
+        for (QChar& c : shape)
+            if (c.isDigit())
+                c = QLatin1Char('0');
+        if (!cached.valid || cached.text != shape) {
+            const std::vector<double> a = RollingNumber::advances(font, text);
+            cached = CellWidth{shape, std::accumulate(a.begin(), a.end(), 0.0), true};
+        }
+        return cached.width;
     };
-    const double secWidth =
-        showSeconds ? cells(Fonts::font(ClockWidget::designFont(instance()), kSecondsSize, QFont::DemiBold), *face_.seconds) + 1
-                    : 0;
-    const double merWidth = showMeridiem ? smallMetrics.horizontalAdvance(*face_.meridiem) + 1 : 0;
+    const double secWidth = showSeconds ? cells(secondsCells_, secondsFont_, *face_.seconds) + 1 : 0;
+    const double merWidth = showMeridiem ? markerLine_.naturalWidth() + 1 : 0;
     const double trailing = (showSeconds ? kRowSpacing + secWidth : 0) + (showMeridiem ? kRowSpacing + merWidth : 0);
-    const double natural = cells(timeFont(), time_->text()) + 1;
+    const double natural = cells(timeCells_, timeFont_, time_->text()) + 1;
     const double timeWidth = std::max(1.0, std::min(natural, width() - trailing));
     const double rowWidth = timeWidth + trailing;
 
     // Line boxes stacked and centred as a whole. When they are taller than the view, the room
     // above the digits (accents the digits never use) gives way first.
-    double above = std::max({timeMetrics.ascent(), showSeconds ? secMetrics.ascent() : 0.0,
-                             showMeridiem ? smallMetrics.ascent() : 0.0});
-    const double below = std::max({timeMetrics.descent(), showSeconds ? secMetrics.descent() : 0.0,
-                                   showMeridiem ? smallMetrics.descent() : 0.0});
+    double above = std::max({timeMetrics.ascent, showSeconds ? secMetrics.ascent : 0.0,
+                             showMeridiem ? smallMetrics.ascent : 0.0});
+    const double below = std::max({timeMetrics.descent, showSeconds ? secMetrics.descent : 0.0,
+                                   showMeridiem ? smallMetrics.descent : 0.0});
     const bool withDate = face_.date.has_value();
-    const double dateHeight = withDate ? dateMetrics.height() : 0;
+    const double dateHeight = withDate ? m.date.height : 0;
     const double spacing = withDate ? kStackSpacing : 0;
     const double overflow = above + below + spacing + dateHeight - height();
     if (overflow > 0)
-        above = std::max(timeMetrics.capHeight() + 1, above - overflow);
+        above = std::max(timeMetrics.capHeight + 1, above - overflow);
     const double total = above + below + spacing + dateHeight;
     const double top = (height() - total) / 2;
     const double baseline = top + above;
 
     double x = (width() - rowWidth) / 2;
-    timeRect_ = QRectF(x, baseline - timeMetrics.ascent(), timeWidth, timeMetrics.height());
+    timeRect_ = QRectF(x, baseline - timeMetrics.ascent, timeWidth, timeMetrics.height);
     x += timeWidth;
     if (showSeconds) {
         x += kRowSpacing;
-        secondsRect_ = QRectF(x, baseline - secMetrics.ascent(), secWidth, secMetrics.height());
+        secondsRect_ = QRectF(x, baseline - secMetrics.ascent, secWidth, secMetrics.height);
         x += secWidth;
     } else {
         secondsRect_ = QRectF();
     }
     if (showMeridiem) {
         x += kRowSpacing;
-        meridiemRect_ = QRectF(x, baseline - smallMetrics.ascent(), merWidth, smallMetrics.height());
+        meridiemRect_ = QRectF(x, baseline - smallMetrics.ascent, merWidth, smallMetrics.height);
     } else {
         meridiemRect_ = QRectF();
     }
     if (withDate) {
-        const double dateWidth = std::min(double(width()), dateMetrics.horizontalAdvance(*face_.date) + 1);
+        const double dateWidth = std::min(double(width()), dateLine_.naturalWidth() + 1);
         dateRect_ = QRectF((width() - dateWidth) / 2, baseline + below + spacing, dateWidth, dateHeight);
     } else {
         dateRect_ = QRectF();
@@ -304,17 +344,10 @@ void ClockWidgetView::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setRenderHint(QPainter::TextAntialiasing);
     const QColor secondary = theme().textSecondary.color();
-    p.setPen(secondary);
-    if (face_.meridiem) {
-        p.setFont(Fonts::system(kSmallTextSize, QFont::DemiBold));
-        p.drawText(meridiemRect_, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, *face_.meridiem);
-    }
-    if (face_.date) {
-        const QFont f = Fonts::system(kSmallTextSize, QFont::Medium);
-        p.setFont(f);
-        const QString shown = QFontMetricsF(f).elidedText(*face_.date, Qt::ElideRight, width());
-        p.drawText(dateRect_, Qt::AlignCenter | Qt::TextSingleLine, shown);
-    }
+    if (face_.meridiem)
+        markerLine_.draw(p, meridiemRect_, secondary, Qt::AlignLeft | Qt::AlignVCenter);
+    if (face_.date)
+        dateLine_.draw(p, dateRect_, secondary, Qt::AlignCenter);
 }
 
 // ----------------------------------------------------------------------------------------------

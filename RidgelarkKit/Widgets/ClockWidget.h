@@ -5,6 +5,7 @@
 // monochrome), edited on the tile's settings side.
 #include "Theme/Fonts.h"
 #include "Widgets/TileSettingsView.h"
+#include "Widgets/TileText.h"
 #include "Widgets/TileView.h"
 #include "Widgets/WidgetInstance.h"
 #include "Widgets/WidgetMetadata.h"
@@ -91,10 +92,29 @@ protected:
 private:
     void refresh();
     void relayout();
+    // Vertical measures of the four fonts, taken once per design.
+    struct LineMetrics {
+        double ascent = 0, descent = 0, height = 0, capHeight = 0;
+    };
+    struct Measures {
+        Fonts::Design design;
+        LineMetrics time, seconds, marker, date;
+    };
+    const Measures& measures();
 
     RollingNumber* time_ = nullptr;
     RollingNumber* seconds_ = nullptr;
     ClockFace face_;
+    std::optional<Measures> measures_;
+    // The texts measured (and cut) once per string.
+    struct CellWidth {
+        QString text; // with every digit as 0
+        double width = 0;
+        bool valid = false;
+    };
+    QFont timeFont_, secondsFont_;
+    CellWidth timeCells_, secondsCells_;
+    TextLine markerLine_, dateLine_;
     QRectF timeRect_, secondsRect_, meridiemRect_, dateRect_;
 };
 

@@ -119,8 +119,10 @@ void WidgetGridView::rebuild()
             tile = new WidgetTileView(env_, i, this);
             tile->onDragStart = [this](WidgetTileView* t) { startDrag(t); };
             tiles_.insert(i.id, tile);
+            tile->setTargetSize(target.size());
             appear(tile, target, i);
         } else {
+            tile->setTargetSize(target.size());
             glide(tile, target);
         }
     }

@@ -2,6 +2,8 @@
 
 #include "Platform/Log.h"
 #include "Widgets/AnalogClockWidget.h"
+#include "Widgets/BatteryHealthWidget.h"
+#include "Widgets/BatteryWidget.h"
 #include "Widgets/ClockWidget.h"
 #include "Widgets/CountdownWidget.h"
 #include "Widgets/DayProgressWidget.h"
@@ -11,6 +13,7 @@
 #include "Widgets/StopwatchWidget.h"
 #include "Widgets/SystemInfoWidget.h"
 #include "Widgets/SystemWidget.h"
+#include "Widgets/TemperatureWidget.h"
 #include "Widgets/TimerWidget.h"
 #include "Widgets/UsageGraphWidget.h"
 #include "Widgets/WorldClockWidget.h"
@@ -40,12 +43,12 @@ const GalleryRow kGallery[] = {
     {"weather", nullptr},
     {"sunmoon", nullptr},
     {"media", nullptr},
-    {"battery", nullptr},
-    {"batteryhealth", nullptr},
+    {"battery", [] { return BatteryWidget::definition(); }},
+    {"batteryhealth", [] { return BatteryHealthWidget::definition(); }},
     {"system", [] { return SystemWidget::definition(); }},
     {"usagegraph", [] { return UsageGraphWidget::definition(); }},
     {"sysinfo", [] { return SystemInfoWidget::definition(); }},
-    {"temperature", nullptr},
+    {"temperature", [] { return TemperatureWidget::definition(); }},
     {"network", [] { return NetworkWidget::definition(); }},
     {"disk", [] { return DiskWidget::definition(); }},
     {"calendar", nullptr},

@@ -263,6 +263,14 @@ void WidgetTileView::layoutContent()
     }
 }
 
+void WidgetTileView::setTargetSize(const QSize& size)
+{
+    if (size == targetSize_)
+        return;
+    targetSize_ = size;
+    update();
+}
+
 void WidgetTileView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
@@ -278,8 +286,14 @@ void WidgetTileView::paintEvent(QPaintEvent*)
     const GlassContext ctx = AppearanceSettings::instance().glassContext();
     const Theme& theme = env_.themeStore->current();
     const double strength = env_.themeStore->glassStrength();
-    backdrop_.paint(p, size(), paintKey(glassRevision_, hovering_, w, ctx.reduceTransparency, ctx.compositorAvailable),
-                    [&](QPainter& g) { GlassTileBackground::paint(g, r, 22, theme, strength, ctx, hovering_); });
+    // Drawn flat at the size the tile settles at, then stretched to the size and turn of this frame.
+    const QSize full = targetSize_.isEmpty() ? size() : targetSize_;
+    backdrop_.paint(
+        p, full, paintKey(glassRevision_, hovering_, ctx.reduceTransparency, ctx.compositorAvailable),
+        [&](QPainter& g) {
+            GlassTileBackground::paint(g, QRectF(QPointF(0, 0), QSizeF(full)), 22, theme, strength, ctx, hovering_);
+        },
+        r);
     if (shownFlipped_) {
         // The settings side stands over its neighbours: an elevated surface under the glass,
         // opaque enough that the tiles beneath do not show through its text.

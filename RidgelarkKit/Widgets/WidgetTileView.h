@@ -41,6 +41,9 @@ public:
     // Shows the kind's view, or the settings side when turned.
     void rebuildContent();
     QMenu* buildMenu(QWidget* parent);
+    // The size the grid moves this tile to. While it grows or shrinks on its way there (or turns),
+    // its backdrop is drawn once at this size and stretched, not drawn anew for every frame.
+    void setTargetSize(const QSize& size);
     // Starts a tile drag; the grid sets this.
     std::function<void(WidgetTileView*)> onDragStart;
 
@@ -68,6 +71,7 @@ private:
     QPoint pressPos_;
     bool pressed_ = false;
     double turn_ = 1.0; // horizontal scale while turning (1 = flat)
+    QSize targetSize_;
     QVariantAnimation turnAnim_;
     int glassRevision_ = 0;
     PaintCache backdrop_;

@@ -7,6 +7,7 @@
 #include "support/FakeSoundPlayer.h"
 #include "support/Fakes.h"
 #include "support/ManualWallClock.h"
+#include "support/SensorFakes.h"
 #include "support/StatusFakes.h"
 #include "support/SystemFakes.h"
 
@@ -38,6 +39,12 @@ struct FakePlatform {
     std::shared_ptr<LoginItemBackend> loginItems = std::make_shared<MemoryLoginItem>();
     std::shared_ptr<ManualWallClock> wallClock = std::make_shared<ManualWallClock>();
     std::shared_ptr<FakeSoundPlayer> sound = std::make_shared<FakeSoundPlayer>();
+    // No controller, no sensors, no battery; tests fill these in.
+    std::shared_ptr<FakeSmc> smc = [] { auto s = std::make_shared<FakeSmc>(); s->present = false; return s; }();
+    std::shared_ptr<FakeSensorClient> temperatureSensors = std::make_shared<FakeSensorClient>();
+    std::shared_ptr<FakeMachineIdentity> machineIdentity = std::make_shared<FakeMachineIdentity>();
+    std::shared_ptr<FakePowerSupplies> powerSupplies = std::make_shared<FakePowerSupplies>();
+    std::shared_ptr<FakeThermalState> thermalState = std::make_shared<FakeThermalState>();
     std::shared_ptr<FakeSystemCounters> systemCounters = std::make_shared<FakeSystemCounters>();
 
     PlatformServices services()
@@ -52,6 +59,11 @@ struct FakePlatform {
         s.loginItems = loginItems;
         s.wallClock = wallClock;
         s.sound = sound;
+        s.smc = std::make_shared<FakeSmcTransport>(smc);
+        s.temperatureSensors = temperatureSensors;
+        s.machineIdentity = machineIdentity;
+        s.powerSupplies = powerSupplies;
+        s.thermalState = thermalState;
         s.systemCounters = systemCounters;
         return s;
     }

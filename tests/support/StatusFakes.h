@@ -3,7 +3,6 @@
 #include "Platform/DoNotDisturbSource.h"
 #include "Platform/MicrophoneMuteSource.h"
 #include "Services/SystemStatusMonitor.h"
-#include "support/Fakes.h"
 
 #include <deque>
 
@@ -30,6 +29,18 @@ public:
         else
             done(next);
     }
+    void watch(std::function<void()> changed) override
+    {
+        ++watches;
+        changed_ = std::move(changed);
+    }
+    // What a change signal of either service does.
+    void announceChange()
+    {
+        if (changed_)
+            changed_();
+    }
+    int watches = 0;
     void answerAll()
     {
         auto waiting = std::move(waiting_);
@@ -39,12 +50,12 @@ public:
 
 private:
     std::deque<std::function<void(DoNotDisturbReading)>> waiting_;
+    std::function<void()> changed_;
 };
 
-// Fake status sources and their clock, for a monitor built with sources().
+// Fake status sources, for a monitor built with sources().
 struct ScopedStatusSources {
     std::shared_ptr<FakeMicrophoneMuteSource> microphone = std::make_shared<FakeMicrophoneMuteSource>();
     std::shared_ptr<FakeDoNotDisturbSource> doNotDisturb = std::make_shared<FakeDoNotDisturbSource>();
-    ManualScheduler clock;
-    SystemStatusMonitor::Sources sources() { return {microphone, doNotDisturb, &clock}; }
+    SystemStatusMonitor::Sources sources() { return {microphone, doNotDisturb}; }
 };

@@ -212,7 +212,7 @@ TEST_F(StatusMarksTest, HeaderFollowsTheStatusMonitor)
     };
     EXPECT_EQ(marks(), std::pair(false, false));
     platform.doNotDisturb->next.notificationsInhibited = true;
-    clock.advance(SystemStatusMonitor::pollInterval);
+    platform.doNotDisturb->announceChange();
     EXPECT_EQ(marks(), std::pair(true, false));
     platform.microphone->report(true);
     flush();
@@ -223,7 +223,7 @@ TEST_F(StatusMarksTest, HeaderFollowsTheStatusMonitor)
     flush();
     EXPECT_EQ(marks(), std::pair(true, true));
     platform.doNotDisturb->next = {};
-    clock.advance(SystemStatusMonitor::pollInterval);
+    platform.doNotDisturb->announceChange();
     platform.microphone->report(false);
     flush();
     EXPECT_EQ(marks(), std::pair(false, false));

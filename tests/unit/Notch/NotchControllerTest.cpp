@@ -158,7 +158,7 @@ TEST_F(ControllerTest, MouseUpAnywhereEndsADrag)
     EXPECT_TRUE(expanded());
 }
 
-TEST_F(ControllerTest, PollCollapsesWithoutAnyPointerEvent)
+TEST_F(ControllerTest, PollCollapsesWithoutAnyPointerEventAndRestsWhilePinned)
 {
     auto& c = make();
     c.setExpanded(true);
@@ -166,6 +166,18 @@ TEST_F(ControllerTest, PollCollapsesWithoutAnyPointerEvent)
     step(0.35); // the poll notices
     step(0.12);
     EXPECT_FALSE(expanded());
+
+    c.tapTogglePin();
+    EXPECT_TRUE(expanded());
+    EXPECT_FALSE(c.isHoverWatchRunning());
+    step(2);
+    EXPECT_TRUE(expanded());
+    c.viewModel()->setPinned(false); // unpinned while open: the poll resumes and collapses
+    EXPECT_TRUE(c.isHoverWatchRunning());
+    step(0.35);
+    step(0.12);
+    EXPECT_FALSE(expanded());
+    EXPECT_FALSE(c.isHoverWatchRunning());
 }
 
 TEST_F(ControllerTest, PagesAreClampedAndTraced)

@@ -103,4 +103,87 @@ TEST(DoNotDisturbSourceTest, ReadsBannersAndInhibitionOverTheBus)
     }
 }
 
+TEST(DoNotDisturbSourceTest, AnnouncesChangesOfEitherSettingAndNothingElse)
+{
+    PrivateBus bus;
+    if (bus.address.isEmpty())
+        GTEST_SKIP() << "no dbus-daemon";
+    QDBusConnection client = bus.connect("dnd-watch-client");
+    QDBusConnection services = bus.connect("dnd-watch-services");
+    ASSERT_TRUE(client.isConnected() && services.isConnected());
+    auto source = DoNotDisturbSource::overBus(client);
+    int notices = 0;
+    source->watch([&] { ++notices; });
+    client.call(QDBusMessage::createMethodCall("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                               "org.freedesktop.DBus", "GetId")); // the match rules are in place
+    auto waitFor = [&](int count) {
+        QElapsedTimer t;
+        t.start();
+        while (notices < count && t.elapsed() < 3000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return notices;
+    };
+
+    // A notification server that starts or stops changes what Inhibited reads as.
+    ASSERT_TRUE(services.registerService("org.freedesktop.Notifications"));
+    EXPECT_EQ(waitFor(1), 1);
+    ASSERT_TRUE(services.unregisterService("org.freedesktop.Notifications"));
+    EXPECT_EQ(waitFor(2), 2);
+
+    auto settingChanged = [](const QString& ns, const QString& key) {
+        auto m = QDBusMessage::createSignal("/org/freedesktop/portal/desktop", "org.freedesktop.portal.Settings",
+                                            "SettingChanged");
+        m << ns << key << QVariant::fromValue(QDBusVariant(false));
+        return m;
+    };
+    auto propertiesChanged = [](const QString& interface, const QVariantMap& values, const QStringList& invalidated) {
+        auto m = QDBusMessage::createSignal("/org/freedesktop/Notifications", "org.freedesktop.DBus.Properties",
+                                            "PropertiesChanged");
+        m << interface << values << invalidated;
+        return m;
+    };
+    struct Case {
+        const char* name;
+        QDBusMessage signal;
+        bool announced;
+    };
+    const Case cases[] = {
+        {"banners", settingChanged("org.gnome.desktop.notifications", "show-banners"), true},
+        {"other setting", settingChanged("org.gnome.desktop.interface", "color-scheme"), false},
+        {"other key", settingChanged("org.gnome.desktop.notifications", "show-in-lock-screen"), false},
+        {"inhibited", propertiesChanged("org.freedesktop.Notifications", {{"Inhibited", true}}, {}), true},
+        {"inhibited invalidated", propertiesChanged("org.freedesktop.Notifications", {}, {"Inhibited"}), true},
+        {"other property", propertiesChanged("org.freedesktop.Notifications", {{"Volume", 3}}, {}), false},
+        {"other interface", propertiesChanged("org.example.Other", {{"Inhibited", true}}, {}), false},
+    };
+    // Each case is followed by a signal that is announced: signals of one sender arrive in order,
+    // so once that one is counted the case has been seen.
+    const QDBusMessage marker = cases[0].signal;
+    for (const auto& c : cases) {
+        const int before = notices;
+        ASSERT_TRUE(services.send(c.signal));
+        ASSERT_TRUE(services.send(marker));
+        const int expected = before + (c.announced ? 2 : 1);
+        EXPECT_EQ(waitFor(expected), expected) << c.name;
+    }
+
+    // A replaced function is the only one called; none after the source is gone.
+    int replaced = 0;
+    source->watch([&] { ++replaced; });
+    const int before = notices;
+    ASSERT_TRUE(services.send(marker));
+    QElapsedTimer t;
+    t.start();
+    while (replaced == 0 && t.elapsed() < 3000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(replaced, 1);
+    EXPECT_EQ(notices, before);
+    source.reset();
+    ASSERT_TRUE(services.send(marker));
+    services.call(QDBusMessage::createMethodCall("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                 "org.freedesktop.DBus", "GetId"));
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+    EXPECT_EQ(replaced, 1);
+}
+
 #include "DoNotDisturbSourceTest.moc"

@@ -35,25 +35,31 @@ TEST(SystemStatusMonitorTest, DoNotDisturbIsOnWhenEitherSettingSaysSo)
     }
 }
 
-TEST(SystemStatusMonitorTest, EveryPollAssignsAndFollowsChanges)
+TEST(SystemStatusMonitorTest, DoNotDisturbIsReadAgainOnlyWhenASourceAnnouncesAChange)
 {
     ScopedStatusSources fakes;
     SystemStatusMonitor monitor(fakes.sources());
+    EXPECT_EQ(fakes.doNotDisturb->watches, 1);
     int dnd = 0;
     QObject::connect(&monitor, &SystemStatusMonitor::isDNDChanged, [&] { ++dnd; });
-    fakes.clock.advance(3 * SystemStatusMonitor::pollInterval);
-    EXPECT_EQ(fakes.doNotDisturb->reads, 4);
-    EXPECT_EQ(dnd, 3); // unchanged, yet assigned every second
-    fakes.doNotDisturb->next.bannersHidden = true;
-    fakes.clock.advance(0.5);
+    flush();
+    EXPECT_EQ(fakes.doNotDisturb->reads, 1); // nothing wakes while nothing changes
+    fakes.doNotDisturb->announceChange();
+    EXPECT_EQ(fakes.doNotDisturb->reads, 2);
+    EXPECT_EQ(dnd, 1); // unchanged, yet assigned on every reading
     EXPECT_FALSE(monitor.isDND());
-    fakes.clock.advance(0.5);
+    fakes.doNotDisturb->next.bannersHidden = true;
+    fakes.doNotDisturb->announceChange();
     EXPECT_TRUE(monitor.isDND());
-    // An answer that arrives after the monitor is gone goes nowhere.
+    fakes.doNotDisturb->next = {};
+    fakes.doNotDisturb->announceChange();
+    EXPECT_FALSE(monitor.isDND());
+    // Neither an answer nor a change notice reaches a monitor that is gone.
     fakes.doNotDisturb->answerLater = true;
     {
         SystemStatusMonitor gone(fakes.sources());
     }
+    fakes.doNotDisturb->announceChange();
     fakes.doNotDisturb->answerAll();
 }
 
@@ -87,7 +93,6 @@ TEST(SystemStatusMonitorTest, WithoutAnInputDeviceTheMicrophoneIsNotMuted)
     SystemStatusMonitor monitor(fakes.sources());
     int muted = 0;
     QObject::connect(&monitor, &SystemStatusMonitor::isMutedChanged, [&] { ++muted; });
-    fakes.clock.advance(5);
     flush();
     EXPECT_FALSE(monitor.isMuted());
     EXPECT_EQ(muted, 0);

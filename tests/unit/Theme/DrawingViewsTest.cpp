@@ -3,7 +3,11 @@
 #include "Theme/RollingNumber.h"
 #include "Theme/Sparkline.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFontMetricsF>
 #include <QImage>
+#include <QPaintEvent>
 #include <QPainter>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -89,4 +93,71 @@ TEST(RollingNumber, DigitsTakeEqualCellsSoTickingTextDoesNotShift)
     EXPECT_DOUBLE_EQ(total("11:11"), total("00:00"));
     EXPECT_DOUBLE_EQ(total("21:47"), total("08:03"));
     EXPECT_EQ(RollingNumber::advances(f, "1")[0], RollingNumber::advances(f, "8")[0]);
+}
+
+namespace {
+// Collects the regions a widget is asked to repaint.
+class PaintSpy : public QObject {
+public:
+    explicit PaintSpy(QWidget* w) { w->installEventFilter(this); }
+    QRegion painted;
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint)
+            painted |= static_cast<QPaintEvent*>(e)->region();
+        return false;
+    }
+};
+
+void settle(int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+} // namespace
+
+TEST(RollingNumber, AChangeRepaintsOnlyTheCharactersThatChanged)
+{
+    QWidget window;
+    window.resize(220, 40);
+    QFont f("Inter");
+    f.setPixelSize(20);
+    auto* number = new RollingNumber("12:05", f, Qt::white, &window);
+    number->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    number->setGeometry(0, 0, 220, 40);
+    window.show();
+    settle(100);
+    auto lastDigitStart = [&](const QString& text) {
+        const std::vector<double> cells = RollingNumber::advances(f, text);
+        return std::accumulate(cells.begin(), cells.end() - 1, 0.0);
+    };
+
+    struct Case {
+        const char* next;
+        bool wholeView;
+    };
+    const Case cases[] = {
+        {"12:06", false}, // one digit
+        {"12:07", false},
+        {"1:07", true},   // another length: everything moves
+        {"1:08", false},
+    };
+    QString before = "12:05";
+    for (const Case& c : cases) {
+        PaintSpy spy(number);
+        number->setText(c.next);
+        settle(300); // the roll is over
+        ASSERT_FALSE(spy.painted.isEmpty()) << c.next;
+        if (c.wholeView) {
+            EXPECT_EQ(spy.painted.boundingRect(), number->rect()) << c.next;
+        } else {
+            const double start = lastDigitStart(c.next);
+            EXPECT_GE(spy.painted.boundingRect().left(), int(start) - 3) << before.toStdString() << " -> " << c.next;
+            EXPECT_LT(spy.painted.boundingRect().width(), 30) << c.next;
+        }
+        before = c.next;
+        number->removeEventFilter(&spy);
+    }
 }

@@ -231,3 +231,37 @@ TEST(AppearanceSettingsTest, OffscreenHasNoCompositorAndOverridesWin)
 }
 
 } // namespace
+
+TEST(GlassPaintTest, ShadowsAreMadeOncePerOutlineAndKeptWithinTheBudget)
+{
+    QImage img(400, 300, QImage::Format_ARGB32_Premultiplied);
+    const Theme theme = Theme::defaultTheme();
+    auto tileAt = [&](QPointF topLeft, QSizeF size, QColor accent = QColor()) {
+        Theme t = theme;
+        if (accent.isValid())
+            t.accent = ThemeColor{accent.redF(), accent.greenF(), accent.blueF(), 1};
+        QPainter p(&img);
+        GlassTileBackground::paint(p, QRectF(topLeft, size), 22, t, 0.55, kGlass);
+    };
+    tileAt({10, 10}, {151, 71});
+    const int made = GlassCache::shadowsMade();
+    // The same outline elsewhere, and again: its two shadows are drawn from what was kept.
+    for (int i = 0; i < 5; ++i)
+        tileAt({10.0 + 30 * i, 40.0 + 7 * i}, {151, 71});
+    EXPECT_EQ(GlassCache::shadowsMade(), made);
+    // Another accent colour or another size makes new ones.
+    tileAt({10, 10}, {151, 71}, QColor(1, 2, 3));
+    EXPECT_EQ(GlassCache::shadowsMade(), made + 1); // the accent shadow only; the dark one is kept
+    tileAt({10, 10}, {133, 57}); // sizes no other test paints
+    EXPECT_EQ(GlassCache::shadowsMade(), made + 3);
+
+    // Many sizes (a body passing through every frame of a resize) never outgrow the budget.
+    for (int h = 40; h < 300; h += 4) {
+        QPainterPath body;
+        body.addRoundedRect(QRectF(0, 0, 380, h), 32, 32);
+        QPainter p(&img);
+        GlassSurface::paint(p, body, theme, 0.55, kGlass);
+    }
+    EXPECT_GT(GlassCache::shadowBytes(), 0);
+    EXPECT_LE(GlassCache::shadowBytes(), GlassCache::shadowBudget());
+}

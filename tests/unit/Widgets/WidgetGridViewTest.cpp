@@ -1,5 +1,6 @@
 #include "Widgets/TileInteraction.h"
 #include "Services/AppSettings.h"
+#include "Theme/Glass.h"
 #include "Theme/ThemeStore.h"
 #include "Widgets/GridStore.h"
 #include "Widgets/WidgetGridView.h"
@@ -191,4 +192,24 @@ TEST_F(GridViewTest, EditedTilesAreKeptAndTheTurnedOneStandsOnTop)
     ASSERT_TRUE(tile);
     EXPECT_EQ(view.tile(first.id), tile.data());
     EXPECT_EQ(tile->instance().settings, edited.settings);
+}
+
+TEST_F(GridViewTest, TileBackdropIsDrawnOnceWhileTheTileGrows)
+{
+    WidgetGridView view(env, 0, 2);
+    WidgetTileView* tile = view.tile(grid.instances(0).front().id);
+    ASSERT_NE(tile, nullptr);
+    const QSize full = tile->size();
+    tile->setTargetSize(full);
+    QPixmap atRest = tile->grab();
+    const int made = GlassCache::shadowsMade();
+    // The frames of an appearance: the tile grows from 85 % to its full size.
+    for (double scale = 0.85; scale < 1.0; scale += 0.03) {
+        tile->resize((QSizeF(full) * scale).toSize());
+        tile->grab();
+    }
+    tile->resize(full);
+    EXPECT_EQ(GlassCache::shadowsMade(), made);
+    // At rest it looks as it did.
+    EXPECT_EQ(tile->grab().toImage(), atRest.toImage());
 }

@@ -1,0 +1,70 @@
+#include "Platform/ThermalState.h"
+
+#include "Platform/SysfsFiles.h"
+
+#include <QRegularExpression>
+
+namespace {
+
+class ThermalZones final : public ThermalStateSource {
+public:
+    explicit ThermalZones(QString root) : root_(std::move(root)) {}
+    ThermalState current() const override { return readThermalZones(root_); }
+
+private:
+    QString root_;
+};
+
+int severity(ThermalState s)
+{
+    switch (s) {
+    case ThermalState::Unknown: return 0;
+    case ThermalState::Nominal: return 1;
+    case ThermalState::Fair: return 2;
+    case ThermalState::Serious: return 3;
+    case ThermalState::Critical: return 4;
+    }
+    return 0;
+}
+
+} // namespace
+
+ThermalState readThermalZones(const QString& sysRoot)
+{
+    const QString thermal = sysRoot + QStringLiteral("/class/thermal/");
+    static const QRegularExpression tripType(QStringLiteral("^trip_point_(\\d+)_type$"));
+    ThermalState worst = ThermalState::Unknown;
+    for (const QString& zone : SysfsFiles::entries(thermal, QStringLiteral("thermal_zone"))) {
+        const QString folder = thermal + zone + u'/';
+        const auto temp = SysfsFiles::readInteger(folder + QStringLiteral("temp"));
+        if (!temp)
+            continue;
+        ThermalState state = ThermalState::Nominal;
+        for (const QString& entry : SysfsFiles::entries(folder, QStringLiteral("trip_point_"))) {
+            const auto match = tripType.match(entry);
+            if (!match.hasMatch())
+                continue;
+            const QString type = SysfsFiles::readText(folder + entry, 64).value_or(QString()).trimmed();
+            const auto trip = SysfsFiles::readInteger(folder + QStringLiteral("trip_point_%1_temp").arg(match.captured(1)));
+            if (!trip || *trip <= 0 || *temp < *trip)
+                continue;
+            ThermalState reached = ThermalState::Nominal;
+            if (type == QLatin1String("critical"))
+                reached = ThermalState::Critical;
+            else if (type == QLatin1String("hot"))
+                reached = ThermalState::Serious;
+            else if (type == QLatin1String("passive"))
+                reached = ThermalState::Fair;
+            if (severity(reached) > severity(state))
+                state = reached;
+        }
+        if (severity(state) > severity(worst))
+            worst = state;
+    }
+    return worst;
+}
+
+std::unique_ptr<ThermalStateSource> ThermalStateSource::thermalZones(const QString& sysRoot)
+{
+    return std::make_unique<ThermalZones>(sysRoot);
+}

@@ -1,0 +1,39 @@
+#pragma once
+// CPU temperatures from the machine's temperature sensor services, for machines whose system
+// management controller gives none. Each service has a product name; only CPU sensors count.
+#include "Platform/TemperatureSensors.h"
+#include "Services/TemperatureReading.h"
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class Logger;
+
+class IOHIDBridge {
+public:
+    // Product-name words, lower case, tested in this order: any exclusion word leaves the sensor
+    // out, otherwise any inclusion word takes it.
+    static const QStringList& exclusionWords();
+    static const QStringList& inclusionWords();
+    static bool isCPUSensorName(const QString& productName);
+
+    // Takes the client's services once; nullptr (after an error line) when they cannot be had.
+    static std::unique_ptr<IOHIDBridge> make(std::shared_ptr<TemperatureSensorClient> client);
+
+    static void warn(const QString& message);
+    static QString readName(const TemperatureSensorService& service);
+    // The values above 0 and below 120 °C of the CPU sensors, in service order.
+    std::vector<double> readCPUSensors();
+    // Always a reading: the CPU maximum (outliers rejected) and the registry's battery value.
+    TemperatureReading readTemperatureReading(const std::function<std::optional<double>()>& registryBattery);
+
+    std::size_t serviceCount() const { return services_.size(); }
+    static const Logger& bridgeLog();
+
+private:
+    IOHIDBridge(std::shared_ptr<TemperatureSensorClient> client,
+                std::vector<std::shared_ptr<TemperatureSensorService>> services);
+    std::shared_ptr<TemperatureSensorClient> client_;
+    std::vector<std::shared_ptr<TemperatureSensorService>> services_;
+};

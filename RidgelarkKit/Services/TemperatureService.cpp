@@ -1,0 +1,86 @@
+#include "Services/TemperatureService.h"
+
+#include "Platform/MonotonicClock.h"
+#include "Platform/PowerSupplies.h"
+#include "Platform/SmcTransport.h"
+#include "Platform/TemperatureSensors.h"
+#include "Platform/UserDefaults.h"
+#include "Services/BatteryTemperatureReader.h"
+#include "Services/IOHIDBridge.h"
+#include "Services/SMCBridge.h"
+
+TemperatureService::TemperatureService(Sources sources, QObject* parent)
+    : QObject(parent), sources_(std::move(sources))
+{
+    if (!sources_.defaults)
+        sources_.defaults = &UserDefaults::standard();
+    if (!sources_.clock)
+        sources_.clock = &MonotonicClock::system();
+    refresh();
+}
+
+TemperatureService::~TemperatureService() = default;
+
+SMCBridge* TemperatureService::smcBridge()
+{
+    if (!smcTried_) {
+        smcTried_ = true;
+        if (sources_.smc && sources_.smc->open())
+            smc_ = SMCBridge::make(sources_.smc, sources_.identity ? sources_.identity->read() : MachineIdentity{},
+                                   *sources_.defaults, *sources_.clock);
+    }
+    return smc_.get();
+}
+
+IOHIDBridge* TemperatureService::hidBridge()
+{
+    if (!hidTried_) {
+        hidTried_ = true;
+        hid_ = IOHIDBridge::make(sources_.sensors);
+    }
+    return hid_.get();
+}
+
+std::optional<double> TemperatureService::registryBatteryTemperature() const
+{
+    if (!sources_.powerSupplies)
+        return std::nullopt;
+    return BatteryTemperatureReader::readFromAppleSmartBattery(*sources_.powerSupplies);
+}
+
+void TemperatureService::refresh()
+{
+    const auto battery = [this] { return registryBatteryTemperature(); };
+    std::optional<TemperatureReading> reading;
+    SensorSource source = SensorSource::smc;
+    if (SMCBridge* smc = smcBridge())
+        reading = smc->readTemperatureReading(battery);
+    if (!reading) {
+        if (IOHIDBridge* hid = hidBridge()) {
+            reading = hid->readTemperatureReading(battery);
+            source = SensorSource::iohid;
+        }
+    }
+    if (!reading)
+        return;
+    if (lastSource_ && *lastSource_ != source)
+        smoother_.samples.clear();
+    lastSource_ = source;
+    latest_ = smoothCPUTemperature(*reading);
+    emit latestChanged();
+}
+
+TemperatureReading TemperatureService::smoothCPUTemperature(TemperatureReading reading)
+{
+    if (!reading.cpuMaxC) {
+        smoother_.samples.clear();
+        return reading;
+    }
+    reading.cpuMaxC = smoother_.push(*reading.cpuMaxC);
+    return reading;
+}
+
+ThermalState TemperatureService::thermalState() const
+{
+    return sources_.thermalState ? sources_.thermalState->current() : ThermalState::Unknown;
+}

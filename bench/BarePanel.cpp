@@ -1,0 +1,153 @@
+// The reference for scripts/bench.sh: the least a Qt 6 program needs to do what the panel does
+// in the benchmark. A frameless, translucent 200 x 32 window at the top centre of the screen that
+// becomes 536 x 358 with four text tiles refreshed by one 1 s timer while it is open.
+//
+// A left click toggles it, SIGUSR1 opens it and SIGUSR2 closes it. It prints one line to standard
+// error when it is first shown and on every change, which the benchmark waits for.
+#include <QApplication>
+#include <QDateTime>
+#include <QGridLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScreen>
+#include <QSocketNotifier>
+#include <QTimer>
+#include <QWidget>
+#include <array>
+#include <csignal>
+#include <cstdio>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+int signalWriteFd = -1;
+
+extern "C" void forwardSignal(int number)
+{
+    const unsigned char byte = static_cast<unsigned char>(number);
+    (void)!::write(signalWriteFd, &byte, 1);
+}
+
+void say(const char* line)
+{
+    std::fprintf(stderr, "%s\n", line);
+    std::fflush(stderr);
+}
+
+class Panel : public QWidget {
+public:
+    Panel() : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+    {
+        setAttribute(Qt::WA_ShowWithoutActivating);
+        setAttribute(Qt::WA_TranslucentBackground);
+        setWindowTitle(QStringLiteral("BarePanel"));
+        auto* grid = new QGridLayout(this);
+        grid->setContentsMargins(20, 60, 20, 20);
+        grid->setSpacing(12);
+        for (int i = 0; i < int(tiles_.size()); ++i) {
+            tiles_[i] = new QLabel(this);
+            tiles_[i]->setAlignment(Qt::AlignCenter);
+            QPalette palette = tiles_[i]->palette();
+            palette.setColor(QPalette::WindowText, Qt::white);
+            tiles_[i]->setPalette(palette);
+            grid->addWidget(tiles_[i], i / 2, i % 2);
+            tiles_[i]->hide();
+        }
+        tick_.setInterval(1000);
+        QObject::connect(&tick_, &QTimer::timeout, this, [this] { refresh(); });
+        place(false);
+    }
+
+    void setExpanded(bool expanded)
+    {
+        if (expanded == expanded_)
+            return;
+        expanded_ = expanded;
+        for (QLabel* tile : tiles_)
+            tile->setVisible(expanded);
+        if (expanded) {
+            refresh();
+            tick_.start();
+        } else {
+            tick_.stop();
+        }
+        place(expanded);
+        say(expanded ? "EXPANDED" : "COLLAPSED");
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath body;
+        body.addRoundedRect(QRectF(rect()), 16, 16);
+        p.fillPath(body, QColor(20, 20, 24, expanded_ ? 230 : 255));
+        if (!expanded_)
+            return;
+        for (const QLabel* tile : tiles_) {
+            QPainterPath backdrop;
+            backdrop.addRoundedRect(QRectF(tile->geometry()), 16, 16);
+            p.fillPath(backdrop, QColor(255, 255, 255, 30));
+        }
+    }
+    void mousePressEvent(QMouseEvent* e) override { e->accept(); }
+    void mouseReleaseEvent(QMouseEvent* e) override
+    {
+        if (e->button() == Qt::LeftButton)
+            setExpanded(!expanded_);
+    }
+
+private:
+    void place(bool expanded)
+    {
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        const QSize size = expanded ? QSize(536, 358) : QSize(200, 32);
+        setGeometry(screen.center().x() - size.width() / 2, screen.top(), size.width(), size.height());
+    }
+    void refresh()
+    {
+        const QDateTime now = QDateTime::currentDateTime();
+        tiles_[0]->setText(now.toString(QStringLiteral("HH:mm:ss")));
+        tiles_[1]->setText(now.toString(QStringLiteral("dddd, d MMM")));
+        tiles_[2]->setText(QString::number(++ticks_));
+        tiles_[3]->setText(now.toUTC().toString(QStringLiteral("HH:mm:ss 'UTC'")));
+    }
+
+    std::array<QLabel*, 4> tiles_{};
+    QTimer tick_;
+    bool expanded_ = false;
+    int ticks_ = 0;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    Panel panel;
+
+    int fds[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, fds) != 0)
+        return 1;
+    signalWriteFd = fds[0];
+    QSocketNotifier notifier(fds[1], QSocketNotifier::Read);
+    QObject::connect(&notifier, &QSocketNotifier::activated, [&] {
+        unsigned char byte = 0;
+        while (::read(fds[1], &byte, 1) == 1)
+            panel.setExpanded(byte == SIGUSR1);
+    });
+    struct sigaction sa{};
+    sa.sa_handler = forwardSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    ::sigaction(SIGUSR1, &sa, nullptr);
+    ::sigaction(SIGUSR2, &sa, nullptr);
+
+    panel.show();
+    say("Bare panel shown");
+    return app.exec();
+}

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# The first-run temperature and battery tiles on this machine's own sysfs: the temperature tile
+# shows a number or the thermal-state word, the battery tile its no-battery state ("—"); neither
+# is ever an empty tile. Expanding a second time shows them again.
+source "$(dirname "$0")/lib.sh"
+e2e_start_x
+mkdir -p "$XDG_CONFIG_HOME/Ridgelark"
+echo '{"ridgelark.onboardingCompleted":{"bool":true}}' >"$XDG_CONFIG_HOME/Ridgelark/defaults.json"
+e2e_start_app RIDGELARK_DEBUG_SIGNALS=1
+e2e_wait_line "Debug signal controls ready"
+e2e_window >/dev/null
+
+# Pixels of a tile of the first row (column $2) that stand out from its glass: text, symbols and
+# tinted marks are bright or saturated, the empty glass is neither.
+marks() {
+    convert "$1" -crop 74x74+$((710 + 86 * $2))+42 +repage -depth 8 rgb:- | python3 -c '
+import sys
+d = sys.stdin.buffer.read()
+print(sum(1 for i in range(0, len(d), 3) if max(d[i:i+3]) > 110 or max(d[i:i+3]) - min(d[i:i+3]) > 60))'
+}
+for round in 1 2; do
+    xdotool mousemove 960 150
+    kill -USR1 "$E2E_APP_PID"
+    e2e_wait_line "EXPANDED frame=(692,722 536x358)"
+    sleep 2
+    shot=$(e2e_screenshot "tiles$round")
+    for col in 4 5; do
+        n=$(marks "$shot" $col)
+        [ "$n" -ge 40 ] || fail "round $round: the tile in column $col is empty ($n marked pixels)"
+    done
+    kill -USR2 "$E2E_APP_PID"
+    e2e_wait_line "COLLAPSED"
+    : >"$E2E_STDERR"
+done
+echo "sensor tiles: ok"

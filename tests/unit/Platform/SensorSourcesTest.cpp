@@ -1,0 +1,157 @@
+#include "Platform/MachineIdentity.h"
+#include "Platform/SmcTransport.h"
+#include "Platform/TemperatureSensors.h"
+#include "Platform/ThermalState.h"
+#include "Platform/UserDefaults.h"
+#include "Services/IOHIDBridge.h"
+#include "Services/SMCBridge.h"
+#include "support/SensorFakes.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+void write(const QString& path, const QByteArray& text)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text);
+}
+} // namespace
+
+TEST(HwmonSensors, ProductNamesLetOnlyCPUSensorsThroughOnEachMachine)
+{
+    struct Row {
+        const char* machine;
+        QStringList products;      // every sensor, in hwmon order
+        std::vector<double> cpu;   // what the word filter keeps
+    };
+    const std::vector<Row> rows{
+        {"intel-laptop",
+         {"acpitz temp1", "NAND Composite", "NAND Sensor 1", "NAND Sensor 2", "CPU Package id 0", "CPU Core 0",
+          "CPU Core 1", "CPU Core 2", "CPU Core 3", "WiFi temp1", "thinkpad temp1", "pch_cannonlake temp1"},
+         {53, 51, 53, 49, 50}},
+        {"amd-desktop",
+         {"NAND Composite", "CPU Tctl", "CPU Tccd1", "CPU Tccd2", "nct6798 SYSTIN", "nct6798 CPUTIN",
+          "nct6798 AUXTIN0", "nct6798 PCH_CHIP_TEMP", "gigabyte_wmi temp1"},
+         {61.25, 58.5, 57.75, 41.5}},
+        {"arm-board", {"CPU temp1"}, {47.236}},
+        {"nvme-amdgpu",
+         {"NAND Composite", "NAND Sensor 1", "NAND Sensor 2", "CPU Tdie", "CPU Tctl", "Display edge",
+          "Display junction", "Display mem", "CPU temp1", "NAND temp1"},
+         {66.5, 66.5, 64}},
+    };
+    for (const Row& row : rows) {
+        auto client = TemperatureSensorClient::hwmon(fixtureRoot("hwmon", row.machine));
+        const auto services = client->copyServices();
+        ASSERT_TRUE(services) << row.machine;
+        QStringList products;
+        for (const auto& s : *services)
+            products << s->product().value_or("?");
+        EXPECT_EQ(products, row.products) << row.machine;
+        auto bridge = IOHIDBridge::make(TemperatureSensorClient::hwmon(fixtureRoot("hwmon", row.machine)));
+        const auto cpu = bridge->readCPUSensors();
+        ASSERT_EQ(cpu.size(), row.cpu.size()) << row.machine;
+        for (std::size_t i = 0; i < cpu.size(); ++i)
+            EXPECT_NEAR(cpu[i], row.cpu[i], 1e-9) << row.machine << " #" << i;
+    }
+    EXPECT_FALSE(TemperatureSensorClient::hwmon("/nonexistent")->copyServices());
+}
+
+TEST(HwmonSensors, DriverTableNamesEachKindOfSensor)
+{
+    const std::vector<std::tuple<const char*, const char*, const char*>> rows{
+        {"coretemp", "Core 0", "CPU Core 0"},       {"k10temp", "Tdie", "CPU Tdie"},
+        {"zenpower", "Tctl", "CPU Tctl"},           {"cpu_thermal", "temp1", "CPU temp1"},
+        {"x86_pkg_temp", "temp1", "CPU temp1"},     {"cpuss0_thermal", "temp1", "CPU temp1"},
+        {"BAT0", "temp1", "Battery temp1"},         {"nvme", "Composite", "NAND Composite"},
+        {"drivetemp", "temp1", "NAND temp1"},       {"amdgpu", "edge", "Display edge"},
+        {"nouveau", "temp1", "Display temp1"},      {"iwlwifi_1", "temp1", "WiFi temp1"},
+        {"acpitz", "temp1", "acpitz temp1"},        {"nct6798", "CPUTIN", "nct6798 CPUTIN"},
+    };
+    for (const auto& [driver, label, product] : rows)
+        EXPECT_EQ(hwmonProductName(driver, label), product) << driver;
+}
+
+TEST(HwmonSensors, ApplesmcDriverServesTheControllerKeys)
+{
+    EXPECT_FALSE(SmcTransport::applesmc(fixtureRoot("hwmon", "intel-laptop"))->open());
+    std::shared_ptr<SmcTransport> transport = SmcTransport::applesmc(fixtureRoot("hwmon", "intel-mac"));
+    UserDefaults defaults{QString()};
+    ManualClock clock;
+    auto bridge = SMCBridge::make(std::move(transport), MachineIdentity{}, defaults, clock);
+    ASSERT_TRUE(bridge);
+    EXPECT_EQ(bridge->cpuKeys(), (QStringList{"TC0D", "TC0P", "TCXC"}));
+    const auto reading = bridge->readTemperatureReading({});
+    ASSERT_TRUE(reading);
+    EXPECT_EQ(reading->cpuMaxC, 59.5);
+    EXPECT_EQ(bridge->readBatteryTemperature(), std::nullopt) << "the driver has no B0AT key";
+}
+
+TEST(ThermalZones, TheWorstZoneAgainstItsTripPointsGivesTheState)
+{
+    struct Zone {
+        qint64 temp;
+        std::vector<std::pair<const char*, qint64>> trips;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Zone> zones;
+        ThermalState state;
+    };
+    const std::vector<Case> cases{
+        {"cool", {{45000, {{"critical", 105000}, {"passive", 95000}}}}, ThermalState::Nominal},
+        {"passive", {{95000, {{"critical", 105000}, {"passive", 95000}}}}, ThermalState::Fair},
+        {"hot", {{40000, {}}, {101000, {{"critical", 105000}, {"hot", 100000}, {"passive", 95000}}}}, ThermalState::Serious},
+        {"critical", {{105000, {{"critical", 105000}, {"hot", 100000}}}}, ThermalState::Critical},
+        {"active trip only", {{70000, {{"active", 60000}}}}, ThermalState::Nominal},
+        {"no zones", {}, ThermalState::Unknown},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir root;
+        QDir().mkpath(root.path() + "/class/thermal");
+        for (std::size_t z = 0; z < c.zones.size(); ++z) {
+            const QString zone = root.path() + QStringLiteral("/class/thermal/thermal_zone%1/").arg(z);
+            write(zone + "temp", QByteArray::number(c.zones[z].temp) + "\n");
+            for (std::size_t t = 0; t < c.zones[z].trips.size(); ++t) {
+                write(zone + QStringLiteral("trip_point_%1_type").arg(t), QByteArray(c.zones[z].trips[t].first) + "\n");
+                write(zone + QStringLiteral("trip_point_%1_temp").arg(t), QByteArray::number(c.zones[z].trips[t].second) + "\n");
+            }
+        }
+        EXPECT_EQ(ThermalStateSource::thermalZones(root.path())->current(), c.state) << c.name;
+    }
+}
+
+TEST(MachineIdentity, ReadsProcessorProductAndKernelRelease)
+{
+    struct Case {
+        const char* name;
+        QByteArray cpuinfo;
+        QByteArray deviceTreeModel;
+        QByteArray product;
+        MachineIdentity expected;
+    };
+    const std::vector<Case> cases{
+        {"x86", "processor\t: 0\nvendor_id\t: GenuineIntel\nmodel name\t: Intel(R) Core(TM) i7-8565U CPU @ 1.80GHz\n\n"
+                "processor\t: 1\nmodel name\t: other\n",
+         {}, "20QDCTO1WW\n", {"Intel(R) Core(TM) i7-8565U CPU @ 1.80GHz", "20QDCTO1WW", "6.1.0-18-amd64"}},
+        {"arm with Hardware", "processor\t: 0\nBogoMIPS\t: 108.00\nHardware\t: BCM2835\nRevision\t: c03111\n",
+         "Raspberry Pi 4 Model B Rev 1.1", {}, {"BCM2835", "unknown", "6.1.0-18-amd64"}},
+        {"arm with device tree", "processor\t: 0\nBogoMIPS\t: 48.00\n", QByteArray("Pine64 PinePhone\0", 17), {},
+         {"Pine64 PinePhone", "unknown", "6.1.0-18-amd64"}},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir root;
+        write(root.path() + "/proc/cpuinfo", c.cpuinfo);
+        write(root.path() + "/proc/sys/kernel/osrelease", "6.1.0-18-amd64\n");
+        if (!c.deviceTreeModel.isEmpty())
+            write(root.path() + "/sys/firmware/devicetree/base/model", c.deviceTreeModel);
+        if (!c.product.isEmpty())
+            write(root.path() + "/sys/class/dmi/id/product_name", c.product);
+        EXPECT_EQ(MachineIdentity::read(root.path() + "/proc", root.path() + "/sys"), c.expected) << c.name;
+    }
+    EXPECT_EQ(MachineIdentity::read("/nonexistent", "/nonexistent"), MachineIdentity{});
+}

@@ -1,0 +1,152 @@
+#include "Platform/UserDefaults.h"
+#include "Services/AppSettings.h"
+#include "Services/TemperatureService.h"
+#include "Theme/ThemeStore.h"
+#include "Widgets/TemperatureWidget.h"
+#include "Widgets/TickCoordinator.h"
+#include "support/SensorFakes.h"
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+TemperatureReading reading(std::optional<double> cpu, std::optional<double> battery = std::nullopt)
+{
+    return TemperatureReading{cpu, battery, QDateTime::currentDateTime()};
+}
+} // namespace
+
+TEST(TemperatureWidget, DescriptorRow)
+{
+    const WidgetMetadata m = TemperatureWidget::metadata();
+    EXPECT_EQ(m.kind, "temperature");
+    EXPECT_EQ(m.displayName, "Temperature");
+    EXPECT_EQ(m.symbol, "thermometer.medium");
+    EXPECT_EQ(m.allowedSizes, (std::vector<WidgetSize>{WidgetSize::small, WidgetSize::wide}));
+    EXPECT_EQ(m.refresh, RefreshCadence::every(2));
+    EXPECT_FALSE(TemperatureWidget::definition().hasSettingsView());
+}
+
+TEST(TemperatureWidget, FaceForEachReading)
+{
+    using T = TemperatureWidget::Tint;
+    struct Case {
+        double cpu;
+        bool celsius;
+        const char* number;
+        double ring;
+        T tint;
+    };
+    const std::vector<Case> cases{
+        {29, true, "29", 0, T::accent},          {54.9, true, "55", 24.9 / 70, T::accent},
+        {55.0, true, "55", 25.0 / 70, T::orange}, {74.9, true, "75", 44.9 / 70, T::orange},
+        {75.0, true, "75", 45.0 / 70, T::red},    {100, true, "100", 1, T::red},
+        {120, true, "120", 1, T::red},            {72.5, true, "73", 42.5 / 70, T::orange},
+        {54.6, false, "130", 24.6 / 70, T::accent}, // the tint follows the Celsius value
+        {-0.5, true, "-1", 0, T::accent},           // halves away from zero below zero too
+    };
+    for (const Case& c : cases) {
+        const auto f = TemperatureWidget::face(reading(c.cpu), c.celsius);
+        EXPECT_TRUE(f.hasCPU);
+        EXPECT_EQ(f.number, c.number) << c.cpu;
+        EXPECT_EQ(f.unit, c.celsius ? "°C" : "°F");
+        EXPECT_NEAR(f.ring, c.ring, 1e-12) << c.cpu;
+        EXPECT_EQ(f.tint, c.tint) << c.cpu;
+        EXPECT_FALSE(f.battery);
+    }
+    EXPECT_EQ(TemperatureWidget::face(reading(60, 31.5), true).battery, "32°");
+    EXPECT_EQ(TemperatureWidget::face(reading(60, 31.5), false).battery, "89°");
+    EXPECT_FALSE(TemperatureWidget::face(reading(std::nullopt, 31.5), true).hasCPU)
+        << "a battery value alone shows the thermal state";
+    EXPECT_FALSE(TemperatureWidget::face(std::nullopt, true).hasCPU);
+}
+
+TEST(TemperatureWidget, ThermalStateWords)
+{
+    EXPECT_EQ(TemperatureWidget::thermalStateText(ThermalState::Nominal), "Nominal");
+    EXPECT_EQ(TemperatureWidget::thermalStateText(ThermalState::Fair), "Fair");
+    EXPECT_EQ(TemperatureWidget::thermalStateText(ThermalState::Serious), "Serious");
+    EXPECT_EQ(TemperatureWidget::thermalStateText(ThermalState::Critical), "Critical");
+    EXPECT_EQ(TemperatureWidget::thermalStateText(ThermalState::Unknown), "—");
+}
+
+TEST(TemperatureWidget, ShownTileRefreshesOnEveryTickAndPreviewsNever)
+{
+    ScopedDefaults scoped;
+    auto smc = std::make_shared<FakeSmc>();
+    smc->addFloat("TC0P", 60.f);
+    auto thermal = std::make_shared<FakeThermalState>();
+    thermal->state = ThermalState::Serious;
+    TemperatureService::Sources sources;
+    sources.smc = std::make_shared<FakeSmcTransport>(smc);
+    sources.thermalState = thermal;
+    sources.defaults = &scoped.defaults();
+    TemperatureService service(sources);
+    ThemeStore theme;
+    TickCoordinator ticker;
+    AppSettings settings;
+    AppEnvironment env;
+    env.themeStore = &theme;
+    env.tickCoordinator = &ticker;
+    env.appSettings = &settings;
+    env.temperature = &service;
+
+    auto reads = [&] { return smc->count(5); };
+    const int before = reads();
+    TemperatureWidgetView preview(env, WidgetSize::small, std::nullopt);
+    preview.resize(74, 74);
+    preview.show();
+    emit ticker.nowChanged();
+    EXPECT_EQ(reads(), before) << "a gallery preview reads nothing";
+    EXPECT_EQ(preview.currentFace().number, "60");
+
+    WidgetInstance instance;
+    instance.id = QUuid::createUuid();
+    instance.kind = "temperature";
+    TemperatureWidgetView tile(env, WidgetSize::wide, instance);
+    tile.resize(160, 74);
+    EXPECT_EQ(reads(), before) << "nothing is read before the tile is on screen";
+    tile.show();
+    const int shown = reads();
+    EXPECT_GT(shown, before);
+    smc->keys["TC0P"].value = FakeSmc::floatBytes(80.f);
+    emit ticker.nowChanged();
+    emit ticker.nowChanged();
+    EXPECT_EQ(tile.currentFace().number, "80") << "median of 60, 80, 80";
+    EXPECT_EQ(tile.currentFace().tint, TemperatureWidget::Tint::red);
+
+    settings.setCelsius(false);
+    EXPECT_EQ(tile.currentFace().number, "176");
+    EXPECT_EQ(tile.currentFace().unit, "°F");
+
+    tile.hide();
+    const int hidden = reads();
+    emit ticker.nowChanged();
+    EXPECT_EQ(reads(), hidden) << "a hidden tile reads nothing";
+}
+
+TEST(TemperatureWidget, WithoutACPUValueTheTileNamesTheThermalState)
+{
+    ScopedDefaults scoped;
+    auto supplies = std::make_shared<FakePowerSupplies>();
+    supplies->tenths = 305;
+    auto thermal = std::make_shared<FakeThermalState>();
+    thermal->state = ThermalState::Fair;
+    TemperatureService::Sources sources;
+    sources.sensors = std::make_shared<FakeSensorClient>();
+    std::static_pointer_cast<FakeSensorClient>(sources.sensors)->services.emplace();
+    sources.powerSupplies = supplies;
+    sources.thermalState = thermal;
+    sources.defaults = &scoped.defaults();
+    TemperatureService service(sources);
+    ASSERT_TRUE(service.latest() && service.latest()->batteryC);
+    ThemeStore theme;
+    AppEnvironment env;
+    env.themeStore = &theme;
+    env.temperature = &service;
+    for (WidgetSize size : {WidgetSize::small, WidgetSize::wide}) {
+        TemperatureWidgetView tile(env, size, std::nullopt);
+        EXPECT_FALSE(tile.currentFace().hasCPU);
+        EXPECT_EQ(tile.stateText(), "Fair");
+    }
+}
