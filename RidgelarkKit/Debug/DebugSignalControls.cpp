@@ -3,6 +3,7 @@
 #include "Debug/DebugFlags.h"
 #include "Notch/NotchController.h"
 #include "Platform/Log.h"
+#include "Services/TimerStore.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
@@ -104,5 +105,15 @@ bool DebugSignalControls::installIfEnabled(NotchController* controller, int expa
         return false;
     }
     trace(QStringLiteral("Debug signal controls ready (pid=%1, SIGUSR1=expand, SIGUSR2=collapse)").arg(::getpid()));
+    // RIDGELARK_DEBUG_TIMER_MINUTES=n starts the kitchen timer for n whole minutes (1…1440) at
+    // launch, so a check can watch a run end while the panel stays collapsed.
+    bool ok = false;
+    const int minutes = qEnvironmentVariableIntValue("RIDGELARK_DEBUG_TIMER_MINUTES", &ok);
+    if (ok && minutes >= 1 && minutes <= 1440 && controller->timer()) {
+        controller->timer()->start(minutes);
+        trace(QStringLiteral("Debug timer started for %1 min, ends %2")
+                  .arg(minutes)
+                  .arg(controller->timer()->endDateValue().toString(Qt::ISODate)));
+    }
     return true;
 }

@@ -19,6 +19,7 @@ class ScheduledWork;
 class Scheduler;
 class ShelfStore;
 class ThemeStore;
+class TimerStore;
 class TickCoordinator;
 class WindowList;
 struct NotchEnvironment;
@@ -89,6 +90,7 @@ public:
     ShelfStore* shelf() const { return stores_.shelf.get(); }
     LoginItemService* loginItem() const { return stores_.loginItem.get(); }
     AppSettings* appSettings() const { return stores_.appSettings.get(); }
+    TimerStore* timer() const { return stores_.timer.get(); }
     NotchPanel* panel() const { return panel_.get(); }
     NotchContainerView* container() const { return container_; }
     NotchContentView* hosting() const { return hosting_; }

@@ -4,15 +4,17 @@
 #include "Platform/Compositor.h"
 #include "Platform/UserDefaults.h"
 #include "Services/AppPaths.h"
-#include "Platform/UserDefaults.h"
 #include "Services/AppSettings.h"
+#include "Services/CountdownStore.h"
 #include "Services/DailyHabitsStore.h"
-#include "Services/TaskStore.h"
 #include "Services/LoginItemService.h"
 #include "Services/ShelfStore.h"
+#include "Services/StopwatchStore.h"
 #include "Services/SystemHistoryStore.h"
 #include "Services/SystemStatusMonitor.h"
+#include "Services/TaskStore.h"
 #include "Services/TemperatureService.h"
+#include "Services/TimerStore.h"
 #include "Theme/AppearanceSettings.h"
 #include "Theme/ThemeStore.h"
 #include "Widgets/GridStore.h"
@@ -34,15 +36,17 @@ StoreGraph::StoreGraph(const PlatformServices& services) : platform(services)
     ticker = std::make_unique<TickCoordinator>();
     systemHistory = std::make_unique<SystemHistoryStore>(platform.systemCounters, platform.scheduler.get());
     shelf = std::make_unique<ShelfStore>(file("shelf.json"));
-    // media, notes, timer, shortcuts, clipboard, calendar, audio, weather, reminders and stocks
+    timer = std::make_unique<TimerStore>(*platform.wallClock, *platform.sound);
+    // media, notes, shortcuts, clipboard, calendar, audio, weather, reminders and stocks
     // join here
     temperature = std::make_unique<TemperatureService>(TemperatureService::Sources{
         platform.smc, platform.temperatureSensors, platform.machineIdentity, platform.powerSupplies,
         platform.thermalState, &defaults, nullptr});
     loginItem = std::make_unique<LoginItemService>(platform.loginItems);
     appSettings = std::make_unique<AppSettings>(defaults);
-    // crypto, sun and moon, countdown, stopwatch, currency, the updater and the volume and
-    // brightness monitors join here
+    countdown = std::make_unique<CountdownStore>(defaults, *platform.wallClock);
+    stopwatch = std::make_unique<StopwatchStore>(*platform.wallClock);
+    // crypto, sun and moon, currency, the updater and the volume and brightness monitors join here
     statusMonitor = std::make_unique<SystemStatusMonitor>(
         SystemStatusMonitor::Sources{platform.microphone, platform.doNotDisturb});
     // The habit and task lists read nothing until their first tile opens them.
@@ -65,6 +69,11 @@ NotchEnvironment StoreGraph::environment() const
     env.shelfStore = shelf.get();
     env.statusMonitor = statusMonitor.get();
     env.cameras = platform.cameras.get();
+    env.timerStore = timer.get();
+    env.stopwatchStore = stopwatch.get();
+    env.countdownStore = countdown.get();
+    env.clock = platform.wallClock.get();
+    env.soundPlayer = platform.sound.get();
     env.temperature = temperature.get();
     env.powerSupplies = platform.powerSupplies.get();
     env.systemHistory = systemHistory.get();

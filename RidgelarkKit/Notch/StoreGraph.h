@@ -7,6 +7,9 @@
 class AppSettings;
 class DailyHabitsStore;
 class TaskStore;
+class CountdownStore;
+class StopwatchStore;
+class TimerStore;
 class GridStore;
 class LoginItemService;
 class NotchViewModel;
@@ -36,9 +39,12 @@ struct StoreGraph {
     std::unique_ptr<TickCoordinator> ticker;
     std::unique_ptr<SystemHistoryStore> systemHistory;
     std::unique_ptr<ShelfStore> shelf;
+    std::unique_ptr<TimerStore> timer;
     std::unique_ptr<TemperatureService> temperature;
     std::unique_ptr<LoginItemService> loginItem;
     std::unique_ptr<AppSettings> appSettings;
+    std::unique_ptr<CountdownStore> countdown;
+    std::unique_ptr<StopwatchStore> stopwatch;
     std::unique_ptr<SystemStatusMonitor> statusMonitor;
     std::unique_ptr<DailyHabitsStore> dailyHabits;
     std::unique_ptr<TaskStore> tasks;

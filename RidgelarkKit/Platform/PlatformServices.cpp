@@ -11,6 +11,8 @@
 #include "Platform/PowerSupplies.h"
 #include "Platform/Scheduler.h"
 #include "Platform/ScreenDescriptor.h"
+#include "Platform/SoundPlayer.h"
+#include "Platform/WallClock.h"
 #include "Platform/SmcTransport.h"
 #include "Platform/TemperatureSensors.h"
 #include "Platform/ThermalState.h"
@@ -37,6 +39,8 @@ PlatformServices PlatformServices::system()
     s.doNotDisturb = DoNotDisturbSource::system();
     s.loginItems = std::make_shared<XdgAutostartLoginItem>();
     s.cameras = CameraSystem::system();
+    s.wallClock = unowned(WallClock::system());
+    s.sound = SoundPlayer::system();
     s.smc = SmcTransport::applesmc();
     s.temperatureSensors = TemperatureSensorClient::hwmon();
     s.machineIdentity = MachineIdentitySource::files();

@@ -16,6 +16,8 @@ class PointerSource;
 class PowerSupplySource;
 class Scheduler;
 class ScreenSource;
+class SoundPlayer;
+class WallClock;
 class SmcTransport;
 class TemperatureSensorClient;
 class ThermalStateSource;
@@ -32,6 +34,10 @@ struct PlatformServices {
     std::shared_ptr<DoNotDisturbSource> doNotDisturb;
     std::shared_ptr<LoginItemBackend> loginItems;
     std::shared_ptr<CameraSystem> cameras;
+    // The wall clock and its alarms (kitchen timer, countdown, stopwatch, pomodoro).
+    std::shared_ptr<WallClock> wallClock;
+    // The sound theme's event sounds.
+    std::shared_ptr<SoundPlayer> sound;
     // Temperatures and batteries: the system management controller (applesmc), the hwmon sensors,
     // the machine's identity, the power supplies and the thermal zones. None reads anything until used.
     std::shared_ptr<SmcTransport> smc;

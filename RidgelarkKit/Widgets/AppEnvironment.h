@@ -12,6 +12,11 @@ class LoginItemService;
 class ShelfStore;
 class SystemStatusMonitor;
 class CameraSystem;
+class TimerStore;
+class StopwatchStore;
+class CountdownStore;
+class WallClock;
+class SoundPlayer;
 class TemperatureService;
 class PowerSupplySource;
 class SystemHistoryStore;
@@ -30,6 +35,12 @@ struct AppEnvironment {
     SystemStatusMonitor* statusMonitor = nullptr;
     // The machine's cameras; each mirror tile opens its own capture from them.
     CameraSystem* cameras = nullptr;
+    TimerStore* timerStore = nullptr;
+    StopwatchStore* stopwatchStore = nullptr;
+    CountdownStore* countdownStore = nullptr;
+    // The wall clock and the event sounds, for tiles that keep time or ring on their own.
+    WallClock* clock = nullptr;
+    SoundPlayer* soundPlayer = nullptr;
     TemperatureService* temperature = nullptr;
     // The battery readers' source: the battery tiles read it on their ticks.
     PowerSupplySource* powerSupplies = nullptr;

@@ -7,20 +7,26 @@
 #include "Widgets/BreathingWidget.h"
 #include "Widgets/CalculatorWidget.h"
 #include "Widgets/ClockWidget.h"
+#include "Widgets/CountdownWidget.h"
 #include "Widgets/DailyHabitsWidget.h"
+#include "Widgets/DayProgressWidget.h"
 #include "Widgets/DiceRollerWidget.h"
 #include "Widgets/DiskWidget.h"
 #include "Widgets/EyeCareWidget.h"
 #include "Widgets/HydrationWidget.h"
 #include "Widgets/NetworkWidget.h"
 #include "Widgets/PasswordGeneratorWidget.h"
+#include "Widgets/PomodoroWidget.h"
 #include "Widgets/ScreenMirrorWidget.h"
+#include "Widgets/StopwatchWidget.h"
 #include "Widgets/SystemInfoWidget.h"
 #include "Widgets/SystemWidget.h"
 #include "Widgets/TaskChecklistWidget.h"
 #include "Widgets/TemperatureWidget.h"
+#include "Widgets/TimerWidget.h"
 #include "Widgets/UnitConverterWidget.h"
 #include "Widgets/UsageGraphWidget.h"
+#include "Widgets/WorldClockWidget.h"
 
 #include <QHash>
 #include <algorithm>
@@ -42,8 +48,8 @@ struct GalleryRow {
 const GalleryRow kGallery[] = {
     {"clock", [] { return ClockWidget::definition(); }},
     {"analogclock", [] { return AnalogClockWidget::definition(); }},
-    {"worldclock", nullptr},
-    {"day_progress", nullptr},
+    {"worldclock", [] { return WorldClockWidget::definition(); }},
+    {"day_progress", [] { return DayProgressWidget::definition(); }},
     {"weather", nullptr},
     {"sunmoon", nullptr},
     {"media", nullptr},
@@ -66,14 +72,14 @@ const GalleryRow kGallery[] = {
     {"launcher", nullptr},
     {"shelf", nullptr},
     {"shortcuts", nullptr},
-    {"timer", nullptr},
-    {"stopwatch", nullptr},
-    {"countdown", nullptr},
+    {"timer", [] { return TimerWidget::definition(); }},
+    {"stopwatch", [] { return StopwatchWidget::definition(); }},
+    {"countdown", [] { return CountdownWidget::definition(); }},
     {"daily_habits", [] { return DailyHabitsWidget::definition(); }},
     {"note", nullptr},
     {"password_generator", [] { return PasswordGeneratorWidget::definition(); }},
     {"calculator", [] { return CalculatorWidget::definition(); }},
-    {"pomodoro", nullptr},
+    {"pomodoro", [] { return PomodoroWidget::definition(); }},
     {"quicktoggles", nullptr},
     {"window_snapper", nullptr},
     {"task_checklist", [] { return TaskChecklistWidget::definition(); }},

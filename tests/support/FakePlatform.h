@@ -9,7 +9,9 @@
 #include "Platform/PlatformServices.h"
 #include "Platform/UserDefaults.h"
 #include "support/FakeCamera.h"
+#include "support/FakeSoundPlayer.h"
 #include "support/Fakes.h"
+#include "support/ManualWallClock.h"
 #include "support/SensorFakes.h"
 #include "support/StatusFakes.h"
 #include "support/SystemFakes.h"
@@ -68,6 +70,8 @@ struct FakePlatform {
     std::shared_ptr<FakeDoNotDisturbSource> doNotDisturb = std::make_shared<FakeDoNotDisturbSource>();
     std::shared_ptr<LoginItemBackend> loginItems = std::make_shared<MemoryLoginItem>();
     std::shared_ptr<FakeCameraSystem> cameras = std::make_shared<FakeCameraSystem>(); // no camera
+    std::shared_ptr<ManualWallClock> wallClock = std::make_shared<ManualWallClock>();
+    std::shared_ptr<FakeSoundPlayer> sound = std::make_shared<FakeSoundPlayer>();
     // No controller, no sensors, no battery; tests fill these in.
     std::shared_ptr<FakeSmc> smc = [] { auto s = std::make_shared<FakeSmc>(); s->present = false; return s; }();
     std::shared_ptr<FakeSensorClient> temperatureSensors = std::make_shared<FakeSensorClient>();
@@ -91,6 +95,8 @@ struct FakePlatform {
         s.doNotDisturb = doNotDisturb;
         s.loginItems = loginItems;
         s.cameras = cameras;
+        s.wallClock = wallClock;
+        s.sound = sound;
         s.smc = std::make_shared<FakeSmcTransport>(smc);
         s.temperatureSensors = temperatureSensors;
         s.machineIdentity = machineIdentity;

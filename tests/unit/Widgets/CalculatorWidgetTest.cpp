@@ -125,7 +125,6 @@ TEST(CalculatorWidget, ClicksAndTypedKeysReachTheEngine)
 // A long result shrinks to stay on the line, never below half size; a theme change keeps it.
 TEST(CalculatorWidget, LongResultShrinksAndThemeChangeKeepsIt)
 {
-    TestEnvironment::prepare();
     ScopedDefaults themeDefaults;
     ThemeStore themes{themeDefaults.defaults()};
     AppEnvironment env;

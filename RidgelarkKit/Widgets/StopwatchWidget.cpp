@@ -1,0 +1,138 @@
+#include "Widgets/StopwatchWidget.h"
+
+#include "Platform/WallClock.h"
+#include "Services/StopwatchStore.h"
+#include "Theme/Theme.h"
+#include "Widgets/TileText.h"
+#include "Theme/Fonts.h"
+#include "Theme/Symbols.h"
+#include "Widgets/TimeTexts.h"
+#include "Widgets/TimeTileParts.h"
+
+#include <QPainter>
+
+WidgetMetadata StopwatchWidget::metadata()
+{
+    WidgetMetadata m;
+    m.kind = QStringLiteral("stopwatch");
+    m.displayName = QStringLiteral("Stopwatch");
+    m.symbol = sym("stopwatch");
+    m.allowedSizes = {WidgetSize::small, WidgetSize::wide, WidgetSize::large};
+    m.defaultSize = WidgetSize::wide;
+    m.refresh = RefreshCadence::never();
+    return m;
+}
+
+WidgetDefinition StopwatchWidget::definition()
+{
+    WidgetDefinition d;
+    d.metadata = metadata();
+    d.makeView = [](const AppEnvironment& env, WidgetSize size, const std::optional<WidgetInstance>& instance,
+                    QWidget* parent) -> QWidget* { return new StopwatchView(env, size, instance, parent); };
+    return d;
+}
+
+namespace {
+
+QFont digitsFont(WidgetSize size)
+{
+    return Fonts::rounded(size == WidgetSize::small ? 15 : 23, QFont::Bold);
+}
+
+} // namespace
+
+StopwatchView::StopwatchView(const AppEnvironment& environment, WidgetSize size, std::optional<WidgetInstance> instance, QWidget* parent)
+    : TileView(environment, size, std::move(instance), parent)
+{
+    setAttribute(Qt::WA_TranslucentBackground);
+    const double symbolSize = tileSize() == WidgetSize::small ? 12 : 14;
+    const Theme& theme = this->theme();
+    startStop_ = new TileSymbolButton(sym("play.fill"), symbolSize, theme.accent.color(), symbolSize + 6, this);
+    reset_ = new TileSymbolButton(sym("arrow.counterclockwise"), symbolSize, theme.textSecondary.color(),
+                                  symbolSize + 6, this);
+    connect(startStop_, &QAbstractButton::clicked, this, [this] {
+        if (env().stopwatchStore)
+            env().stopwatchStore->toggle();
+    });
+    connect(reset_, &QAbstractButton::clicked, this, &StopwatchView::resetStopwatch);
+    frames_.setInterval(50);
+    connect(&frames_, &QTimer::timeout, this, qOverload<>(&QWidget::update));
+    if (env().stopwatchStore)
+        connect(env().stopwatchStore, &StopwatchStore::runningChanged, this, &StopwatchView::refresh);
+    refresh();
+}
+
+QString StopwatchView::format(double elapsed)
+{
+    return TimeTexts::stopwatchText(elapsed);
+}
+
+QString StopwatchView::elapsedText() const
+{
+    if (!env().stopwatchStore)
+        return format(0);
+    const QDateTime now = env().clock ? env().clock->now() : QDateTime::currentDateTime();
+    return format(env().stopwatchStore->elapsed(now));
+}
+
+void StopwatchView::resetStopwatch()
+{
+    StopwatchStore* store = env().stopwatchStore;
+    if (!store)
+        return;
+    store->setAccumulated(0);
+    store->setStartedAt(std::nullopt);
+    store->setRunning(false);
+}
+
+void StopwatchView::refresh()
+{
+    const Theme& theme = this->theme();
+    const bool running = env().stopwatchStore && env().stopwatchStore->running();
+    startStop_->setSymbol(running ? sym("pause.fill") : sym("play.fill"));
+    startStop_->setColor(theme.accent.color());
+    reset_->setColor(theme.textSecondary.color());
+    // Frames only while the stopwatch runs and the tile is on screen.
+    if (running && shown_)
+        frames_.start();
+    else
+        frames_.stop();
+    update();
+}
+
+void StopwatchView::appeared()
+{
+    shown_ = true;
+    refresh();
+}
+
+void StopwatchView::disappeared()
+{
+    shown_ = false;
+    frames_.stop();
+}
+
+QRectF StopwatchView::textRect() const
+{
+    const double textH = TimeTileParts::lineHeight(digitsFont(tileSize()));
+    const double total = textH + 6 + startStop_->height();
+    return QRectF(0, (height() - total) / 2, width(), textH);
+}
+
+void StopwatchView::resizeEvent(QResizeEvent*)
+{
+    const QRectF text = textRect();
+    const double rowW = startStop_->width() + 16 + reset_->width();
+    const double x = (width() - rowW) / 2;
+    const double y = text.bottom() + 6;
+    startStop_->move(qRound(x), qRound(y));
+    reset_->move(qRound(x + startStop_->width() + 16), qRound(y));
+}
+
+void StopwatchView::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    TileText::drawLine(p, textRect(), elapsedText(), digitsFont(tileSize()), theme().textPrimary.color(),
+                            Qt::AlignCenter, 0.6);
+}

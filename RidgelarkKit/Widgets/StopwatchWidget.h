@@ -1,0 +1,49 @@
+#pragma once
+// The stopwatch tile ("stopwatch"): the elapsed time to the hundredth, start/stop and reset. It
+// follows no shared tick: while the stopwatch runs and the tile is shown it redraws every 0.05 s;
+// stopped or hidden, nothing runs.
+#include "Widgets/AppEnvironment.h"
+#include "Widgets/WidgetMetadata.h"
+
+#include <QTimer>
+#include "Widgets/TileView.h"
+
+#include <QWidget>
+
+class TileSymbolButton;
+
+struct StopwatchWidget {
+    static WidgetMetadata metadata();
+    static WidgetDefinition definition();
+};
+
+class StopwatchView : public TileView {
+    Q_OBJECT
+public:
+    StopwatchView(const AppEnvironment& env, WidgetSize size, std::optional<WidgetInstance> instance, QWidget* parent = nullptr);
+
+    // "%02d:%02d.%02d" of minutes, seconds and hundredths.
+    static QString format(double elapsed);
+    // The text at this moment.
+    QString elapsedText() const;
+    bool redrawing() const { return frames_.isActive(); }
+    TileSymbolButton* startStopButton() const { return startStop_; }
+    TileSymbolButton* resetButton() const { return reset_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void appeared() override;
+    void disappeared() override;
+    void themeChanged() override { refresh(); }
+
+private:
+    void refresh();
+    void resetStopwatch();
+    QRectF textRect() const;
+
+    TileSymbolButton* startStop_;
+    TileSymbolButton* reset_;
+    QTimer frames_;
+    bool shown_ = false;
+};

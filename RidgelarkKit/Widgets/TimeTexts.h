@@ -1,0 +1,40 @@
+#pragma once
+// The time texts and fractions of the time tiles (timer, stopwatch, countdown, day progress),
+// kept apart from their views so that the arithmetic is checked on its own.
+#include <QDateTime>
+#include <QString>
+
+namespace TimeTexts {
+
+// The kitchen timer's "%02d:%02d": seconds rounded half away from zero, minutes not limited.
+// 299.6 → "05:00", 299.4 → "04:59". "--:--" for a value no integer holds.
+QString timerText(double seconds);
+
+// The stopwatch's "%02d:%02d.%02d" of minutes, seconds and hundredths (hundredths rounded half
+// away from zero): 59.996 → "01:00.00", 7503.07 → "125:03.07". "--:--.--" for a value no
+// integer holds.
+QString stopwatchText(double seconds);
+
+// What is left until a countdown's target, as the user's calendar counts it: whole calendar days
+// (a day across a daylight-saving change is that day's length), then hours and minutes; seconds
+// are dropped. `past` when the target is not later than `now`.
+struct CountdownLeft {
+    qint64 days = 0;
+    qint64 hours = 0;
+    qint64 minutes = 0;
+    bool past = true;
+    bool operator==(const CountdownLeft&) const = default;
+};
+CountdownLeft countdownLeft(const QDateTime& now, const QDateTime& target);
+// "%dh %dm left".
+QString countdownHoursMinutes(const CountdownLeft& left);
+
+// The periods of the day progress tile.
+enum class Period { day, weekOfYear, month };
+// The part of the local calendar period containing `at` that lies before it, 0…1 (0 for a NaN or
+// an invalid date). Weeks start on `firstDayOfWeek`.
+double periodProgress(Period period, const QDateTime& at, Qt::DayOfWeek firstDayOfWeek);
+// The fraction × 100 cut toward zero, 0…100.
+int percent(double fraction);
+
+} // namespace TimeTexts

@@ -1,0 +1,82 @@
+#pragma once
+// A throwaway sound server on a socket of its own, for tests of the libpulse and libcanberra
+// layers. `ready` is false when no pulseaudio program is installed or it did not come up.
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QThread>
+
+// Points the sound clients of this process at `address` while it lives.
+class ScopedPulseServerAddress {
+public:
+    explicit ScopedPulseServerAddress(const QByteArray& address) : saved_(qgetenv("PULSE_SERVER"))
+    {
+        qputenv("PULSE_SERVER", address);
+    }
+    ~ScopedPulseServerAddress()
+    {
+        if (saved_.isNull())
+            qunsetenv("PULSE_SERVER");
+        else
+            qputenv("PULSE_SERVER", saved_);
+    }
+
+private:
+    QByteArray saved_;
+};
+
+// The server, with the given modules loaded (e.g. "module-null-sink sink_name=out").
+class PrivateSoundServer {
+public:
+    explicit PrivateSoundServer(const QStringList& modules)
+    {
+        const QString server = QStandardPaths::findExecutable("pulseaudio");
+        pactl_ = QStandardPaths::findExecutable("pactl");
+        if (server.isEmpty() || pactl_.isEmpty() || !dir_.isValid())
+            return;
+        socket = dir_.filePath("native");
+        auto env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", dir_.path());
+        env.insert("XDG_RUNTIME_DIR", dir_.path());
+        env.remove("DBUS_SESSION_BUS_ADDRESS");
+        env.remove("DISPLAY");
+        process_.setProcessEnvironment(env);
+        QStringList args{"-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
+                         "-L", "module-native-protocol-unix auth-anonymous=1 socket=" + socket};
+        for (const QString& module : modules)
+            args << "-L" << module;
+        process_.start(server, args);
+        if (!process_.waitForStarted(3000))
+            return;
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 5000 && !ctl({"info"}))
+            QThread::msleep(50);
+        ready = ctl({"info"});
+    }
+    ~PrivateSoundServer()
+    {
+        process_.kill();
+        process_.waitForFinished(3000);
+    }
+    bool ctl(const QStringList& args)
+    {
+        QProcess p;
+        auto env = QProcessEnvironment::systemEnvironment();
+        env.insert("PULSE_SERVER", "unix:" + socket);
+        p.setProcessEnvironment(env);
+        p.start(pactl_, args);
+        return p.waitForFinished(3000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    }
+    bool ready = false;
+    QString socket;
+
+private:
+    QTemporaryDir dir_;
+    QString pactl_;
+    QProcess process_;
+};
+

@@ -1,0 +1,47 @@
+#include "Platform/Log.h"
+#include "Platform/SoundPlayer.h"
+#include "support/PrivateSoundServer.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QStringList soundLines(const LogCapture& log)
+{
+    return log.messages().filter(QStringLiteral("Sound "));
+}
+
+} // namespace
+
+TEST(SoundPlayerTest, WithoutASoundServerNothingPlaysAndNothingFails)
+{
+    ScopedPulseServerAddress address("unix:/nonexistent/ridgelark-test/native");
+    LogCapture log;
+    auto player = SoundPlayer::system();
+    player->alert();
+    player->play("trash-empty");
+    const QStringList lines = soundLines(log);
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[0].startsWith("Sound bell: ")) << lines[0].toStdString();
+    EXPECT_NE(lines[0], "Sound bell: played");
+    EXPECT_TRUE(lines[1].startsWith("Sound trash-empty: ")) << lines[1].toStdString();
+}
+
+TEST(SoundPlayerTest, PlaysTheThemesEventsThroughTheSoundServer)
+{
+    PrivateSoundServer server({"module-null-sink sink_name=out"});
+    if (!server.ready)
+        GTEST_SKIP() << "no pulseaudio server to run";
+    ScopedPulseServerAddress address(("unix:" + server.socket).toUtf8());
+    LogCapture log;
+    auto player = SoundPlayer::system();
+    player->alert();
+    player->alert(); // the second play reuses the connection
+    player->play("no-such-event-anywhere");
+    const QStringList lines = soundLines(log);
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(lines[0], "Sound bell: played");
+    EXPECT_EQ(lines[1], "Sound bell: played");
+    EXPECT_TRUE(lines[2].startsWith("Sound no-such-event-anywhere: ")) << lines[2].toStdString();
+    EXPECT_NE(lines[2], "Sound no-such-event-anywhere: played");
+}

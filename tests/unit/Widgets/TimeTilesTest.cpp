@@ -1,0 +1,253 @@
+#include "Platform/UserDefaults.h"
+#include "Services/AppSettings.h"
+#include "Services/CountdownStore.h"
+#include "Services/StopwatchStore.h"
+#include "Services/TimerStore.h"
+#include "Theme/ThemeStore.h"
+#include "Widgets/CountdownWidget.h"
+#include "Widgets/PomodoroWidget.h"
+#include "Widgets/StopwatchWidget.h"
+#include "Widgets/TickCoordinator.h"
+#include "Widgets/TimeTileParts.h"
+#include "Widgets/TimerWidget.h"
+#include "Widgets/WidgetRegistry.h"
+#include "Widgets/WorldClockWidget.h"
+#include "support/FakeSoundPlayer.h"
+#include "support/ManualWallClock.h"
+#include "support/ScopedTimeZone.h"
+#include "support/TestEnvironment.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDateTimeEdit>
+#include <QLineEdit>
+#include <QTest>
+#include <QUuid>
+#include <gtest/gtest.h>
+
+namespace {
+
+// The shared stores of the time tiles over a manual wall clock.
+struct TimeTiles : ::testing::Test {
+    ScopedDefaults defaults;
+    ManualWallClock clock;
+    FakeSoundPlayer sound;
+    ThemeStore theme{defaults};
+    TickCoordinator ticker;
+    AppSettings settings{defaults};
+    TimerStore timer{clock, sound};
+    StopwatchStore stopwatch{clock};
+    CountdownStore countdown{defaults.defaults(), clock};
+
+    TimeTiles() { clock.set(ticker.now()); }
+
+    AppEnvironment env()
+    {
+        AppEnvironment e;
+        e.themeStore = &theme;
+        e.tickCoordinator = &ticker;
+        e.appSettings = &settings;
+        e.timerStore = &timer;
+        e.stopwatchStore = &stopwatch;
+        e.countdownStore = &countdown;
+        e.clock = &clock;
+        e.soundPlayer = &sound;
+        return e;
+    }
+
+    static WidgetInstance instance(const char* kind, WidgetSize size)
+    {
+        WidgetInstance i;
+        i.id = QUuid::createUuid();
+        i.kind = QString::fromLatin1(kind);
+        i.size = size;
+        return i;
+    }
+
+    template <typename View>
+    static void show(View& view, QSize size)
+    {
+        view.resize(size);
+        view.setAttribute(Qt::WA_DontShowOnScreen);
+        view.show();
+    }
+};
+
+} // namespace
+
+TEST_F(TimeTiles, RegistryRowsCarryTheKindsAndSizes)
+{
+    using S = WidgetSize;
+    const struct Row {
+        const char* kind;
+        std::vector<S> sizes;
+        S defaultSize;
+        bool settings;
+    } rows[] = {
+        {"timer", {S::small, S::wide}, S::wide, false},
+        {"stopwatch", {S::small, S::wide, S::large}, S::wide, false},
+        {"countdown", {S::small, S::wide, S::large, S::tall}, S::wide, false},
+        {"day_progress", {S::small, S::wide, S::large, S::banner, S::wideTall}, S::wide, false},
+        {"worldclock", {S::wide, S::large, S::tall, S::huge}, S::wide, false},
+        {"pomodoro", {S::wide, S::large}, S::large, true},
+    };
+    for (const Row& r : rows) {
+        const auto def = WidgetRegistry::definition(QString::fromLatin1(r.kind));
+        ASSERT_TRUE(def && def->makeView) << r.kind;
+        EXPECT_EQ(def->metadata.allowedSizes, r.sizes) << r.kind;
+        EXPECT_EQ(def->metadata.defaultSize, r.defaultSize) << r.kind;
+        EXPECT_EQ(def->metadata.hasSettings, r.settings) << r.kind;
+        EXPECT_EQ(def->hasSettingsView(), r.settings) << r.kind;
+    }
+}
+
+TEST_F(TimeTiles, TimerButtonsDriveTheStore)
+{
+    TimerView view(env(), WidgetSize::wide, instance("timer", WidgetSize::wide));
+    show(view, QSize(140, 54));
+    ASSERT_EQ(view.presetButtons().size(), 3u);
+    EXPECT_EQ(view.timeText(), "00:00");
+    EXPECT_EQ(view.playPauseButton()->symbol(), "play.fill");
+
+    QTest::mouseClick(view.playPauseButton(), Qt::LeftButton); // idle: 25 minutes
+    EXPECT_EQ(view.timeText(), "25:00");
+    EXPECT_EQ(view.playPauseButton()->symbol(), "pause.fill");
+    clock.advance(200.4);
+    QTest::mouseClick(view.playPauseButton(), Qt::LeftButton); // pause
+    EXPECT_DOUBLE_EQ(timer.pausedRemaining(), 1299.6);
+    EXPECT_EQ(view.timeText(), "21:40");
+    QTest::mouseClick(view.presetButtons()[1], Qt::LeftButton); // 15m discards the pause
+    EXPECT_EQ(timer.remaining(clock.now()), 900);
+    QTest::mouseClick(view.resetButton(), Qt::LeftButton);
+    EXPECT_FALSE(timer.isRunning());
+    EXPECT_EQ(view.timeText(), "00:00");
+    clock.advance(2000);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(sound.played.isEmpty()); // no bell at the old end
+
+    // Every button stays inside the tile.
+    for (QWidget* b : view.findChildren<QAbstractButton*>())
+        EXPECT_TRUE(view.rect().contains(b->geometry())) << b->geometry().x() << "," << b->geometry().y() << " " << b->width() << "x" << b->height();
+    TimerView small(env(), WidgetSize::small, instance("timer", WidgetSize::small));
+    EXPECT_TRUE(small.presetButtons().empty());
+}
+
+TEST_F(TimeTiles, StopwatchRedrawsOnlyWhileRunningAndShown)
+{
+    StopwatchView preview(env(), WidgetSize::wide, std::nullopt);
+    show(preview, QSize(140, 54));
+    stopwatch.toggle();
+    EXPECT_FALSE(preview.redrawing()); // a gallery preview starts nothing
+    stopwatch.toggle();
+
+    StopwatchView view(env(), WidgetSize::wide, instance("stopwatch", WidgetSize::wide));
+    show(view, QSize(140, 54));
+    EXPECT_FALSE(view.redrawing());
+    QTest::mouseClick(view.startStopButton(), Qt::LeftButton);
+    EXPECT_TRUE(view.redrawing());
+    clock.advance(1.234);
+    EXPECT_EQ(view.elapsedText(), "00:01.23");
+    view.hide();
+    EXPECT_FALSE(view.redrawing());
+    view.show();
+    EXPECT_TRUE(view.redrawing());
+    QTest::mouseClick(view.startStopButton(), Qt::LeftButton);
+    EXPECT_FALSE(view.redrawing());
+    QTest::mouseClick(view.startStopButton(), Qt::LeftButton);
+    clock.advance(0.5);
+    EXPECT_EQ(view.elapsedText(), "00:01.73");
+    // Reset while running stops it.
+    QTest::mouseClick(view.resetButton(), Qt::LeftButton);
+    EXPECT_FALSE(stopwatch.running());
+    EXPECT_FALSE(view.redrawing());
+    EXPECT_EQ(view.elapsedText(), "00:00.00");
+    EXPECT_EQ(view.startStopButton()->symbol(), "play.fill");
+}
+
+TEST_F(TimeTiles, WorldClockRowsZonesAndDaylight)
+{
+    const std::pair<WidgetSize, int> rows[] = {
+        {WidgetSize::wide, 2}, {WidgetSize::tall, 3}, {WidgetSize::large, 4}, {WidgetSize::huge, 4}};
+    for (const auto& [size, n] : rows) {
+        WorldClockView view(env(), size, instance("worldclock", size));
+        EXPECT_EQ(view.timeTexts().size(), n);
+    }
+    const QTimeZone london("Europe/London");
+    const struct {
+        QTime time;
+        bool day;
+    } hours[] = {{QTime(5, 59), false}, {QTime(6, 0), true}, {QTime(18, 59), true}, {QTime(19, 0), false}};
+    for (const auto& h : hours)
+        EXPECT_EQ(WorldClockWidget::isDay(QDateTime(QDate(2026, 12, 14), h.time, london), london), h.day)
+            << h.time.toString().toStdString();
+    // An id the system does not know is the local zone.
+    EXPECT_FALSE(WorldClockWidget::zone(QByteArray("Mars/Olympus_Mons")));
+    ScopedTimeZone zone("Asia/Tokyo");
+    const QDateTime tokyoMorning(QDate(2026, 12, 14), QTime(7, 0), Qt::LocalTime);
+    EXPECT_TRUE(WorldClockWidget::isDay(tokyoMorning, WorldClockWidget::zone(QByteArray("Mars/Olympus_Mons"))));
+    settings.setClock24h(false);
+    EXPECT_EQ(settings.hourMinute(QDateTime(QDate(2026, 12, 14), QTime(21, 5), london), london), "9:05");
+}
+
+TEST_F(TimeTiles, CountdownEditorWritesTheStoreAtOnce)
+{
+    countdown.setTarget(ticker.now().addSecs(86400 + 2 * 3600 + 3 * 60 + 20));
+    CountdownView view(env(), WidgetSize::wide, instance("countdown", WidgetSize::wide));
+    show(view, QSize(140, 54));
+    EXPECT_EQ(view.remaining(), (TimeTexts::CountdownLeft{1, 2, 3, false}));
+    EXPECT_EQ(view.daysText(), "1");
+
+    // The pencil and a double click open the same editor; typing sets and saves the title.
+    for (int round = 0; round < 2; ++round) {
+        if (round == 0)
+            QTest::mouseClick(view.editButton(), Qt::LeftButton);
+        else
+            QTest::mouseDClick(&view, Qt::LeftButton, {}, QPoint(20, 30));
+        ASSERT_TRUE(view.editing()) << round;
+        QLineEdit* field = view.editor()->titleField();
+        field->selectAll();
+        QTest::keyClicks(field, round == 0 ? "Launch" : "Trip");
+        EXPECT_EQ(countdown.title(), round == 0 ? "Launch" : "Trip");
+        EXPECT_EQ(defaults.defaults().stringForKey(CountdownStore::kTitleKey), countdown.title());
+        QTest::mouseClick(view.editor()->doneButton(), Qt::LeftButton);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(view.editing()) << round;
+    }
+
+    // The picker sets the target.
+    view.setEditing(true);
+    const QDateTime newTarget(QDate(2030, 5, 1), QTime(9, 30), Qt::LocalTime);
+    view.editor()->datePicker()->setDateTime(newTarget);
+    EXPECT_EQ(countdown.target(), newTarget);
+    EXPECT_EQ(defaults.defaults().numberForKey(CountdownStore::kTargetKey), newTarget.toMSecsSinceEpoch() / 1000.0);
+
+    // A target equal to now is reached.
+    countdown.setTarget(ticker.now());
+    EXPECT_TRUE(view.remaining().past);
+}
+
+TEST_F(TimeTiles, PomodoroWideHasNoResetAndTheSettingsSideWritesOnce)
+{
+    PomodoroView wide(env(), WidgetSize::wide, instance("pomodoro", WidgetSize::wide));
+    EXPECT_EQ(wide.resetButton(), nullptr);
+    PomodoroView large(env(), WidgetSize::large, instance("pomodoro", WidgetSize::large));
+    ASSERT_NE(large.resetButton(), nullptr);
+    QTest::mouseClick(large.playPauseButton(), Qt::LeftButton);
+    EXPECT_TRUE(large.cycle().isRunning());
+    EXPECT_TRUE(large.cycle().stepTimerActive());
+    EXPECT_EQ(large.playPauseButton()->symbol(), "pause.fill");
+    QTest::mouseClick(large.skipButton(), Qt::LeftButton);
+    EXPECT_EQ(large.cycle().mode(), PomodoroCycle::Mode::shortBreak);
+    EXPECT_FALSE(large.cycle().stepTimerActive());
+
+    std::vector<WidgetInstance> commits;
+    WidgetInstance stored = instance("pomodoro", WidgetSize::large);
+    stored.settings = std::map<QString, QString>{{"focus", "49.5"}};
+    PomodoroSettingsView side(env(), stored, [&](const WidgetInstance& i) { commits.push_back(i); });
+    EXPECT_EQ(side.focusPicker()->currentText(), "25m"); // whole numbers only
+    EXPECT_EQ(side.breakPicker()->currentText(), "5m");
+    side.focusPicker()->setCurrentIndex(2);
+    emit side.focusPicker()->activated(2);
+    ASSERT_EQ(commits.size(), 1u);
+    EXPECT_EQ(commits[0].settings, (std::map<QString, QString>{{"focus", "50"}}));
+}
