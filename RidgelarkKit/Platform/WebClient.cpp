@@ -81,7 +81,8 @@ public:
         state_->done = nullptr;
         if (QNetworkReply* reply = state_->reply) {
             reply->disconnect();
-            if (reply->isRunning())
+            // A reply that already failed is on its way to finishing; aborting it again only warns.
+            if (reply->isRunning() && reply->error() == QNetworkReply::NoError)
                 reply->abort();
             reply->deleteLater();
         }
@@ -149,7 +150,7 @@ std::unique_ptr<PendingWork> WebClient::get(const QUrl& url, const WebHeaders& h
 
     auto abortWith = [state](const QString& why) {
         state->failure = why;
-        if (state->reply)
+        if (state->reply && state->reply->error() == QNetworkReply::NoError)
             state->reply->abort();
     };
 

@@ -429,16 +429,23 @@ void WeatherStore::search(const QString& query)
     if (graphemeCount(trimmed) < 2) {
         // A shorter text also ends the running search, so its late hits never replace the empty list.
         search_.cancel();
+        setSearching(false);
         setResults({});
         return;
     }
+    setSearching(true);
     search_.start<QList<SearchResult>>(
         [trimmed](std::function<void(QList<SearchResult>)> done) { return geocode(trimmed, std::move(done)); },
-        [this](QList<SearchResult> hits) { setResults(std::move(hits)); });
+        [this](QList<SearchResult> hits) {
+            setResults(std::move(hits));
+            setSearching(false);
+        });
 }
 
 void WeatherStore::choose(const SearchResult& result)
 {
+    search_.cancel();
+    setSearching(false);
     place_ = Place{result.name, result.region, result.country, result.latitude, result.longitude};
     emit placeChanged();
     UserDefaults::standard().setData(QString::fromLatin1(kPlaceKey), encodePlace(place_));
@@ -466,4 +473,12 @@ void WeatherStore::setResults(QList<SearchResult> value)
 {
     results_ = std::move(value);
     emit resultsChanged();
+}
+
+void WeatherStore::setSearching(bool value)
+{
+    if (searching_ == value)
+        return;
+    searching_ = value;
+    emit searchingChanged();
 }

@@ -21,6 +21,7 @@ class WeatherStore : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
     Q_PROPERTY(QString errorMessage READ errorMessageText NOTIFY errorMessageChanged)
+    Q_PROPERTY(bool searching READ searching NOTIFY searchingChanged)
 
 public:
     static constexpr const char* kPlaceKey = "ridgelark.weather.place";
@@ -75,6 +76,8 @@ public:
     bool loading() const { return loading_; }
     const QList<SearchResult>& results() const { return results_; }
     const std::optional<QString>& errorMessage() const { return errorMessage_; }
+    // A city search is on its way (its hits have not arrived yet).
+    bool searching() const { return searching_; }
     QString errorMessageText() const { return errorMessage_.value_or(QString()); }
 
     // Loads when no load is running and the conditions are missing or at least 600 s old.
@@ -114,11 +117,13 @@ signals:
     void loadingChanged();
     void resultsChanged();
     void errorMessageChanged();
+    void searchingChanged();
 
 private:
     void setLoading(bool value);
     void setErrorMessage(std::optional<QString> value);
     void setResults(QList<SearchResult> value);
+    void setSearching(bool value);
 
     Place place_;
     std::optional<Conditions> conditions_;
@@ -126,6 +131,7 @@ private:
     bool loading_ = false;
     QList<SearchResult> results_;
     std::optional<QString> errorMessage_;
+    bool searching_ = false;
     RefreshCycle cycle_;
     SupersedingLoad search_;
 };

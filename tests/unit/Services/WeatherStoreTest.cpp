@@ -299,7 +299,9 @@ TEST(WeatherStoreSearch, SearchesSupersedeShortTextsClearAndChoosingSavesAndLoad
     ASSERT_TRUE(waitUntil([&] { return fx.server.requestCount("/v1/search") == 1; }));
     fx.server.setFixture("/v1/search", "web/geocoding/berlin.json");
     store->search(" Berlin\n");
+    EXPECT_TRUE(store->searching());
     ASSERT_TRUE(waitUntil([&] { return store->results().size() == 3; }));
+    EXPECT_FALSE(store->searching());
     spinEventLoop(400);
     EXPECT_EQ(store->results().size(), 3);
     EXPECT_EQ(fx.server.requests().last().target, "/v1/search?name=Berlin&count=6&language=en&format=json");
@@ -310,6 +312,7 @@ TEST(WeatherStoreSearch, SearchesSupersedeShortTextsClearAndChoosingSavesAndLoad
     ASSERT_TRUE(waitUntil([&] { return fx.server.requestCount("/v1/search") == 3; }));
     store->search("M");
     EXPECT_TRUE(store->results().isEmpty());
+    EXPECT_FALSE(store->searching());
     spinEventLoop(400);
     EXPECT_TRUE(store->results().isEmpty());
 
