@@ -6,6 +6,7 @@
 #include <QMenu>
 #include "Debug/DebugSignalControls.h"
 #include "Notch/NotchController.h"
+#include "Platform/PlatformServices.h"
 #include "Platform/DesktopPreferences.h"
 #include "Platform/Log.h"
 #include "Theme/AppearanceSettings.h"
@@ -18,7 +19,7 @@ void AppDelegate::applicationDidFinishLaunching()
     appLog().info(QStringLiteral("Ridgelark %1 launched").arg(QString::fromUtf8(RidgelarkApp::versionString())));
     // The desktop's wish for reduced motion, followed for the life of the process.
     DesktopPreferences::followReducedMotion(this, [](bool reduce) { AppearanceSettings::instance().setReduceMotion(reduce); });
-    auto controller = std::make_unique<NotchController>();
+    auto controller = std::make_unique<NotchController>(PlatformServices::system());
     controller->show();
     statusBar_ = std::make_unique<StatusBarController>(controller.get(), controller->loginItem());
     if (!StatusBarController::trayAvailable()) {

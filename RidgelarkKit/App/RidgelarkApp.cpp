@@ -2,7 +2,9 @@
 
 #include "App/AppDelegate.h"
 #include "Theme/AppearanceSettings.h"
+#include "Debug/DebugFlags.h"
 #include "Debug/WidgetRenderHarness.h"
+#include "Platform/Log.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -16,6 +18,7 @@ const char* RidgelarkApp::versionString()
 
 int RidgelarkApp::run(int argc, char** argv)
 {
+    setTraceMirroring(DebugFlags::enabled());
     if (WidgetRenderHarness::runIfRequested(argc, argv))
         return 0;
 

@@ -4,7 +4,7 @@
 #include "Notch/NotchViewModel.h"
 #include "Platform/Log.h"
 #include "Services/LoginItemService.h"
-#include "Widgets/Symbols.h"
+#include "Theme/Symbols.h"
 
 #include <QApplication>
 #include <QGuiApplication>

@@ -1,4 +1,6 @@
 #include "Debug/WidgetRenderHarness.h"
+
+#include "Widgets/GridMetrics.h"
 #include "Notch/StoreGraph.h"
 
 #include "Theme/AppearanceSettings.h"
@@ -61,9 +63,8 @@ WidgetRenderHarness::OutputFolder WidgetRenderHarness::outputDir(const QStringLi
 
 QSizeF WidgetRenderHarness::tileFrame(WidgetSize size)
 {
-    const int c = columns(size);
-    const int r = rows(size);
-    return QSizeF(c * 74 + (c - 1) * 12 - 4, r * 74 + (r - 1) * 12 - 4);
+    // The tile as the grid shows it, inset by 2 points on every side.
+    return GridMetrics::tileSize(size) - QSizeF(4, 4);
 }
 
 QSize WidgetRenderHarness::imageSize(WidgetSize size)
@@ -163,7 +164,7 @@ WidgetRenderHarness::Result WidgetRenderHarness::render(const OutputFolder& fold
         return result;
     }
 
-    const auto stores = std::make_unique<StoreGraph>();
+    const auto stores = std::make_unique<StoreGraph>(PlatformServices::system());
     const AppEnvironment env = stores->environment();
     const QDir dir(folder.path);
     for (const WidgetDefinition& definition : WidgetRegistry::definitions()) {

@@ -69,6 +69,12 @@ void NotchContainerView::resizeEvent(QResizeEvent* event)
     updateMask();
 }
 
+void NotchContainerView::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    updateMask();
+}
+
 void NotchContainerView::updateMask()
 {
     const QPainterPath path = NotchShape::maskPath(QRectF(rect()));

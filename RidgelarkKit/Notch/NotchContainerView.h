@@ -26,6 +26,8 @@ protected:
     void leaveEvent(QEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    // The window's shape follows the view when the view moves inside the window as well.
+    void moveEvent(QMoveEvent* event) override;
 
 private:
     SwipeTracker swipes_;

@@ -16,10 +16,10 @@
 #include "Theme/AppearanceSettings.h"
 #include "Theme/Glass.h"
 #include "Theme/ThemeStore.h"
-#include "Widgets/Fonts.h"
+#include "Theme/Fonts.h"
 #include "Widgets/GridStore.h"
-#include "Widgets/PaintCache.h"
-#include "Widgets/Symbols.h"
+#include "Theme/PaintCache.h"
+#include "Theme/Symbols.h"
 #include "Widgets/WidgetGridView.h"
 
 #include <QDragEnterEvent>
@@ -81,7 +81,7 @@ private:
 
 } // namespace
 
-NotchContentView::NotchContentView(const AppEnvironment& env, QWidget* parent) : QWidget(parent), env_(env)
+NotchContentView::NotchContentView(const NotchEnvironment& env, QWidget* parent) : QWidget(parent), env_(env)
 {
     setAcceptDrops(true);
     auto* vm = env_.viewModel;
@@ -165,7 +165,7 @@ void NotchContentView::rebuildContent()
     switch (want) {
     case Shown::nothing: break;
     case Shown::onboarding: content_ = new NotchOnboardingView(env_, this); break;
-    case Shown::settings: content_ = new ThemeSettingsView(env_, this); break;
+    case Shown::settings: content_ = new ThemeSettingsView({env_.themeStore, env_.appSettings, env_.loginItemService}, this); break;
     case Shown::grid: {
         auto* scroll = new QScrollArea(this);
         scroll->setFrameShape(QFrame::NoFrame);

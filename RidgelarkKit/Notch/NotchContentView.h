@@ -1,6 +1,6 @@
 #pragma once
-#include "Widgets/AppEnvironment.h"
-#include "Widgets/PaintCache.h"
+#include "Notch/NotchEnvironment.h"
+#include "Theme/PaintCache.h"
 
 #include <QPointer>
 #include <QUrl>
@@ -17,7 +17,7 @@ class WidgetGridView;
 class NotchContentView : public QWidget {
     Q_OBJECT
 public:
-    explicit NotchContentView(const AppEnvironment& env, QWidget* parent = nullptr);
+    explicit NotchContentView(const NotchEnvironment& env, QWidget* parent = nullptr);
     ~NotchContentView() override;
 
     std::function<void()> onOpenSettings;
@@ -63,7 +63,7 @@ private:
     void layoutChildren();
     int shownPage() const;
 
-    AppEnvironment env_;
+    NotchEnvironment env_;
     bool dropTargeted_ = false;
     bool showGallery_ = false;
     bool wasPinned_ = false;

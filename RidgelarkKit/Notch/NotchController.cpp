@@ -1,5 +1,7 @@
 #include "Notch/NotchController.h"
 
+#include "Widgets/GridMetrics.h"
+
 #include "Notch/NotchContainerView.h"
 #include "Notch/NotchContentView.h"
 #include "Notch/NotchPanel.h"
@@ -12,7 +14,7 @@
 #include "Services/LoginItemService.h"
 #include "Services/ShelfStore.h"
 #include "Theme/ThemeStore.h"
-#include "Widgets/AppEnvironment.h"
+#include "Notch/NotchEnvironment.h"
 #include "Widgets/GridStore.h"
 #include "Widgets/TickCoordinator.h"
 
@@ -51,14 +53,8 @@ QString rectString(const QRectF& rect)
         .arg(truncated(rect.x()), truncated(rect.y()), truncated(rect.width()), truncated(rect.height()));
 }
 
-NotchPlatform NotchPlatform::system()
-{
-    static QtScreenSource screens;
-    return NotchPlatform{&screens, &PointerSource::system(), &WindowList::application(), &Scheduler::main()};
-}
-
-NotchController::NotchController(const NotchPlatform& platform, QObject* parent)
-    : QObject(parent), platform_(platform)
+NotchController::NotchController(const PlatformServices& platform, QObject* parent)
+    : QObject(parent), stores_(platform)
 {
     panel_ = std::make_unique<NotchPanel>();
     container_ = new NotchContainerView();
@@ -98,7 +94,7 @@ NotchController::~NotchController()
         qApp->removeEventFilter(this);
 }
 
-AppEnvironment NotchController::environment() const
+NotchEnvironment NotchController::environment() const
 {
     return stores_.environment();
 }
@@ -268,7 +264,7 @@ double NotchController::expandedHeight(const ScreenDescriptor& screen) const
         return 300;
     const int rows = stores_.grid->displayRows(stores_.viewModel->currentPage());
     const double content =
-        rows * 74.0 + std::max(rows - 1, 0) * 12.0 + stores_.viewModel->geometry().collapsedHeight + 80.0;
+        GridMetrics::gridHeight(rows) + stores_.viewModel->geometry().collapsedHeight + 80.0;
     return std::min(std::max(content, 170.0), std::min(600.0, 0.9 * visible));
 }
 

@@ -21,16 +21,7 @@ class ShelfStore;
 class ThemeStore;
 class TickCoordinator;
 class WindowList;
-struct AppEnvironment;
-
-// The desktop facilities the controller reaches; the real ones by default, fakes in tests.
-struct NotchPlatform {
-    ScreenSource* screens = nullptr;
-    PointerSource* pointer = nullptr;
-    WindowList* windows = nullptr;
-    Scheduler* scheduler = nullptr;
-    static NotchPlatform system();
-};
+struct NotchEnvironment;
 
 // The text form of a rectangle in trace lines: "(x,y wxh)", each truncated toward zero.
 QString rectString(const QRectF& rect);
@@ -40,7 +31,7 @@ QString rectString(const QRectF& rect);
 class NotchController : public QObject {
     Q_OBJECT
 public:
-    explicit NotchController(const NotchPlatform& platform = NotchPlatform::system(), QObject* parent = nullptr);
+    explicit NotchController(const PlatformServices& platform, QObject* parent = nullptr);
     ~NotchController() override;
 
     // Places the panel for the first time and orders it front.
@@ -83,7 +74,7 @@ public:
     const std::optional<ScreenDescriptor>& currentScreen() const { return currentScreen_; }
     bool hasPendingCollapse() const { return collapseWork_ != nullptr; }
     bool isHoverWatchRunning() const { return hoverPoll_ != nullptr; }
-    AppEnvironment environment() const;
+    NotchEnvironment environment() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -96,9 +87,8 @@ private:
     void later(std::function<void()> work);
     void setPanelFrame(const QRectF& frame, bool animated);
 
-    NotchPlatform platform_;
-
     StoreGraph stores_;
+    const PlatformServices& platform_ = stores_.platform;
 
     std::unique_ptr<ScheduledWork> hudWorkItem_;
     std::unique_ptr<NotchPanel> panel_;

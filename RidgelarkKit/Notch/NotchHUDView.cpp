@@ -2,15 +2,15 @@
 
 #include "Platform/CheckedConversion.h"
 #include "Theme/ThemeStore.h"
-#include "Widgets/Fonts.h"
-#include "Widgets/Symbols.h"
+#include "Theme/Fonts.h"
+#include "Theme/Symbols.h"
 
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
 #include <cmath>
 
-NotchHUDView::NotchHUDView(const AppEnvironment& env, HUDType type, QWidget* parent)
+NotchHUDView::NotchHUDView(const NotchEnvironment& env, HUDType type, QWidget* parent)
     : QWidget(parent), env_(env), type_(type)
 {
     setAttribute(Qt::WA_TranslucentBackground);

@@ -4,14 +4,14 @@
 // background, in the current theme's accent and primary text colours. The controller decides
 // when it shows; the root view places it.
 #include "Notch/NotchViewModel.h"
-#include "Widgets/AppEnvironment.h"
+#include "Notch/NotchEnvironment.h"
 
 #include <QWidget>
 
 class NotchHUDView : public QWidget {
     Q_OBJECT
 public:
-    NotchHUDView(const AppEnvironment& env, HUDType type, QWidget* parent = nullptr);
+    NotchHUDView(const NotchEnvironment& env, HUDType type, QWidget* parent = nullptr);
 
     const HUDType& type() const { return type_; }
     // Redraws at once; any animation comes from the view's host.
@@ -37,6 +37,6 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    AppEnvironment env_;
+    NotchEnvironment env_;
     HUDType type_;
 };

@@ -2,7 +2,7 @@
 
 #include "Theme/AppearanceSettings.h"
 #include "Theme/ThemeStore.h"
-#include "Widgets/Symbols.h"
+#include "Theme/Symbols.h"
 
 #include <QMouseEvent>
 #include <QPainter>

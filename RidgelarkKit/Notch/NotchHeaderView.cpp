@@ -5,9 +5,9 @@
 #include "Notch/NotchViewModel.h"
 #include "Services/AppSettings.h"
 #include "Theme/ThemeStore.h"
-#include "Widgets/Fonts.h"
+#include "Theme/Fonts.h"
 #include "Widgets/GridStore.h"
-#include "Widgets/Symbols.h"
+#include "Theme/Symbols.h"
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>
@@ -15,7 +15,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-NotchHeaderView::NotchHeaderView(const AppEnvironment& env, NotchContentView* root) : QWidget(root), env_(env)
+NotchHeaderView::NotchHeaderView(const NotchEnvironment& env, NotchContentView* root) : QWidget(root), env_(env)
 {
     setMouseTracking(true);
     buttons_ = new QWidget(this);

@@ -1,5 +1,5 @@
 #pragma once
-#include "Widgets/AppEnvironment.h"
+#include "Notch/NotchEnvironment.h"
 
 #include <QList>
 #include <QRectF>
@@ -12,7 +12,7 @@ class NotchContentView;
 class NotchHeaderView : public QWidget {
     Q_OBJECT
 public:
-    NotchHeaderView(const AppEnvironment& env, NotchContentView* root);
+    NotchHeaderView(const NotchEnvironment& env, NotchContentView* root);
 
     void setMarks(bool dnd, bool muted);
 
@@ -36,7 +36,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    AppEnvironment env_;
+    NotchEnvironment env_;
     QWidget* buttons_;
     bool dnd_ = false;
     bool muted_ = false;

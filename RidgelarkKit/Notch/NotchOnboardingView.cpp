@@ -6,9 +6,9 @@
 #include "Theme/ThemeStore.h"
 #include "Theme/ThemedButton.h"
 #include "Theme/ThemedLabel.h"
-#include "Widgets/Fonts.h"
-#include "Widgets/Spring.h"
-#include "Widgets/Symbols.h"
+#include "Theme/Fonts.h"
+#include "Theme/Spring.h"
+#include "Theme/Symbols.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -18,7 +18,7 @@
 #include <cmath>
 
 namespace {
-Theme themeOf(const AppEnvironment& env)
+Theme themeOf(const NotchEnvironment& env)
 {
     return env.themeStore ? env.themeStore->current() : Theme::defaultTheme();
 }
@@ -137,7 +137,7 @@ const std::vector<OnboardingStep>& NotchOnboardingView::steps()
     return list;
 }
 
-NotchOnboardingView::NotchOnboardingView(const AppEnvironment& env, QWidget* parent) : QWidget(parent), env_(env)
+NotchOnboardingView::NotchOnboardingView(const NotchEnvironment& env, QWidget* parent) : QWidget(parent), env_(env)
 {
     setAttribute(Qt::WA_TranslucentBackground);
     ThemeStore* store = env_.themeStore;

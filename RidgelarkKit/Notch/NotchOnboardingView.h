@@ -3,7 +3,7 @@
 // four steps, each with a symbol, a title and a short description, a row of progress dots and
 // the buttons Skip/Back and Next/Get Started. Skip (first step) and Get Started (last step)
 // complete the onboarding: the view model's onboardingCompleted turns on and is stored.
-#include "Widgets/AppEnvironment.h"
+#include "Notch/NotchEnvironment.h"
 
 #include <QString>
 #include <QWidget>
@@ -23,7 +23,7 @@ struct OnboardingStep {
 class NotchOnboardingView : public QWidget {
     Q_OBJECT
 public:
-    NotchOnboardingView(const AppEnvironment& env, QWidget* parent = nullptr);
+    NotchOnboardingView(const NotchEnvironment& env, QWidget* parent = nullptr);
     ~NotchOnboardingView() override;
 
     static const std::vector<OnboardingStep>& steps();
@@ -55,7 +55,7 @@ private:
     class SymbolBlock;
     class ProgressDots;
 
-    AppEnvironment env_;
+    NotchEnvironment env_;
     int currentStep_ = 0;
     double pulseScale_ = 1.0;
     SymbolBlock* symbol_ = nullptr;

@@ -17,6 +17,9 @@ NotchViewModel::NotchViewModel(QObject* parent)
     : QObject(parent),
       onboardingCompleted_(UserDefaults::standard().boolForKey(QString::fromLatin1(kOnboardingKey)))
 {
+    connect(&interaction_, &TileInteraction::isDraggingChanged, this, &NotchViewModel::isDraggingChanged);
+    connect(&interaction_, &TileInteraction::flippedWidgetIDChanged, this, &NotchViewModel::flippedWidgetIDChanged);
+    connect(&interaction_, &TileInteraction::optionsOpenChanged, this, &NotchViewModel::optionsOpenChanged);
 }
 
 void NotchViewModel::setExpanded(bool v) { assign(this, isExpanded_, v, &NotchViewModel::isExpandedChanged); }
@@ -24,12 +27,6 @@ void NotchViewModel::setPinned(bool v) { assign(this, isPinned_, v, &NotchViewMo
 void NotchViewModel::setCurrentPage(int v) { assign(this, currentPage_, v, &NotchViewModel::currentPageChanged); }
 void NotchViewModel::setGeometry(const NotchGeometry& v) { assign(this, geometry_, v, &NotchViewModel::geometryChanged); }
 void NotchViewModel::setShowSettings(bool v) { assign(this, showSettings_, v, &NotchViewModel::showSettingsChanged); }
-void NotchViewModel::setDragging(bool v) { assign(this, isDragging_, v, &NotchViewModel::isDraggingChanged); }
-void NotchViewModel::setFlippedWidgetID(const std::optional<QUuid>& v)
-{
-    assign(this, flippedWidgetID_, v, &NotchViewModel::flippedWidgetIDChanged);
-}
-void NotchViewModel::setOptionsOpen(bool v) { assign(this, optionsOpen_, v, &NotchViewModel::optionsOpenChanged); }
 void NotchViewModel::setHudType(const std::optional<HUDType>& v) { assign(this, hudType_, v, &NotchViewModel::hudTypeChanged); }
 
 void NotchViewModel::setOnboardingCompleted(bool v)

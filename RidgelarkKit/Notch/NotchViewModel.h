@@ -1,5 +1,6 @@
 #pragma once
 #include "Notch/NotchGeometry.h"
+#include "Widgets/TileInteraction.h"
 
 #include <QObject>
 #include <QUuid>
@@ -30,20 +31,22 @@ public:
     int currentPage() const { return currentPage_; }
     const NotchGeometry& geometry() const { return geometry_; }
     bool showSettings() const { return showSettings_; }
-    bool isDragging() const { return isDragging_; }
-    const std::optional<QUuid>& flippedWidgetID() const { return flippedWidgetID_; }
-    bool optionsOpen() const { return optionsOpen_; }
+    bool isDragging() const { return interaction_.isDragging(); }
+    const std::optional<QUuid>& flippedWidgetID() const { return interaction_.flippedWidgetID(); }
+    bool optionsOpen() const { return interaction_.optionsOpen(); }
     const std::optional<HUDType>& hudType() const { return hudType_; }
     bool onboardingCompleted() const { return onboardingCompleted_; }
+    // The tiles' share of the view state, handed to the grid and its tiles.
+    TileInteraction* interaction() { return &interaction_; }
 
     void setExpanded(bool v);
     void setPinned(bool v);
     void setCurrentPage(int v);
     void setGeometry(const NotchGeometry& v);
     void setShowSettings(bool v);
-    void setDragging(bool v);
-    void setFlippedWidgetID(const std::optional<QUuid>& v);
-    void setOptionsOpen(bool v);
+    void setDragging(bool v) { interaction_.setDragging(v); }
+    void setFlippedWidgetID(const std::optional<QUuid>& v) { interaction_.setFlippedWidgetID(v); }
+    void setOptionsOpen(bool v) { interaction_.setOptionsOpen(v); }
     void setHudType(const std::optional<HUDType>& v);
     // Stores the value, publishes it, then writes it to the user defaults.
     void setOnboardingCompleted(bool v);
@@ -66,9 +69,7 @@ private:
     int currentPage_ = 0;
     NotchGeometry geometry_;
     bool showSettings_ = false;
-    bool isDragging_ = false;
-    std::optional<QUuid> flippedWidgetID_;
-    bool optionsOpen_ = false;
+    TileInteraction interaction_;
     std::optional<HUDType> hudType_;
     bool onboardingCompleted_ = false;
 };

@@ -10,7 +10,7 @@
 #include "Widgets/GridStore.h"
 #include "Widgets/TickCoordinator.h"
 
-StoreGraph::StoreGraph()
+StoreGraph::StoreGraph(const PlatformServices& services) : platform(services)
 {
     viewModel = std::make_unique<NotchViewModel>();
     theme = std::make_unique<ThemeStore>();
@@ -20,19 +20,21 @@ StoreGraph::StoreGraph()
     shelf = std::make_unique<ShelfStore>(AppPaths::appSupportFile(QStringLiteral("shelf.json")));
     // media, notes, timer, shortcuts, clipboard, calendar, audio, weather, reminders, stocks and
     // temperature join here
-    loginItem = std::make_unique<LoginItemService>();
+    loginItem = std::make_unique<LoginItemService>(platform.loginItems);
     appSettings = std::make_unique<AppSettings>();
     // crypto, sun and moon, countdown, stopwatch, currency, the updater and the volume and
     // brightness monitors join here
-    statusMonitor = std::make_unique<SystemStatusMonitor>();
+    statusMonitor = std::make_unique<SystemStatusMonitor>(
+        SystemStatusMonitor::Sources{platform.microphone, platform.doNotDisturb, platform.scheduler.get()});
 }
 
 StoreGraph::~StoreGraph() = default;
 
-AppEnvironment StoreGraph::environment() const
+NotchEnvironment StoreGraph::environment() const
 {
-    AppEnvironment env;
+    NotchEnvironment env;
     env.viewModel = viewModel.get();
+    env.interaction = viewModel->interaction();
     env.themeStore = theme.get();
     env.gridStore = grid.get();
     env.tickCoordinator = ticker.get();

@@ -1,5 +1,6 @@
 #pragma once
-#include "Widgets/AppEnvironment.h"
+#include "Notch/NotchEnvironment.h"
+#include "Platform/PlatformServices.h"
 
 #include <memory>
 
@@ -12,17 +13,19 @@ class SystemStatusMonitor;
 class ThemeStore;
 class TickCoordinator;
 
-// Every store, service and monitor of the program, built once in one fixed order. The notch
-// controller owns one; the widget render harness builds its own the same way.
+// Every store, service and monitor of the program, built once in one fixed order from the
+// desktop's facilities. The notch controller owns one; the widget render harness builds its own
+// the same way.
 struct StoreGraph {
-    StoreGraph();
+    explicit StoreGraph(const PlatformServices& platform);
     ~StoreGraph();
     StoreGraph(const StoreGraph&) = delete;
     StoreGraph& operator=(const StoreGraph&) = delete;
 
     // The shared stores handed to every view.
-    AppEnvironment environment() const;
+    NotchEnvironment environment() const;
 
+    PlatformServices platform;
     std::unique_ptr<NotchViewModel> viewModel;
     std::unique_ptr<ThemeStore> theme;
     std::unique_ptr<GridStore> grid;

@@ -1,10 +1,9 @@
 #include "Platform/Log.h"
 
-#include "Debug/DebugFlags.h"
-
 #include <QFileInfo>
 #include <QMutex>
 #include <QStringList>
+#include <atomic>
 #include <map>
 #include <memory>
 #include <unistd.h>
@@ -46,6 +45,8 @@ int journalPriority(LogLevel level)
     return 5;
 }
 #endif
+
+std::atomic<bool> g_mirrorTraces{false};
 
 void writeAll(int fd, const QByteArray& bytes)
 {
@@ -90,10 +91,15 @@ const Logger& appLog()
     return logger;
 }
 
+void setTraceMirroring(bool on)
+{
+    g_mirrorTraces.store(on, std::memory_order_relaxed);
+}
+
 void trace(const QString& message)
 {
     appLog().info(message);
-    if (DebugFlags::enabled())
+    if (g_mirrorTraces.load(std::memory_order_relaxed))
         writeAll(STDERR_FILENO, (message + QLatin1Char('\n')).toUtf8());
 }
 

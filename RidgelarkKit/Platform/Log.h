@@ -34,9 +34,11 @@ private:
 // The application's logger, category "app", created on first use.
 const Logger& appLog();
 
-// Logs one line at info level through appLog(); while DebugFlags::enabled() the same text and a
+// Logs one line at info level through appLog(); while trace mirroring is on the same text and a
 // line feed also go to standard error.
 void trace(const QString& message);
+// Switches the standard-error copy of trace lines; off until the application turns it on.
+void setTraceMirroring(bool on);
 
 // Observers of every log record, for tests and diagnostics. Sinks run on the logging thread.
 namespace LogSinks {

@@ -13,12 +13,7 @@ const Logger& loginLog()
 
 } // namespace
 
-LoginItemService::LoginItemService(QObject* parent)
-    : LoginItemService(std::make_unique<XdgAutostartLoginItem>(), parent)
-{
-}
-
-LoginItemService::LoginItemService(std::unique_ptr<LoginItemBackend> backend, QObject* parent)
+LoginItemService::LoginItemService(std::shared_ptr<LoginItemBackend> backend, QObject* parent)
     : QObject(parent), backend_(std::move(backend))
 {
     enabled_ = readStatus();

@@ -11,8 +11,7 @@ class LoginItemService : public QObject {
     Q_PROPERTY(bool isEnabled READ isEnabled NOTIFY isEnabledChanged)
 public:
     // Uses the user's XDG autostart folder and the running program.
-    explicit LoginItemService(QObject* parent = nullptr);
-    explicit LoginItemService(std::unique_ptr<LoginItemBackend> backend, QObject* parent = nullptr);
+    explicit LoginItemService(std::shared_ptr<LoginItemBackend> backend, QObject* parent = nullptr);
     ~LoginItemService() override;
 
     // True only while the registration is in force.
@@ -35,6 +34,6 @@ private:
     bool readStatus() const;
     void publish(bool enabled);
 
-    std::unique_ptr<LoginItemBackend> backend_;
+    std::shared_ptr<LoginItemBackend> backend_;
     bool enabled_ = false;
 };

@@ -6,30 +6,6 @@
 
 #include <QPointer>
 
-namespace {
-std::function<SystemStatusMonitor::Sources()>& sourceFactory()
-{
-    static std::function<SystemStatusMonitor::Sources()> factory;
-    return factory;
-}
-} // namespace
-
-SystemStatusMonitor::Sources SystemStatusMonitor::systemSources()
-{
-    return Sources{std::shared_ptr<MicrophoneMuteSource>(MicrophoneMuteSource::system()),
-                   std::shared_ptr<DoNotDisturbSource>(DoNotDisturbSource::system()), &Scheduler::main()};
-}
-
-void SystemStatusMonitor::setSourceFactory(std::function<Sources()> factory)
-{
-    sourceFactory() = std::move(factory);
-}
-
-SystemStatusMonitor::SystemStatusMonitor(QObject* parent)
-    : SystemStatusMonitor(sourceFactory() ? sourceFactory()() : systemSources(), parent)
-{
-}
-
 SystemStatusMonitor::SystemStatusMonitor(Sources sources, QObject* parent) : QObject(parent), sources_(std::move(sources))
 {
     if (!sources_.scheduler)

@@ -21,18 +21,11 @@ public:
         std::shared_ptr<DoNotDisturbSource> doNotDisturb;
         Scheduler* scheduler = nullptr; // the main scheduler when null
     };
-    // The desktop's sources, or those of the factory installed with setSourceFactory().
-    explicit SystemStatusMonitor(QObject* parent = nullptr);
     explicit SystemStatusMonitor(Sources sources, QObject* parent = nullptr);
     ~SystemStatusMonitor() override;
 
     bool isMuted() const { return isMuted_; }
     bool isDND() const { return isDND_; }
-
-    static Sources systemSources();
-    // Replaces the sources the no-argument constructor uses (tests); an empty function restores
-    // the desktop's.
-    static void setSourceFactory(std::function<Sources()> factory);
 
     static constexpr double pollInterval = 1.0;
 

@@ -1,8 +1,8 @@
 #include "Theme/SettingsMenuPicker.h"
 
 #include "Theme/ThemeStore.h"
-#include "Widgets/Fonts.h"
-#include "Widgets/Symbols.h"
+#include "Theme/Fonts.h"
+#include "Theme/Symbols.h"
 
 #include <QMenu>
 #include <QPainter>

@@ -1,8 +1,8 @@
 #include "Theme/ThemePreview.h"
 
 #include "Theme/ThemeStore.h"
-#include "Widgets/Fonts.h"
-#include "Widgets/RingGauge.h"
+#include "Theme/Fonts.h"
+#include "Theme/RingGauge.h"
 
 #include <QLinearGradient>
 #include <QPainter>

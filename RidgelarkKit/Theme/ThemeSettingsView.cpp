@@ -15,10 +15,10 @@
 #include "Theme/ThemeSwatch.h"
 #include "Theme/ThemedButton.h"
 #include "Theme/ThemedLabel.h"
-#include "Widgets/Fonts.h"
-#include "Widgets/LocalizedTexts.h"
-#include "Widgets/Spring.h"
-#include "Widgets/Symbols.h"
+#include "Theme/Fonts.h"
+#include "Services/LocalizedTexts.h"
+#include "Theme/Spring.h"
+#include "Theme/Symbols.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -55,7 +55,7 @@ QWidget* divider(QWidget* parent)
     return line;
 }
 
-Theme themeOf(const AppEnvironment& env)
+Theme themeOf(const SettingsEnvironment& env)
 {
     return env.themeStore ? env.themeStore->current() : Theme::defaultTheme();
 }
@@ -71,7 +71,7 @@ const QList<double>& ThemeSettingsView::hoverDelayValues()
     return values;
 }
 
-ThemeSettingsView::ThemeSettingsView(const AppEnvironment& env, QWidget* parent)
+ThemeSettingsView::ThemeSettingsView(const SettingsEnvironment& env, QWidget* parent)
     : QWidget(parent), env_(env), texts_(new LocalizedTexts(env.appSettings, this)),
       colorPanel_(new ColorPickerPopover(this)), tabSpring_(new SpringAnimator(this))
 {

@@ -4,12 +4,15 @@
 // at once into AppSettings, LoginItemService or ThemeStore; the page keeps nothing but the tab
 // it shows, and always opens on the General tab. Each time it is shown it reads the login-item
 // status again. Every text goes through AppSettings::localized() and follows a language change.
-#include "Widgets/AppEnvironment.h"
+#include <QList>
 
 #include <QList>
 #include <QWidget>
 
+class AppSettings;
 class LocalizedTexts;
+class LoginItemService;
+class ThemeStore;
 class QVBoxLayout;
 class QScrollArea;
 class SettingsCard;
@@ -17,12 +20,19 @@ class SettingsTabButton;
 class SpringAnimator;
 class ColorPickerPopover;
 
+// The stores the settings page writes to; a null pointer leaves its controls without effect.
+struct SettingsEnvironment {
+    ThemeStore* themeStore = nullptr;
+    AppSettings* appSettings = nullptr;
+    LoginItemService* loginItemService = nullptr;
+};
+
 class ThemeSettingsView : public QWidget {
     Q_OBJECT
 public:
     enum Tab { General = 0, Appearance = 1 };
 
-    ThemeSettingsView(const AppEnvironment& env, QWidget* parent = nullptr);
+    ThemeSettingsView(const SettingsEnvironment& env, QWidget* parent = nullptr);
     ~ThemeSettingsView() override;
 
     int activeTab() const { return activeTab_; }
@@ -56,7 +66,7 @@ private:
     QWidget* buildAppearanceTab();
     QWidget* pickerRow(const QString& label, QWidget* picker);
 
-    AppEnvironment env_;
+    SettingsEnvironment env_;
     LocalizedTexts* texts_;
     int activeTab_ = General;
     SettingsTabButton* tabs_[2] = {nullptr, nullptr};

@@ -1,7 +1,7 @@
 #include "Theme/ThemedButton.h"
 
 #include "Theme/ThemeStore.h"
-#include "Widgets/Fonts.h"
+#include "Theme/Fonts.h"
 
 #include <QPainter>
 #include <QPainterPath>

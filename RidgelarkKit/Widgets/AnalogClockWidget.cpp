@@ -1,9 +1,7 @@
 #include "Widgets/AnalogClockWidget.h"
 
 #include "Theme/Theme.h"
-#include "Theme/ThemeStore.h"
-#include "Widgets/Symbols.h"
-#include "Widgets/TickCoordinator.h"
+#include "Theme/Symbols.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -26,18 +24,16 @@ WidgetDefinition AnalogClockWidget::definition()
 {
     WidgetDefinition d;
     d.metadata = metadata();
-    d.makeView = [](const AppEnvironment& env, WidgetSize, const std::optional<WidgetInstance>&,
-                    QWidget* parent) -> QWidget* { return new AnalogClockView(env, parent); };
+    d.makeView = [](const AppEnvironment& env, WidgetSize size, const std::optional<WidgetInstance>& instance,
+                    QWidget* parent) -> QWidget* { return new AnalogClockView(env, size, instance, parent); };
     return d;
 }
 
-AnalogClockView::AnalogClockView(const AppEnvironment& env, QWidget* parent) : QWidget(parent), env_(env)
+AnalogClockView::AnalogClockView(const AppEnvironment& env, WidgetSize size, std::optional<WidgetInstance> instance,
+                                 QWidget* parent)
+    : TileView(env, size, std::move(instance), parent)
 {
-    setAttribute(Qt::WA_TranslucentBackground);
-    if (env_.tickCoordinator)
-        connect(env_.tickCoordinator, &TickCoordinator::nowChanged, this, qOverload<>(&QWidget::update));
-    if (env_.themeStore)
-        connect(env_.themeStore, &ThemeStore::currentChanged, this, qOverload<>(&QWidget::update));
+    setTicking(true);
 }
 
 ClockHandAngles AnalogClockView::angles(const QDateTime& date)
@@ -107,8 +103,6 @@ void AnalogClockView::paintFace(QPainter& p, const QRectF& area, const QDateTime
 
 void AnalogClockView::paintEvent(QPaintEvent*)
 {
-    static const Theme fallback = Theme::defaultTheme();
     QPainter p(this);
-    const QDateTime now = env_.tickCoordinator ? env_.tickCoordinator->now() : QDateTime::currentDateTime();
-    paintFace(p, QRectF(rect()), now, env_.themeStore ? env_.themeStore->current() : fallback);
+    paintFace(p, QRectF(rect()), now(), theme());
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The analog clock tile ("analogclock"): a dial with twelve hour marks and hour, minute and second
 // hands for the current local time, the same face at every size, scaled to the tile.
-#include "Widgets/AppEnvironment.h"
+#include "Widgets/TileView.h"
 #include "Widgets/WidgetMetadata.h"
 
 #include <QDateTime>
@@ -25,10 +25,11 @@ struct ClockHandAngles {
 
 // The tile. It redraws on every tick of the shared clock and on theme changes; it keeps no state
 // and has no timer of its own.
-class AnalogClockView : public QWidget {
+class AnalogClockView : public TileView {
     Q_OBJECT
 public:
-    AnalogClockView(const AppEnvironment& env, QWidget* parent = nullptr);
+    AnalogClockView(const AppEnvironment& env, WidgetSize size, std::optional<WidgetInstance> instance,
+                    QWidget* parent = nullptr);
 
     // From the wall time of `date` in the local zone: the hour hand moves with the minutes and
     // seconds, the minute hand with the seconds, the second hand in whole seconds.
@@ -38,7 +39,5 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-
-private:
-    AppEnvironment env_;
+    void tick(const QDateTime&) override { update(); }
 };

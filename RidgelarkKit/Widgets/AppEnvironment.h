@@ -3,7 +3,7 @@
 // The pointers are not owned; the notch controller (or the render harness) owns the stores and
 // keeps them alive for the life of the process. A pointer is null where its owner has none.
 
-class NotchViewModel;
+class TileInteraction;
 class ThemeStore;
 class GridStore;
 class TickCoordinator;
@@ -13,7 +13,7 @@ class ShelfStore;
 class SystemStatusMonitor;
 
 struct AppEnvironment {
-    NotchViewModel* viewModel = nullptr;
+    TileInteraction* interaction = nullptr;
     ThemeStore* themeStore = nullptr;
     GridStore* gridStore = nullptr;
     TickCoordinator* tickCoordinator = nullptr;

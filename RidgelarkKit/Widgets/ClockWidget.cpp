@@ -3,8 +3,8 @@
 #include "Services/AppSettings.h"
 #include "Theme/Theme.h"
 #include "Theme/ThemeStore.h"
-#include "Widgets/RollingNumber.h"
-#include "Widgets/Symbols.h"
+#include "Theme/RollingNumber.h"
+#include "Theme/Symbols.h"
 #include "Widgets/TickCoordinator.h"
 
 #include <QFontMetricsF>
@@ -64,12 +64,6 @@ private:
     std::optional<int> offset_;
 };
 
-const Theme& fallbackTheme()
-{
-    static const Theme theme = Theme::defaultTheme();
-    return theme;
-}
-
 } // namespace
 
 // ----------------------------------------------------------------------------------------------
@@ -103,16 +97,11 @@ WidgetDefinition ClockWidget::definition()
 
 QString ClockWidget::option(const std::optional<WidgetInstance>& instance, const QString& key)
 {
-    if (instance && instance->settings) {
-        const auto it = instance->settings->find(key);
-        if (it != instance->settings->end())
-            return it->second;
-    }
     if (key == kFont)
-        return QStringLiteral("rounded");
+        return TileView::option(instance, key, QStringLiteral("rounded"));
     if (key == kStyle)
-        return QStringLiteral("gradient");
-    return QString();
+        return TileView::option(instance, key, QStringLiteral("gradient"));
+    return TileView::option(instance, key);
 }
 
 Fonts::Design ClockWidget::designFont(const std::optional<WidgetInstance>& instance)
@@ -181,40 +170,22 @@ ClockFace ClockWidget::face(const QDateTime& date, WidgetSize size, const AppSet
 
 ClockWidgetView::ClockWidgetView(const AppEnvironment& env, WidgetSize size, std::optional<WidgetInstance> instance,
                                  QWidget* parent)
-    : QWidget(parent), env_(env), size_(size), instance_(std::move(instance))
+    : TileView(env, size, std::move(instance), parent)
 {
-    setAttribute(Qt::WA_TranslucentBackground);
-    const Fonts::Design design = ClockWidget::designFont(instance_);
-    time_ = new RollingNumber(QString(), Fonts::font(design, ClockWidget::digitSize(size_), QFont::DemiBold),
+    const Fonts::Design design = ClockWidget::designFont(this->instance());
+    time_ = new RollingNumber(QString(), Fonts::font(design, ClockWidget::digitSize(size), QFont::DemiBold),
                               Qt::white, this);
     time_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    if (size_ != WidgetSize::small) {
+    if (size != WidgetSize::small) {
         seconds_ = new RollingNumber(QString(), Fonts::font(design, kSecondsSize, QFont::DemiBold), Qt::white, this);
         seconds_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     }
 
-    if (env_.tickCoordinator)
-        connect(env_.tickCoordinator, &TickCoordinator::nowChanged, this, &ClockWidgetView::refresh);
-    if (env_.themeStore)
-        connect(env_.themeStore, &ThemeStore::currentChanged, this, [this] {
-            refresh();
-            update();
-        });
-    if (env_.appSettings) {
-        connect(env_.appSettings, &AppSettings::clock24hChanged, this, &ClockWidgetView::refresh);
-        connect(env_.appSettings, &AppSettings::showSecondsChanged, this, &ClockWidgetView::refresh);
+    if (env.appSettings) {
+        connect(env.appSettings, &AppSettings::clock24hChanged, this, &ClockWidgetView::refresh);
+        connect(env.appSettings, &AppSettings::showSecondsChanged, this, &ClockWidgetView::refresh);
     }
-    refresh();
-}
-
-QDateTime ClockWidgetView::now() const
-{
-    return env_.tickCoordinator ? env_.tickCoordinator->now() : QDateTime::currentDateTime();
-}
-
-const Theme& ClockWidgetView::theme() const
-{
-    return env_.themeStore ? env_.themeStore->current() : fallbackTheme();
+    setTicking(true);
 }
 
 QString ClockWidgetView::timeText() const
@@ -229,16 +200,16 @@ QString ClockWidgetView::secondsText() const
 
 QFont ClockWidgetView::timeFont() const
 {
-    return Fonts::font(ClockWidget::designFont(instance_), ClockWidget::digitSize(size_), QFont::DemiBold);
+    return Fonts::font(ClockWidget::designFont(instance()), ClockWidget::digitSize(tileSize()), QFont::DemiBold);
 }
 
 void ClockWidgetView::refresh()
 {
     const Theme& t = theme();
     const ClockFace before = face_;
-    face_ = ClockWidget::face(now(), size_, env_.appSettings);
+    face_ = ClockWidget::face(now(), tileSize(), env().appSettings);
     time_->setText(face_.time);
-    switch (ClockWidget::colorStyle(instance_)) {
+    switch (ClockWidget::colorStyle(instance())) {
     case ClockColorStyle::solid: time_->setColor(t.accent.color()); break;
     case ClockColorStyle::monochrome: time_->setColor(t.textPrimary.color()); break;
     case ClockColorStyle::gradient: time_->setGradient(t.textPrimary.color(), t.accent.color()); break;
@@ -263,7 +234,7 @@ void ClockWidgetView::resizeEvent(QResizeEvent*)
 void ClockWidgetView::relayout()
 {
     const QFontMetricsF timeMetrics(timeFont());
-    const QFontMetricsF secMetrics(Fonts::font(ClockWidget::designFont(instance_), kSecondsSize, QFont::DemiBold));
+    const QFontMetricsF secMetrics(Fonts::font(ClockWidget::designFont(instance()), kSecondsSize, QFont::DemiBold));
     const QFontMetricsF smallMetrics(Fonts::system(kSmallTextSize, QFont::DemiBold));
     const QFontMetricsF dateMetrics(Fonts::system(kSmallTextSize, QFont::Medium));
 
@@ -342,142 +313,18 @@ void ClockWidgetView::paintEvent(QPaintEvent*)
 // ----------------------------------------------------------------------------------------------
 // Settings side
 
-namespace {
-
-struct Choice {
-    const char* label;
-    const char* value;
-};
-constexpr Choice kDesignChoices[] = {{"Gradient", "gradient"}, {"Solid", "solid"}, {"Mono", "monochrome"}};
-constexpr Choice kFontChoices[] = {{"Rounded", "rounded"}, {"Mono", "monospaced"}, {"Serif", "serif"}};
-
-} // namespace
-
 ClockSettingsView::ClockSettingsView(const AppEnvironment& env, WidgetInstance instance,
                                      WidgetDefinition::Commit commit, QWidget* parent)
-    : QWidget(parent), env_(env), instance_(std::move(instance)), commit_(std::move(commit))
+    : TileSettingsView(env, std::move(instance), std::move(commit), QStringLiteral("Clock Settings"), parent)
 {
-    setAttribute(Qt::WA_TranslucentBackground);
-    auto* column = new QVBoxLayout(this);
-    column_ = column;
-    // The view fits itself to the width it is given (see fitRows()).
-    column->setSizeConstraint(QLayout::SetNoConstraint);
-    column->setContentsMargins(16, 18, 16, 0);
-    column->setSpacing(8);
-
-    title_ = new QLabel(QStringLiteral("Clock Settings"), this);
-    title_->setTextFormat(Qt::PlainText);
-    title_->setFont(Fonts::rounded(12, QFont::Bold));
-    title_->setAlignment(Qt::AlignCenter);
-    column->addWidget(title_, 0, Qt::AlignHCenter);
-
-    auto addRow = [&](const QString& label, const QString& key, const auto& choices) {
-        auto* row = new QHBoxLayout;
-        row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(6);
-        auto* text = new QLabel(label, this);
-        text->setTextFormat(Qt::PlainText);
-        text->setFont(Fonts::system(11));
-        text->setMinimumWidth(1); // may be cut rather than widen the view
-        labels_.append(text);
-        auto* picker = new QComboBox(this);
-        picker->setFont(Fonts::system(10));
-        picker->setFixedWidth(80);
-        picker->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-        picker->setMinimumContentsLength(4);
-        picker->setAccessibleName(label);
-        const QString current = ClockWidget::option(instance_, key);
-        for (const Choice& c : choices)
-            picker->addItem(QString::fromLatin1(c.label), QString::fromLatin1(c.value));
-        // A value the picker does not offer shows as no selection, as it is stored.
-        picker->setCurrentIndex(picker->findData(current));
-        // Only a choice of the user writes; showing the stored value does not.
-        connect(picker, &QComboBox::activated, this, [this, picker, key](int index) {
-            choose(key, picker->itemData(index).toString());
-        });
-        row->addWidget(text, 1);
-        row->addWidget(picker);
-        column->addLayout(row);
-        return picker;
-    };
-    design_ = addRow(QStringLiteral("Design:"), kStyle, kDesignChoices);
-    font_ = addRow(QStringLiteral("Font:"), kFont, kFontChoices);
-    column->addStretch(1);
-
-    if (env_.themeStore)
-        connect(env_.themeStore, &ThemeStore::currentChanged, this, &ClockSettingsView::applyTheme);
-    applyTheme();
-    fitRows();
-}
-
-void ClockSettingsView::resizeEvent(QResizeEvent* event)
-{
-    fitRows();
-    QWidget::resizeEvent(event);
-}
-
-// The rows keep their 16-point insets and 80-point pickers where the width allows. A narrow back
-// side (a wide tile's is about 116 points) gives up the insets first, then picker width down to
-// 56 points, so the labels stay readable instead of being cut.
-void ClockSettingsView::fitRows()
-{
-    double label = 0;
-    for (QLabel* l : labels_)
-        label = std::max(label, QFontMetricsF(l->font()).horizontalAdvance(l->text()) + 2);
-    constexpr double kGap = 6;
-    const double available = width();
-    const int picker = int(std::clamp(available - label - kGap, 56.0, 80.0));
-    const int inset = int(std::clamp((available - label - kGap - picker) / 2, 0.0, 16.0));
-    column_->setContentsMargins(inset, 18, inset, 0);
-    design_->setFixedWidth(picker);
-    font_->setFixedWidth(picker);
-    column_->activate();
-}
-
-void ClockSettingsView::applyTheme()
-{
-    const Theme& t = env_.themeStore ? env_.themeStore->current() : fallbackTheme();
-    const QString primary = t.textPrimary.color().name(QColor::HexArgb);
-    const QString secondary = t.textSecondary.color().name(QColor::HexArgb);
-    const QString separator = t.separator.color().name(QColor::HexArgb);
-    const QString elevated = t.surfaceElevated.color().name(QColor::HexArgb);
-    const QString accent = t.accent.color().name(QColor::HexArgb);
-    title_->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(primary));
-    for (QLabel* l : labels_)
-        l->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(secondary));
-    const QString picker = QStringLiteral(
-        "QComboBox { color: %1; background: rgba(255,255,255,20); border: 1px solid %2; border-radius: 5px;"
-        " padding: 1px 6px; min-height: 16px; }"
-        "QComboBox::drop-down { border: none; width: 12px; }"
-        "QComboBox QAbstractItemView { color: %1; background: %3; selection-background-color: %4;"
-        " border: 1px solid %2; }")
-                               .arg(primary, separator, elevated, accent);
-    design_->setStyleSheet(picker);
-    font_->setStyleSheet(picker);
-}
-
-std::vector<WidgetInstance> ClockSettingsView::writes(const WidgetInstance& instance, const QString& key,
-                                                      const QString& value)
-{
-    std::vector<WidgetInstance> out;
-    WidgetInstance next = instance;
-    if (!next.settings) {
-        next.settings.emplace();
-        out.push_back(next);
-    }
-    (*next.settings)[key] = value;
-    out.push_back(next);
-    return out;
-}
-
-void ClockSettingsView::choose(const QString& key, const QString& value)
-{
-    const std::vector<WidgetInstance> list = writes(instance_, key, value);
-    instance_ = list.back();
-    // A commit may lead the grid to rebuild this view; from here on only locals are touched.
-    const WidgetDefinition::Commit commit = commit_;
-    if (!commit)
-        return;
-    for (const WidgetInstance& w : list)
-        commit(w);
+    design_ = addPicker(QStringLiteral("Design:"), kStyle,
+                        {{QStringLiteral("Gradient"), QStringLiteral("gradient")},
+                         {QStringLiteral("Solid"), QStringLiteral("solid")},
+                         {QStringLiteral("Mono"), QStringLiteral("monochrome")}},
+                        QStringLiteral("gradient"));
+    font_ = addPicker(QStringLiteral("Font:"), kFont,
+                      {{QStringLiteral("Rounded"), QStringLiteral("rounded")},
+                       {QStringLiteral("Mono"), QStringLiteral("monospaced")},
+                       {QStringLiteral("Serif"), QStringLiteral("serif")}},
+                      QStringLiteral("rounded"));
 }

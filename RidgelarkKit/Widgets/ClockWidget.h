@@ -3,22 +3,18 @@
 // marker and a date line on every size but small. Each placed clock keeps two options of its own
 // in its instance's settings: "font" (rounded, monospaced, serif) and "style" (gradient, solid,
 // monochrome), edited on the tile's settings side.
-#include "Widgets/AppEnvironment.h"
-#include "Widgets/Fonts.h"
+#include "Theme/Fonts.h"
+#include "Widgets/TileSettingsView.h"
+#include "Widgets/TileView.h"
 #include "Widgets/WidgetInstance.h"
 #include "Widgets/WidgetMetadata.h"
 
-#include <QComboBox>
 #include <QDateTime>
 #include <QLocale>
-#include <QMetaObject>
-#include <QPointer>
-#include <QWidget>
 #include <optional>
 
-class QLabel;
+class QComboBox;
 class RollingNumber;
-struct Theme;
 
 // How the time digits are coloured.
 enum class ClockColorStyle {
@@ -66,13 +62,13 @@ struct ClockWidget {
 // The tile. It redraws on every tick of the shared clock and on changes of the theme and the
 // clock preferences; it has no timer of its own. Without an instance (a gallery preview) it uses
 // the option defaults.
-class ClockWidgetView : public QWidget {
+class ClockWidgetView : public TileView {
     Q_OBJECT
 public:
     ClockWidgetView(const AppEnvironment& env, WidgetSize size, std::optional<WidgetInstance> instance,
                     QWidget* parent = nullptr);
 
-    WidgetSize size() const { return size_; }
+    WidgetSize size() const { return tileSize(); }
     // What the tile shows at this moment.
     const ClockFace& face() const { return face_; }
     // The texts the rolling digits hold.
@@ -89,25 +85,21 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void tick(const QDateTime&) override { refresh(); }
+    void themeChanged() override { refresh(); }
 
 private:
     void refresh();
     void relayout();
-    QDateTime now() const;
-    const Theme& theme() const;
 
-    AppEnvironment env_;
-    WidgetSize size_;
-    std::optional<WidgetInstance> instance_;
     RollingNumber* time_ = nullptr;
     RollingNumber* seconds_ = nullptr;
     ClockFace face_;
     QRectF timeRect_, secondsRect_, meridiemRect_, dateRect_;
 };
 
-// The settings side: the title and the two pickers. A choice writes the option into a copy of the
-// instance and hands it to `commit` (which stores it in the layout and saves grid.json).
-class ClockSettingsView : public QWidget {
+// The settings side: the title and the two pickers.
+class ClockSettingsView : public TileSettingsView {
     Q_OBJECT
 public:
     ClockSettingsView(const AppEnvironment& env, WidgetInstance instance, WidgetDefinition::Commit commit,
@@ -115,27 +107,8 @@ public:
 
     QComboBox* designPicker() const { return design_; }
     QComboBox* fontPicker() const { return font_; }
-    const WidgetInstance& instance() const { return instance_; }
-
-    // The settings-side write of one option: when the instance has no map, the instance is first
-    // committed with an empty one; then the entry is set and the instance committed again.
-    // Returns the written instances in order.
-    static std::vector<WidgetInstance> writes(const WidgetInstance& instance, const QString& key, const QString& value);
-
-protected:
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void choose(const QString& key, const QString& value);
-    void applyTheme();
-    void fitRows();
-
-    AppEnvironment env_;
-    WidgetInstance instance_;
-    WidgetDefinition::Commit commit_;
-    QLabel* title_ = nullptr;
-    QList<QLabel*> labels_;
     QComboBox* design_ = nullptr;
     QComboBox* font_ = nullptr;
-    class QVBoxLayout* column_ = nullptr;
 };

@@ -1,12 +1,14 @@
 #include "Widgets/WidgetGalleryView.h"
 
+#include "Widgets/GridMetrics.h"
+
 #include "Theme/AppearanceSettings.h"
 #include "Theme/Glass.h"
 #include "Theme/Theme.h"
 #include "Theme/ThemeStore.h"
-#include "Widgets/Fonts.h"
-#include "Widgets/Spring.h"
-#include "Widgets/Symbols.h"
+#include "Theme/Fonts.h"
+#include "Theme/Spring.h"
+#include "Theme/Symbols.h"
 #include "Widgets/WidgetRegistry.h"
 
 #include <QAbstractButton>
@@ -26,8 +28,6 @@
 
 namespace {
 
-constexpr double kCell = 74;
-constexpr double kGap = 12;
 constexpr double kCardRadius = 16;
 constexpr double kCardPadding = 7;
 constexpr double kCardSpacing = 7;
@@ -508,9 +508,7 @@ WidgetSize WidgetGalleryView::previewSize(const WidgetMetadata& metadata)
 
 QSizeF WidgetGalleryView::tileSize(WidgetSize size)
 {
-    const int c = colSpan(size);
-    const int r = rowSpan(size);
-    return QSizeF(c * kCell + (c - 1) * kGap, r * kCell + (r - 1) * kGap);
+    return GridMetrics::tileSize(size);
 }
 
 double WidgetGalleryView::previewScale(const QSizeF& available, const QSizeF& tile)

@@ -1,8 +1,8 @@
 #include "Widgets/WidgetGridView.h"
 
-#include "Notch/NotchViewModel.h"
+#include "Widgets/TileInteraction.h"
 #include "Theme/AppearanceSettings.h"
-#include "Widgets/Spring.h"
+#include "Theme/Spring.h"
 #include "Widgets/GridStore.h"
 #include "Widgets/WidgetTileView.h"
 
@@ -22,7 +22,7 @@ WidgetGridView::WidgetGridView(const AppEnvironment& env, int page, double tileI
 {
     setAcceptDrops(true);
     connect(env_.gridStore, &GridStore::layoutChanged, this, &WidgetGridView::rebuild);
-    connect(env_.viewModel, &NotchViewModel::flippedWidgetIDChanged, this, &WidgetGridView::rebuild);
+    connect(env_.interaction, &TileInteraction::flippedWidgetIDChanged, this, &WidgetGridView::rebuild);
     rebuild();
 }
 
@@ -33,7 +33,7 @@ WidgetTileView* WidgetGridView::tile(const QUuid& id) const
 
 QSize WidgetGridView::sizeHint() const
 {
-    return QSize(static_cast<int>(6 * kCell + 5 * kGap), static_cast<int>(gridHeight(rows_)));
+    return QSize(static_cast<int>(GridMetrics::gridWidth()), static_cast<int>(gridHeight(rows_)));
 }
 
 QRectF WidgetGridView::tileRect(const WidgetInstance& i, double inset, bool flipped)
@@ -121,7 +121,7 @@ void WidgetGridView::rebuild()
                 tile = nullptr;
             }
         }
-        const bool flipped = env_.viewModel->flippedWidgetID() == i.id;
+        const bool flipped = env_.interaction->flippedWidgetID() == i.id;
         const QRect target = tileRect(i, inset_, flipped).toAlignedRect();
         if (!tile) {
             tile = new WidgetTileView(env_, i, this);
@@ -250,7 +250,7 @@ void WidgetGridView::paintEvent(QPaintEvent*)
 void WidgetGridView::beginDrag(const QUuid& id)
 {
     draggingID_ = id;
-    env_.viewModel->setDragging(true);
+    env_.interaction->setDragging(true);
     update();
 }
 
@@ -276,7 +276,7 @@ bool WidgetGridView::performDrop(const QPointF& point)
     }
     target_.reset();
     draggingID_.reset();
-    env_.viewModel->setDragging(false);
+    env_.interaction->setDragging(false);
     update();
     return moved;
 }
@@ -287,7 +287,7 @@ void WidgetGridView::endDrag()
         return;
     target_.reset();
     draggingID_.reset();
-    env_.viewModel->setDragging(false);
+    env_.interaction->setDragging(false);
     update();
 }
 

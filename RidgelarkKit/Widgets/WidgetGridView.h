@@ -1,8 +1,9 @@
 #pragma once
+#include "Widgets/GridMetrics.h"
 #include "Widgets/AppEnvironment.h"
 #include "Widgets/GridCell.h"
 #include "Widgets/GridLayout.h"
-#include "Widgets/PaintCache.h"
+#include "Theme/PaintCache.h"
 
 #include <QHash>
 #include <QPointer>
@@ -19,9 +20,9 @@ class WidgetTileView;
 class WidgetGridView : public QWidget {
     Q_OBJECT
 public:
-    static constexpr double kCell = 74;
-    static constexpr double kGap = 12;
-    static constexpr double kStep = 86;
+    static constexpr double kCell = GridMetrics::kCell;
+    static constexpr double kGap = GridMetrics::kGap;
+    static constexpr double kStep = GridMetrics::kStep;
     static constexpr const char* kTileMime = "application/x-ridgelark-tile";
 
     WidgetGridView(const AppEnvironment& env, int page, double tileInset, QWidget* parent = nullptr);
@@ -31,8 +32,8 @@ public:
     QSize minimumSizeHint() const override { return sizeHint(); }
 
     // Geometry, shared with tests.
-    static double gridHeight(int rows) { return rows * kCell + std::max(rows - 1, 0) * kGap; }
-    static double span(int cells) { return kCell * cells + kGap * (cells - 1); }
+    static double gridHeight(int rows) { return GridMetrics::gridHeight(rows); }
+    static double span(int cells) { return GridMetrics::span(cells); }
     static QRectF tileRect(const WidgetInstance& instance, double inset, bool flipped);
     static QSet<GridCell> occupiedCells(const std::vector<WidgetInstance>& instances);
     // The top-left cell where a dragged tile of `size` (1 × 1 when unknown) lands for a point.

@@ -1,13 +1,13 @@
 #include "Widgets/WidgetTileView.h"
 
 #include "Platform/CheckedConversion.h"
-#include "Notch/NotchViewModel.h"
+#include "Widgets/TileInteraction.h"
 #include "Theme/AppearanceSettings.h"
 #include "Theme/Glass.h"
 #include "Theme/ThemeStore.h"
-#include "Widgets/Fonts.h"
+#include "Theme/Fonts.h"
 #include "Widgets/GridStore.h"
-#include "Widgets/Symbols.h"
+#include "Theme/Symbols.h"
 #include "Widgets/WidgetMetadata.h"
 #include "Widgets/WidgetRegistry.h"
 
@@ -97,7 +97,7 @@ public:
             scroll->setWidget(holder);
             editor_ = scroll;
         }
-        close_ = new CloseButton(env, [vm = env.viewModel] { vm->setFlippedWidgetID(std::nullopt); }, this);
+        close_ = new CloseButton(env, [vm = env.interaction] { vm->setFlippedWidgetID(std::nullopt); }, this);
     }
 
 protected:
@@ -121,7 +121,7 @@ protected:
     {
         // A tap on the back of a small tile turns it round; larger ones use the button or menu.
         if (e->button() == Qt::LeftButton && instance_.size == WidgetSize::small)
-            env_.viewModel->setFlippedWidgetID(std::nullopt);
+            env_.interaction->setFlippedWidgetID(std::nullopt);
     }
 
 private:
@@ -180,7 +180,7 @@ WidgetTileView::WidgetTileView(const AppEnvironment& env, const WidgetInstance& 
     });
     turnAnim_.setStartValue(0.0);
     turnAnim_.setEndValue(1.0);
-    connect(env_.viewModel, &NotchViewModel::flippedWidgetIDChanged, this, &WidgetTileView::flippedChanged);
+    connect(env_.interaction, &TileInteraction::flippedWidgetIDChanged, this, &WidgetTileView::flippedChanged);
     auto restyle = [this] {
         ++glassRevision_;
         update();
@@ -194,7 +194,7 @@ WidgetTileView::~WidgetTileView() = default;
 
 bool WidgetTileView::isFlipped() const
 {
-    return env_.viewModel->flippedWidgetID() == instance_.id;
+    return env_.interaction->flippedWidgetID() == instance_.id;
 }
 
 void WidgetTileView::flippedChanged()
@@ -202,7 +202,7 @@ void WidgetTileView::flippedChanged()
     const bool flipped = isFlipped();
     if (flipped == shownFlipped_ && !turnAnim_.state())
         return;
-    env_.viewModel->setOptionsOpen(flipped);
+    env_.interaction->setOptionsOpen(flipped);
     if (AppearanceSettings::instance().reduceMotion() || !isVisible()) {
         shownFlipped_ = flipped;
         rebuildContent();
@@ -311,7 +311,7 @@ QMenu* WidgetTileView::buildMenu(QWidget* parent)
 {
     auto* menu = new QMenu(parent);
     const WidgetDefinition* def = WidgetRegistry::definition(instance_.kind);
-    NotchViewModel* vm = env_.viewModel;
+    TileInteraction* vm = env_.interaction;
     GridStore* grid = env_.gridStore;
     const QUuid id = instance_.id;
     for (const TileMenuEntry& e : tileMenuModel(def)) {

@@ -1,6 +1,6 @@
 #pragma once
 #include "Widgets/AppEnvironment.h"
-#include "Widgets/PaintCache.h"
+#include "Theme/PaintCache.h"
 #include "Widgets/WidgetInstance.h"
 
 #include <QPointer>

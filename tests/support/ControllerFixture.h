@@ -3,7 +3,7 @@
 // preferences. Tests step the clock and flush queued work themselves.
 #include "Notch/NotchController.h"
 #include "Platform/UserDefaults.h"
-#include "support/Fakes.h"
+#include "support/FakePlatform.h"
 #include "support/TestEnvironment.h"
 
 #include <QCoreApplication>
@@ -17,7 +17,7 @@ protected:
     {
         savedData_ = qgetenv("XDG_DATA_HOME");
         qputenv("XDG_DATA_HOME", data_.path().toUtf8());
-        screens.list = {FakeScreens::plain(1920, 1080, 25)};
+        platform.screens.list = {FakeScreens::plain(1920, 1080, 25)};
     }
     void TearDown() override
     {
@@ -27,7 +27,7 @@ protected:
     NotchController& make(bool onboarded = true)
     {
         defaults.defaults().setBool("ridgelark.onboardingCompleted", onboarded);
-        controller = std::make_unique<NotchController>(NotchPlatform{&screens, &pointer, &windows, &clock});
+        controller = std::make_unique<NotchController>(platform.services());
         controller->reposition();
         flush();
         return *controller;
@@ -42,9 +42,10 @@ protected:
     QTemporaryDir data_;
     QByteArray savedData_;
     ScopedDefaults defaults;
-    FakeScreens screens;
-    FakePointer pointer;
-    FakeWindows windows;
-    ManualScheduler clock;
+    FakePlatform platform;
+    FakeScreens& screens = platform.screens;
+    FakePointer& pointer = platform.pointer;
+    FakeWindows& windows = platform.windows;
+    ManualScheduler& clock = platform.clock;
     std::unique_ptr<NotchController> controller;
 };

@@ -41,17 +41,10 @@ private:
     std::deque<std::function<void(DoNotDisturbReading)>> waiting_;
 };
 
-// Makes every monitor built while it lives use these fakes and this clock; afterwards monitors get
-// the quiet sources every test starts with.
-class ScopedStatusSources {
-public:
-    ScopedStatusSources();
-    ~ScopedStatusSources();
+// Fake status sources and their clock, for a monitor built with sources().
+struct ScopedStatusSources {
     std::shared_ptr<FakeMicrophoneMuteSource> microphone = std::make_shared<FakeMicrophoneMuteSource>();
     std::shared_ptr<FakeDoNotDisturbSource> doNotDisturb = std::make_shared<FakeDoNotDisturbSource>();
     ManualScheduler clock;
-    SystemStatusMonitor::Sources sources();
-
-    // Fakes that never report and a clock that never moves, so no test reads the desktop.
-    static void installQuietDefaults();
+    SystemStatusMonitor::Sources sources() { return {microphone, doNotDisturb, &clock}; }
 };

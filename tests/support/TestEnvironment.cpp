@@ -1,7 +1,6 @@
 #include "support/TestEnvironment.h"
 
 #include "Platform/UserDefaults.h"
-#include "support/StatusFakes.h"
 
 #include <QDir>
 
@@ -21,7 +20,6 @@ void TestEnvironment::prepare()
     qputenv("XDG_CACHE_HOME", (r + "/cache").toUtf8());
     qputenv("XDG_RUNTIME_DIR", (r + "/runtime").toUtf8());
     QFile::setPermissions(r + "/runtime", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    ScopedStatusSources::installQuietDefaults();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 }

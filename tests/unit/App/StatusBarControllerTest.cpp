@@ -5,7 +5,7 @@
 #include "Platform/Log.h"
 #include "Platform/LoginItemBackend.h"
 #include "Services/LoginItemService.h"
-#include "support/Fakes.h"
+#include "support/FakePlatform.h"
 #include "support/TestEnvironment.h"
 
 #include <QAction>
@@ -19,15 +19,12 @@ namespace {
 
 struct ControllerFixture {
     ScopedDefaults defaults{true};
-    FakeScreens screens;
-    FakePointer pointer;
-    FakeWindows windows;
-    ManualScheduler scheduler;
+    FakePlatform platform;
     std::unique_ptr<NotchController> controller;
     ControllerFixture()
     {
-        screens.list = {FakeScreens::plain()};
-        controller = std::make_unique<NotchController>(NotchPlatform{&screens, &pointer, &windows, &scheduler});
+        platform.screens.list = {FakeScreens::plain()};
+        controller = std::make_unique<NotchController>(platform.services());
     }
 };
 

@@ -180,10 +180,7 @@ TEST_F(RootViewTest, PageDotsAddPageAndStatusMarks)
 }
 
 namespace {
-class StatusMarksTest : public ControllerFixture {
-protected:
-    ScopedStatusSources status;
-};
+class StatusMarksTest : public ControllerFixture {};
 } // namespace
 
 TEST_F(StatusMarksTest, HeaderFollowsTheStatusMonitor)
@@ -198,10 +195,10 @@ TEST_F(StatusMarksTest, HeaderFollowsTheStatusMonitor)
         return std::pair(!l.dndMark.isEmpty(), !l.muteMark.isEmpty());
     };
     EXPECT_EQ(marks(), std::pair(false, false));
-    status.doNotDisturb->next.notificationsInhibited = true;
-    status.clock.advance(SystemStatusMonitor::pollInterval);
+    platform.doNotDisturb->next.notificationsInhibited = true;
+    clock.advance(SystemStatusMonitor::pollInterval);
     EXPECT_EQ(marks(), std::pair(true, false));
-    status.microphone->report(true);
+    platform.microphone->report(true);
     flush();
     EXPECT_EQ(marks(), std::pair(true, true));
     // A header built later starts with the current marks.
@@ -209,9 +206,9 @@ TEST_F(StatusMarksTest, HeaderFollowsTheStatusMonitor)
     controller->setExpanded(true);
     flush();
     EXPECT_EQ(marks(), std::pair(true, true));
-    status.doNotDisturb->next = {};
-    status.clock.advance(SystemStatusMonitor::pollInterval);
-    status.microphone->report(false);
+    platform.doNotDisturb->next = {};
+    clock.advance(SystemStatusMonitor::pollInterval);
+    platform.microphone->report(false);
     flush();
     EXPECT_EQ(marks(), std::pair(false, false));
 }

@@ -56,7 +56,7 @@ TEST(NotchHUDView, RecoloursWithTheTheme)
     ScopedDefaults defaults;
     QTemporaryDir dir;
     ThemeStore store(dir.filePath("theme.json"));
-    AppEnvironment env;
+    NotchEnvironment env;
     env.themeStore = &store;
     NotchHUDView hud(env, HUDType::volume(1));
     hud.resize(180, NotchHUDView::kHeight);

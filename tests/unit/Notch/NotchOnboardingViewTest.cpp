@@ -15,9 +15,9 @@ namespace {
 
 class NotchOnboardingViewTest : public ::testing::Test {
 protected:
-    AppEnvironment makeEnv()
+    NotchEnvironment makeEnv()
     {
-        AppEnvironment e;
+        NotchEnvironment e;
         e.viewModel = &viewModel;
         e.themeStore = &store;
         e.appSettings = &settings;

@@ -1,4 +1,3 @@
-#include "Debug/DebugFlags.h"
 #include "Platform/Log.h"
 
 #include <QTemporaryFile>
@@ -26,8 +25,8 @@ std::string captureStderr(Fn fn)
 }
 
 struct FlagOverride {
-    explicit FlagOverride(bool on) { DebugFlags::overrideForTesting(on); }
-    ~FlagOverride() { DebugFlags::overrideForTesting(std::nullopt); }
+    explicit FlagOverride(bool on) { setTraceMirroring(on); }
+    ~FlagOverride() { setTraceMirroring(false); }
 };
 
 } // namespace

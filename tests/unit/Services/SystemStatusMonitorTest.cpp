@@ -28,7 +28,7 @@ TEST(SystemStatusMonitorTest, DoNotDisturbIsOnWhenEitherSettingSaysSo)
     for (const auto& c : cases) {
         ScopedStatusSources fakes;
         fakes.doNotDisturb->next = c.reading;
-        SystemStatusMonitor monitor;
+        SystemStatusMonitor monitor(fakes.sources());
         // Read once while building, so the value is real from the start.
         EXPECT_EQ(fakes.doNotDisturb->reads, 1);
         EXPECT_EQ(monitor.isDND(), c.on) << c.reading.bannersHidden << c.reading.notificationsInhibited;
@@ -38,7 +38,7 @@ TEST(SystemStatusMonitorTest, DoNotDisturbIsOnWhenEitherSettingSaysSo)
 TEST(SystemStatusMonitorTest, EveryPollAssignsAndFollowsChanges)
 {
     ScopedStatusSources fakes;
-    SystemStatusMonitor monitor;
+    SystemStatusMonitor monitor(fakes.sources());
     int dnd = 0;
     QObject::connect(&monitor, &SystemStatusMonitor::isDNDChanged, [&] { ++dnd; });
     fakes.clock.advance(3 * SystemStatusMonitor::pollInterval);
@@ -52,7 +52,7 @@ TEST(SystemStatusMonitorTest, EveryPollAssignsAndFollowsChanges)
     // An answer that arrives after the monitor is gone goes nowhere.
     fakes.doNotDisturb->answerLater = true;
     {
-        SystemStatusMonitor gone;
+        SystemStatusMonitor gone(fakes.sources());
     }
     fakes.doNotDisturb->answerAll();
 }
@@ -60,7 +60,7 @@ TEST(SystemStatusMonitorTest, EveryPollAssignsAndFollowsChanges)
 TEST(SystemStatusMonitorTest, MuteReadingsArePublishedOnTheMainThread)
 {
     ScopedStatusSources fakes;
-    SystemStatusMonitor monitor;
+    SystemStatusMonitor monitor(fakes.sources());
     EXPECT_TRUE(fakes.microphone->started);
     int notices = 0;
     QObject::connect(&monitor, &SystemStatusMonitor::isMutedChanged, [&] {
@@ -84,7 +84,7 @@ TEST(SystemStatusMonitorTest, MuteReadingsArePublishedOnTheMainThread)
 TEST(SystemStatusMonitorTest, WithoutAnInputDeviceTheMicrophoneIsNotMuted)
 {
     ScopedStatusSources fakes;
-    SystemStatusMonitor monitor;
+    SystemStatusMonitor monitor(fakes.sources());
     int muted = 0;
     QObject::connect(&monitor, &SystemStatusMonitor::isMutedChanged, [&] { ++muted; });
     fakes.clock.advance(5);

@@ -112,7 +112,7 @@ protected:
     AppSettings settings;
     ScriptedLoginItem* loginBackend = nullptr;
     std::unique_ptr<LoginItemService> login;
-    AppEnvironment env;
+    SettingsEnvironment env;
     std::unique_ptr<ThemeSettingsView> page;
 };
 

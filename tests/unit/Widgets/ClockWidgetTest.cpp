@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QEventLoop>
 #include <QTimer>
+#include <QComboBox>
 #include <gtest/gtest.h>
 
 namespace {

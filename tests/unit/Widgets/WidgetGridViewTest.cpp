@@ -1,4 +1,4 @@
-#include "Notch/NotchViewModel.h"
+#include "Widgets/TileInteraction.h"
 #include "Services/AppSettings.h"
 #include "Theme/ThemeStore.h"
 #include "Widgets/GridStore.h"
@@ -103,14 +103,14 @@ protected:
     void SetUp() override
     {
         SettingsWidgetFakes::registerFixedKinds();
-        env.viewModel = &vm;
+        env.interaction = &vm;
         env.themeStore = &theme;
         env.gridStore = &grid;
         env.appSettings = &settings;
     }
     ScopedDefaults defaults;
     QTemporaryDir dir;
-    NotchViewModel vm;
+    TileInteraction vm;
     ThemeStore theme{dir.filePath("theme.json")};
     GridStore grid{dir.filePath("grid.json")};
     AppSettings settings;

@@ -1,4 +1,4 @@
-#include "Widgets/RingGauge.h"
+#include "Theme/RingGauge.h"
 
 #include "Theme/AppearanceSettings.h"
 

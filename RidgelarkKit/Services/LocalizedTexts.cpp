@@ -1,4 +1,4 @@
-#include "Widgets/LocalizedTexts.h"
+#include "Services/LocalizedTexts.h"
 
 #include "Services/AppSettings.h"
 

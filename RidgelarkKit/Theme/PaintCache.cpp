@@ -1,4 +1,4 @@
-#include "Widgets/PaintCache.h"
+#include "Theme/PaintCache.h"
 
 #include <QPainter>
 

@@ -1,4 +1,4 @@
-#include "Widgets/RollingNumber.h"
+#include "Theme/RollingNumber.h"
 
 #include "Platform/CheckedConversion.h"
 #include "Theme/AppearanceSettings.h"

@@ -1,4 +1,4 @@
-#include "Widgets/Symbols.h"
+#include "Theme/Symbols.h"
 
 #include "Platform/CheckedConversion.h"
 #include <QFontDatabase>

@@ -1,4 +1,4 @@
-#include "Widgets/Spring.h"
+#include "Theme/Spring.h"
 
 #include "Platform/CheckedConversion.h"
 #include "Theme/AppearanceSettings.h"

@@ -1,4 +1,4 @@
-#include "Widgets/Fonts.h"
+#include "Theme/Fonts.h"
 
 #include "Platform/CheckedConversion.h"
 #include <algorithm>

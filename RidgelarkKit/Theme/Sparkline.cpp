@@ -1,4 +1,4 @@
-#include "Widgets/Sparkline.h"
+#include "Theme/Sparkline.h"
 
 #include "Theme/AppearanceSettings.h"
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "Widgets/Spring.h"
+#include "Theme/Spring.h"
 
 #include <QColor>
 #include <QVariantAnimation>

@@ -1,6 +1,6 @@
-#include "Widgets/RingGauge.h"
-#include "Widgets/RollingNumber.h"
-#include "Widgets/Sparkline.h"
+#include "Theme/RingGauge.h"
+#include "Theme/RollingNumber.h"
+#include "Theme/Sparkline.h"
 
 #include <QImage>
 #include <QPainter>

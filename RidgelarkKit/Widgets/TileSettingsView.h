@@ -1,0 +1,64 @@
+#pragma once
+// The base of a kind's settings side (the back of a turned tile): a centred title, rows of a label
+// and a picker, and the write rule for the kind's options. Each choice of the user writes its
+// option into a copy of the instance and hands it to the commit function, which stores it in the
+// layout and saves grid.json; showing a stored value writes nothing.
+#include "Widgets/AppEnvironment.h"
+#include "Widgets/WidgetInstance.h"
+#include "Widgets/WidgetMetadata.h"
+
+#include <QList>
+#include <QWidget>
+#include <vector>
+
+class QComboBox;
+class QLabel;
+class QVBoxLayout;
+struct Theme;
+
+class TileSettingsView : public QWidget {
+    Q_OBJECT
+public:
+    struct Choice {
+        QString label;
+        QString value;
+    };
+
+    TileSettingsView(const AppEnvironment& env, WidgetInstance instance, WidgetDefinition::Commit commit,
+                     const QString& title, QWidget* parent = nullptr);
+
+    const WidgetInstance& instance() const { return instance_; }
+    QString option(const QString& key, const QString& fallback = QString()) const;
+    const Theme& theme() const;
+
+    // The write of one option: when the instance has no settings map, the instance is first
+    // committed with an empty one; then the entry is set and the instance committed again.
+    // Returns the written instances in order.
+    static std::vector<WidgetInstance> writes(const WidgetInstance& instance, const QString& key, const QString& value);
+
+protected:
+    // Adds a row "label  [picker]" for option `key`. A stored value the picker does not offer
+    // shows as no selection.
+    QComboBox* addPicker(const QString& label, const QString& key, const std::vector<Choice>& choices,
+                         const QString& fallback);
+    // Writes option `key` and commits it (see writes()).
+    void write(const QString& key, const QString& value);
+    // The column the rows stand in, for controls of the kind's own; it ends with a stretch.
+    QVBoxLayout* column() const { return column_; }
+    // Runs after the theme changed, after the title, labels and pickers took its colours.
+    virtual void themeChanged() {}
+
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void applyTheme();
+    void fitRows();
+
+    AppEnvironment env_;
+    WidgetInstance instance_;
+    WidgetDefinition::Commit commit_;
+    QVBoxLayout* column_ = nullptr;
+    QLabel* title_ = nullptr;
+    QList<QLabel*> labels_;
+    QList<QComboBox*> pickers_;
+};

@@ -1,0 +1,64 @@
+#pragma once
+// Text helpers for tiles. Every text is drawn as plain text on one line. A `TextLine` lays its
+// text out once and again only when the text, the font or the width changes, so a tile that
+// repaints every second does not measure unchanged words.
+#include "Theme/Fonts.h"
+
+#include <QColor>
+#include <QFont>
+#include <QRectF>
+#include <QString>
+
+class QPainter;
+
+namespace TileText {
+// The system font of a design at a pixel size and weight (the rounded, monospaced and serif
+// designs, or the plain system face).
+inline QFont font(double size, int weight = QFont::Normal, Fonts::Design design = Fonts::Design::system)
+{
+    return Fonts::font(design, size, weight);
+}
+// Draws `text` on one line in `rect`, shrunk down to `minimumScale` of the font's size when it is
+// too wide, then cut at its end with an ellipsis. Plain text.
+void drawLine(QPainter& painter, const QRectF& rect, const QString& text, const QFont& font, const QColor& color,
+              Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter, double minimumScale = 1.0);
+} // namespace TileText
+
+// One line of text with its layout kept: the fitted font and the shown (possibly cut) text are
+// worked out on the first draw after a change of text, font, width or minimum scale.
+class TextLine {
+public:
+    TextLine() = default;
+    TextLine(const QFont& font, double minimumScale = 1.0) : font_(font), minimumScale_(minimumScale) {}
+
+    // Each setter is free when the value is unchanged.
+    void setText(const QString& text);
+    void setFont(const QFont& font);
+    void setMinimumScale(double scale);
+
+    const QString& text() const { return text_; }
+    const QFont& font() const { return font_; }
+    // The font and text as drawn at `width` (after shrinking and cutting).
+    const QFont& fittedFont(double width) const;
+    const QString& shownText(double width) const;
+    // The natural width of the text at the full font size.
+    double naturalWidth() const;
+    // The height of one line at the full font size.
+    double height() const;
+
+    void draw(QPainter& painter, const QRectF& rect, const QColor& color,
+              Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter) const;
+
+private:
+    void fit(double width) const;
+
+    QString text_;
+    QFont font_;
+    double minimumScale_ = 1.0;
+    mutable bool valid_ = false;
+    mutable double fittedWidth_ = -1;
+    mutable QFont fitted_;
+    mutable QString shown_;
+    mutable double natural_ = -1;
+    mutable double height_ = -1;
+};
