@@ -5,7 +5,9 @@
 #include "Services/AppSettings.h"
 #include "Services/LoginItemService.h"
 #include "Services/ShelfStore.h"
+#include "Services/SunMoonStore.h"
 #include "Services/SystemStatusMonitor.h"
+#include "Services/WeatherStore.h"
 #include "Theme/ThemeStore.h"
 #include "Widgets/GridStore.h"
 #include "Widgets/TickCoordinator.h"
@@ -20,10 +22,12 @@ StoreGraph::StoreGraph(const PlatformServices& services) : platform(services)
     shelf = std::make_unique<ShelfStore>(AppPaths::appSupportFile(QStringLiteral("shelf.json")));
     // media, notes, timer, shortcuts, clipboard, calendar, audio, weather, reminders, stocks and
     // temperature join here
+    weather = std::make_unique<WeatherStore>(); // reads its saved place; loads only when a tile asks
     loginItem = std::make_unique<LoginItemService>(platform.loginItems);
     appSettings = std::make_unique<AppSettings>();
     // crypto, sun and moon, countdown, stopwatch, currency, the updater and the volume and
     // brightness monitors join here
+    sunMoon = std::make_unique<SunMoonStore>();
     statusMonitor = std::make_unique<SystemStatusMonitor>(
         SystemStatusMonitor::Sources{platform.microphone, platform.doNotDisturb, platform.scheduler.get()});
 }
@@ -42,5 +46,7 @@ NotchEnvironment StoreGraph::environment() const
     env.loginItemService = loginItem.get();
     env.shelfStore = shelf.get();
     env.statusMonitor = statusMonitor.get();
+    env.weatherStore = weather.get();
+    env.sunMoonStore = sunMoon.get();
     return env;
 }

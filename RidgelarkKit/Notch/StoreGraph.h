@@ -9,9 +9,11 @@ class GridStore;
 class LoginItemService;
 class NotchViewModel;
 class ShelfStore;
+class SunMoonStore;
 class SystemStatusMonitor;
 class ThemeStore;
 class TickCoordinator;
+class WeatherStore;
 
 // Every store, service and monitor of the program, built once in one fixed order from the
 // desktop's facilities. The notch controller owns one; the widget render harness builds its own
@@ -31,7 +33,9 @@ struct StoreGraph {
     std::unique_ptr<GridStore> grid;
     std::unique_ptr<TickCoordinator> ticker;
     std::unique_ptr<ShelfStore> shelf;
+    std::unique_ptr<WeatherStore> weather;
     std::unique_ptr<LoginItemService> loginItem;
     std::unique_ptr<AppSettings> appSettings;
+    std::unique_ptr<SunMoonStore> sunMoon;
     std::unique_ptr<SystemStatusMonitor> statusMonitor;
 };

@@ -11,6 +11,8 @@ class AppSettings;
 class LoginItemService;
 class ShelfStore;
 class SystemStatusMonitor;
+class WeatherStore;
+class SunMoonStore;
 
 struct AppEnvironment {
     TileInteraction* interaction = nullptr;
@@ -21,5 +23,7 @@ struct AppEnvironment {
     LoginItemService* loginItemService = nullptr;
     ShelfStore* shelfStore = nullptr;
     SystemStatusMonitor* statusMonitor = nullptr;
+    WeatherStore* weatherStore = nullptr;
+    SunMoonStore* sunMoonStore = nullptr;
     // Later stores join here, one non-owning pointer each, defaulting to nullptr.
 };

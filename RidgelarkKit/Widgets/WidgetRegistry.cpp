@@ -3,6 +3,9 @@
 #include "Platform/Log.h"
 #include "Widgets/AnalogClockWidget.h"
 #include "Widgets/ClockWidget.h"
+#include "Widgets/GitHubStatusWidget.h"
+#include "Widgets/SunMoonWidget.h"
+#include "Widgets/WeatherWidget.h"
 
 #include <QHash>
 #include <algorithm>
@@ -26,8 +29,8 @@ const GalleryRow kGallery[] = {
     {"analogclock", [] { return AnalogClockWidget::definition(); }},
     {"worldclock", nullptr},
     {"day_progress", nullptr},
-    {"weather", nullptr},
-    {"sunmoon", nullptr},
+    {"weather", [] { return WeatherWidget::definition(); }},
+    {"sunmoon", [] { return SunMoonWidget::definition(); }},
     {"media", nullptr},
     {"battery", nullptr},
     {"batteryhealth", nullptr},
@@ -66,7 +69,7 @@ const GalleryRow kGallery[] = {
     {"sound_meter", nullptr},
     {"dice", nullptr},
     {"unit_converter", nullptr},
-    {"github", nullptr},
+    {"github", [] { return GitHubStatusWidget::definition(); }},
 };
 
 constexpr size_t kGallerySize = std::size(kGallery);
