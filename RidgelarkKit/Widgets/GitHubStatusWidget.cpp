@@ -30,8 +30,7 @@ QColor colorFor(GitHubRunPoller::State state)
 QStringList wrapped(const QString& text, const QFont& font, double width, int maxLines)
 {
     QStringList lines;
-    QString flat = text;
-    flat.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    const QString flat = text.simplified();
     QTextLayout layout(flat, font);
     layout.beginLayout();
     while (lines.size() < maxLines) {
@@ -160,7 +159,7 @@ void GitHubStatusView::save()
 {
     const QString draft = field_->text().trimmed();
     if (!GitHubRunPoller::isValidRepository(draft)) {
-        formMessage_->setText(QStringLiteral("Not a valid owner/name"));
+        formMessage_->setText(QStringLiteral("Invalid repository"));
         return;
     }
     showingEdit_ = false;
@@ -190,12 +189,14 @@ void GitHubStatusView::layoutForm()
 {
     const int w = width();
     const int titleH = 14, fieldH = 20, rowH = 20, messageH = 12;
-    const int total = titleH + 6 + fieldH + 6 + rowH;
+    // 6-point spacing where the tile has room for it (the wide tile has not).
+    const int spacing = height() >= titleH + fieldH + rowH + 12 ? 6 : 2;
+    const int total = titleH + spacing + fieldH + spacing + rowH;
     int y = std::max(0, (height() - total) / 2);
     formTitle_->setGeometry(0, y, w, titleH);
-    y += titleH + 6;
+    y += titleH + spacing;
     field_->setGeometry(0, y, w, fieldH);
-    y += fieldH + 6;
+    y += fieldH + spacing;
     const int doneW = 52;
     formMessage_->setGeometry(0, y, std::max(0, w - doneW - 4), messageH + 6);
     done_->setGeometry(w - doneW, y, doneW, rowH);

@@ -434,19 +434,22 @@ void WeatherWidgetView::paintIcon(QPainter& p, const QPointF& centre, double s, 
     if (conditions) {
         const double opacity = 0.07 + (0.18 - 0.07) * t;
         const double scale = reduce ? 0.92 : 0.92 + (1.18 - 0.92) * t;
-        const double radius = 0.6 * s * scale;
-        QColor tint = weatherIconTint(conditions, theme);
-        QRadialGradient glow(centre, radius + 8);
-        QColor inner = tint;
-        inner.setAlphaF(float(opacity));
-        QColor edge = tint;
+        // A soft disc with a blurred rim. The tile clips its content, so the rim fades out before
+        // the nearest edge instead of being cut there.
+        const double nearest = std::min({centre.x(), centre.y(), width() - centre.x(), height() - centre.y()});
+        const double outer = std::max(1.0, std::min(0.6 * s * scale + 8, nearest));
+        const double solid = std::clamp((0.6 * s * scale - 4) / outer, 0.0, 0.9);
+        QColor inner = weatherIconTint(conditions, theme);
+        inner.setAlphaF(float(inner.alphaF() * opacity));
+        QColor edge = inner;
         edge.setAlphaF(0);
+        QRadialGradient glow(centre, outer);
         glow.setColorAt(0, inner);
-        glow.setColorAt(radius / (radius + 8), inner);
+        glow.setColorAt(solid, inner);
         glow.setColorAt(1, edge);
         p.setPen(Qt::NoPen);
         p.setBrush(glow);
-        p.drawEllipse(centre, radius + 8, radius + 8);
+        p.drawEllipse(centre, outer, outer);
     }
     const QString glyph = conditions ? WeatherGlyph::symbol(conditions->code, conditions->isDay) : WeatherGlyph::symbol(3, true);
     const double symbolSize = reduce ? s : s * (1 + 0.04 * t);
@@ -461,7 +464,9 @@ void WeatherWidgetView::paintStatus(QPainter& p, const Theme& theme)
         return;
     if (store->loading()) {
         // A small spinner: eight spokes, the brightest one turning.
-        const QPointF c(width() - 2 - 6, 2 + 6);
+        // In the corner; on the large layouts beside the location button, where the warning mark goes.
+        const bool large = tileSize() == WidgetSize::large || tileSize() == WidgetSize::wideTall || tileSize() == WidgetSize::huge;
+        const QPointF c = large ? warningRect().center() : QPointF(width() - 2 - 6, 2 + 6);
         const int lead = !isPreview() ? int(std::floor(std::fmod(phase_ * 8, 8.0))) : 0;
         p.save();
         p.setRenderHint(QPainter::Antialiasing);
@@ -510,7 +515,9 @@ void WeatherWidgetView::paintEvent(QPaintEvent*)
     case WidgetSize::tall: {
         const QFont tempFont = Fonts::rounded(18, QFont::Bold);
         const QFont placeFont = Fonts::system(9);
-        const double iconH = 22 * 1.2, tempH = QFontMetricsF(tempFont).height(), placeH = QFontMetricsF(placeFont).height();
+        // The glow may spill over the symbol's square; the column is measured by the symbol.
+        const double iconH = 22, tempH = QFontMetricsF(tempFont).ascent() + QFontMetricsF(tempFont).descent() * 0.5,
+                     placeH = QFontMetricsF(placeFont).height();
         const double total = iconH + 2 + tempH + 2 + placeH;
         double y = area.center().y() - total / 2;
         paintIcon(p, QPointF(area.center().x(), y + iconH / 2), 22, theme);
@@ -594,22 +601,32 @@ void WeatherWidgetView::paintEvent(QPaintEvent*)
         const double pillH = QFontMetricsF(pillFont).height() + 6;
         const QString wind = conditions ? weatherWindText(conditions->wind) : QString();
         const double windW = conditions ? labelWidth(wind, Fonts::system(10), 10) : 0;
-        double rowW = hiLoWidth(smallFont) + 14 + pillW + (conditions ? 14 + windW : 0);
+        // On a narrow tile the row gives up spacing first, then the pill (the condition is also
+        // shown under the temperature).
+        double gap = 14;
+        bool withPill = true;
+        auto rowWidth = [&] { return hiLoWidth(smallFont) + (withPill ? gap + pillW : 0) + (conditions ? gap + windW : 0); };
+        if (rowWidth() > area.width())
+            gap = 8;
+        if (rowWidth() > area.width())
+            withPill = false;
         const double cy = area.bottom() - pillH / 2 - 1;
-        double x = area.center().x() - rowW / 2;
+        double x = area.center().x() - rowWidth() / 2;
         paintHiLo(x, cy, smallFont);
-        x += hiLoWidth(smallFont) + 14;
-        QPainterPath pill;
-        pill.addRoundedRect(QRectF(x, cy - pillH / 2, pillW, pillH), pillH / 2, pillH / 2);
-        QColor pillFill = weatherIconTint(conditions, theme);
-        pillFill.setAlphaF(pillFill.alphaF() * 0.16f);
-        p.fillPath(pill, pillFill);
-        p.setFont(pillFont);
-        QColor pillText = primary;
-        pillText.setAlphaF(pillText.alphaF() * 0.85f);
-        p.setPen(pillText);
-        p.drawText(QRectF(x, cy - pillH / 2, pillW, pillH), Qt::AlignCenter, condition);
-        x += pillW + 14;
+        x += hiLoWidth(smallFont) + gap;
+        if (withPill) {
+            QPainterPath pill;
+            pill.addRoundedRect(QRectF(x, cy - pillH / 2, pillW, pillH), pillH / 2, pillH / 2);
+            QColor pillFill = weatherIconTint(conditions, theme);
+            pillFill.setAlphaF(pillFill.alphaF() * 0.16f);
+            p.fillPath(pill, pillFill);
+            p.setFont(pillFont);
+            QColor pillText = primary;
+            pillText.setAlphaF(pillText.alphaF() * 0.85f);
+            p.setPen(pillText);
+            p.drawText(QRectF(x, cy - pillH / 2, pillW, pillH), Qt::AlignCenter, condition);
+            x += pillW + gap;
+        }
         if (conditions)
             paintLabel(p, x, cy, sym("wind"), wind, Fonts::system(10), 10, secondary);
         break;
