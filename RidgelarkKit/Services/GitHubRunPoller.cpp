@@ -74,7 +74,7 @@ bool GitHubRunPoller::poll(const QString& repository, std::function<void(Run)> a
     const QDateTime now = clock_ ? clock_() : QDateTime::currentDateTimeUtc();
     if (repository == lastRepository_ && lastAt_) {
         const qint64 ms = lastAt_->msecsTo(now);
-        if (ms >= 0 && ms < static_cast<qint64>(kMinimumInterval * 1000))
+        if (ms >= 0 && double(ms) < kMinimumInterval * 1000)
             return false;
     }
     const QUrl url = requestUrl(WebEndpoint::base(QString::fromLatin1(kService), QString::fromLatin1(kBuiltIn)), repository);

@@ -1,5 +1,6 @@
 #include "Services/WeatherStore.h"
 
+#include "Platform/CheckedConversion.h"
 #include "Platform/UserDefaults.h"
 
 #include <QJsonArray>
@@ -70,10 +71,11 @@ struct Reader {
         double d = 0;
         if (!number(in, key, d))
             return false;
-        // Whole numbers of the 64-bit range only; 9.2e18 and beyond do not fit.
-        if (!std::isfinite(d) || std::trunc(d) != d || d < -9.2e18 || d > 9.2e18)
+        // Whole numbers that fit 64 bits only.
+        const auto whole = std::isfinite(d) && std::trunc(d) == d ? CheckedConversion::roundedInt64(d) : std::nullopt;
+        if (!whole)
             return fail(QStringLiteral("\"%1\" is not an integer").arg(key));
-        out = static_cast<qint64>(d);
+        out = *whole;
         return true;
     }
     bool string(const QJsonObject& in, const QString& key, QString& out)

@@ -237,7 +237,8 @@ WeatherSearchPopover::WeatherSearchPopover(const AppEnvironment& env, QWidget* a
     : QWidget(anchor, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), env_(env), anchor_(anchor)
 {
     setAttribute(Qt::WA_TranslucentBackground);
-    setAttribute(Qt::WA_ShowWithoutActivating, false);
+    // Built when it opens, with an empty field, and gone when it closes.
+    setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Search city"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -338,8 +339,9 @@ void WeatherWidgetView::showSearch()
 {
     if (isPreview() || !env().weatherStore)
         return;
-    if (!popover_)
-        popover_ = new WeatherSearchPopover(env(), this);
+    if (popover_ && popover_->isVisible())
+        return;
+    popover_ = new WeatherSearchPopover(env(), this);
     popover_->present();
 }
 
@@ -467,7 +469,7 @@ void WeatherWidgetView::paintStatus(QPainter& p, const Theme& theme)
         // In the corner; on the large layouts beside the location button, where the warning mark goes.
         const bool large = tileSize() == WidgetSize::large || tileSize() == WidgetSize::wideTall || tileSize() == WidgetSize::huge;
         const QPointF c = large ? warningRect().center() : QPointF(width() - 2 - 6, 2 + 6);
-        const int lead = !isPreview() ? int(std::floor(std::fmod(phase_ * 8, 8.0))) : 0;
+        const int lead = !isPreview() ? CheckedConversion::clampedInt(std::floor(std::fmod(phase_ * 8, 8.0)), 0, 7, 0) : 0;
         p.save();
         p.setRenderHint(QPainter::Antialiasing);
         for (int i = 0; i < 8; ++i) {

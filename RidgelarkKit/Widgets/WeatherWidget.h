@@ -51,7 +51,8 @@ private:
 };
 
 // The popover window: a small tool window below its tile that holds the keyboard while it is
-// open. It belongs to the tile, so it goes when the tile goes.
+// open. It is made each time it opens and deleted when it closes; it belongs to the tile, so it
+// also goes when the tile goes.
 class WeatherSearchPopover : public QWidget {
     Q_OBJECT
 public:

@@ -155,7 +155,7 @@ TEST(WeatherWidget, SearchPopoverShowsWhatIsGoingOnAndChoosingClosesIt)
         ASSERT_TRUE(tile.isSearchShown());
         WeatherSearchView* search = tile.searchPopover()->content();
         QLineEdit* field = search->field();
-        field->clear();
+        EXPECT_TRUE(field->text().isEmpty()); // a fresh field each time it opens
         EXPECT_EQ(search->statusText(), "Type a city");
         field->setText("B");
         EXPECT_EQ(search->statusText(), "Type a city");
