@@ -26,7 +26,10 @@
 #include <QHBoxLayout>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QApplication>
 #include <QPainter>
+#include <algorithm>
+#include <utility>
 #include <QPainterPath>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -93,6 +96,11 @@ NotchContentView::NotchContentView(const NotchEnvironment& env, QWidget* parent)
         update();
     };
     connect(vm, &NotchViewModel::isExpandedChanged, this, refresh);
+    // The gallery belongs to the expanded panel: a collapse closes it.
+    connect(vm, &NotchViewModel::isExpandedChanged, this, [this] {
+        if (!env_.viewModel->isExpanded() && showGallery_)
+            closeGallery();
+    });
     connect(vm, &NotchViewModel::onboardingCompletedChanged, this, refresh);
     connect(vm, &NotchViewModel::showSettingsChanged, this, refresh);
     connect(vm, &NotchViewModel::currentPageChanged, this, refresh);
@@ -276,9 +284,10 @@ void NotchContentView::paintEvent(QPaintEvent*)
         body_.paint(p, size(), paintKey(glassRevision_, ctx.reduceTransparency, ctx.compositorAvailable),
                     [&](QPainter& g) { GlassSurface::paint(g, outline, t, strength, ctx, true, false); });
     } else {
-        // Over the camera housing the collapsed body shows nothing; without a compositor the
-        // window's transparent pixels would be black anyway, which is what the housing is.
-        p.fillPath(outline, QColor(0, 0, 0, 1));
+        // Over a camera housing the collapsed body shows nothing: the housing is the black shape.
+        // A screen without one gets the same black shape painted, so the panel looks alike (and
+        // can be found) on every screen, with or without a compositor.
+        p.fillPath(outline, env_.viewModel->geometry().hasNotch ? QColor(0, 0, 0, 1) : QColor(Qt::black));
     }
     if (dropTargeted_) {
         QPen pen(t.accent.color(0.9), 2, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
@@ -290,6 +299,7 @@ void NotchContentView::paintEvent(QPaintEvent*)
 
 void NotchContentView::mousePressEvent(QMouseEvent* event)
 {
+    pressPosition_ = event->globalPosition();
     event->accept();
 }
 
@@ -301,6 +311,11 @@ void NotchContentView::mouseReleaseEvent(QMouseEvent* event)
         return;
     }
     if (event->button() != Qt::LeftButton)
+        return;
+    // Only a press and release in one place is a tap; a press that moved (a small drag on the
+    // background) does nothing.
+    const std::optional<QPointF> pressed = std::exchange(pressPosition_, std::nullopt);
+    if (!pressed || (event->globalPosition() - *pressed).manhattanLength() >= QApplication::startDragDistance())
         return;
     if (env_.viewModel->isExpanded()) {
         if (onRequestClose)
@@ -348,12 +363,8 @@ void NotchContentView::closeGallery()
 
 bool NotchContentView::acceptsDrop(const QList<QUrl>& urls)
 {
-    if (urls.isEmpty())
-        return false;
-    for (const QUrl& u : urls)
-        if (!u.isLocalFile())
-            return false;
-    return true;
+    // A drop is taken when it carries at least one local file; the shelf skips the rest.
+    return std::any_of(urls.begin(), urls.end(), [](const QUrl& u) { return u.isLocalFile(); });
 }
 
 bool NotchContentView::handleDrop(const QList<QUrl>& urls)
@@ -362,6 +373,8 @@ bool NotchContentView::handleDrop(const QList<QUrl>& urls)
         return false;
     ShelfStore* shelf = env_.shelfStore;
     for (const QUrl& url : urls) {
+        if (!url.isLocalFile())
+            continue;
         QMetaObject::invokeMethod(
             shelf, [shelf, url] { shelf->add(url); }, Qt::QueuedConnection);
     }

@@ -1,4 +1,5 @@
 #pragma once
+#include <optional>
 #include "Notch/NotchEnvironment.h"
 #include "Theme/PaintCache.h"
 
@@ -82,4 +83,5 @@ private:
     QPointer<QWidget> header_;
     QPointer<QWidget> hud_;
     QPointer<QWidget> gallery_;
+    std::optional<QPointF> pressPosition_; // where the last left press began, for telling taps
 };

@@ -65,6 +65,7 @@ NotchController::NotchController(const PlatformServices& platform, QObject* pare
     panel_->setContentView(container_);
 
     wireCallbacks();
+    connect(panel_.get(), &NotchPanel::displaced, this, &NotchController::followWindowManager);
 
     auto repositionLater = [this] { later([this] { reposition(); }); };
     auto watchScreen = [this, repositionLater](QScreen* s) {
@@ -221,14 +222,38 @@ void NotchController::reposition()
         trace(QStringLiteral("No screen available — skipping placement"));
         return;
     }
-    currentScreen_ = screen;
+    currentScreen_ = placementScreen(*screen);
     stores_.viewModel->setGeometry(NotchGeometry(&*screen));
-    const QRectF f = frame(stores_.viewModel->isExpanded(), *screen);
+    const QRectF f = frame(stores_.viewModel->isExpanded(), *currentScreen_);
     setPanelFrame(f, false);
     const NotchGeometry& g = stores_.viewModel->geometry();
     trace(QStringLiteral("Repositioned on \"%1\": hasNotch=%2 collapsed=%3x%4 frame=%5")
               .arg(screen->name, g.hasNotch ? QStringLiteral("true") : QStringLiteral("false"),
                    truncated(g.collapsedWidth), truncated(g.collapsedHeight), rectString(f)));
+}
+
+ScreenDescriptor NotchController::placementScreen(const ScreenDescriptor& screen) const
+{
+    if (!belowTopBar_)
+        return screen;
+    // The desktop keeps a bar above every window at the top of this screen: the panel hangs from
+    // the top of the work area instead, which is where it can be seen and reached.
+    ScreenDescriptor s = screen;
+    const double visibleTop = screen.visibleFrame.y() + screen.visibleFrame.height();
+    const double frameTop = screen.frame.y() + screen.frame.height();
+    if (visibleTop < frameTop)
+        s.frame.setHeight(visibleTop - screen.frame.y());
+    return s;
+}
+
+void NotchController::followWindowManager(QPoint offset)
+{
+    // A window manager that moved the panel down from the top of the screen keeps its own bar
+    // there; from now on the panel is placed below it. Once is enough: later moves are ours.
+    if (belowTopBar_ || offset.y() <= 0)
+        return;
+    belowTopBar_ = true;
+    later([this] { reposition(); });
 }
 
 void NotchController::setPanelFrame(const QRectF& f, bool animated)
@@ -311,7 +336,8 @@ void NotchController::setExpanded(bool expanded)
         return;
     std::optional<ScreenDescriptor> screen = currentScreen_;
     if (!screen)
-        screen = chooseScreen();
+        if (const auto chosen = chooseScreen())
+            screen = placementScreen(*chosen);
     if (!screen) {
         stores_.viewModel->setExpanded(expanded);
         return;
@@ -337,8 +363,7 @@ void NotchController::handleEnter()
     if (stores_.viewModel->isExpanded())
         return;
     expandWork_.reset();
-    const double delay = stores_.appSettings->hoverDelay();
-    if (delay > 0) {
+    if (stores_.appSettings->effectiveHoverDelay() > 0) {
         expandWork_ = platform_.scheduler->after(stores_.appSettings->hoverDelayMilliseconds() / 1000.0, [this] {
             auto done = std::move(expandWork_);
             if (!stores_.viewModel->isExpanded() && isCursorOverOurUI(6))
@@ -376,7 +401,7 @@ void NotchController::evaluateHover()
 bool NotchController::isCursorOverOurUI(double margin) const
 {
     const QPointF p = platform_.pointer->location();
-    if (grownContains(panel_->frameGlobal(), margin, p))
+    if (grownContains(panel_->placedFrameGlobal(), margin, p))
         return true;
     for (const AppWindowInfo& w : platform_.windows->windows()) {
         if (!w.visible || w.widget == panel_.get())

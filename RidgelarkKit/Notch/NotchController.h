@@ -86,6 +86,10 @@ private:
     // Runs `work` in a later turn of the main loop, if the controller still exists.
     void later(std::function<void()> work);
     void setPanelFrame(const QRectF& frame, bool animated);
+    // The screen as the panel is placed on it: its frame ends at the work area's top while the
+    // desktop keeps a bar there.
+    ScreenDescriptor placementScreen(const ScreenDescriptor& screen) const;
+    void followWindowManager(QPoint offset);
 
     StoreGraph stores_;
     const PlatformServices& platform_ = stores_.platform;
@@ -100,4 +104,5 @@ private:
     bool hoverMonitorInstalled_ = false;
     bool hoverEvaluationQueued_ = false;
     std::unique_ptr<ScheduledWork> hoverPoll_;
+    bool belowTopBar_ = false;
 };

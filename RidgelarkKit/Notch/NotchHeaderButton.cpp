@@ -7,9 +7,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-NotchHeaderButton::NotchHeaderButton(QString systemImage, QString help, std::optional<QColor> tint,
+NotchHeaderButton::NotchHeaderButton(QString systemImage, QString help, bool accentTinted,
                                      std::function<void()> action, ThemeStore* theme, QWidget* parent)
-    : QWidget(parent), systemImage_(std::move(systemImage)), tint_(std::move(tint)), action_(std::move(action)),
+    : QWidget(parent), systemImage_(std::move(systemImage)), accentTinted_(accentTinted), action_(std::move(action)),
       theme_(theme)
 {
     setFixedSize(28, 28); // 24-point button with room for its 1.08 hover scale and glow
@@ -20,9 +20,9 @@ NotchHeaderButton::NotchHeaderButton(QString systemImage, QString help, std::opt
 
 QColor NotchHeaderButton::symbolColor() const
 {
-    if (tint_)
-        return *tint_;
     const Theme& t = theme_->current();
+    if (accentTinted_)
+        return t.accent.color();
     return hovering_ ? t.textPrimary.color() : t.textSecondary.color();
 }
 
@@ -36,7 +36,7 @@ void NotchHeaderButton::paintEvent(QPaintEvent*)
     p.scale(scale, scale);
     const QRectF r(-12, -12, 24, 24);
     if (hovering_) {
-        QColor glow = tint_ ? *tint_ : theme_->current().accent.color();
+        QColor glow = theme_->current().accent.color();
         for (int i = 4; i >= 1; --i) {
             glow.setAlphaF(0.25 / 4);
             p.setPen(Qt::NoPen);

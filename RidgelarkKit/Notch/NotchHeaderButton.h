@@ -10,10 +10,11 @@ class ThemeStore;
 class NotchHeaderButton : public QWidget {
     Q_OBJECT
 public:
-    NotchHeaderButton(QString systemImage, QString help, std::optional<QColor> tint, std::function<void()> action,
+    // An accent-tinted button draws its symbol in the current theme's accent, following changes.
+    NotchHeaderButton(QString systemImage, QString help, bool accentTinted, std::function<void()> action,
                       ThemeStore* theme, QWidget* parent = nullptr);
     const QString& systemImage() const { return systemImage_; }
-    const std::optional<QColor>& tint() const { return tint_; }
+    bool isAccentTinted() const { return accentTinted_; }
     bool isHovering() const { return hovering_; }
     // The symbol colour for the current state.
     QColor symbolColor() const;
@@ -27,7 +28,7 @@ protected:
 
 private:
     QString systemImage_;
-    std::optional<QColor> tint_;
+    bool accentTinted_ = false;
     std::function<void()> action_;
     ThemeStore* theme_;
     bool hovering_ = false;

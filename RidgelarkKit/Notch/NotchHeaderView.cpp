@@ -22,24 +22,23 @@ NotchHeaderView::NotchHeaderView(const NotchEnvironment& env, NotchContentView* 
     auto* row = new QHBoxLayout(buttons_);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(4); // 8 points between 24-point circles drawn in 28-point boxes
-    const Theme& t = env.themeStore->current();
     auto* vm = env.viewModel;
     auto tr = [&](const char* text) { return env.appSettings->localized(QString::fromUtf8(text)); };
     if (vm->showSettings()) {
-        row->addWidget(new NotchHeaderButton(sym("chevron.left"), tr("Back"), t.accent.color(),
+        row->addWidget(new NotchHeaderButton(sym("chevron.left"), tr("Back"), true,
                                              [vm] { vm->setShowSettings(false); }, env.themeStore));
     } else {
-        row->addWidget(new NotchHeaderButton(sym("plus"), tr("Add widget"), std::nullopt,
+        row->addWidget(new NotchHeaderButton(sym("plus"), tr("Add widget"), false,
                                              [root] { root->openGallery(); }, env.themeStore));
         const bool pinned = vm->isPinned();
         row->addWidget(new NotchHeaderButton(pinned ? sym("pin.fill") : sym("pin"), tr("Keep open"),
-                                             pinned ? std::optional<QColor>(t.accent.color()) : std::nullopt,
+                                             pinned,
                                              [root] {
                                                  if (root->onTogglePin)
                                                      root->onTogglePin();
                                              },
                                              env.themeStore));
-        row->addWidget(new NotchHeaderButton(sym("gearshape"), tr("Settings"), std::nullopt,
+        row->addWidget(new NotchHeaderButton(sym("gearshape"), tr("Settings"), false,
                                              [root] {
                                                  if (root->onOpenSettings)
                                                      root->onOpenSettings();

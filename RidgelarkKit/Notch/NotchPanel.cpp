@@ -4,6 +4,7 @@
 #include "Platform/X11.h"
 
 #include <QGuiApplication>
+#include <QMoveEvent>
 
 namespace {
 QRectF lerp(const QRectF& a, const QRectF& b, double t)
@@ -64,12 +65,32 @@ void NotchPanel::applyGeometry()
 {
     const QRectF windowGlobal = isAnimating() ? frameGlobal_.united(animFrom_) : frameGlobal_;
     const QRect windowQt = ScreenCoordinates::toQt(windowGlobal).toAlignedRect();
+    requestedQt_ = windowQt;
     if (geometry() != windowQt)
         setGeometry(windowQt);
     if (content_) {
         const QRect visibleQt = ScreenCoordinates::toQt(visibleGlobal_).toAlignedRect();
         content_->setGeometry(visibleQt.translated(-windowQt.topLeft()));
     }
+}
+
+QRectF NotchPanel::placedFrameGlobal() const
+{
+    if (displacement_.isNull())
+        return frameGlobal_;
+    return ScreenCoordinates::fromQt(ScreenCoordinates::toQt(frameGlobal_).translated(displacement_));
+}
+
+void NotchPanel::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    if (!isVisible())
+        return;
+    const QPoint offset = pos() - requestedQt_.topLeft();
+    if (offset == displacement_)
+        return;
+    displacement_ = offset;
+    emit displaced(offset);
 }
 
 void NotchPanel::orderFront()

@@ -22,6 +22,12 @@ public:
     QWidget* contentView() const { return content_; }
 
     QRectF frameGlobal() const { return frameGlobal_; }
+    // Where the frame asked for last really is on screen: a window manager may keep the window
+    // elsewhere (below its own top bar, say). Pointer tests use this, never frameGlobal().
+    QRectF placedFrameGlobal() const;
+    // How far the window manager keeps the window from where it was asked to be, in Qt's
+    // y-down pixels (0,0 when it is where it was asked to be).
+    QPoint displacement() const { return displacement_; }
     void setFrameGlobal(const QRectF& frame, bool animated = false);
     bool isAnimating() const { return anim_.state() == QAbstractAnimation::Running; }
 
@@ -29,6 +35,13 @@ public:
     void orderFront();
 
     static constexpr int kResizeDurationMs = 200;
+
+signals:
+    // The window manager placed the window somewhere other than where it was asked to be.
+    void displaced(QPoint offset);
+
+protected:
+    void moveEvent(QMoveEvent* event) override;
 
 private:
     void applyGeometry();
@@ -38,4 +51,6 @@ private:
     QRectF animFrom_;
     QVariantAnimation anim_;
     QPointer<QWidget> content_;
+    QRect requestedQt_{0, 0, 200, 32};
+    QPoint displacement_;
 };

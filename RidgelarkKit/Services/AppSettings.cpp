@@ -118,11 +118,11 @@ const TranslationRow kTranslationRows[] = {
     {"Performance", "Leistung", "Performances", "Rendimiento", "Prestazioni"},
     {"Refresh Interval", "Aktualisierungsintervall", "Intervalle d'actualisation", "Intervalo de actualización",
      "Intervallo di aggiornamento"},
-    {"Controls update speed of active widgets in the expanded notch. Slower updates conserve MacBook battery.",
-     "Steuert, wie oft aktive Widgets in der geöffneten Notch aktualisiert werden. Langsamere Updates schonen den MacBook-Akku.",
-     "Contrôle la fréquence de mise à jour des widgets actifs dans l'encoche ouverte. Des mises à jour plus lentes préservent la batterie du MacBook.",
-     "Controla la velocidad de actualización de los widgets activos en el notch expandido. Las actualizaciones más lentas ahorran batería del MacBook.",
-     "Controlla la velocità di aggiornamento dei widget attivi nel notch espanso. Aggiornamenti più lenti risparmiano la batteria del MacBook."},
+    {"Controls update speed of active widgets in the expanded notch. Slower updates conserve laptop battery.",
+     "Steuert, wie oft aktive Widgets in der geöffneten Notch aktualisiert werden. Langsamere Updates schonen den Laptop-Akku.",
+     "Contrôle la fréquence de mise à jour des widgets actifs dans l'encoche ouverte. Des mises à jour plus lentes préservent la batterie de l'ordinateur portable.",
+     "Controla la velocidad de actualización de los widgets activos en el notch expandido. Las actualizaciones más lentas ahorran batería del portátil.",
+     "Controlla la velocità di aggiornamento dei widget attivi nel notch espanso. Aggiornamenti più lenti risparmiano la batteria del portatile."},
     {"Software Update", "Softwareaktualisierung", "Mise à jour logicielle", "Actualización de software", "Aggiornamento software"},
     {"Current Version: ", "Aktuelle Version: ", "Version actuelle: ", "Versión actual: ", "Versione corrente: "},
     {"Last checked: ", "Zuletzt geprüft: ", "Dernière vérification: ", "Última comprobación: ", "Ultimo controllo: "},
@@ -353,10 +353,14 @@ AppSettings::AppSettings(QObject* parent) : QObject(parent), formatters_(std::ma
 
 AppSettings::~AppSettings() = default;
 
+double AppSettings::effectiveHoverDelay() const
+{
+    return std::isnan(hoverDelay_) ? 0.5 : hoverDelay_;
+}
+
 int AppSettings::hoverDelayMilliseconds() const
 {
-    const double seconds = std::isnan(hoverDelay_) ? 0.5 : hoverDelay_;
-    return CheckedConversion::clampedInt(seconds * 1000.0, 0, std::numeric_limits<int>::max(), 500);
+    return CheckedConversion::clampedInt(effectiveHoverDelay() * 1000.0, 0, std::numeric_limits<int>::max(), 500);
 }
 
 void AppSettings::setClock24h(bool value)

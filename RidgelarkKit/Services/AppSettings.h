@@ -65,8 +65,10 @@ public:
     AppLanguage language() const { return language_; }
     // Seconds, as stored: not range-checked (0 expands at once).
     double hoverDelay() const { return hoverDelay_; }
-    // hoverDelay in milliseconds, safe for a timer: rounded and clamped to 0…INT_MAX; a NaN
-    // counts as the default 0.5 s. The stored value is left as it is.
+    // The delay the panel waits: hoverDelay, with a NaN read as the default 0.5 s. The stored value
+    // is left as it is. Every decision about the delay reads this, never the raw value.
+    double effectiveHoverDelay() const;
+    // effectiveHoverDelay in milliseconds, safe for a timer: rounded and clamped to 0…INT_MAX.
     int hoverDelayMilliseconds() const;
 
     // Each setter stores the value, signals and writes it to the store, on every assignment,

@@ -1,5 +1,7 @@
 #include "Theme/RollingNumber.h"
 
+#include <numeric>
+
 #include "Platform/CheckedConversion.h"
 #include "Theme/AppearanceSettings.h"
 
@@ -61,8 +63,22 @@ void RollingNumber::setGradient(const QColor& from, const QColor& to)
 QSize RollingNumber::sizeHint() const
 {
     const QFontMetricsF fm(font_);
-    return QSize(CheckedConversion::clampedInt(fm.horizontalAdvance(text_) + 2, 0, 100000, 0),
+    const std::vector<double> a = advances(font_, text_);
+    return QSize(CheckedConversion::clampedInt(std::accumulate(a.begin(), a.end(), 0.0) + 2, 0, 100000, 0),
                  CheckedConversion::clampedInt(fm.height() + 1, 0, 100000, 0));
+}
+
+std::vector<double> RollingNumber::advances(const QFont& font, const QString& text)
+{
+    const QFontMetricsF fm(font);
+    double digit = 0;
+    for (char c = '0'; c <= '9'; ++c)
+        digit = std::max(digit, fm.horizontalAdvance(QChar::fromLatin1(c)));
+    std::vector<double> out;
+    out.reserve(static_cast<size_t>(text.size()));
+    for (QChar c : text)
+        out.push_back(c.isDigit() ? digit : fm.horizontalAdvance(c));
+    return out;
 }
 
 QFont RollingNumber::fittingFont(const QFont& font, const QString& text, double width)
@@ -77,50 +93,68 @@ QFont RollingNumber::fittingFont(const QFont& font, const QString& text, double 
             f.setPixelSize(CheckedConversion::clampedInt(size, 1, 100000, 1));
         else
             f.setPointSizeF(size);
-        if (QFontMetricsF(f).horizontalAdvance(text) <= width)
+        const std::vector<double> a = advances(f, text);
+        if (std::accumulate(a.begin(), a.end(), 0.0) <= width)
             return f;
     }
     return f;
+}
+
+const RollingNumber::Layout& RollingNumber::layout()
+{
+    const double w = width();
+    if (layout_.text == text_ && layout_.width == w && layout_.fontIn == font_)
+        return layout_;
+    layout_.text = text_;
+    layout_.width = w;
+    layout_.fontIn = font_;
+    layout_.font = fittingFont(font_, text_, w);
+    layout_.advances = advances(layout_.font, text_);
+    layout_.total = std::accumulate(layout_.advances.begin(), layout_.advances.end(), 0.0);
+    const QFontMetricsF fm(layout_.font);
+    layout_.ascent = fm.ascent();
+    layout_.height = fm.height();
+    return layout_;
 }
 
 void RollingNumber::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::TextAntialiasing);
-    const QFont f = fittingFont(font_, text_, width());
-    p.setFont(f);
-    const QFontMetricsF fm(f);
-    const QString shown = fm.elidedText(text_, Qt::ElideRight, width());
-    const double total = fm.horizontalAdvance(shown);
+    const Layout& l = layout();
+    p.setFont(l.font);
+    const double total = std::min(l.total, double(width()));
     double x = alignment_ & Qt::AlignLeft ? 0 : alignment_ & Qt::AlignRight ? width() - total : (width() - total) / 2;
-    const double baseline = (height() - fm.height()) / 2 + fm.ascent();
+    const double baseline = (height() - l.height) / 2 + l.ascent;
     QPen pen(color_);
     if (gradient_) {
-        QLinearGradient g(QPointF(x, baseline - fm.ascent()), QPointF(x + total, baseline + fm.descent()));
+        QLinearGradient g(QPointF(x, baseline - l.ascent), QPointF(x + total, baseline - l.ascent + l.height));
         g.setColorAt(0, gradient_->first);
         g.setColorAt(1, gradient_->second);
         pen = QPen(QBrush(g), 1);
     }
     p.setPen(pen);
-    if (progress_ >= 1 || previous_.size() != text_.size()) {
-        p.drawText(rect(), static_cast<int>(alignment_), shown);
-        return;
-    }
-    // Characters that changed roll up: the old one leaves upward while the new one comes in.
-    const double travel = fm.height();
     p.setClipRect(rect());
+    const bool rolling = progress_ < 1 && previous_.size() == text_.size();
+    // Characters that changed roll up: the old one leaves upward while the new one comes in. Each
+    // character is centred in its cell.
+    const QFontMetricsF fm(l.font);
+    const double travel = l.height;
     for (int i = 0; i < text_.size(); ++i) {
-        const QString now = text_.mid(i, 1);
-        const QString before = previous_.mid(i, 1);
-        if (now == before) {
-            p.drawText(QPointF(x, baseline), now);
+        const double cell = l.advances[static_cast<size_t>(i)];
+        const QChar now = text_.at(i);
+        auto draw = [&](QChar c, double y) {
+            p.drawText(QPointF(x + (cell - fm.horizontalAdvance(c)) / 2, y), QString(c));
+        };
+        if (!rolling || now == previous_.at(i)) {
+            draw(now, baseline);
         } else {
             p.setOpacity(1 - progress_);
-            p.drawText(QPointF(x, baseline - travel * progress_), before);
+            draw(previous_.at(i), baseline - travel * progress_);
             p.setOpacity(progress_);
-            p.drawText(QPointF(x, baseline + travel * (1 - progress_)), now);
+            draw(now, baseline + travel * (1 - progress_));
             p.setOpacity(1);
         }
-        x += fm.horizontalAdvance(now);
+        x += cell;
     }
 }

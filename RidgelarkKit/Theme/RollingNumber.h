@@ -5,9 +5,11 @@
 #include <QWidget>
 #include <optional>
 #include <utility>
+#include <vector>
 
 // A number whose changed characters roll to their new value. The text is shown as given, on one
-// line that shrinks to 70 % of the font size before it is elided.
+// line that shrinks to 70 % of the font size before it is cut. Digits stand in cells of equal
+// width (the widest digit's), so a ticking value does not shift its neighbours.
 class RollingNumber : public QWidget {
     Q_OBJECT
 public:
@@ -25,11 +27,28 @@ public:
 
     // The font that fits `text` into `width`: the given one, or smaller down to 70 % of its size.
     static QFont fittingFont(const QFont& font, const QString& text, double width);
+    // The advance of each character of `text` in `font`: digits all take the widest digit's.
+    static std::vector<double> advances(const QFont& font, const QString& text);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // The layout of the text at the current width, worked out again only when the text, font or
+    // width changed.
+    struct Layout {
+        QString text;
+        double width = -1;
+        QFont fontIn;
+        QFont font;
+        std::vector<double> advances;
+        double total = 0;
+        double ascent = 0;
+        double height = 0;
+    };
+    const Layout& layout();
+
+    Layout layout_;
     QString text_;
     QString previous_;
     QFont font_;

@@ -86,7 +86,29 @@ ThemeColor ThemeColor::fromColor(const QColor& color)
     const QColor c = color.spec() == QColor::ExtendedRgb ? color : color.toRgb();
     if (!c.isValid())
         return ThemeColor{1, 1, 1, 1};
-    return ThemeColor{double(c.redF()), double(c.greenF()), double(c.blueF()), double(c.alphaF())};
+    if (c.spec() == QColor::ExtendedRgb)
+        return ThemeColor{double(c.redF()), double(c.greenF()), double(c.blueF()), double(c.alphaF())};
+    // The 16-bit components divided in double precision: exact for every 8-bit value.
+    const QRgba64 v = c.rgba64();
+    return ThemeColor{v.red() / 65535.0, v.green() / 65535.0, v.blue() / 65535.0, v.alpha() / 65535.0};
+}
+
+ThemeColor ThemeColor::edited(const ThemeColor& old, const QColor& picked)
+{
+    ThemeColor fresh = fromColor(picked);
+    if (!picked.isValid() || picked.spec() == QColor::ExtendedRgb)
+        return fresh;
+    const QRgba64 before = old.color().rgba64();
+    const QRgba64 after = picked.toRgb().rgba64();
+    if (before.red() == after.red())
+        fresh.red = old.red;
+    if (before.green() == after.green())
+        fresh.green = old.green;
+    if (before.blue() == after.blue())
+        fresh.blue = old.blue;
+    if (before.alpha() == after.alpha())
+        fresh.opacity = old.opacity;
+    return fresh;
 }
 
 QColor ThemeColor::color() const

@@ -30,7 +30,11 @@ struct ThemeColor {
 
     // The colour a picker delivers, converted to sRGB and taken as it comes (no clamping).
     // An invalid colour gives opaque white.
+    // 8-bit components arrive exactly (18 gives 18 / 255).
     static ThemeColor fromColor(const QColor& color);
+    // What a picker's colour makes of `old`: only the components the user changed take the
+    // picked value; a component that still draws as it did keeps its stored value.
+    static ThemeColor edited(const ThemeColor& old, const QColor& picked);
 
     // The drawable sRGB colour. Components outside 0…1 are clamped here (NaN draws as 0).
     QColor color() const;

@@ -138,6 +138,9 @@ ThemeSettingsView::ThemeSettingsView(const SettingsEnvironment& env, QWidget* pa
     bodyLayout->addStretch(1);
     tabBodies_[Appearance]->hide();
     scroll_->setWidget(body);
+    // The scroll area turns the background filling of its content on; off again, or the glass
+    // behind shows as a black hole (transparent pixels written straight into the window).
+    body->setAutoFillBackground(false);
     page->addWidget(scroll_, 1);
 
     // Re-translated texts may change the height of the cards.
@@ -360,7 +363,7 @@ QWidget* ThemeSettingsView::buildGeneralTab()
         card->contentLayout()->addWidget(pickerRow(QStringLiteral("Refresh Interval"), picker));
         card->contentLayout()->addWidget(description(
             QStringLiteral("Controls update speed of active widgets in the expanded notch. Slower updates conserve "
-                           "MacBook battery."),
+                           "laptop battery."),
             card));
     }
     // 6. Software Update: see setSoftwareUpdateContent().

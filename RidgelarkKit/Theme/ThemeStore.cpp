@@ -68,7 +68,7 @@ void ThemeStore::resetToDefault()
 void ThemeStore::setColorRole(ThemeRole role, const QColor& color)
 {
     Theme edited = current_;
-    edited.role(role) = ThemeColor::fromColor(color);
+    edited.role(role) = ThemeColor::edited(current_.role(role), color);
     edited.id = QStringLiteral("custom");
     edited.name = QStringLiteral("Custom");
     setCurrent(edited);

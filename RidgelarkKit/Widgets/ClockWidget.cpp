@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <memory>
+#include <numeric>
 #include <unicode/smpdtfmt.h>
 #include <unicode/simpletz.h>
 
@@ -241,10 +242,16 @@ void ClockWidgetView::relayout()
     // The time row: the time, then the seconds and the marker, on one baseline.
     const bool showSeconds = face_.seconds.has_value();
     const bool showMeridiem = face_.meridiem.has_value();
-    const double secWidth = showSeconds ? secMetrics.horizontalAdvance(*face_.seconds) + 1 : 0;
+    const auto cells = [](const QFont& font, const QString& text) {
+        const std::vector<double> a = RollingNumber::advances(font, text);
+        return std::accumulate(a.begin(), a.end(), 0.0);
+    };
+    const double secWidth =
+        showSeconds ? cells(Fonts::font(ClockWidget::designFont(instance()), kSecondsSize, QFont::DemiBold), *face_.seconds) + 1
+                    : 0;
     const double merWidth = showMeridiem ? smallMetrics.horizontalAdvance(*face_.meridiem) + 1 : 0;
     const double trailing = (showSeconds ? kRowSpacing + secWidth : 0) + (showMeridiem ? kRowSpacing + merWidth : 0);
-    const double natural = timeMetrics.horizontalAdvance(time_->text()) + 1;
+    const double natural = cells(timeFont(), time_->text()) + 1;
     const double timeWidth = std::max(1.0, std::min(natural, width() - trailing));
     const double rowWidth = timeWidth + trailing;
 

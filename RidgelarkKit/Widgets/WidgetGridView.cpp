@@ -110,17 +110,9 @@ void WidgetGridView::rebuild()
             continue;
         seen.insert(i.id);
         QPointer<WidgetTileView> tile = tiles_.value(i.id);
-        if (tile && !(tile->instance() == i)) {
-            // A new size or new settings: build the tile again; a plain move keeps it.
-            WidgetInstance moved = tile->instance();
-            moved.col = i.col;
-            moved.row = i.row;
-            moved.order = i.order;
-            if (!(moved == i)) {
-                tile->deleteLater();
-                tile = nullptr;
-            }
-        }
+        // A move, a new size or new settings keep the tile; it glides to its new place.
+        if (tile)
+            tile->setInstance(i);
         const bool flipped = env_.interaction->flippedWidgetID() == i.id;
         const QRect target = tileRect(i, inset_, flipped).toAlignedRect();
         if (!tile) {
@@ -131,9 +123,11 @@ void WidgetGridView::rebuild()
         } else {
             glide(tile, target);
         }
-        if (flipped)
-            tile->raise();
     }
+    // The turned tile stands above every neighbour, also above tiles built after it.
+    if (const auto flippedID = env_.interaction->flippedWidgetID())
+        if (WidgetTileView* t = tiles_.value(*flippedID))
+            t->raise();
     for (auto it = tiles_.begin(); it != tiles_.end();) {
         if (!seen.contains(it.key())) {
             if (*it)

@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -226,6 +227,17 @@ QWidget* WidgetTileView::buildBack()
     return new TileBack(env_, instance_, this);
 }
 
+void WidgetTileView::setInstance(const WidgetInstance& instance)
+{
+    if (instance == instance_)
+        return;
+    const bool frontChanged = instance.size != instance_.size || instance.settings != instance_.settings ||
+                              instance.kind != instance_.kind;
+    instance_ = instance;
+    if (frontChanged && !shownFlipped_ && turnAnim_.state() != QAbstractAnimation::Running)
+        rebuildContent();
+}
+
 void WidgetTileView::rebuildContent()
 {
     if (content_)
@@ -268,6 +280,15 @@ void WidgetTileView::paintEvent(QPaintEvent*)
     const double strength = env_.themeStore->glassStrength();
     backdrop_.paint(p, size(), paintKey(glassRevision_, hovering_, w, ctx.reduceTransparency, ctx.compositorAvailable),
                     [&](QPainter& g) { GlassTileBackground::paint(g, r, 22, theme, strength, ctx, hovering_); });
+    if (shownFlipped_) {
+        // The settings side stands over its neighbours: an elevated surface under the glass,
+        // opaque enough that the tiles beneath do not show through its text.
+        QPainterPath side;
+        side.addRoundedRect(r, 22, 22);
+        QColor base = theme.surfaceElevated.color();
+        base.setAlphaF(0.94);
+        p.fillPath(side, base);
+    }
 }
 
 void WidgetTileView::enterEvent(QEnterEvent*)

@@ -33,6 +33,9 @@ public:
     ~WidgetTileView() override;
 
     const WidgetInstance& instance() const { return instance_; }
+    // Takes an edited instance (new settings or size) and keeps the tile: the front is built
+    // again for it; a settings side being edited stays as it is until the tile turns back.
+    void setInstance(const WidgetInstance& instance);
     bool isFlipped() const;
     bool isHovering() const { return hovering_; }
     // Shows the kind's view, or the settings side when turned.

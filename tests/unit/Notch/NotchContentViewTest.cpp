@@ -2,6 +2,7 @@
 #include "Notch/NotchController.h"
 #include "Notch/NotchHeaderButton.h"
 #include "Notch/NotchHeaderView.h"
+#include "Theme/ThemeStore.h"
 #include "Widgets/GridStore.h"
 #include "Widgets/WidgetGalleryView.h"
 #include <QAbstractButton>
@@ -68,6 +69,10 @@ TEST_F(RootViewTest, DroppedLocalFilesGoToTheShelfOnce)
     EXPECT_TRUE(stored.contains(a.toLocalFile().toUtf8()) && stored.contains(b.toLocalFile().toUtf8())) << stored.constData();
     EXPECT_TRUE(drop({a}));
     EXPECT_EQ(controller->shelf()->items().size(), 2);
+    // A local file among remote addresses is taken; the addresses are skipped.
+    const QUrl c = QUrl::fromLocalFile(files.filePath("c.txt"));
+    EXPECT_TRUE(drop({QUrl("https://example.invalid/y.txt"), c}));
+    ASSERT_EQ(controller->shelf()->items().size(), 3);
     // Remote addresses and plain text are refused outright.
     EXPECT_FALSE(NotchContentView::acceptsDrop({QUrl("https://example.invalid/x.txt")}));
     EXPECT_FALSE(NotchContentView::acceptsDrop({}));
@@ -90,6 +95,11 @@ TEST_F(RootViewTest, HeaderButtonsPerStateAndLanguage)
     controller->openSettings();
     flush();
     EXPECT_EQ(buttonSymbols(), (QStringList{"chevron.left"}));
+    // The back button follows the theme chosen after it was built.
+    Theme other = controller->theme()->current();
+    other.accent = ThemeColor{1, 0, 0, 1};
+    controller->theme()->setCurrent(other);
+    EXPECT_EQ(root()->headerButtons().front()->symbolColor(), QColor(255, 0, 0));
 }
 
 TEST_F(RootViewTest, GalleryPinsWhileOpenAndRestoresThePin)
@@ -101,6 +111,12 @@ TEST_F(RootViewTest, GalleryPinsWhileOpenAndRestoresThePin)
     EXPECT_TRUE(controller->viewModel()->optionsOpen());
     root()->closeGallery();
     EXPECT_FALSE(controller->viewModel()->isPinned());
+    EXPECT_FALSE(controller->viewModel()->optionsOpen());
+    // A collapse while the gallery is open takes the gallery away with the panel.
+    root()->openGallery();
+    controller->setExpanded(false);
+    flush();
+    EXPECT_EQ(root()->galleryView(), nullptr);
     EXPECT_FALSE(controller->viewModel()->optionsOpen());
 }
 
@@ -211,4 +227,45 @@ TEST_F(StatusMarksTest, HeaderFollowsTheStatusMonitor)
     platform.microphone->report(false);
     flush();
     EXPECT_EQ(marks(), std::pair(false, false));
+}
+
+TEST_F(RootViewTest, CollapsedBodyIsTheBlackNotchShapeOnlyWhereNoHousingIsBehindIt)
+{
+    struct Case {
+        NotchGeometry geometry;
+        int centreAlpha;
+    };
+    for (const Case& c : {Case{NotchGeometry(false, 200, 32), 255}, Case{NotchGeometry(true, 180, 32), 1}}) {
+        controller->viewModel()->setGeometry(c.geometry);
+        root()->resize(200, 32);
+        QImage image(200, 32, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        root()->render(&image, {}, {}, QWidget::RenderFlags()); // the body alone
+        const QColor centre = image.pixelColor(image.width() / 2, image.height() / 2);
+        EXPECT_EQ(centre.alpha(), c.centreAlpha);
+        EXPECT_EQ(centre.red() + centre.green() + centre.blue(), 0);
+    }
+}
+
+TEST_F(RootViewTest, OnlyAPressAndReleaseInOnePlaceIsATap)
+{
+    controller->setExpanded(true);
+    flush();
+    auto pressAndRelease = [&](QPointF from, QPointF to) {
+        // Each event is sent before the next is built: events of one device share their point.
+        QMouseEvent press(QEvent::MouseButtonPress, from, root()->mapToGlobal(from), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QCoreApplication::sendEvent(root(), &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, to, root()->mapToGlobal(to), Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
+        QCoreApplication::sendEvent(root(), &release);
+        flush();
+    };
+    ASSERT_TRUE(controller->viewModel()->isExpanded());
+    // A small drag on the background keeps the panel open.
+    pressAndRelease({300, 300}, {340, 300});
+    EXPECT_TRUE(controller->viewModel()->isExpanded());
+    // A tap on the background is a close request.
+    pressAndRelease({300, 300}, {300, 300});
+    EXPECT_FALSE(controller->viewModel()->isExpanded());
 }

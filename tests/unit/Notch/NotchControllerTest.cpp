@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace {
 
@@ -66,6 +67,15 @@ TEST_F(ControllerTest, HoverDelayAndMargin)
     pointer.at = QPointF(860 - 8, 1060);
     step(0.5);
     EXPECT_FALSE(expanded());
+    // A stored NaN waits the default 0.5 s like the timer does, rather than expanding at once.
+    c.setExpanded(false);
+    c.appSettings()->setHoverDelay(std::numeric_limits<double>::quiet_NaN());
+    pointerOverPanel();
+    c.handleEnter();
+    EXPECT_FALSE(expanded());
+    step(0.5);
+    EXPECT_TRUE(expanded());
+    c.setExpanded(false);
     // A delay of 0 expands at once.
     c.appSettings()->setHoverDelay(0);
     c.handleEnter();
@@ -302,4 +312,29 @@ TEST(RectString, TruncatesTowardZero)
 {
     EXPECT_EQ(rectString(QRectF(100.7, -3.2, 536.9, 300.1)), "(100,-3 536x300)");
     EXPECT_EQ(rectString(QRectF(-0.5, 0, 0, 0)), "(0,0 0x0)");
+}
+
+TEST_F(ControllerTest, WindowManagerKeepingItsBarOnTopMovesThePanelBelowTheBar)
+{
+    LogCapture log;
+    auto& c = make();
+    c.show();
+    QCoreApplication::processEvents();
+    // Where the desktop leaves the panel at the top, nothing changes.
+    EXPECT_EQ(c.panel()->displacement(), QPoint());
+    // The window manager keeps the panel 25 pixels down, below its bar.
+    c.panel()->move(c.panel()->pos() + QPoint(0, 25));
+    for (int i = 0; i < 5; ++i) {
+        QCoreApplication::processEvents();
+        flush();
+    }
+    // The pointer over where the window really is counts as over the panel before re-framing.
+    EXPECT_TRUE(log.contains("Repositioned on \"Fake\": hasNotch=false collapsed=200x32 frame=(860,1023 200x32)"))
+        << log.messages().join('\n').toStdString();
+    c.setExpanded(true);
+    EXPECT_TRUE(log.contains("EXPANDED frame=(692,697 536x358)"));
+    pointer.at = QPointF(960, 1030);
+    EXPECT_TRUE(c.isCursorOverOurUI(0));
+    pointer.at = QPointF(960, 1060);
+    EXPECT_FALSE(c.isCursorOverOurUI(0));
 }

@@ -1,4 +1,5 @@
 #include "Theme/RingGauge.h"
+#include "Theme/Fonts.h"
 #include "Theme/RollingNumber.h"
 #include "Theme/Sparkline.h"
 
@@ -6,6 +7,7 @@
 #include <QPainter>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <numeric>
 #include <limits>
 
 TEST(RingGauge, FractionIsNeverEmptyNorBeyondFull)
@@ -68,10 +70,23 @@ TEST(RollingNumber, ShrinksToSeventyPercentBeforeEliding)
     QFont f("Inter");
     f.setPixelSize(20);
     const QString text = "123456";
-    const double natural = QFontMetricsF(f).horizontalAdvance(text);
+    const std::vector<double> cells = RollingNumber::advances(f, text);
+    const double natural = std::accumulate(cells.begin(), cells.end(), 0.0);
     EXPECT_EQ(RollingNumber::fittingFont(f, text, natural + 1).pixelSize(), 20);
     const QFont fitted = RollingNumber::fittingFont(f, text, natural * 0.85);
     EXPECT_LT(fitted.pixelSize(), 20);
     EXPECT_GE(fitted.pixelSize(), 14);
     EXPECT_EQ(RollingNumber::fittingFont(f, text, 5).pixelSize(), 14);
+}
+
+TEST(RollingNumber, DigitsTakeEqualCellsSoTickingTextDoesNotShift)
+{
+    const QFont f = Fonts::rounded(28, QFont::DemiBold);
+    auto total = [&](const QString& text) {
+        const std::vector<double> a = RollingNumber::advances(f, text);
+        return std::accumulate(a.begin(), a.end(), 0.0);
+    };
+    EXPECT_DOUBLE_EQ(total("11:11"), total("00:00"));
+    EXPECT_DOUBLE_EQ(total("21:47"), total("08:03"));
+    EXPECT_EQ(RollingNumber::advances(f, "1")[0], RollingNumber::advances(f, "8")[0]);
 }

@@ -106,3 +106,22 @@ TEST(ThemeColorTest, JsonNeedsFourFiniteNumbers)
 }
 
 } // namespace
+
+TEST(ThemeColorTest, APickedColourChangesOnlyWhatTheUserChangedAndKeeps8BitValuesExact)
+{
+    // Every 8-bit value arrives as n / 255 exactly.
+    for (int n : {0, 18, 127, 128, 254, 255}) {
+        const ThemeColor c = ThemeColor::fromColor(QColor(n, n, n, n));
+        EXPECT_EQ(c.red, n / 255.0) << n;
+        EXPECT_EQ(c.opacity, n / 255.0) << n;
+    }
+    // Changing red in the picker keeps the untouched opacity 0.97 and green/blue as stored.
+    const ThemeColor old{0.1, 0.333, 0.5, 0.97};
+    QColor picked = old.color();
+    picked.setRed(18);
+    const ThemeColor edited = ThemeColor::edited(old, picked);
+    EXPECT_EQ(edited.red, 18 / 255.0);
+    EXPECT_EQ(edited.green, 0.333);
+    EXPECT_EQ(edited.blue, 0.5);
+    EXPECT_EQ(edited.opacity, 0.97);
+}

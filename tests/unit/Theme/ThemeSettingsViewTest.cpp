@@ -306,3 +306,11 @@ TEST_F(ThemeSettingsViewTest, GlassSliderRunsFromZeroToOneHundredPercent)
 }
 
 } // namespace
+
+TEST_F(ThemeSettingsViewTest, NothingOnThePageFillsItsBackgroundOverTheGlass)
+{
+    // The page draws its cards itself; a filled background would cover the glass (as a black
+    // hole without a compositor).
+    for (QWidget* w : page->findChildren<QWidget*>())
+        EXPECT_FALSE(w->autoFillBackground()) << w->metaObject()->className() << " " << w->objectName().toStdString();
+}

@@ -9,7 +9,9 @@
 #include "support/SettingsWidgetFakes.h"
 #include "support/TestEnvironment.h"
 
+#include <QCoreApplication>
 #include <QMenu>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -164,4 +166,29 @@ TEST_F(GridViewTest, TurnedTileHoldsOptionsOpenAndRemovalClearsIt)
     EXPECT_FALSE(vm.flippedWidgetID().has_value());
     EXPECT_FALSE(grid.size(first.id).has_value());
     delete menu;
+}
+
+TEST_F(GridViewTest, EditedTilesAreKeptAndTheTurnedOneStandsOnTop)
+{
+    const WidgetInstance first = grid.instances(0).front();
+    vm.setFlippedWidgetID(first.id);
+    // Built with the tile already turned (as after a re-expansion): it stands above the tiles
+    // built after it.
+    WidgetGridView view(env, 0, 2);
+    QPointer<WidgetTileView> tile = view.tile(first.id);
+    ASSERT_TRUE(tile);
+    QWidget* top = nullptr;
+    for (QObject* child : view.children())
+        if (auto* t = qobject_cast<WidgetTileView*>(child))
+            top = t;
+    EXPECT_EQ(top, tile.data());
+
+    // A settings edit and a resize keep the tile (no entrance again) and hand it the instance.
+    WidgetInstance edited = first;
+    edited.settings = std::map<QString, QString>{{"font", "serif"}};
+    grid.update(edited);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(tile);
+    EXPECT_EQ(view.tile(first.id), tile.data());
+    EXPECT_EQ(tile->instance().settings, edited.settings);
 }
