@@ -120,8 +120,13 @@ void settle()
 // Watches one text field for the moments it needs the keyboard and is done with it.
 class FieldWatcher : public QObject {
 public:
+    // Found again by this name: the class has no meta-object of its own, so a typed child
+    // lookup would match any child (a line edit's own helper objects included).
+    static constexpr const char* kName = "ridgelark-field-watcher";
+
     explicit FieldWatcher(QWidget* field) : QObject(field), field_(field)
     {
+        setObjectName(QLatin1String(kName));
         field->installEventFilter(this);
         if (auto* edit = qobject_cast<QLineEdit*>(field))
             connect(edit, &QLineEdit::editingFinished, this, [this] { KeyboardFocus::release(field_); });
@@ -210,7 +215,7 @@ bool isHeld()
 
 void attach(QWidget* field)
 {
-    if (!field || field->findChild<FieldWatcher*>(QString(), Qt::FindDirectChildrenOnly))
+    if (!field || field->findChild<QObject*>(QLatin1String(FieldWatcher::kName), Qt::FindDirectChildrenOnly))
         return;
     field->setFocusPolicy(Qt::ClickFocus);
     new FieldWatcher(field);
