@@ -48,7 +48,12 @@ LocalHttpServer::LocalHttpServer()
     server_.listen(QHostAddress::LocalHost, 0);
 }
 
-LocalHttpServer::~LocalHttpServer() = default;
+LocalHttpServer::~LocalHttpServer()
+{
+    // The server's sockets go with it, after our members: they must not call back into us then.
+    for (QTcpSocket* socket : server_.findChildren<QTcpSocket*>())
+        socket->disconnect(this);
+}
 
 QUrl LocalHttpServer::baseUrl() const
 {
