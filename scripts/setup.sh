@@ -6,12 +6,14 @@ PKGS=(
   qt6-base-dev qt6-base-dev-tools libqt6svg6-dev qt6-multimedia-dev libgl-dev
   libqt6opengl6-dev
   libgtest-dev libgmock-dev
+  clang libclang-rt-14-dev
   libsystemd-dev libicu-dev libxcb1-dev libx11-dev libx11-xcb-dev libxcb-shape0-dev libxcb-ewmh-dev libxcb-xinput-dev
   libpulse-dev libssl-dev libical-dev
-  xvfb xauth xdotool x11-utils imagemagick python3 dbus-daemon
+  xvfb xauth xdotool x11-utils imagemagick python3 dbus-daemon iproute2
   fonts-inter fonts-jetbrains-mono fonts-noto-core fonts-quicksand fonts-noto-color-emoji
   fonts-material-design-icons-iconfont
   qt6-qpa-plugins
+  openbox tint2 xfwm4 xfce4-panel xfconf kwin-x11 x11-xserver-utils
 )
 missing=()
 for p in "${PKGS[@]}"; do

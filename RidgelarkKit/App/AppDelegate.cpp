@@ -30,3 +30,10 @@ void AppDelegate::applicationDidFinishLaunching()
     DebugSignalControls::installIfEnabled(controller.get());
     notch_ = std::move(controller);
 }
+
+void AppDelegate::openPanel()
+{
+    trace(QStringLiteral("Asked by a second start to open the panel"));
+    if (notch_)
+        notch_->setExpanded(true);
+}

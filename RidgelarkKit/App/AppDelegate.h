@@ -13,6 +13,8 @@ public:
     AppDelegate();
     ~AppDelegate() override;
     void applicationDidFinishLaunching();
+    // A later start on the same profile asked this copy to show itself.
+    void openPanel();
     NotchController* notch() const { return notch_.get(); }
 
 private:

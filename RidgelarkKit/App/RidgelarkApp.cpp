@@ -6,8 +6,12 @@
 #include "Debug/WidgetRenderHarness.h"
 #include "Platform/Log.h"
 
+#include "Platform/InstanceLock.h"
+#include "Services/AppPaths.h"
+
 #include <QApplication>
 #include <QTimer>
+#include <cstdio>
 #include <cstring>
 
 const char* RidgelarkApp::versionString()
@@ -22,6 +26,19 @@ int RidgelarkApp::run(int argc, char** argv)
     if (WidgetRenderHarness::runIfRequested(argc, argv))
         return 0;
 
+    // One copy per profile: two would stack two panels and overwrite each other's files.
+    InstanceLock lock(AppPaths::runtimeFolder(), AppPaths::profileKey());
+    if (lock.acquire() == InstanceLock::State::HeldElsewhere) {
+        const qint64 pid = lock.holderPid();
+        const bool answered = lock.requestActivation();
+        const QString who = pid > 0 ? QStringLiteral(" (pid %1)").arg(pid) : QString();
+        const QString line = answered
+            ? QStringLiteral("Ridgelark is already running on this profile%1; asked it to open its panel.").arg(who)
+            : QStringLiteral("Ridgelark is already running on this profile%1.").arg(who);
+        std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+        return 0;
+    }
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Ridgelark"));
     QApplication::setOrganizationDomain(QStringLiteral("ridgelark.org"));
@@ -34,5 +51,9 @@ int RidgelarkApp::run(int argc, char** argv)
 
     AppDelegate delegate;
     QTimer::singleShot(0, &delegate, [&delegate] { delegate.applicationDidFinishLaunching(); });
-    return app.exec();
+    QObject::connect(&lock, &InstanceLock::activationRequested, &delegate, [&delegate] { delegate.openPanel(); });
+    lock.listen();
+    const int status = app.exec();
+    lock.stopListening(); // its socket notifier goes before the application object
+    return status;
 }

@@ -44,16 +44,16 @@ void drain()
 {
     Channel& c = channel();
     unsigned char buffer[64];
-    std::vector<int> seen;
+    std::vector<int> received;
     for (;;) {
         const ssize_t n = ::read(c.readFd, buffer, sizeof buffer);
         if (n <= 0)
             break;
         for (ssize_t i = 0; i < n; ++i)
-            if (std::find(seen.begin(), seen.end(), buffer[i]) == seen.end())
-                seen.push_back(buffer[i]); // deliveries of one signal merge into one run
+            received.push_back(buffer[i]);
     }
-    for (int sig : seen) {
+    // Every signal runs its actions, in the order the signals arrived.
+    for (int sig : received) {
         auto [begin, end] = c.actions.equal_range(sig);
         for (auto it = begin; it != end; ++it) {
             auto action = it->second;
@@ -79,23 +79,30 @@ bool ensureChannel()
 
 } // namespace
 
-void DebugSignalControls::install(int signalNumber, std::function<void()> action)
+bool DebugSignalControls::install(int signalNumber, std::function<void()> action)
 {
     if (!ensureChannel())
-        return;
-    channel().actions.emplace(signalNumber, std::move(action));
+        return false;
     struct sigaction sa{};
     sa.sa_handler = forwardSignal;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_RESTART;
-    ::sigaction(signalNumber, &sa, nullptr);
+    if (signalNumber <= 0 || signalNumber > 255 || ::sigaction(signalNumber, &sa, nullptr) != 0)
+        return false;
+    channel().actions.emplace(signalNumber, std::move(action));
+    return true;
 }
 
-void DebugSignalControls::installIfEnabled(NotchController* controller)
+bool DebugSignalControls::installIfEnabled(NotchController* controller, int expandSignal, int collapseSignal)
 {
     if (!DebugFlags::enabled())
-        return;
-    install(SIGUSR1, [controller] { controller->setExpanded(true); });
-    install(SIGUSR2, [controller] { controller->setExpanded(false); });
+        return false;
+    const bool expand = install(expandSignal, [controller] { controller->setExpanded(true); });
+    const bool collapse = install(collapseSignal, [controller] { controller->setExpanded(false); });
+    if (!expand || !collapse) {
+        appLog().error(QStringLiteral("Debug signal controls could not be installed"));
+        return false;
+    }
     trace(QStringLiteral("Debug signal controls ready (pid=%1, SIGUSR1=expand, SIGUSR2=collapse)").arg(::getpid()));
+    return true;
 }

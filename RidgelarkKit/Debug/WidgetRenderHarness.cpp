@@ -215,9 +215,9 @@ bool WidgetRenderHarness::runIfRequested(int argc, char** argv)
     if (index < 0)
         return false;
 
-    // Rendering needs no screen: without a display it runs on the offscreen platform.
-    if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Rendering needs no screen: it always runs on the offscreen platform, so a display that is
+    // set but does not answer cannot stop it.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
     static int appArgc = argc;
     // Lives until the process ends; like every object of the render it is never destroyed.
     auto* app = new QApplication(appArgc, argv);

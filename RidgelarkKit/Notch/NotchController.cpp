@@ -13,6 +13,7 @@
 #include "Services/AppSettings.h"
 #include "Services/LoginItemService.h"
 #include "Services/ShelfStore.h"
+#include "Services/SystemHistoryStore.h"
 #include "Theme/ThemeStore.h"
 #include "Notch/NotchEnvironment.h"
 #include "Widgets/GridStore.h"
@@ -138,7 +139,8 @@ void NotchController::subscribe()
             resizeIfExpanded();
         });
     });
-    // usage-history sampling follows the layout here once that store exists
+    connect(stores_.grid.get(), &GridStore::layoutChanged, this, [this] { updateHistorySampling(); });
+    updateHistorySampling();
     auto resizeLater = [this] { later([this] { resizeIfExpanded(); }); };
     connect(stores_.viewModel.get(), &NotchViewModel::currentPageChanged, this, resizeLater);
     stores_.ticker->setInterval(tickInterval(stores_.appSettings->refreshRate()));
@@ -270,11 +272,11 @@ QRectF NotchController::frame(bool expanded, const ScreenDescriptor& screen) con
     double width = 0;
     double height = 0;
     if (expanded) {
-        width = std::max(g.collapsedWidth, 536.0);
+        width = std::max(g.collapsedWidth, kExpandedWidth);
         height = expandedHeight(screen);
     } else {
         width = g.collapsedWidth;
-        height = g.collapsedHeight + (stores_.viewModel->hudType() ? 36.0 : 0.0);
+        height = g.collapsedHeight + (stores_.viewModel->hudType() ? kHUDExtraHeight : 0.0);
     }
     const double maxY = s.y() + s.height();
     return QRectF(s.center().x() - width / 2, maxY - height, width, height);
@@ -284,13 +286,13 @@ double NotchController::expandedHeight(const ScreenDescriptor& screen) const
 {
     const double visible = screen.visibleFrame.height();
     if (stores_.viewModel->showSettings())
-        return std::min(0.85 * visible, 540.0);
+        return std::min(kSettingsScreenShare * visible, kSettingsMaxHeight);
     if (!stores_.viewModel->onboardingCompleted())
-        return 300;
+        return kOnboardingHeight;
     const int rows = stores_.grid->displayRows(stores_.viewModel->currentPage());
     const double content =
-        GridMetrics::gridHeight(rows) + stores_.viewModel->geometry().collapsedHeight + 80.0;
-    return std::min(std::max(content, 170.0), std::min(600.0, 0.9 * visible));
+        GridMetrics::gridHeight(rows) + stores_.viewModel->geometry().collapsedHeight + kGridChromeHeight;
+    return std::min(std::max(content, kGridMinHeight), std::min(kGridMaxHeight, kGridScreenShare * visible));
 }
 
 void NotchController::resizeIfExpanded()
@@ -321,7 +323,7 @@ void NotchController::triggerHUD(const HUDType& type)
         return;
     hudWorkItem_.reset();
     stores_.viewModel->setHudType(type);
-    hudWorkItem_ = platform_.scheduler->after(1.5, [this] {
+    hudWorkItem_ = platform_.scheduler->after(kHUDSeconds, [this] {
         auto done = std::move(hudWorkItem_);
         stores_.viewModel->setHudType(std::nullopt);
     });
@@ -351,10 +353,19 @@ void NotchController::setExpanded(bool expanded)
         collapseWork_.reset();
     }
     stores_.ticker->setActive(expanded);
-    // usage-history sampling is re-decided here once that store exists
+    updateHistorySampling();
     const QRectF f = frame(expanded, *screen);
     setPanelFrame(f, true);
     trace(QStringLiteral("%1 frame=%2").arg(expanded ? QStringLiteral("EXPANDED") : QStringLiteral("COLLAPSED"), rectString(f)));
+}
+
+void NotchController::updateHistorySampling()
+{
+    const auto& instances = stores_.grid->layout().instances;
+    const bool graphPlaced = std::any_of(instances.begin(), instances.end(), [](const WidgetInstance& i) {
+        return i.kind == QLatin1String("usagegraph");
+    });
+    stores_.systemHistory->setActive(graphPlaced || stores_.viewModel->isExpanded());
 }
 
 void NotchController::handleEnter()
@@ -366,7 +377,7 @@ void NotchController::handleEnter()
     if (stores_.appSettings->effectiveHoverDelay() > 0) {
         expandWork_ = platform_.scheduler->after(stores_.appSettings->hoverDelayMilliseconds() / 1000.0, [this] {
             auto done = std::move(expandWork_);
-            if (!stores_.viewModel->isExpanded() && isCursorOverOurUI(6))
+            if (!stores_.viewModel->isExpanded() && isCursorOverOurUI(kHoverMargin))
                 setExpanded(true);
         });
     } else {
@@ -380,17 +391,22 @@ void NotchController::handleExit()
     evaluateHover();
 }
 
+bool NotchController::shouldCollapse() const
+{
+    const NotchViewModel& vm = *stores_.viewModel;
+    return vm.isExpanded() && !vm.isPinned() && !vm.isDragging() && !isCursorOverOurUI(kHoverMargin);
+}
+
 void NotchController::evaluateHover()
 {
     if (stores_.viewModel->isDragging() && !platform_.pointer->anyButtonPressed())
         stores_.viewModel->setDragging(false);
-    if (stores_.viewModel->isExpanded() && !stores_.viewModel->isPinned() && !stores_.viewModel->isDragging() && !isCursorOverOurUI(6)) {
+    if (shouldCollapse()) {
         if (collapseWork_)
             return;
-        collapseWork_ = platform_.scheduler->after(0.12, [this] {
+        collapseWork_ = platform_.scheduler->after(kCollapseDelay, [this] {
             auto done = std::move(collapseWork_);
-            if (stores_.viewModel->isExpanded() && !stores_.viewModel->isPinned() && !stores_.viewModel->isDragging() &&
-                !isCursorOverOurUI(6))
+            if (shouldCollapse())
                 setExpanded(false);
         });
         return;
@@ -421,7 +437,7 @@ void NotchController::startHoverWatch()
     // Pointer moves inside the program reach the event filter; moves elsewhere are caught by
     // the poll, since X11 reports no global pointer motion to ordinary clients.
     hoverMonitorInstalled_ = true;
-    hoverPoll_ = platform_.scheduler->every(0.35, [this] { later([this] { evaluateHover(); }); });
+    hoverPoll_ = platform_.scheduler->every(kHoverPollInterval, [this] { later([this] { evaluateHover(); }); });
 }
 
 void NotchController::stopHoverWatch()

@@ -31,6 +31,22 @@ QString rectString(const QRectF& rect);
 class NotchController : public QObject {
     Q_OBJECT
 public:
+    // Frames and heights, in points.
+    static constexpr double kExpandedWidth = 536;
+    static constexpr double kHUDExtraHeight = 36;       // below the collapsed notch while the HUD shows
+    static constexpr double kSettingsScreenShare = 0.85; // of the visible height, at most…
+    static constexpr double kSettingsMaxHeight = 540;
+    static constexpr double kOnboardingHeight = 300;
+    static constexpr double kGridChromeHeight = 80;     // header and insets around the grid
+    static constexpr double kGridMinHeight = 170;
+    static constexpr double kGridMaxHeight = 600;
+    static constexpr double kGridScreenShare = 0.9;     // of the visible height
+    // Timing, in seconds, and the hover margin in points.
+    static constexpr double kHUDSeconds = 1.5;
+    static constexpr double kHoverMargin = 6;
+    static constexpr double kCollapseDelay = 0.12;
+    static constexpr double kHoverPollInterval = 0.35;
+
     explicit NotchController(const PlatformServices& platform, QObject* parent = nullptr);
     ~NotchController() override;
 
@@ -42,6 +58,9 @@ public:
 
     // Expansion, hover, pin and pages.
     void setExpanded(bool expanded);
+    // CPU and memory history is sampled while the panel is expanded, and also while it is
+    // collapsed when any page holds a usage-graph tile.
+    void updateHistorySampling();
     void handleEnter();
     void handleExit();
     void evaluateHover();
@@ -65,6 +84,7 @@ public:
     ThemeStore* theme() const { return stores_.theme.get(); }
     GridStore* grid() const { return stores_.grid.get(); }
     TickCoordinator* ticker() const { return stores_.ticker.get(); }
+    SystemHistoryStore* systemHistory() const { return stores_.systemHistory.get(); }
     ShelfStore* shelf() const { return stores_.shelf.get(); }
     LoginItemService* loginItem() const { return stores_.loginItem.get(); }
     AppSettings* appSettings() const { return stores_.appSettings.get(); }
@@ -86,6 +106,8 @@ private:
     // Runs `work` in a later turn of the main loop, if the controller still exists.
     void later(std::function<void()> work);
     void setPanelFrame(const QRectF& frame, bool animated);
+    // Expanded, not pinned, no tile dragged and the pointer away from our windows.
+    bool shouldCollapse() const;
     // The screen as the panel is placed on it: its frame ends at the work area's top while the
     // desktop keeps a bar there.
     ScreenDescriptor placementScreen(const ScreenDescriptor& screen) const;

@@ -6,6 +6,7 @@
 #include "Services/LoginItemService.h"
 #include "Services/ShelfStore.h"
 #include "Services/SunMoonStore.h"
+#include "Services/SystemHistoryStore.h"
 #include "Services/SystemStatusMonitor.h"
 #include "Services/WeatherStore.h"
 #include "Theme/ThemeStore.h"
@@ -18,7 +19,7 @@ StoreGraph::StoreGraph(const PlatformServices& services) : platform(services)
     theme = std::make_unique<ThemeStore>();
     grid = std::make_unique<GridStore>();
     ticker = std::make_unique<TickCoordinator>();
-    // usage history joins here
+    systemHistory = std::make_unique<SystemHistoryStore>(platform.systemCounters, platform.scheduler.get());
     shelf = std::make_unique<ShelfStore>(AppPaths::appSupportFile(QStringLiteral("shelf.json")));
     // media, notes, timer, shortcuts, clipboard, calendar, audio, weather, reminders, stocks and
     // temperature join here
@@ -48,5 +49,7 @@ NotchEnvironment StoreGraph::environment() const
     env.statusMonitor = statusMonitor.get();
     env.weatherStore = weather.get();
     env.sunMoonStore = sunMoon.get();
+    env.systemHistory = systemHistory.get();
+    env.systemCounters = platform.systemCounters.get();
     return env;
 }

@@ -10,6 +10,7 @@ class LoginItemService;
 class NotchViewModel;
 class ShelfStore;
 class SunMoonStore;
+class SystemHistoryStore;
 class SystemStatusMonitor;
 class ThemeStore;
 class TickCoordinator;
@@ -32,6 +33,7 @@ struct StoreGraph {
     std::unique_ptr<ThemeStore> theme;
     std::unique_ptr<GridStore> grid;
     std::unique_ptr<TickCoordinator> ticker;
+    std::unique_ptr<SystemHistoryStore> systemHistory;
     std::unique_ptr<ShelfStore> shelf;
     std::unique_ptr<WeatherStore> weather;
     std::unique_ptr<LoginItemService> loginItem;

@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <climits>
+#include <unistd.h>
 
 namespace {
 
@@ -40,12 +42,23 @@ QString escapeStringValue(const QString& value)
     return out;
 }
 
+// The running program's path as the file system spells it (the text form Qt offers loses the
+// bytes of a name that is no valid UTF-8).
+QByteArray runningProgram()
+{
+    char buffer[PATH_MAX];
+    const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer);
+    if (n > 0 && size_t(n) < sizeof buffer)
+        return QByteArray(buffer, n);
+    return QFile::encodeName(QCoreApplication::applicationFilePath());
+}
+
 bool isFalse(const QString& v) { return v == QLatin1String("false") || v == QLatin1String("0"); }
 bool isTrue(const QString& v) { return v == QLatin1String("true") || v == QLatin1String("1"); }
 
 } // namespace
 
-XdgAutostartLoginItem::XdgAutostartLoginItem(QString folder, QString executable)
+XdgAutostartLoginItem::XdgAutostartLoginItem(QString folder, QByteArray executable)
     : executable_(std::move(executable))
     , file_(QDir(folder.isEmpty() ? defaultFolder() : folder).filePath(QLatin1String(kEntryName)))
 {
@@ -111,15 +124,28 @@ LoginItemStatus XdgAutostartLoginItem::statusOfEntry(const QByteArray& contents)
     return hidden || switchedOff ? LoginItemStatus::Disabled : LoginItemStatus::Enabled;
 }
 
-QByteArray XdgAutostartLoginItem::entryContents() const
+std::optional<QByteArray> XdgAutostartLoginItem::entryContents(QString* error) const
 {
-    const QString executable =
-        executable_.isEmpty() ? QCoreApplication::applicationFilePath() : executable_;
+    const QByteArray executable = executable_.isEmpty() ? runningProgram() : executable_;
+    if (executable.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("the path of the running program is unknown");
+        return std::nullopt;
+    }
+    // A desktop entry is UTF-8 text: a path that does not come back byte for byte from its text
+    // would start some other file, or nothing.
+    const QString path = QString::fromUtf8(executable);
+    if (executable.contains('\0') || path.toUtf8() != executable) {
+        if (error)
+            *error = QStringLiteral("the program's path %1 is not valid UTF-8 and cannot be written into a desktop entry")
+                         .arg(QString::fromLatin1(executable.toPercentEncoding("/")));
+        return std::nullopt;
+    }
     QString text;
     text += QStringLiteral("[Desktop Entry]\n");
     text += QStringLiteral("Type=Application\n");
     text += QStringLiteral("Name=Ridgelark\n");
-    text += QStringLiteral("Exec=") + execValue(executable) + QLatin1Char('\n');
+    text += QStringLiteral("Exec=") + execValue(path) + QLatin1Char('\n');
     text += QStringLiteral("Terminal=false\n");
     text += QStringLiteral("X-GNOME-Autostart-enabled=true\n");
     return text.toUtf8();
@@ -142,8 +168,11 @@ LoginItemStatus XdgAutostartLoginItem::status()
 
 bool XdgAutostartLoginItem::registerItem(QString* error)
 {
+    const std::optional<QByteArray> contents = entryContents(error);
+    if (!contents)
+        return false;
     status(); // marks an entry we cannot read, so the write keeps it aside
-    return file_.write(entryContents(), loginLog(), error);
+    return file_.write(*contents, loginLog(), error);
 }
 
 bool XdgAutostartLoginItem::unregisterItem(QString* error)
@@ -154,15 +183,11 @@ bool XdgAutostartLoginItem::unregisterItem(QString* error)
         return true;
     if (status() == LoginItemStatus::Invalid) {
         // Not ours to destroy: keep it beside, out of the session's way.
-        const QString aside = path + QStringLiteral(".unreadable");
-        QFile::remove(aside);
-        if (!QFile::rename(path, aside)) {
-            if (error)
-                *error = QStringLiteral("could not move %1 aside").arg(path);
+        const std::optional<QString> aside = StoredFile::keepAside(path, error);
+        if (!aside)
             return false;
-        }
         loginLog().error(QStringLiteral("Kept unreadable %1 as %2")
-                             .arg(info.fileName(), QFileInfo(aside).fileName()));
+                             .arg(info.fileName(), QFileInfo(*aside).fileName()));
         return true;
     }
     QFile file(path);

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <optional>
 
 enum class LoginItemStatus {
     NotRegistered, // no entry
@@ -28,9 +29,10 @@ class XdgAutostartLoginItem : public LoginItemBackend {
 public:
     static constexpr const char* kEntryName = "org.ridgelark.Ridgelark.desktop";
 
-    // `folder` is the autostart folder (empty: defaultFolder()); `executable` the program the entry
-    // starts (empty: the running program, read when the entry is written).
-    explicit XdgAutostartLoginItem(QString folder = {}, QString executable = {});
+    // `folder` is the autostart folder (empty: defaultFolder()); `executable` the path of the
+    // program the entry starts as the file system spells it (empty: the running program, read
+    // when the entry is written).
+    explicit XdgAutostartLoginItem(QString folder = {}, QByteArray executable = {});
 
     // $XDG_CONFIG_HOME/autostart, or ~/.config/autostart when that variable is unset or relative.
     static QString defaultFolder();
@@ -44,13 +46,15 @@ public:
     static LoginItemStatus statusOfEntry(const QByteArray& contents);
 
     QString entryPath() const { return file_.path(); }
-    QByteArray entryContents() const;
+    // The entry's text, or nullopt with the reason in `error` when the program's path cannot be
+    // written into a desktop entry (a path that is no valid UTF-8).
+    std::optional<QByteArray> entryContents(QString* error = nullptr) const;
 
     LoginItemStatus status() override;
     bool registerItem(QString* error) override;
     bool unregisterItem(QString* error) override;
 
 private:
-    QString executable_;
+    QByteArray executable_;
     StoredFile file_;
 };

@@ -6,6 +6,7 @@
 #include "Platform/Pointer.h"
 #include "Platform/Scheduler.h"
 #include "Platform/ScreenDescriptor.h"
+#include "Platform/SystemCounters.h"
 
 namespace {
 // A shared pointer to an object that lives for the whole process and is not owned.
@@ -26,5 +27,6 @@ PlatformServices PlatformServices::system()
     s.microphone = MicrophoneMuteSource::system();
     s.doNotDisturb = DoNotDisturbSource::system();
     s.loginItems = std::make_shared<XdgAutostartLoginItem>();
+    s.systemCounters = SystemCounters::system();
     return s;
 }

@@ -10,6 +10,7 @@ class MicrophoneMuteSource;
 class PointerSource;
 class Scheduler;
 class ScreenSource;
+class SystemCounters;
 class WindowList;
 
 struct PlatformServices {
@@ -20,6 +21,7 @@ struct PlatformServices {
     std::shared_ptr<MicrophoneMuteSource> microphone;
     std::shared_ptr<DoNotDisturbSource> doNotDisturb;
     std::shared_ptr<LoginItemBackend> loginItems;
+    std::shared_ptr<SystemCounters> systemCounters;
 
     // The Linux implementations. Building them connects to nothing yet; each connects when the
     // store that uses it starts.

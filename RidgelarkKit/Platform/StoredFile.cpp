@@ -6,19 +6,140 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QString errnoText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// Renames without replacing anything at `to`; false with errno set when `to` exists.
+bool renameNoReplace(const QByteArray& from, const QByteArray& to)
+{
+#ifdef RENAME_NOREPLACE
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+#endif
+    // A file system without the flag: a hard link fails when the name is taken. Folders cannot
+    // be linked, so they fall back to a look before the rename.
+    if (::link(from.constData(), to.constData()) == 0)
+        return ::unlink(from.constData()) == 0;
+    if (errno == EEXIST)
+        return false;
+    struct stat st{};
+    if (::lstat(to.constData(), &st) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    return ::rename(from.constData(), to.constData()) == 0;
+}
+
+bool isTemporarySuffix(QStringView suffix)
+{
+    if (suffix.size() != 6)
+        return false;
+    for (const QChar c : suffix)
+        if (!(c.isDigit() || (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
+              || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))))
+            return false;
+    return true;
+}
+
+} // namespace
 
 StoredFile::StoredFile(QString path) : path_(std::move(path)) {}
 
 std::optional<QByteArray> StoredFile::read()
 {
-    QFile file(path_);
-    if (!file.exists())
+    if (!swept_) {
+        swept_ = true;
+        removeStaleTemporaries(path_);
+    }
+    const QByteArray native = QFile::encodeName(path_);
+    struct stat st{};
+    if (::stat(native.constData(), &st) != 0) {
+        if (errno != ENOENT)
+            unreadable_ = true;
         return std::nullopt;
-    if (!file.open(QIODevice::ReadOnly)) {
+    }
+    // Looked at before opening, so that opening a device or a pipe never happens at all.
+    if (!S_ISREG(st.st_mode) || st.st_size > kMaxSize) {
         unreadable_ = true;
         return std::nullopt;
     }
-    return file.readAll();
+    const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        unreadable_ = true;
+        return std::nullopt;
+    }
+    // The path may have changed between the look and the open.
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxSize) {
+        ::close(fd);
+        unreadable_ = true;
+        return std::nullopt;
+    }
+    QByteArray bytes;
+    bytes.reserve(qsizetype(st.st_size));
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 || bytes.size() + n > kMaxSize) {
+            ::close(fd);
+            unreadable_ = true;
+            return std::nullopt;
+        }
+        if (n == 0)
+            break;
+        bytes.append(buffer, n);
+    }
+    ::close(fd);
+    return bytes;
+}
+
+std::optional<QString> StoredFile::keepAside(const QString& path, QString* error)
+{
+    const QByteArray from = QFile::encodeName(path);
+    constexpr int kMaxCopies = 1000;
+    for (int n = 1; n <= kMaxCopies; ++n) {
+        const QString aside = path + QStringLiteral(".unreadable") + (n == 1 ? QString() : QStringLiteral(".%1").arg(n));
+        if (renameNoReplace(from, QFile::encodeName(aside)))
+            return aside;
+        if (errno != EEXIST && errno != ENOTEMPTY && errno != EISDIR) {
+            if (error)
+                *error = QStringLiteral("could not keep %1 aside: %2").arg(path, errnoText(errno));
+            return std::nullopt;
+        }
+    }
+    if (error)
+        *error = QStringLiteral("could not keep %1 aside: %2 earlier copies are in the way").arg(path).arg(kMaxCopies);
+    return std::nullopt;
+}
+
+void StoredFile::removeStaleTemporaries(const QString& path)
+{
+    const QFileInfo info(path);
+    const QString prefix = info.fileName() + QLatin1Char('.');
+    const QDir dir = info.absoluteDir();
+    const QStringList names = dir.entryList({prefix + QStringLiteral("??????")}, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+    for (const QString& name : names) {
+        if (!isTemporarySuffix(QStringView(name).mid(prefix.size())))
+            continue;
+        const QByteArray native = QFile::encodeName(dir.filePath(name));
+        struct stat st{};
+        if (::lstat(native.constData(), &st) == 0 && S_ISREG(st.st_mode))
+            ::unlink(native.constData());
+    }
 }
 
 bool StoredFile::write(const QByteArray& bytes, const Logger& log, QString* error)
@@ -26,17 +147,14 @@ bool StoredFile::write(const QByteArray& bytes, const Logger& log, QString* erro
     const QFileInfo info(path_);
     QDir().mkpath(info.absolutePath());
     if (unreadable_) {
-        const QString aside = path_ + QStringLiteral(".unreadable");
-        QFile::remove(aside);
-        if (QFile::rename(path_, aside) || !QFileInfo::exists(path_)) {
-            if (QFileInfo::exists(aside))
-                log.error(QStringLiteral("Kept unreadable %1 as %2").arg(info.fileName(), QFileInfo(aside).fileName()));
-            unreadable_ = false;
-        } else {
-            if (error)
-                *error = QStringLiteral("could not keep the unreadable file %1 aside").arg(path_);
-            return false;
+        struct stat st{};
+        if (::lstat(QFile::encodeName(path_).constData(), &st) == 0) {
+            const std::optional<QString> aside = keepAside(path_, error);
+            if (!aside)
+                return false;
+            log.error(QStringLiteral("Kept unreadable %1 as %2").arg(info.fileName(), QFileInfo(*aside).fileName()));
         }
+        unreadable_ = false;
     }
     QSaveFile file(path_);
     if (!file.open(QIODevice::WriteOnly)) {

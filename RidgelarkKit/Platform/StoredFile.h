@@ -1,6 +1,10 @@
 #pragma once
 // One file the program keeps its state in. Writes are atomic; a file that exists but could not be
 // read or decoded is kept beside it as "<name>.unreadable" before the first write replaces it.
+//
+// Only a regular file of at most kMaxSize bytes is read: a device, a pipe, a folder or a larger
+// file in its place counts as unreadable, so whatever sits at the path can neither block nor
+// exhaust the program.
 #include <QByteArray>
 #include <QString>
 #include <optional>
@@ -9,12 +13,15 @@ class Logger;
 
 class StoredFile {
 public:
+    static constexpr qint64 kMaxSize = 16 * 1024 * 1024;
+
     explicit StoredFile(QString path);
 
     const QString& path() const { return path_; }
 
-    // The whole file, or nullopt when it is missing or cannot be read (a read error marks it
-    // unreadable; a missing file does not).
+    // The whole file, or nullopt when it is missing or cannot be read (anything but a missing
+    // file marks it unreadable). The first read of each StoredFile also removes temporary files
+    // an interrupted write of this path left behind ("<name>.XXXXXX").
     std::optional<QByteArray> read();
 
     // The caller could not decode what read() returned.
@@ -22,11 +29,21 @@ public:
     bool isMarkedUnreadable() const { return unreadable_; }
 
     // Replaces the file atomically, creating its folder when missing. A file marked unreadable is
-    // first renamed to "<name>.unreadable" (one log line through `log`). On failure returns false
-    // and puts the reason into `error`.
+    // first moved to the first free name of "<name>.unreadable", "<name>.unreadable.2", ... (one
+    // log line through `log`); an earlier copy is never replaced. On failure returns false and
+    // puts the reason into `error`; the next write tries again.
     bool write(const QByteArray& bytes, const Logger& log, QString* error = nullptr);
+
+    // Moves whatever is at `path` to the first free "<path>.unreadable[.N]" name without ever
+    // replacing anything there. Returns the name used, or nullopt with the reason in `error`.
+    static std::optional<QString> keepAside(const QString& path, QString* error = nullptr);
+
+    // Removes regular files named "<name>.XXXXXX" (six letters or digits) beside `path`: the
+    // temporary files of atomic writes that never finished.
+    static void removeStaleTemporaries(const QString& path);
 
 private:
     QString path_;
     bool unreadable_ = false;
+    bool swept_ = false;
 };

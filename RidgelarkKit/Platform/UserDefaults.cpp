@@ -18,6 +18,18 @@ const Logger& defaultsLog()
     return log;
 }
 
+// A date as stored: UTC in ISO 8601 with milliseconds. Nullopt for a date that text cannot carry
+// back (invalid, or a year that UTC pushes beyond four digits).
+std::optional<QString> dateText(const QDateTime& date)
+{
+    if (!date.isValid())
+        return std::nullopt;
+    const QString text = date.toUTC().toString(Qt::ISODateWithMs);
+    if (QDateTime::fromString(text, Qt::ISODateWithMs) != date)
+        return std::nullopt;
+    return text;
+}
+
 // Each value is written as a one-key object naming its type, so reading it back is exact.
 QJsonValue encode(const QVariant& v)
 {
@@ -30,7 +42,7 @@ QJsonValue encode(const QVariant& v)
         o[QStringLiteral("data")] = QString::fromLatin1(v.toByteArray().toBase64());
         break;
     case QMetaType::QDateTime:
-        o[QStringLiteral("date")] = v.toDateTime().toUTC().toString(Qt::ISODateWithMs);
+        o[QStringLiteral("date")] = dateText(v.toDateTime()).value_or(QString());
         break;
     case QMetaType::QVariantList: {
         QJsonArray a;
@@ -69,8 +81,8 @@ std::optional<QVariant> decode(const QJsonValue& j)
         return QVariant(QByteArray::fromBase64(value.toString().toLatin1()));
     if (type == QLatin1String("date") && value.isString()) {
         const QDateTime d = QDateTime::fromString(value.toString(), Qt::ISODateWithMs);
-        if (!d.isValid())
-            return std::nullopt;
+        if (!dateText(d))
+            return std::nullopt; // kept as it stands rather than rewritten as something unreadable
         return QVariant(d);
     }
     if (type == QLatin1String("array") && value.isArray()) {
@@ -105,8 +117,10 @@ QVariant normalized(const QVariant& v)
     case QMetaType::Double:
     case QMetaType::QString:
     case QMetaType::QByteArray:
-    case QMetaType::QDateTime:
         return v;
+    case QMetaType::QDateTime:
+        // A date the file could not give back is not stored, like any other unkept type.
+        return dateText(v.toDateTime()) ? v : QVariant();
     case QMetaType::Int:
     case QMetaType::UInt:
     case QMetaType::LongLong:
@@ -150,19 +164,45 @@ UserDefaults::UserDefaults(const QString& filePath, QObject* parent) : QObject(p
     const auto bytes = file_.read();
     if (!bytes)
         return;
-    QJsonParseError err{};
-    const QJsonDocument doc = QJsonDocument::fromJson(*bytes, &err);
-    if (err.error != QJsonParseError::NoError || !doc.isObject()) {
+    std::optional<Contents> contents = decodeFile(*bytes);
+    if (!contents) {
         file_.markUnreadable();
         defaultsLog().error(QStringLiteral("Preferences file %1 is unreadable; starting from defaults").arg(filePath));
         return;
     }
+    values_ = std::move(contents->values);
+    undecoded_ = std::move(contents->undecoded);
+    if (!undecoded_.isEmpty())
+        defaultsLog().info(QStringLiteral("Preferences file %1 holds %2 entries that do not decode; they are kept unchanged")
+                                .arg(filePath)
+                                .arg(undecoded_.size()));
+}
+
+std::optional<UserDefaults::Contents> UserDefaults::decodeFile(const QByteArray& bytes)
+{
+    QJsonParseError err{};
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &err);
+    if (err.error != QJsonParseError::NoError || !doc.isObject())
+        return std::nullopt;
+    Contents contents;
     const QJsonObject root = doc.object();
     for (auto it = root.begin(); it != root.end(); ++it) {
-        // One bad entry does not cost the others.
+        // One bad entry does not cost the others, and is itself kept as it stands until its key
+        // is set or removed.
         if (auto v = decode(it.value()))
-            values_.insert(it.key(), *v);
+            contents.values.insert(it.key(), *v);
+        else
+            contents.undecoded.insert(it.key(), it.value());
     }
+    return contents;
+}
+
+QByteArray UserDefaults::encodeFile(const Contents& contents)
+{
+    QJsonObject root = contents.undecoded;
+    for (auto it = contents.values.begin(); it != contents.values.end(); ++it)
+        root[it.key()] = encode(it.value());
+    return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }
 
 QString UserDefaults::defaultFilePath()
@@ -281,14 +321,20 @@ void UserDefaults::setObject(const QString& key, const QVariant& value)
     if (!n.isValid())
         return;
     values_.insert(key, n);
+    undecoded_.remove(key);
     save();
     emit valueChanged(key);
 }
 
 void UserDefaults::removeObject(const QString& key)
 {
-    if (!values_.remove(key))
+    const bool hadUndecoded = undecoded_.contains(key);
+    undecoded_.remove(key);
+    if (!values_.remove(key)) {
+        if (hadUndecoded)
+            save();
         return;
+    }
     save();
     emit valueChanged(key);
 }
@@ -297,10 +343,7 @@ void UserDefaults::save()
 {
     if (file_.path().isEmpty())
         return;
-    QJsonObject root;
-    for (auto it = values_.begin(); it != values_.end(); ++it)
-        root[it.key()] = encode(it.value());
     QString error;
-    if (!file_.write(QJsonDocument(root).toJson(QJsonDocument::Indented), defaultsLog(), &error))
+    if (!file_.write(encodeFile(Contents{values_, undecoded_}), defaultsLog(), &error))
         defaultsLog().error(QStringLiteral("Failed to save preferences: %1").arg(error));
 }

@@ -5,6 +5,7 @@
 #include "Platform/StoredFile.h"
 
 #include <QDateTime>
+#include <QJsonObject>
 #include <QObject>
 #include <QVariant>
 #include <optional>
@@ -46,11 +47,22 @@ public:
     void setDate(const QString& key, const QDateTime& value) { setObject(key, QVariant(value)); }
     void setArray(const QString& key, const QVariantList& value) { setObject(key, QVariant(value)); }
     void setDictionary(const QString& key, const QVariantMap& value) { setObject(key, QVariant(value)); }
-    // Stores a value of one of the kept types (ints become numbers); other types are ignored.
+    // Stores a value of one of the kept types (ints become numbers); other types, and dates the
+    // file cannot carry (past the year 9999 in UTC), are ignored.
     void setObject(const QString& key, const QVariant& value);
     void removeObject(const QString& key);
 
     const QString& filePath() const { return file_.path(); }
+
+    // The file form: one JSON object, each value a one-key object naming its type. Entries that do
+    // not decode are kept apart, so that a rewrite carries them unchanged.
+    struct Contents {
+        QVariantMap values;
+        QJsonObject undecoded;
+    };
+    // Nullopt when the text is no JSON object.
+    static std::optional<Contents> decodeFile(const QByteArray& bytes);
+    static QByteArray encodeFile(const Contents& contents);
 
 signals:
     void valueChanged(const QString& key);
@@ -60,4 +72,5 @@ private:
 
     StoredFile file_;
     QVariantMap values_;
+    QJsonObject undecoded_; // entries of the file that do not decode, written back as they were
 };

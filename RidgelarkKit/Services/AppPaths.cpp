@@ -57,6 +57,29 @@ QString privateTemporaryFolder()
     return named;
 }
 
+QString runtimeFolder()
+{
+    const QString xdg = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!xdg.isEmpty() && QDir::isAbsolutePath(xdg)) {
+        struct stat st{};
+        if (::stat(QFile::encodeName(xdg).constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid()
+            && (st.st_mode & 077) == 0)
+            return QDir::cleanPath(xdg);
+    }
+    return privateTemporaryFolder();
+}
+
+QString profileKey()
+{
+    QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (config.isEmpty() || !QDir::isAbsolutePath(config))
+        config = QDir::homePath() + QStringLiteral("/.config");
+    QString data = applicationSupportDirectory();
+    if (data.isEmpty())
+        data = privateTemporaryFolder();
+    return QDir::cleanPath(config) + QLatin1Char('\n') + QDir::cleanPath(data);
+}
+
 QString appSupportFolder()
 {
     QString base = applicationSupportDirectory();

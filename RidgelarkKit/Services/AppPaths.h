@@ -15,4 +15,9 @@ QString applicationSupportDirectory();
 // A folder under the temporary directory that only this user can reach: "ridgelark-<uid>" when it
 // is a real directory owned by the user (its mode is tightened to 0700), else a fresh unique one.
 QString privateTemporaryFolder();
+// The folder for this session's sockets and locks: $XDG_RUNTIME_DIR when it is an absolute path to
+// a directory of this user that nobody else can reach, else privateTemporaryFolder().
+QString runtimeFolder();
+// What tells one profile from another: the configuration folder and the data folder in use.
+QString profileKey();
 }

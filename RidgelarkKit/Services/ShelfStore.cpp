@@ -34,27 +34,33 @@ QString uuidText(const QUuid& id)
     return id.toString(QUuid::WithoutBraces).toUpper();
 }
 
-// Paths are compared as text up to canonical equivalence, so a composed and a decomposed accented
-// letter name the same file.
-QString comparable(const QString& path)
-{
-    return path.normalized(QString::NormalizationForm_D);
-}
-
-// The local path a URL names, or an empty string when it names none.
-QString localPath(const QUrl& url)
+// The path a URL names, as the bytes the file system knows it by (percent escapes decoded), or
+// nullopt when it names no local file.
+std::optional<QByteArray> localPathBytes(const QUrl& url)
 {
     if (!url.isValid() || url.scheme() != QLatin1String("file"))
-        return {};
+        return std::nullopt;
     const QString host = url.host();
     if (!host.isEmpty() && host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) != 0)
-        return {};
-    QString path = url.path(QUrl::FullyDecoded);
-    if (!QDir::isAbsolutePath(path))
-        return {};
-    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
+        return std::nullopt;
+    QByteArray path = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+    if (!path.startsWith('/'))
+        return std::nullopt;
+    while (path.size() > 1 && path.endsWith('/'))
         path.chop(1);
     return path;
+}
+
+// The path as stored text when the text gives back exactly these bytes: file names that are no
+// valid UTF-8, and names with a NUL byte (which no file can have), cannot be stored.
+std::optional<QString> storablePath(const QByteArray& bytes)
+{
+    if (bytes.contains('\0'))
+        return std::nullopt;
+    QString text = QString::fromUtf8(bytes);
+    if (text.toUtf8() != bytes)
+        return std::nullopt;
+    return text;
 }
 
 } // namespace
@@ -109,12 +115,19 @@ std::optional<QList<ShelfItem>> ShelfStore::decode(const QByteArray& bytes)
 
 void ShelfStore::add(const QUrl& url)
 {
-    const QString path = localPath(url);
-    if (path.isEmpty())
+    const std::optional<QByteArray> bytes = localPathBytes(url);
+    if (!bytes)
         return;
-    const QString key = comparable(path);
+    const std::optional<QString> stored = storablePath(*bytes);
+    if (!stored) {
+        shelfLog().error(QStringLiteral("Not adding %1 to the shelf: its name cannot be stored exactly")
+                             .arg(QString::fromLatin1(bytes->toPercentEncoding("/"))));
+        return;
+    }
+    const QString& path = *stored;
+    // The file system compares names byte for byte: two spellings of one letter are two files.
     const bool known = std::any_of(items_.cbegin(), items_.cend(),
-                                   [&](const ShelfItem& item) { return comparable(item.path) == key; });
+                                   [&](const ShelfItem& item) { return item.path == path; });
     if (known)
         return;
     items_.append(ShelfItem{QUuid::createUuid(), path});
@@ -132,5 +145,7 @@ void ShelfStore::remove(const QUuid& id)
 void ShelfStore::save()
 {
     // A failed write leaves the shelf as changed in memory; the next change tries again.
-    file_.write(encode(items_), shelfLog());
+    QString error;
+    if (!file_.write(encode(items_), shelfLog(), &error))
+        shelfLog().error(QStringLiteral("Failed to save shelf: %1").arg(error));
 }

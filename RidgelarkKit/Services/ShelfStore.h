@@ -29,8 +29,9 @@ public:
     const QString& filePath() const { return file_.path(); }
 
     // Appends the URL's path with a fresh id and saves. Ignored: URLs that are not local file URLs
-    // with an absolute path, and paths already on the shelf (canonically equal spellings count as
-    // the same path).
+    // with an absolute path, and paths already on the shelf (compared byte for byte, as the file
+    // system does). Refused with a log line: paths the file cannot hold exactly (names that are
+    // no valid UTF-8, or hold a NUL byte).
     void add(const QUrl& url);
 
     // Removes every entry with `id` and saves, also when none matched.

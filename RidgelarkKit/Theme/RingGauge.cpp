@@ -39,6 +39,15 @@ void RingGauge::setValue(double value)
     });
 }
 
+void RingGauge::setColors(const QColor& tint, const QColor& track)
+{
+    if (tint == tint_ && track == track_)
+        return;
+    tint_ = tint;
+    track_ = track;
+    update();
+}
+
 void RingGauge::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
@@ -100,5 +109,6 @@ void RingGauge::paintRing(QPainter& p, const QRectF& rect, double fraction, doub
 void RingGauge::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    paintRing(p, QRectF(rect()), shown_, lineWidth_, tint_, track_);
+    // A gauge painted before it was ever shown (an off-screen rendering) shows its value.
+    paintRing(p, QRectF(rect()), appeared_ ? shown_ : clampedFraction(value_), lineWidth_, tint_, track_);
 }

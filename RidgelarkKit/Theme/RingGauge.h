@@ -17,6 +17,9 @@ public:
 
     void setValue(double value);
     double value() const { return value_; }
+    // Changes the arc's and the track's colours (a repaint only when they differ).
+    void setColors(const QColor& tint, const QColor& track);
+    QColor tint() const { return tint_; }
     // The fraction drawn at this moment (animated).
     double shownFraction() const { return shown_; }
     bool appeared() const { return appeared_; }

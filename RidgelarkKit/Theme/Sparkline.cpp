@@ -27,6 +27,14 @@ void Sparkline::setValues(std::vector<double> values)
     update();
 }
 
+void Sparkline::setColor(const QColor& color)
+{
+    if (color == color_)
+        return;
+    color_ = color;
+    update();
+}
+
 std::vector<QPointF> Sparkline::points(const std::vector<double>& values, const QSizeF& size)
 {
     std::vector<QPointF> out;
@@ -100,5 +108,6 @@ void Sparkline::showEvent(QShowEvent* event)
 void Sparkline::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    paintChart(p, QRectF(rect()), values_, color_, reveal_);
+    // A chart painted before it was ever shown (an off-screen rendering) is drawn whole.
+    paintChart(p, QRectF(rect()), values_, color_, revealed_ ? reveal_ : 1.0);
 }

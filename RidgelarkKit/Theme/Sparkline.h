@@ -14,6 +14,8 @@ public:
 
     void setValues(std::vector<double> values);
     const std::vector<double>& values() const { return values_; }
+    void setColor(const QColor& color);
+    const QColor& color() const { return color_; }
 
     static std::vector<QPointF> points(const std::vector<double>& values, const QSizeF& size);
     static QPainterPath linePath(const std::vector<QPointF>& points, double height, bool closed);

@@ -113,6 +113,7 @@ const QHash<QString, QString>& table()
         {"chart.line.uptrend.xyaxis", "trending_up"},
         {"gauge.with.dots.needle.33percent", "speed"},
         {"info.circle", "info"},
+        {"macbook", "laptop_mac"},
         {"network", "lan"},
         {"wifi", "wifi"},
         {"internaldrive", "storage"},

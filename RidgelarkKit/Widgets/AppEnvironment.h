@@ -13,6 +13,8 @@ class ShelfStore;
 class SystemStatusMonitor;
 class WeatherStore;
 class SunMoonStore;
+class SystemHistoryStore;
+class SystemCounters;
 
 struct AppEnvironment {
     TileInteraction* interaction = nullptr;
@@ -25,5 +27,9 @@ struct AppEnvironment {
     SystemStatusMonitor* statusMonitor = nullptr;
     WeatherStore* weatherStore = nullptr;
     SunMoonStore* sunMoonStore = nullptr;
+    SystemHistoryStore* systemHistory = nullptr;
+    // The machine's counters, which the CPU, network, disk and system information tiles read
+    // through readers of their own.
+    SystemCounters* systemCounters = nullptr;
     // Later stores join here, one non-owning pointer each, defaulting to nullptr.
 };

@@ -4,6 +4,7 @@
 #include "Services/AppPaths.h"
 #include "Widgets/WidgetRegistry.h"
 
+#include <QSet>
 #include <algorithm>
 #include <cstdint>
 #include <limits>
@@ -76,7 +77,9 @@ GridStore::GridStore(const std::optional<QString>& fileURL, QObject* parent)
             file_.markUnreadable();
     }
     layout_ = loaded ? std::move(*loaded) : GridLayout::defaultLayout();
-    if (normalizePlacements())
+    const bool renamed = repairDuplicateIds();
+    const bool moved = normalizePlacements();
+    if (renamed || moved)
         save();
 }
 
@@ -91,8 +94,9 @@ WidgetInstance* GridStore::find(const QUuid& id)
 void GridStore::save()
 {
     QString error;
-    // A failed write is dropped: the layout in memory stays, and the next change writes again.
-    file_.write(layout_.toJson(), gridLog(), &error);
+    // The layout in memory stays as it is, and the next change writes again.
+    if (!file_.write(layout_.toJson(), gridLog(), &error))
+        gridLog().error(QStringLiteral("Failed to save grid: %1").arg(error));
 }
 
 void GridStore::commit()
@@ -252,6 +256,30 @@ std::optional<GridCell> GridStore::firstFreeSlot(WidgetSize size, int page, cons
                 return GridCell{col, row};
         }
     return std::nullopt;
+}
+
+// Gives every instance an id of its own: the first of several with one id keeps it, each later
+// one gets a fresh id. Returns whether any id changed.
+bool GridStore::repairDuplicateIds()
+{
+    QSet<QUuid> seen;
+    bool repaired = false;
+    for (WidgetInstance& i : layout_.instances) {
+        if (!seen.contains(i.id)) {
+            seen.insert(i.id);
+            continue;
+        }
+        QUuid fresh;
+        do
+            fresh = QUuid::createUuid();
+        while (seen.contains(fresh));
+        gridLog().info(QStringLiteral("Instance %1 appears twice; the later one is now %2")
+                           .arg(i.id.toString(QUuid::WithoutBraces), fresh.toString(QUuid::WithoutBraces)));
+        i.id = fresh;
+        seen.insert(fresh);
+        repaired = true;
+    }
+    return repaired;
 }
 
 // Gives every instance a cell of its own: per page, placed instances keep their cells in the

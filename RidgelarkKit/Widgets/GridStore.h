@@ -20,7 +20,7 @@ public:
     // `fileURL` is the path of the layout file; nullopt means AppPaths::appSupportFile("grid.json").
     // A missing, unreadable or undecodable file gives the first-run layout (an unreadable one is
     // kept as grid.json.unreadable before the first save); nothing is written unless the repair
-    // of the placements changed something.
+    // of ids (a repeated id gets a fresh one) or placements changed something.
     explicit GridStore(const std::optional<QString>& fileURL = std::nullopt, QObject* parent = nullptr);
 
     const GridLayout& layout() const { return layout_; }
@@ -60,6 +60,7 @@ signals:
 private:
     void save();
     void commit();
+    bool repairDuplicateIds();
     bool normalizePlacements();
     WidgetInstance* find(const QUuid& id);
 

@@ -3,8 +3,13 @@
 #include "Platform/Log.h"
 #include "Widgets/AnalogClockWidget.h"
 #include "Widgets/ClockWidget.h"
+#include "Widgets/DiskWidget.h"
 #include "Widgets/GitHubStatusWidget.h"
+#include "Widgets/NetworkWidget.h"
 #include "Widgets/SunMoonWidget.h"
+#include "Widgets/SystemInfoWidget.h"
+#include "Widgets/SystemWidget.h"
+#include "Widgets/UsageGraphWidget.h"
 #include "Widgets/WeatherWidget.h"
 
 #include <QHash>
@@ -34,12 +39,12 @@ const GalleryRow kGallery[] = {
     {"media", nullptr},
     {"battery", nullptr},
     {"batteryhealth", nullptr},
-    {"system", nullptr},
-    {"usagegraph", nullptr},
-    {"sysinfo", nullptr},
+    {"system", [] { return SystemWidget::definition(); }},
+    {"usagegraph", [] { return UsageGraphWidget::definition(); }},
+    {"sysinfo", [] { return SystemInfoWidget::definition(); }},
     {"temperature", nullptr},
-    {"network", nullptr},
-    {"disk", nullptr},
+    {"network", [] { return NetworkWidget::definition(); }},
+    {"disk", [] { return DiskWidget::definition(); }},
     {"calendar", nullptr},
     {"events", nullptr},
     {"reminders", nullptr},

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # `--render-widgets <folder>` writes one PNG per widget kind and allowed size, prints its two
-# result lines and exits 0, with no display and under an X server alike; a folder that cannot be
-# made fails with RENDER_FAIL and status 1.
+# result lines and exits 0, with no display, with a display that does not answer and under an X
+# server alike; a folder that cannot be made fails with RENDER_FAIL and status 1.
 source "$(dirname "$0")/lib.sh"
 E2E_BIN="$(realpath "$E2E_BIN")"
 
@@ -48,6 +48,11 @@ check_render() {
 # No display at all.
 unset DISPLAY
 check_render headless
+
+# A display that is named but does not answer.
+dead=900
+while [ -e "/tmp/.X11-unix/X$dead" ] || [ -e "/tmp/.X$dead-lock" ]; do dead=$((dead + 1)); done
+DISPLAY=":$dead" check_render unanswered
 
 # Under an X server.
 e2e_start_x

@@ -6,6 +6,7 @@
 #include "Platform/PlatformServices.h"
 #include "support/Fakes.h"
 #include "support/StatusFakes.h"
+#include "support/SystemFakes.h"
 
 #include <memory>
 
@@ -33,6 +34,7 @@ struct FakePlatform {
     std::shared_ptr<FakeMicrophoneMuteSource> microphone = std::make_shared<FakeMicrophoneMuteSource>();
     std::shared_ptr<FakeDoNotDisturbSource> doNotDisturb = std::make_shared<FakeDoNotDisturbSource>();
     std::shared_ptr<LoginItemBackend> loginItems = std::make_shared<MemoryLoginItem>();
+    std::shared_ptr<FakeSystemCounters> systemCounters = std::make_shared<FakeSystemCounters>();
 
     PlatformServices services()
     {
@@ -44,6 +46,7 @@ struct FakePlatform {
         s.microphone = microphone;
         s.doNotDisturb = doNotDisturb;
         s.loginItems = loginItems;
+        s.systemCounters = systemCounters;
         return s;
     }
 

@@ -5,6 +5,7 @@
 #include "Platform/UserDefaults.h"
 #include "Widgets/GridLayout.h"
 #include "Services/AppSettings.h"
+#include "Services/SystemHistoryStore.h"
 #include "Widgets/GridStore.h"
 #include "Widgets/TickCoordinator.h"
 #include "support/ControllerFixture.h"
@@ -312,6 +313,40 @@ TEST(RectString, TruncatesTowardZero)
 {
     EXPECT_EQ(rectString(QRectF(100.7, -3.2, 536.9, 300.1)), "(100,-3 536x300)");
     EXPECT_EQ(rectString(QRectF(-0.5, 0, 0, 0)), "(0,0 0x0)");
+}
+
+TEST_F(ControllerTest, HistorySamplesWhileExpandedOrWhileAUsageGraphIsPlaced)
+{
+    auto& c = make();
+    SystemHistoryStore* history = c.systemHistory();
+    EXPECT_FALSE(history->isSampling());
+    c.setExpanded(true);
+    EXPECT_TRUE(history->isSampling());
+    c.setExpanded(false);
+    EXPECT_FALSE(history->isSampling());
+
+    // A graph on another page keeps sampling through collapse; removing it stops it.
+    c.grid()->addPage();
+    c.grid()->add(QStringLiteral("usagegraph"), 1);
+    EXPECT_TRUE(history->isSampling());
+    c.setExpanded(true);
+    c.setExpanded(false);
+    EXPECT_TRUE(history->isSampling());
+    const auto graphs = c.grid()->instances(1);
+    ASSERT_EQ(graphs.size(), 1u);
+    c.grid()->remove(graphs.front().id);
+    EXPECT_FALSE(history->isSampling());
+}
+
+TEST_F(ControllerTest, AGraphInTheSavedLayoutSamplesFromStart)
+{
+    {
+        GridStore saved;
+        saved.add(QStringLiteral("usagegraph"), 0);
+    }
+    auto& c = make();
+    EXPECT_TRUE(c.systemHistory()->isSampling());
+    EXPECT_FALSE(c.viewModel()->isExpanded());
 }
 
 TEST_F(ControllerTest, WindowManagerKeepingItsBarOnTopMovesThePanelBelowTheBar)

@@ -3,6 +3,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTimeZone>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -97,4 +100,52 @@ TEST(UserDefaults, RemovingAndSignalling)
     d.removeObject("i");
     EXPECT_EQ(changed, (QStringList{"i", "i"}));
     EXPECT_FALSE(d.contains("i"));
+}
+
+// Entries that do not decode as a typed value survive every rewrite as they stood, until their
+// own key is set or removed.
+TEST(UserDefaults, UndecodableEntriesAreCarriedThroughRewrites)
+{
+    QTemporaryDir dir;
+    const QByteArray original = R"({
+        "good": {"bool": true},
+        "wrongType": {"number": "seven"},
+        "bare": 5,
+        "twoKeys": {"bool": true, "string": "x"},
+        "badDate": {"date": "yesterday"},
+        "farDate": {"date": "9999-12-31T23:59:59.999-01:00"},
+        "nested": {"array": [{"bool": true}, {"color": "red"}]},
+        "replaced": {"future": 1},
+        "removed": {"future": 2}
+    })";
+    const QString path = writeFile(dir.filePath("defaults.json"), original);
+    {
+        UserDefaults d(path);
+        EXPECT_EQ(d.boolForKey("good"), true);
+        EXPECT_FALSE(d.contains("wrongType"));
+        EXPECT_FALSE(d.contains("farDate")); // in UTC past the year 9999: no text could carry it back
+        d.setDate("tooFar", QDateTime(QDate(9999, 12, 31), QTime(23, 30), QTimeZone(-3600)));
+        EXPECT_FALSE(d.contains("tooFar"));
+        d.setString("new", "value");
+        d.setDouble("replaced", 3);
+        d.removeObject("removed");
+    }
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QJsonObject saved = QJsonDocument::fromJson(f.readAll()).object();
+    const QJsonObject before = QJsonDocument::fromJson(original).object();
+    for (const char* key : {"wrongType", "bare", "twoKeys", "badDate", "farDate", "nested"})
+        EXPECT_EQ(saved.value(key), before.value(key)) << key;
+    EXPECT_EQ(saved.value("replaced"), QJsonValue(QJsonObject{{"number", 3}}));
+    EXPECT_FALSE(saved.contains("removed"));
+    EXPECT_EQ(saved.value("new"), QJsonValue(QJsonObject{{"string", "value"}}));
+    EXPECT_FALSE(QFile::exists(path + ".unreadable"));
+
+    // Removing only an undecodable entry rewrites the file without it.
+    UserDefaults d(path);
+    d.removeObject("bare");
+    EXPECT_EQ(d.object("replaced").toDouble(), 3.0);
+    f.close();
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(QJsonDocument::fromJson(f.readAll()).object().contains("bare"));
 }

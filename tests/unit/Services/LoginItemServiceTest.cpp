@@ -4,6 +4,7 @@
 #include "Platform/Log.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -161,4 +162,30 @@ TEST(LoginItemService, RefusedWriteIsLoggedAsRegisterFailure)
         logged = logged || (r.category == "LoginItem" && r.level == LogLevel::Error
                             && r.message.startsWith("Login item register failed: "));
     EXPECT_TRUE(logged) << cap.messages().join('\n').toStdString();
+}
+
+// A program path that is no valid UTF-8 cannot be written into a desktop entry: registration
+// fails with the usual log line, no entry is written, and the switch stays off. A path with a
+// percent sign is written with it escaped.
+TEST(LoginItemService, ProgramPathThatTextCannotHoldIsNotRegistered)
+{
+    QTemporaryDir dir;
+    auto backend = std::make_unique<XdgAutostartLoginItem>(dir.path(), QByteArray("/opt/caf\xE9/ridgelark"));
+    const QString entry = backend->entryPath();
+    LoginItemService service(std::move(backend));
+    LogCapture cap;
+    service.setEnabled(true);
+    EXPECT_FALSE(service.isEnabled());
+    EXPECT_FALSE(QFileInfo::exists(entry));
+    ASSERT_EQ(cap.records().size(), 1u) << cap.messages().join('\n').toStdString();
+    EXPECT_EQ(cap.records()[0].level, LogLevel::Error);
+    EXPECT_TRUE(cap.records()[0].message.startsWith("Login item register failed: the program's path /opt/caf%E9/ridgelark"))
+        << cap.records()[0].message.toStdString();
+
+    LoginItemService percent(std::make_unique<XdgAutostartLoginItem>(dir.path(), QByteArray("/opt/100%/ridgelark")));
+    percent.setEnabled(true);
+    EXPECT_TRUE(percent.isEnabled());
+    QFile f(entry);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.readAll().contains("\nExec=/opt/100%%/ridgelark\n"));
 }

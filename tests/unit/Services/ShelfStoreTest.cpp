@@ -92,7 +92,7 @@ TEST(ShelfStore, RejectedUrlsChangeAndWriteNothing)
 
     const QUrl rejected[] = {
         QUrl::fromLocalFile(QString::fromUtf8("/home/me/Caf\xC3\xA9.txt")),   // the same path
-        QUrl::fromLocalFile(QString::fromUtf8("/home/me/Cafe\xCC\x81.txt")),  // e + combining acute
+        QUrl("file:///home/me/Caf%C3%A9.txt"),                              // the same, escaped
         QUrl("https://example.org/file.txt"),
         QUrl("mailto:me@example.org"),
         QUrl("file://fileserver/share/report.pdf"), // not on this machine
@@ -183,4 +183,34 @@ TEST(ShelfStore, UndecodableFileIsKeptAsideBeforeTheFirstSave)
     // Only the first save keeps the file aside; the next ones replace shelf.json as usual.
     store.add(QUrl::fromLocalFile("/home/me/other.txt"));
     EXPECT_EQ(readAll(fx.file + ".unreadable"), broken);
+}
+
+// Paths are kept exactly as the file system knows them: a name that text cannot hold byte for byte
+// is refused with a log line instead of being stored as some other name, and two spellings of one
+// letter are two files.
+TEST(ShelfStore, PathsAreStoredExactlyOrNotAtAll)
+{
+    ShelfFixture fx;
+    ShelfStore store(fx.file);
+    LogCapture cap;
+    const QUrl refused[] = {
+        QUrl::fromEncoded("file:///home/me/caf%E9.txt"),       // Latin-1 name
+        QUrl::fromEncoded("file:///home/me/bad%C3%28.txt"),    // broken UTF-8 sequence
+        QUrl::fromEncoded("file:///home/me/a%00b.txt"),        // NUL byte
+        QUrl::fromEncoded("file:///home/me/%ED%A0%80.txt"),    // encoded surrogate
+    };
+    for (const QUrl& url : refused)
+        store.add(url);
+    EXPECT_TRUE(store.items().isEmpty());
+    EXPECT_FALSE(QFile::exists(fx.file));
+    EXPECT_EQ(cap.records().size(), std::size(refused));
+    for (const LogRecord& r : cap.records())
+        EXPECT_TRUE(r.message.startsWith("Not adding /home/me/")) << r.message.toStdString();
+
+    store.add(QUrl::fromLocalFile(QString::fromUtf8("/home/me/Caf\xC3\xA9.txt")));  // composed
+    store.add(QUrl::fromLocalFile(QString::fromUtf8("/home/me/Cafe\xCC\x81.txt"))); // e + combining acute
+    store.add(QUrl::fromEncoded("file:///home/me/50%25%20off.txt"));
+    EXPECT_EQ(paths(ShelfStore(fx.file)),
+              (QStringList{QString::fromUtf8("/home/me/Caf\xC3\xA9.txt"), QString::fromUtf8("/home/me/Cafe\xCC\x81.txt"),
+                           "/home/me/50% off.txt"}));
 }

@@ -380,3 +380,65 @@ TEST_F(GridStoreTest, TheDefaultFileIsGridJsonInTheApplicationFolder)
     GridStore store;
     EXPECT_EQ(store.fileURL(), qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Ridgelark/grid.json"));
 }
+
+// An id used twice: each tile stays drawn in a cell of its own, the later one gets a fresh id
+// (saved once at load), and removing one leaves the other.
+TEST_F(GridStoreTest, RepeatedIdsGetFreshOnesAtLoad)
+{
+    WidgetInstance first = make(WidgetSize::small, 0, 0, 0);
+    WidgetInstance second = make(WidgetSize::small, 0, 0, 1);
+    second.id = first.id;
+    WidgetInstance third = make(WidgetSize::small, 2, 0, 2);
+    third.id = first.id;
+    const WidgetInstance other = make(WidgetSize::small, 3, 0, 3);
+    writeLayout({first, second, third, other});
+
+    GridStore store(path());
+    const auto& list = store.layout().instances;
+    ASSERT_EQ(list.size(), 4u);
+    EXPECT_EQ(list[0].id, first.id);
+    EXPECT_NE(list[1].id, first.id);
+    EXPECT_NE(list[2].id, first.id);
+    EXPECT_NE(list[1].id, list[2].id);
+    EXPECT_EQ(list[3], other);
+    EXPECT_EQ(list[2].col, 2); // only the id changed
+    EXPECT_NE(list[1].col, list[0].col);
+    EXPECT_EQ(fileLayout(), store.layout());
+
+    const QByteArray saved = fileBytes();
+    GridStore again(path());
+    EXPECT_EQ(again.layout(), store.layout());
+    EXPECT_EQ(fileBytes(), saved);
+
+    again.remove(first.id);
+    EXPECT_EQ(again.layout().instances.size(), 3u);
+    EXPECT_EQ(again.instances(0).size(), 3u);
+}
+
+// A save that fails says why, and the next change saves again.
+TEST_F(GridStoreTest, FailedSaveIsLoggedAndRetriedAtTheNextChange)
+{
+    const QString blocked = dir.filePath(QStringLiteral("blocked"));
+    {
+        QFile f(blocked);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly)); // a file where the folder should be
+    }
+    const QString file = blocked + QStringLiteral("/grid.json");
+    GridStore store(file);
+    LogCapture cap;
+    store.addPage();
+    EXPECT_EQ(store.layout().pageCount, 2);
+    ASSERT_EQ(cap.records().size(), 1u);
+    EXPECT_EQ(cap.records()[0].level, LogLevel::Error);
+    EXPECT_TRUE(cap.records()[0].message.startsWith(QStringLiteral("Failed to save grid: ")));
+    EXPECT_GT(cap.records()[0].message.size(), QStringLiteral("Failed to save grid: ").size());
+
+    QFile::remove(blocked);
+    store.addPage();
+    const std::optional<GridLayout> saved = GridLayout::fromJson([&] {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }());
+    ASSERT_TRUE(saved.has_value());
+    EXPECT_EQ(saved->pageCount, 3);
+}

@@ -1,0 +1,48 @@
+#pragma once
+// One running copy per profile. The first copy holds an advisory lock on a file named after the
+// profile and listens on a local socket beside it; a later start on the same profile finds the
+// lock taken and asks the holder, through that socket, to open its panel. The listening socket
+// costs nothing while nobody connects: no timer, no polling.
+#include <QObject>
+#include <QString>
+#include <memory>
+
+class QLocalServer;
+
+class InstanceLock : public QObject {
+    Q_OBJECT
+public:
+    enum class State { Held, HeldElsewhere, Unavailable };
+
+    // `folder` holds the lock file and the socket (a private per-user folder such as
+    // $XDG_RUNTIME_DIR); `profileKey` tells profiles apart (any text; only its hash is used).
+    InstanceLock(QString folder, const QString& profileKey, QObject* parent = nullptr);
+    ~InstanceLock() override;
+
+    // Takes the lock without waiting; needs no event loop. Held: this copy is the first (the lock
+    // lasts until the object or the process ends). HeldElsewhere: another process holds it.
+    // Unavailable: the lock file cannot be made; the caller runs without one.
+    State acquire();
+    // The process id written by the holder, 0 when unknown.
+    qint64 holderPid() const;
+
+    // While held: accepts requests from later starts and emits activationRequested() for each.
+    // Needs a Qt application object. False when the socket cannot be set up.
+    bool listen();
+    void stopListening();
+    // While held elsewhere: asks the holder to open its panel and waits up to `timeoutMs` for its
+    // answer. True when it answered.
+    bool requestActivation(int timeoutMs = 2000) const;
+
+    QString lockPath() const;
+    QString socketPath() const;
+
+signals:
+    void activationRequested();
+
+private:
+    QString folder_;
+    QString baseName_;
+    int fd_ = -1;
+    QLocalServer* server_ = nullptr;
+};

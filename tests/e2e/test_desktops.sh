@@ -1,0 +1,131 @@
+#!/usr/bin/env bash
+# The panel under real desktops: each window manager with its own top bar, started here under a
+# private X server and session bus. In each, the collapsed panel is visible against the desktop,
+# hovering the top centre expands it, leaving collapses it, and hovering again expands it again.
+# A desktop whose programs are not installed, or that does not start here, is skipped and named.
+source "$(dirname "$0")/lib.sh"
+
+desktop_pids=()
+stop_desktop() {
+    [ -n "$E2E_APP_PID" ] && kill "$E2E_APP_PID" 2>/dev/null || true
+    for p in "${desktop_pids[@]}"; do kill "$p" 2>/dev/null || true; done
+    [ -n "$E2E_X_PID" ] && kill "$E2E_X_PID" 2>/dev/null || true
+    wait 2>/dev/null || true
+    desktop_pids=()
+    E2E_APP_PID=""
+    E2E_X_PID=""
+}
+
+start_session_bus() {
+    dbus-daemon --session --fork --print-address=1 --print-pid=1 >"$E2E_TMP/bus"
+    export DBUS_SESSION_BUS_ADDRESS="$(sed -n 1p "$E2E_TMP/bus")"
+    desktop_pids+=("$(sed -n 2p "$E2E_TMP/bus")")
+}
+
+tint2_top() {
+    cat >"$E2E_TMP/tint2rc" <<'RC'
+rounded = 0
+border_width = 0
+background_color = #3a5f8a 100
+border_color = #3a5f8a 100
+disable_transparency = 1
+panel_items = T
+panel_position = top center horizontal
+panel_size = 100% 30
+panel_layer = top
+panel_background_id = 1
+RC
+    tint2 -c "$E2E_TMP/tint2rc" >/dev/null 2>&1 &
+    desktop_pids+=($!)
+}
+
+start_desktop() {
+    case "$1" in
+    openbox)
+        openbox --sm-disable >/dev/null 2>&1 & desktop_pids+=($!)
+        tint2_top ;;
+    xfce)
+        mkdir -p "$XDG_CONFIG_HOME/xfce4/xfconf/xfce-perchannel-xml"
+        cp /etc/xdg/xfce4/panel/default.xml "$XDG_CONFIG_HOME/xfce4/xfconf/xfce-perchannel-xml/xfce4-panel.xml"
+        xfwm4 --replace >/dev/null 2>&1 & desktop_pids+=($!)
+        sleep 1
+        xfce4-panel >/dev/null 2>&1 & desktop_pids+=($!) ;;
+    kwin)
+        kwin_x11 --replace >/dev/null 2>&1 & desktop_pids+=($!)
+        sleep 2
+        tint2_top ;;
+    esac
+}
+
+needs() {
+    case "$1" in
+    openbox) command -v openbox && command -v tint2 ;;
+    xfce) command -v xfwm4 && command -v xfce4-panel && [ -f /etc/xdg/xfce4/panel/default.xml ] ;;
+    kwin) command -v kwin_x11 && command -v tint2 ;;
+    esac >/dev/null 2>&1
+}
+
+# Waits until the top 20 rows at the left of the screen show something other than black (the
+# bar is up).
+wait_bar() {
+    for _ in $(seq 100); do
+        import -window root -crop 200x20+20+5 "$E2E_TMP/bar.png" 2>/dev/null || true
+        [ -s "$E2E_TMP/bar.png" ] && [ "$(convert "$E2E_TMP/bar.png" -format '%[fx:mean>0.02]' info:)" = 1 ] && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+count() { grep -c "^$1 frame" "$E2E_STDERR" || true; }
+
+ran=0
+for desktop in openbox xfce kwin; do
+    if ! needs "$desktop"; then
+        echo "SKIP $desktop: not installed"
+        continue
+    fi
+    : >"$E2E_STDERR"
+    e2e_start_x 1920x1080x24
+    start_session_bus
+    xsetroot -solid '#6a8f3a' 2>/dev/null || true
+    start_desktop "$desktop"
+    if ! wait_bar; then
+        echo "SKIP $desktop: its bar did not come up"
+        stop_desktop
+        continue
+    fi
+    mkdir -p "$XDG_CONFIG_HOME/Ridgelark"
+    echo '{"ridgelark.onboardingCompleted":{"bool":true}}' >"$XDG_CONFIG_HOME/Ridgelark/defaults.json"
+    xdotool mousemove 300 600
+    e2e_start_app RIDGELARK_DEBUG_SIGNALS=1
+    e2e_wait_line "Notch panel ordered front"
+    win=$(e2e_window)
+    sleep 1
+    read -r x y w h <<<"$(e2e_geometry "$win")"
+    # Visible: the middle of the collapsed panel is black, the desktop beside it is not.
+    shot=$(e2e_screenshot "$desktop-collapsed")
+    cx=$((x + w / 2)); cy=$((y + h / 2))
+    inside=$(convert "$shot" -format "%[fx:p{$cx,$cy}.r+p{$cx,$cy}.g+p{$cx,$cy}.b]" info:)
+    beside=$(convert "$shot" -format "%[fx:p{$((x - 60)),$cy}.r+p{$((x - 60)),$cy}.g+p{$((x - 60)),$cy}.b]" info:)
+    awk -v i="$inside" -v b="$beside" 'BEGIN { exit !(i < 0.05 && b > 0.1) }' ||
+        fail "$desktop: collapsed panel at $x,$y ${w}x$h not visible (inside $inside, beside $beside)"
+    for round in 1 2; do
+        xdotool mousemove $((x + w / 2)) $((y + h / 2))
+        for _ in $(seq 80); do [ "$(count EXPANDED)" -ge "$round" ] && break; sleep 0.05; done
+        [ "$(count EXPANDED)" -ge "$round" ] || fail "$desktop: hover $round did not expand the panel (window at $x,$y)"
+        e2e_wait_geometry "$win" "536 358"
+        # Inside the lower part of the expanded panel it stays open.
+        read -r ex ey ew eh <<<"$(e2e_geometry "$win")"
+        xdotool mousemove $((ex + ew / 2)) $((ey + eh - 30)); sleep 0.8
+        [ "$(count COLLAPSED)" -lt "$round" ] || fail "$desktop: collapsed with the pointer inside the panel"
+        xdotool mousemove 300 600
+        for _ in $(seq 80); do [ "$(count COLLAPSED)" -ge "$round" ] && break; sleep 0.05; done
+        [ "$(count COLLAPSED)" -ge "$round" ] || fail "$desktop: leave $round did not collapse the panel"
+        e2e_wait_geometry "$win" "200 32"
+        sleep 0.3
+    done
+    echo "desktop $desktop: ok (panel at $x,$y)"
+    ran=$((ran + 1))
+    stop_desktop
+done
+echo "desktops: $ran ran"

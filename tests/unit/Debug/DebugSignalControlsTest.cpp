@@ -1,0 +1,55 @@
+#include "Debug/DebugSignalControls.h"
+
+#include "Debug/DebugFlags.h"
+#include "Platform/Log.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <csignal>
+#include <gtest/gtest.h>
+#include <vector>
+
+// Signals of a burst run their actions one by one in the order they came, even when the main loop
+// reads them all in one go.
+TEST(DebugSignalControls, BurstRunsInTheOrderReceived)
+{
+    const int a = SIGRTMIN + 3;
+    const int b = SIGRTMIN + 4;
+    std::vector<char> ran;
+    ASSERT_TRUE(DebugSignalControls::install(a, [&] { ran.push_back('a'); }));
+    ASSERT_TRUE(DebugSignalControls::install(b, [&] { ran.push_back('b'); }));
+
+    const std::vector<char> sent = {'b', 'a', 'b', 'b', 'a'};
+    for (char s : sent)
+        ::raise(s == 'a' ? a : b); // each handler runs before raise returns: all wait in the channel
+    const QDeadlineTimer deadline(5000);
+    while (ran.size() < sent.size() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ran, sent);
+
+    ::signal(a, SIG_IGN);
+    ::signal(b, SIG_IGN);
+}
+
+// The ready line appears only when both controls are in place.
+TEST(DebugSignalControls, ReadyLineOnlyWhenInstalled)
+{
+    DebugFlags::overrideForTesting(true);
+    LogCapture cap;
+    EXPECT_FALSE(DebugSignalControls::installIfEnabled(nullptr, SIGKILL, SIGSTOP)); // cannot be caught
+    EXPECT_TRUE(cap.messages().filter("Debug signal controls ready").isEmpty());
+    EXPECT_FALSE(cap.messages().filter("could not be installed").isEmpty());
+
+    cap.clear();
+    EXPECT_TRUE(DebugSignalControls::installIfEnabled(nullptr, SIGRTMIN + 5, SIGRTMIN + 6));
+    EXPECT_EQ(cap.messages().filter("Debug signal controls ready").size(), 1);
+
+    DebugFlags::overrideForTesting(false);
+    cap.clear();
+    EXPECT_FALSE(DebugSignalControls::installIfEnabled(nullptr, SIGRTMIN + 5, SIGRTMIN + 6));
+    EXPECT_TRUE(cap.messages().isEmpty());
+    DebugFlags::overrideForTesting(std::nullopt);
+    ::signal(SIGRTMIN + 5, SIG_IGN);
+    ::signal(SIGRTMIN + 6, SIG_IGN);
+}

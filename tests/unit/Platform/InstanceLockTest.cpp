@@ -1,0 +1,68 @@
+#include "Platform/InstanceLock.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+#include <atomic>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+// The first copy on a profile holds the lock; a later one on the same profile finds it held and
+// can ask the first to open its panel; another profile, or the same one after the first ended,
+// runs freely.
+TEST(InstanceLock, OneHolderPerProfileAndLaterStartsAskItToShowItself)
+{
+    QTemporaryDir dir;
+    auto first = std::make_unique<InstanceLock>(dir.path(), "config\ndata");
+    ASSERT_EQ(first->acquire(), InstanceLock::State::Held);
+    ASSERT_TRUE(first->listen());
+    int asked = 0;
+    QObject::connect(first.get(), &InstanceLock::activationRequested, [&] { ++asked; });
+
+    InstanceLock other(dir.path(), "config\nother data");
+    EXPECT_EQ(other.acquire(), InstanceLock::State::Held);
+
+    InstanceLock second(dir.path(), "config\ndata");
+    ASSERT_EQ(second.acquire(), InstanceLock::State::HeldElsewhere);
+    EXPECT_EQ(second.holderPid(), qint64(::getpid()));
+
+    // The request blocks until answered, so it runs on a thread while this one serves the socket;
+    // asked twice, as a user might start the program again.
+    for (int round = 1; round <= 2; ++round) {
+        std::atomic<int> answered{-1};
+        QThread* asker = QThread::create([&] { answered = second.requestActivation(5000) ? 1 : 0; });
+        asker->start();
+        const QDeadlineTimer deadline(10000);
+        while (answered < 0 && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        asker->wait();
+        delete asker;
+        EXPECT_EQ(answered, 1);
+        EXPECT_EQ(asked, round);
+    }
+
+    // Once the first copy has gone, a new start holds the lock, even over the socket file a
+    // killed copy would have left behind.
+    const QString socket = first->socketPath();
+    first.reset();
+    QFile(socket).open(QIODevice::WriteOnly);
+    InstanceLock next(dir.path(), "config\ndata");
+    EXPECT_EQ(next.acquire(), InstanceLock::State::Held);
+    EXPECT_TRUE(next.listen());
+}
+
+// Nobody listening (a copy still starting, or one that cannot listen): the request says so at once.
+TEST(InstanceLock, RequestWithoutListenerIsUnanswered)
+{
+    QTemporaryDir dir;
+    InstanceLock first(dir.path(), "p");
+    ASSERT_EQ(first.acquire(), InstanceLock::State::Held);
+    InstanceLock second(dir.path(), "p");
+    ASSERT_EQ(second.acquire(), InstanceLock::State::HeldElsewhere);
+    EXPECT_FALSE(second.requestActivation(100));
+
+    InstanceLock nowhere(dir.filePath("missing/folder"), "p");
+    EXPECT_EQ(nowhere.acquire(), InstanceLock::State::Unavailable);
+}
