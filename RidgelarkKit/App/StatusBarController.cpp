@@ -4,6 +4,7 @@
 #include "Notch/NotchViewModel.h"
 #include "Platform/Log.h"
 #include "Services/LoginItemService.h"
+#include "Services/UpdateService.h"
 #include "Theme/Symbols.h"
 
 #include <QApplication>
@@ -102,8 +103,10 @@ void StatusBarController::openSettings()
 
 void StatusBarController::checkForUpdates()
 {
-    // This build carries no update service; the command stays in the menu and says so in the log.
-    Logger(QStringLiteral("Update")).notice(QStringLiteral("Updates are not available in this build"));
+    // The check runs on a later turn of the event loop; the settings page's update card shows its
+    // outcome.
+    if (controller_ && controller_->updateService())
+        QMetaObject::invokeMethod(controller_->updateService(), &UpdateService::checkForUpdates, Qt::QueuedConnection);
 }
 
 void StatusBarController::toggleLogin()

@@ -174,7 +174,7 @@ void NotchContentView::rebuildContent()
     switch (want) {
     case Shown::nothing: break;
     case Shown::onboarding: content_ = new NotchOnboardingView(env_, this); break;
-    case Shown::settings: content_ = new ThemeSettingsView({env_.themeStore, env_.appSettings, env_.loginItemService}, this); break;
+    case Shown::settings: content_ = new ThemeSettingsView({env_.themeStore, env_.appSettings, env_.loginItemService, env_.updateService}, this); break;
     case Shown::grid: {
         auto* scroll = new QScrollArea(this);
         scroll->setFrameShape(QFrame::NoFrame);

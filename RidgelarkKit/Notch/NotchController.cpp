@@ -15,6 +15,7 @@
 #include "Services/LoginItemService.h"
 #include "Services/ShelfStore.h"
 #include "Services/SystemHistoryStore.h"
+#include "Services/UpdateService.h"
 #include "Theme/ThemeStore.h"
 #include "Notch/NotchEnvironment.h"
 #include "Widgets/GridStore.h"
@@ -198,7 +199,8 @@ void NotchController::show()
 {
     reposition();
     panel_->orderFront();
-    // the updater's automatic check starts here once the update service exists
+    // The automatic update check, when due, starts on a later turn of the event loop.
+    stores_.update->autoCheckIfNeeded();
     const int widgets = static_cast<int>(stores_.grid->layout().instances.size());
     trace(QStringLiteral("Notch panel ordered front (theme=%1, widgets=%2, pages=%3)")
               .arg(stores_.theme->current().id)

@@ -89,6 +89,7 @@ public:
     SystemHistoryStore* systemHistory() const { return stores_.systemHistory.get(); }
     ShelfStore* shelf() const { return stores_.shelf.get(); }
     LoginItemService* loginItem() const { return stores_.loginItem.get(); }
+    UpdateService* updateService() const { return stores_.update.get(); }
     AppSettings* appSettings() const { return stores_.appSettings.get(); }
     TimerStore* timer() const { return stores_.timer.get(); }
     NotchPanel* panel() const { return panel_.get(); }

@@ -16,6 +16,7 @@
 #include "Services/TaskStore.h"
 #include "Services/TemperatureService.h"
 #include "Services/TimerStore.h"
+#include "Services/UpdateService.h"
 #include "Services/WeatherStore.h"
 #include "Theme/AppearanceSettings.h"
 #include "Theme/ThemeStore.h"
@@ -49,7 +50,10 @@ StoreGraph::StoreGraph(const PlatformServices& services) : platform(services)
     countdown = std::make_unique<CountdownStore>(defaults, *platform.wallClock);
     stopwatch = std::make_unique<StopwatchStore>(*platform.wallClock);
     sunMoon = std::make_unique<SunMoonStore>(defaults);
-    // crypto, currency, the updater and the volume and brightness monitors join here
+    // crypto and currency join here
+    // The updater reads its two settings; it checks nothing until asked.
+    update = std::make_unique<UpdateService>(defaults, *platform.wallClock, platform.processImage);
+    // the volume and brightness monitors join here
     statusMonitor = std::make_unique<SystemStatusMonitor>(
         SystemStatusMonitor::Sources{platform.microphone, platform.doNotDisturb});
     // The habit and task lists read nothing until their first tile opens them.
@@ -78,6 +82,7 @@ NotchEnvironment StoreGraph::environment() const
     env.countdownStore = countdown.get();
     env.clock = platform.wallClock.get();
     env.soundPlayer = platform.sound.get();
+    env.updateService = update.get();
     env.temperature = temperature.get();
     env.powerSupplies = platform.powerSupplies.get();
     env.weatherStore = weather.get();

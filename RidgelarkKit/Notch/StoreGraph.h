@@ -20,6 +20,7 @@ class SystemStatusMonitor;
 class TemperatureService;
 class ThemeStore;
 class TickCoordinator;
+class UpdateService;
 class WeatherStore;
 
 // Every store, service and monitor of the program, built once in one fixed order from the
@@ -49,6 +50,7 @@ struct StoreGraph {
     std::unique_ptr<StopwatchStore> stopwatch;
     std::unique_ptr<WeatherStore> weather;
     std::unique_ptr<SunMoonStore> sunMoon;
+    std::unique_ptr<UpdateService> update;
     std::unique_ptr<SystemStatusMonitor> statusMonitor;
     std::unique_ptr<DailyHabitsStore> dailyHabits;
     std::unique_ptr<TaskStore> tasks;

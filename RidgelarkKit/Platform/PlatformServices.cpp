@@ -9,6 +9,7 @@
 #include "Platform/MicrophoneMuteSource.h"
 #include "Platform/Pointer.h"
 #include "Platform/PowerSupplies.h"
+#include "Platform/ProcessImage.h"
 #include "Platform/Scheduler.h"
 #include "Platform/ScreenDescriptor.h"
 #include "Platform/SoundPlayer.h"
@@ -50,5 +51,6 @@ PlatformServices PlatformServices::system()
     s.desktopPreferences = DesktopPreferences::system();
     s.defaults = std::make_shared<UserDefaults>(UserDefaults::defaultFilePath());
     s.systemCounters = SystemCounters::system();
+    s.processImage = ProcessImage::system();
     return s;
 }

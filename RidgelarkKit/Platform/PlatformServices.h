@@ -14,6 +14,7 @@ class MachineIdentitySource;
 class MicrophoneMuteSource;
 class PointerSource;
 class PowerSupplySource;
+class ProcessImage;
 class Scheduler;
 class ScreenSource;
 class SoundPlayer;
@@ -52,6 +53,8 @@ struct PlatformServices {
     // The folder the stores keep their files in; empty means the user's data folder (AppPaths).
     QString dataFolder;
     std::shared_ptr<SystemCounters> systemCounters;
+    // The running program's executable and the relaunch after an update.
+    std::shared_ptr<ProcessImage> processImage;
 
     // The Linux implementations. Building them connects to nothing yet; each connects when the
     // store that uses it starts. Only the preferences file is read at once. Build it once per

@@ -2,6 +2,7 @@
 
 #include "Platform/UserDefaults.h"
 
+#include <QFile>
 #include <QHostAddress>
 #include <QMetaObject>
 #include <QNetworkAccessManager>
@@ -194,6 +195,158 @@ std::unique_ptr<PendingWork> WebClient::get(const QUrl& url, const WebHeaders& h
         r->deleteLater();
         state->reply = nullptr;
         finish(state, response);
+    });
+    return handle;
+}
+
+namespace {
+
+// What a download's handle and its reply's connections share.
+struct DownloadState {
+    std::function<void(const WebResponse&)> done;
+    std::function<void(qint64, qint64)> progress;
+    QPointer<QNetworkReply> reply;
+    QFile file;
+    qint64 written = 0;
+    QString failure;
+};
+
+void finishDownload(const std::shared_ptr<DownloadState>& state, const WebResponse& response)
+{
+    if (state->file.isOpen())
+        state->file.close();
+    if (!response.isSuccessStatus())
+        state->file.remove();
+    if (!state->done)
+        return;
+    auto done = std::move(state->done);
+    state->done = nullptr;
+    state->progress = nullptr;
+    done(response);
+}
+
+class DownloadHandle final : public PendingWork {
+public:
+    explicit DownloadHandle(std::shared_ptr<DownloadState> state) : state_(std::move(state)) {}
+    ~DownloadHandle() override
+    {
+        const bool running = static_cast<bool>(state_->done);
+        state_->done = nullptr;
+        state_->progress = nullptr;
+        if (QNetworkReply* reply = state_->reply) {
+            reply->disconnect();
+            if (reply->isRunning() && reply->error() == QNetworkReply::NoError)
+                reply->abort();
+            reply->deleteLater();
+        }
+        if (running) {
+            state_->file.close();
+            state_->file.remove();
+        }
+    }
+
+private:
+    std::shared_ptr<DownloadState> state_;
+};
+
+} // namespace
+
+std::unique_ptr<PendingWork> WebClient::download(const QUrl& url, const QString& filePath, qint64 maxBytes,
+                                                 std::function<void(qint64, qint64)> progress,
+                                                 std::function<void(const WebResponse&)> done)
+{
+    auto state = std::make_shared<DownloadState>();
+    state->done = std::move(done);
+    state->progress = std::move(progress);
+    state->file.setFileName(filePath);
+    auto handle = std::make_unique<DownloadHandle>(state);
+
+    auto failLater = [this, state](const QString& why) {
+        WebResponse response;
+        response.error = why;
+        QMetaObject::invokeMethod(
+            &impl_->context, [state, response] { finishDownload(state, response); }, Qt::QueuedConnection);
+    };
+    if (!WebEndpoint::isAllowedTarget(url)) {
+        failLater(QStringLiteral("The address is not allowed"));
+        return handle;
+    }
+    if (!state->file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+        || !state->file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        failLater(state->file.errorString());
+        return handle;
+    }
+
+    QNetworkRequest request(url);
+    request.setTransferTimeout(kTransferTimeoutMs);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
+    QNetworkReply* reply = impl_->network().get(request);
+    state->reply = reply;
+    const QString scheme = url.scheme().toLower();
+    const QString tooLarge = QStringLiteral("The download is larger than %1 MB").arg(maxBytes / (1024 * 1024));
+
+    auto abortWith = [state](const QString& why) {
+        state->failure = why;
+        if (state->reply && state->reply->error() == QNetworkReply::NoError)
+            state->reply->abort();
+    };
+    QObject::connect(reply, &QNetworkReply::redirected, reply, [state, scheme, abortWith](const QUrl& target) {
+        if (target.scheme().toLower() == scheme && WebEndpoint::isAllowedTarget(target))
+            emit state->reply->redirectAllowed();
+        else
+            abortWith(QStringLiteral("Redirect to another scheme or host refused"));
+    });
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [state, abortWith, maxBytes, tooLarge] {
+        const QVariant length = state->reply->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid() && length.toLongLong() > maxBytes)
+            abortWith(tooLarge);
+    });
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [state, abortWith, maxBytes, tooLarge] {
+        const QByteArray chunk = state->reply->readAll();
+        if (!state->failure.isEmpty())
+            return;
+        if (state->written + chunk.size() > maxBytes) {
+            abortWith(tooLarge);
+            return;
+        }
+        if (state->file.write(chunk) != chunk.size()) {
+            abortWith(state->file.errorString());
+            return;
+        }
+        state->written += chunk.size();
+    });
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [state](qint64 received, qint64 total) {
+        if (state->progress && state->failure.isEmpty())
+            state->progress(received, total);
+    });
+    QObject::connect(reply, &QNetworkReply::finished, reply, [state, maxBytes, tooLarge] {
+        QNetworkReply* r = state->reply;
+        if (!r)
+            return;
+        WebResponse response;
+        const QByteArray rest = state->failure.isEmpty() ? r->readAll() : QByteArray();
+        if (state->written + rest.size() > maxBytes)
+            state->failure = tooLarge;
+        if (state->failure.isEmpty() && isHttpAnswer(r)) {
+            const QVariant length = r->header(QNetworkRequest::ContentLengthHeader);
+            const int status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            if (state->file.write(rest) != rest.size()) {
+                response.error = state->file.errorString();
+            } else if (status >= 200 && status <= 299 && length.isValid()
+                       && length.toLongLong() != state->written + rest.size()) {
+                response.error = QStringLiteral("The download ended before its announced length");
+            } else if (!state->file.flush()) {
+                response.error = state->file.errorString();
+            } else {
+                response.received = true;
+                response.status = status;
+            }
+        } else {
+            response.error = state->failure.isEmpty() ? r->errorString() : state->failure;
+        }
+        r->deleteLater();
+        state->reply = nullptr;
+        finishDownload(state, response);
     });
     return handle;
 }

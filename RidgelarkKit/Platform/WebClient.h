@@ -49,6 +49,17 @@ public:
     std::unique_ptr<PendingWork> get(const QUrl& url, const WebHeaders& headers,
                                      std::function<void(const WebResponse&)> done);
 
+    // Downloads `url` into the file at `filePath` (created or truncated, readable by the user only),
+    // writing the body as it arrives instead of keeping it: for files too large for an API answer.
+    // The body may be at most `maxBytes`; a larger one (announced or received) fails the download.
+    // A body shorter than its Content-Length fails too. `progress` runs with the bytes received so
+    // far and the announced total (-1 when unknown). `done` runs once as for get(), with an empty
+    // body; after a failure or an answer that is not 2xx the file has been removed. Destroying the
+    // handle cancels the download and removes the file.
+    std::unique_ptr<PendingWork> download(const QUrl& url, const QString& filePath, qint64 maxBytes,
+                                          std::function<void(qint64 received, qint64 total)> progress,
+                                          std::function<void(const WebResponse&)> done);
+
     // Whether the network manager exists yet (it does after the first request).
     bool isStarted() const;
 

@@ -6,6 +6,7 @@
 #include "Theme/ColorWell.h"
 #include "Theme/Glass.h"
 #include "Theme/SettingsCard.h"
+#include "Theme/SoftwareUpdateCard.h"
 #include "Theme/SettingsMenuPicker.h"
 #include "Theme/SettingsSlider.h"
 #include "Theme/SettingsTabButton.h"
@@ -222,7 +223,8 @@ QWidget* ThemeSettingsView::buildGeneralTab()
     addLanguageCard();
     addNotchTriggerCard();
     addPerformanceCard();
-    // The software update card follows: see setSoftwareUpdateContent().
+    if (env_.updateService)
+        setSoftwareUpdateContent(new SoftwareUpdateCard(env_.updateService, env_.themeStore, texts_));
     return tab;
 }
 

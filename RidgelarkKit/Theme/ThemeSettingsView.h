@@ -13,6 +13,7 @@ class AppSettings;
 class LocalizedTexts;
 class LoginItemService;
 class ThemeStore;
+class UpdateService;
 class ThemedLabel;
 class QVBoxLayout;
 class QScrollArea;
@@ -26,6 +27,7 @@ struct SettingsEnvironment {
     ThemeStore* themeStore = nullptr;
     AppSettings* appSettings = nullptr;
     LoginItemService* loginItemService = nullptr;
+    UpdateService* updateService = nullptr; // null: no software update card
 };
 
 class ThemeSettingsView : public QWidget {
@@ -44,9 +46,9 @@ public:
     QList<SettingsCard*> cards(Tab tab) const;
     SettingsTabButton* tabButton(Tab tab) const;
 
-    // The software update card is the General tab's last card. Its content belongs to the update
-    // service's view; it is handed in here and framed as the card "Software Update". Until then
-    // the General tab ends with the Performance card.
+    // The software update card is the General tab's last card, framed as "Software Update"; the
+    // page builds it when it has an update service (SoftwareUpdateCard), and other content may be
+    // handed in here.
     SettingsCard* setSoftwareUpdateContent(QWidget* content);
 
     static constexpr const char* kSoftwareUpdateTitle = "Software Update";

@@ -9,6 +9,7 @@
 #include "Platform/PlatformServices.h"
 #include "Platform/UserDefaults.h"
 #include "support/FakeCamera.h"
+#include "support/FakeProcessImage.h"
 #include "support/FakeSoundPlayer.h"
 #include "support/Fakes.h"
 #include "support/ManualWallClock.h"
@@ -83,6 +84,7 @@ struct FakePlatform {
     std::shared_ptr<UserDefaults> defaults = std::make_shared<UserDefaults>(QString());
     QString dataFolder; // empty: the test process's data folder
     std::shared_ptr<FakeSystemCounters> systemCounters = std::make_shared<FakeSystemCounters>();
+    std::shared_ptr<FakeProcessImage> processImage = std::make_shared<FakeProcessImage>(); // no executable
 
     PlatformServices services()
     {
@@ -107,6 +109,7 @@ struct FakePlatform {
         s.defaults = defaults;
         s.dataFolder = dataFolder;
         s.systemCounters = systemCounters;
+        s.processImage = processImage;
         return s;
     }
 

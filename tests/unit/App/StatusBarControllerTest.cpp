@@ -5,7 +5,9 @@
 #include "Platform/Log.h"
 #include "Platform/LoginItemBackend.h"
 #include "Services/LoginItemService.h"
+#include "Services/UpdateService.h"
 #include "support/FakePlatform.h"
+#include "support/LocalHttpServer.h"
 #include "support/TestEnvironment.h"
 
 #include <QAction>
@@ -138,11 +140,16 @@ TEST(StatusBarController, OpenAndSettingsCommandsPinAndExpand)
     }
 }
 
-TEST(StatusBarController, CheckForUpdatesSaysItIsUnavailable)
+TEST(StatusBarController, CheckForUpdatesAsksTheUpdateEndpoint)
 {
-    LoginFixture login;
-    StatusBarController bar(nullptr, login.service.get());
-    LogCapture cap;
-    bar.menu()->actions()[2]->trigger();
-    EXPECT_TRUE(cap.contains("Updates are not available in this build", "Update"));
+    ControllerFixture f;
+    LocalHttpServer server;
+    server.useFor(UpdateService::kEndpointService, *f.platform.defaults);
+    server.setAnswer("/api/update", {200, R"({"tag_name":"v999.0"})"});
+    StatusBarController bar(f.controller.get(), f.controller->loginItem());
+    for (int round = 1; round <= 2; ++round) {
+        bar.menu()->actions()[2]->trigger();
+        ASSERT_TRUE(waitUntil([&] { return f.controller->updateService()->state().phase == UpdateService::Phase::available; }));
+        EXPECT_EQ(server.requestCount("/api/update"), round);
+    }
 }

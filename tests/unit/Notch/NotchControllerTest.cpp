@@ -8,7 +8,9 @@
 #include "Services/SystemHistoryStore.h"
 #include "Widgets/GridStore.h"
 #include "Widgets/TickCoordinator.h"
+#include "Services/UpdateService.h"
 #include "support/ControllerFixture.h"
+#include "support/LocalHttpServer.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -383,4 +385,16 @@ TEST_F(ControllerTest, WindowManagerKeepingItsBarOnTopMovesThePanelBelowTheBar)
     EXPECT_TRUE(c.isCursorOverOurUI(0));
     pointer.at = QPointF(960, 1060);
     EXPECT_FALSE(c.isCursorOverOurUI(0));
+}
+
+TEST_F(ControllerTest, ShowingThePanelStartsTheDueUpdateCheckLater)
+{
+    LocalHttpServer server;
+    server.useFor(UpdateService::kEndpointService, defaults);
+    server.setAnswer("/api/update", {404, {}});
+    auto& c = make();
+    c.show();
+    EXPECT_EQ(c.updateService()->state().phase, UpdateService::Phase::idle); // deferred, not during show()
+    ASSERT_TRUE(waitUntil([&] { return c.updateService()->state().phase == UpdateService::Phase::upToDate; }));
+    EXPECT_EQ(server.requestCount("/api/update"), 1);
 }

@@ -1,0 +1,151 @@
+#pragma once
+// The software update: asks the update endpoint for the latest release, compares its version with
+// the running one, downloads the release archive with its detached signature, installs it over the
+// running install folder (keeping a backup until the copy has succeeded) and relaunches.
+//
+// A release is a self-contained folder (bin/ridgelark, a VERSION file and the marker file that names
+// it a self-updating install) packed as a .tar.gz, with an Ed25519 signature over the archive's
+// bytes published as the second asset "<archive>.sig". Only an install folder that carries the
+// marker and that the user may write is replaced; a distribution package or a development build
+// is not.
+//
+// Everything runs on the main thread; the child processes of the install (tar, cp) run to their
+// end while the main thread waits. Nothing happens at construction: no check, no timer, no network.
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <QUrl>
+#include <memory>
+#include <optional>
+
+class PendingWork;
+class ProcessImage;
+class UserDefaults;
+class WallClock;
+struct WebResponse;
+
+class UpdateService : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(double downloadProgress READ downloadProgress NOTIFY downloadProgressChanged)
+    Q_PROPERTY(bool autoCheckEnabled READ autoCheckEnabled WRITE setAutoCheckEnabled NOTIFY autoCheckEnabledChanged)
+
+public:
+    enum class Phase { idle, checking, available, upToDate, downloading, readyToInstall, installing, error };
+    struct State {
+        Phase phase = Phase::idle;
+        QString message; // the error's text; empty for every other phase
+        static State error(const QString& text) { return {Phase::error, text}; }
+        bool operator==(const State&) const = default;
+    };
+
+    // What the build (or a test) fixes.
+    struct Config {
+        QString version;             // the running version; empty reads as "0.0.0"
+        QString builtInEndpoint;     // the build's update address; empty: none
+        QString builtInPublicKey;    // base64 Ed25519 release key; empty: none
+        int checkTimeoutMs = 15'000;
+        QString tarProgram = QStringLiteral("/bin/tar");
+        QString copyProgram = QStringLiteral("/bin/cp");
+        QString workFolder;          // where the archive is unpacked; empty: a private temporary folder
+        qint64 maxDownloadBytes = 256LL * 1024 * 1024;
+    };
+    // The values this build was configured with.
+    static Config buildConfig();
+
+    static constexpr const char* kAutoCheckKey = "UpdateAutoCheck";
+    static constexpr const char* kLastCheckedKey = "UpdateLastChecked";
+    static constexpr const char* kEndpointService = "update";
+    static constexpr const char* kPublicKeyKey = "ridgelark.update.publicKey";
+    static constexpr const char* kArchiveSuffix = ".tar.gz";
+    static constexpr const char* kSignatureSuffix = ".sig";
+    static constexpr const char* kInstallMarker = "SELF_UPDATING_INSTALL";
+    static constexpr const char* kVersionFile = "VERSION";
+    static constexpr const char* kSavedArchiveName = "Ridgelark-update.tar.gz";
+    static constexpr double kAutoCheckInterval = 21600; // 6 hours
+
+    UpdateService(UserDefaults& defaults, WallClock& clock, std::shared_ptr<ProcessImage> process,
+                  Config config = buildConfig(), QObject* parent = nullptr);
+    ~UpdateService() override;
+
+    const State& state() const { return state_; }
+    const std::optional<QString>& latestVersion() const { return latestVersion_; }
+    const std::optional<QString>& releaseNotes() const { return releaseNotes_; }
+    const std::optional<QUrl>& downloadURL() const { return downloadURL_; }
+    const std::optional<QUrl>& signatureURL() const { return signatureURL_; }
+    double downloadProgress() const { return downloadProgress_; }
+    bool autoCheckEnabled() const { return autoCheckEnabled_; }
+    // Publishes and saves the value, also when it is unchanged.
+    void setAutoCheckEnabled(bool on);
+    const std::optional<QDateTime>& lastChecked() const { return lastChecked_; }
+    QString currentVersion() const;
+
+    // Asks the endpoint for the latest release. Returns at once while a check, a download or an
+    // install is under way; every outcome is told through state().
+    void checkForUpdates();
+    // Starts a check on a later turn of the event loop when automatic checks are on and the last
+    // check is missing or at least 6 hours old.
+    void autoCheckIfNeeded();
+    // Downloads the release archive and its signature, then installs it; on success the process
+    // is replaced by the new version.
+    void downloadAndInstall();
+    // Stops a running download; the state becomes idle and the progress 0 in any case.
+    void cancelDownload();
+
+    // Whether the dotted version `remote` is greater than `local` (pieces that are not whole
+    // numbers are dropped; missing places count as 0).
+    static bool isNewer(const QString& remote, const QString& local);
+    // A tag with every "v" and "V" removed from both ends.
+    static QString trimTag(const QString& tag);
+
+    // The parts of a release answer the service reads.
+    struct Release {
+        QString tag; // trimmed
+        std::optional<QString> notes;
+        std::optional<QUrl> archive;
+        std::optional<QUrl> signature;
+    };
+    // Reads a release object; nullopt with `error` set when the body is no JSON object.
+    static std::optional<Release> parseRelease(const QByteArray& body, QString* error, bool* parseFailure);
+
+signals:
+    void stateChanged();
+    void latestVersionChanged();
+    void releaseNotesChanged();
+    void downloadURLChanged();
+    void downloadProgressChanged();
+    void autoCheckEnabledChanged();
+    void lastCheckedChanged();
+
+private:
+    void setState(State state);
+    void setProgress(double progress);
+    void setLastCheckedNow();
+    void finishCheck(const WebResponse& response);
+    void archiveDownloaded(const WebResponse& response, const QString& partial);
+    void signatureDownloaded(const WebResponse& response);
+    void install();
+    void failInstall(const QString& description);
+    QString workFolder() const;
+    QByteArray publicKey() const;
+
+    UserDefaults& defaults_;
+    WallClock& clock_;
+    std::shared_ptr<ProcessImage> process_;
+    Config config_;
+
+    State state_;
+    std::optional<QString> latestVersion_;
+    std::optional<QString> releaseNotes_;
+    std::optional<QUrl> downloadURL_;
+    std::optional<QUrl> signatureURL_;
+    double downloadProgress_ = 0;
+    bool autoCheckEnabled_ = true;
+    std::optional<QDateTime> lastChecked_;
+
+    std::unique_ptr<PendingWork> check_;
+    QTimer checkTimeout_;
+    std::unique_ptr<PendingWork> download_;
+    std::optional<QString> archivePath_; // the saved archive, until the install ends
+    QByteArray signature_;
+};

@@ -1,0 +1,28 @@
+#pragma once
+// The running program for tests: an executable path the test chooses (none by default), and a
+// replace() that records the call instead of replacing the test process.
+#include "Platform/ProcessImage.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class FakeProcessImage final : public ProcessImage {
+public:
+    struct Call {
+        QString program;
+        QStringList arguments;
+    };
+    QString executable;
+    bool replaceSucceeds = true; // false: replace() fails as execv would
+    QList<Call> calls;
+
+    QString executablePath() const override { return executable; }
+    bool replace(const QString& program, const QStringList& arguments, QString* error) override
+    {
+        calls.append({program, arguments});
+        if (!replaceSucceeds && error)
+            *error = QStringLiteral("No such file or directory");
+        return replaceSucceeds;
+    }
+};

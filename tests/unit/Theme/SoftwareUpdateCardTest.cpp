@@ -1,0 +1,146 @@
+#include "Theme/SoftwareUpdateCard.h"
+
+#include "Platform/UserDefaults.h"
+#include "Services/AppSettings.h"
+#include "Services/LocalizedTexts.h"
+#include "Theme/SettingsCard.h"
+#include "Theme/SettingsToggle.h"
+#include "Theme/ThemeSettingsView.h"
+#include "Theme/ThemeStore.h"
+#include "Theme/ThemedButton.h"
+#include "Theme/ThemedLabel.h"
+#include "support/LocalHttpServer.h"
+#include "support/ManualWallClock.h"
+#include "support/TestEnvironment.h"
+
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+using Phase = UpdateService::Phase;
+using Row = SoftwareUpdateCard::Row;
+
+TEST(SoftwareUpdateCardTest, EachStateHasItsRowAndButton)
+{
+    struct Case {
+        Phase phase;
+        Row row;
+        bool checkEnabled;
+    };
+    const Case cases[] = {
+        {Phase::idle, Row::none, true},           {Phase::checking, Row::checking, true},
+        {Phase::available, Row::offer, true},     {Phase::upToDate, Row::upToDate, true},
+        {Phase::downloading, Row::progress, false}, {Phase::readyToInstall, Row::installing, true},
+        {Phase::installing, Row::installing, false}, {Phase::error, Row::error, true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(SoftwareUpdateCard::rowFor(c.phase), c.row) << int(c.phase);
+        EXPECT_EQ(SoftwareUpdateCard::checkEnabled(c.phase), c.checkEnabled) << int(c.phase);
+    }
+}
+
+TEST(SoftwareUpdateCardTest, PercentIsTheWholePartAndTheBarKeepsAStub)
+{
+    const std::pair<double, const char*> percents[] = {
+        {0, "0%"}, {0.004, "0%"}, {0.5, "50%"}, {0.999, "99%"}, {1, "100%"}, {std::nan(""), "0%"}};
+    for (const auto& [progress, text] : percents)
+        EXPECT_EQ(SoftwareUpdateCard::percentText(progress), QString::fromLatin1(text)) << progress;
+    const std::tuple<double, double, double> bars[] = {
+        {200, 0, 4}, {200, 0.01, 4}, {200, 0.5, 100}, {200, 1, 200}, {300, 0.999, 299.7}};
+    for (const auto& [width, progress, fill] : bars)
+        EXPECT_DOUBLE_EQ(SoftwareUpdateCard::barFill(width, progress), fill) << width << " " << progress;
+}
+
+// The card on the settings page over a service that asks a local server.
+struct CardFixture {
+    ScopedDefaults defaults;
+    QTemporaryDir dir;
+    ThemeStore theme{defaults, dir.filePath("theme.json")};
+    AppSettings settings{defaults};
+    LocalHttpServer server;
+    ManualWallClock clock;
+    std::unique_ptr<UpdateService> service;
+    std::unique_ptr<ThemeSettingsView> page;
+    SoftwareUpdateCard* card = nullptr;
+
+    CardFixture()
+    {
+        server.useFor(UpdateService::kEndpointService, defaults);
+        UpdateService::Config config;
+        config.version = QStringLiteral("1.4.0");
+        service = std::make_unique<UpdateService>(defaults, clock, nullptr, config);
+        page = std::make_unique<ThemeSettingsView>(
+            SettingsEnvironment{&theme, &settings, nullptr, service.get()});
+        page->resize(460, 900);
+        page->show();
+        card = page->findChild<SoftwareUpdateCard*>();
+    }
+    template <typename T>
+    T* find(const char* name) const
+    {
+        return card->findChild<T*>(QString::fromLatin1(name));
+    }
+    void checkWith(int status, const QByteArray& body)
+    {
+        server.setAnswer("/api/update", {status, body});
+        find<ThemedButton>("updateCheckNow")->click();
+        ASSERT_TRUE(waitUntil([&] {
+            return service->state().phase != Phase::idle && service->state().phase != Phase::checking;
+        }));
+    }
+};
+
+TEST(SoftwareUpdateCardTest, FollowsTheServiceOnTheSettingsPage)
+{
+    CardFixture f;
+    ASSERT_TRUE(f.card);
+    EXPECT_EQ(f.page->cards(ThemeSettingsView::General).back()->title(), QStringLiteral("Software Update"));
+    EXPECT_EQ(f.find<ThemedLabel>("updateCurrentVersion")->text(), QStringLiteral("Current Version: 1.4.0"));
+    EXPECT_FALSE(f.find<ThemedLabel>("updateLastChecked")->isVisible()); // never checked: one line
+    EXPECT_EQ(f.card->shownRow(), Row::none);
+    EXPECT_TRUE(f.find<ThemedButton>("updateCheckNow")->isEnabled());
+    EXPECT_TRUE(f.find<SettingsToggle>("updateAutoCheck")->isChecked());
+
+    // The box writes the setting through the service.
+    f.find<SettingsToggle>("updateAutoCheck")->click();
+    EXPECT_FALSE(f.service->autoCheckEnabled());
+    EXPECT_EQ(f.defaults.defaults().object(UpdateService::kAutoCheckKey), QVariant(false));
+
+    // An error shows the service's text as it is.
+    f.checkWith(503, {});
+    EXPECT_EQ(f.card->shownRow(), Row::error);
+    EXPECT_EQ(f.find<ThemedLabel>("updateErrorMessage")->text(), QStringLiteral("GitHub API returned 503"));
+    EXPECT_FALSE(f.find<ThemedLabel>("updateLastChecked")->isVisible());
+
+    // An offer: the version in the title, the notes as plain text.
+    f.checkWith(200, R"({"tag_name":"v1.5.0","body":"<b>Bold</b> & new"})");
+    EXPECT_EQ(f.card->shownRow(), Row::offer);
+    EXPECT_EQ(f.find<ThemedLabel>("updateOfferTitle")->text(), QStringLiteral("New version 1.5.0 is available!"));
+    auto* notes = f.find<QPlainTextEdit>("updateNotes");
+    EXPECT_TRUE(notes->isVisible());
+    EXPECT_TRUE(notes->isReadOnly());
+    EXPECT_EQ(notes->toPlainText(), QStringLiteral("<b>Bold</b> & new"));
+    EXPECT_TRUE(f.find<ThemedLabel>("updateLastChecked")->isVisible());
+    EXPECT_TRUE(f.find<ThemedLabel>("updateLastChecked")->text().startsWith(QStringLiteral("Last checked: ")));
+
+    // A release without a tag is never newer.
+    f.settings.setLanguage(AppLanguage::german);
+    f.checkWith(200, R"({"body":""})");
+    EXPECT_EQ(f.card->shownRow(), Row::upToDate);
+    f.service->setAutoCheckEnabled(true);
+    EXPECT_TRUE(f.find<SettingsToggle>("updateAutoCheck")->isChecked());
+    EXPECT_EQ(f.find<ThemedButton>("updateCheckNow")->text(), QStringLiteral("Jetzt prüfen"));
+}
+
+TEST(SoftwareUpdateCardTest, OfferWithoutNotesStaysEnglishInEveryLanguage)
+{
+    CardFixture f;
+    f.checkWith(200, R"({"tag_name":"2.0","body":""})");
+    EXPECT_FALSE(f.find<QPlainTextEdit>("updateNotes")->isVisible());
+    f.settings.setLanguage(AppLanguage::german);
+    EXPECT_EQ(f.find<ThemedLabel>("updateOfferTitle")->text(), QStringLiteral("New version 2.0 is available!"));
+}
+
+} // namespace
