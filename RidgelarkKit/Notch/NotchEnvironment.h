@@ -4,7 +4,10 @@
 #include "Widgets/AppEnvironment.h"
 
 class NotchViewModel;
+class UpdateService;
 
 struct NotchEnvironment : AppEnvironment {
     NotchViewModel* viewModel = nullptr;
+    // The software update, for the settings page's update card.
+    UpdateService* updateService = nullptr;
 };

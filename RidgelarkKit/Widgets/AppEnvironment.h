@@ -26,7 +26,6 @@ class SystemHistoryStore;
 class SystemCounters;
 class DailyHabitsStore;
 class TaskStore;
-class UpdateService;
 
 struct AppEnvironment {
     // The preferences store, for tiles that keep a preference of their own.
@@ -59,7 +58,5 @@ struct AppEnvironment {
     // The habit list and the task list; each opens when its first tile is built.
     DailyHabitsStore* dailyHabits = nullptr;
     TaskStore* tasks = nullptr;
-    // The software update, for the settings page's update card.
-    UpdateService* updateService = nullptr;
     // Later stores join here, one non-owning pointer each, defaulting to nullptr.
 };
