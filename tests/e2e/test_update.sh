@@ -66,17 +66,17 @@ e2e_window >/dev/null
 xdotool mousemove 960 16 click 1
 e2e_wait_line "Tap toggle pin -> pinned=true"
 sleep 0.6
-xdotool mousemove "$GEAR_X" "$GEAR_Y" click 1
+xdotool mousemove 1196 16 click 1 # the gear at the header's right end
 sleep 0.6
-for _ in $(seq 30); do xdotool mousemove 960 250 click 5; done
-sleep 0.4
+scroll_down() { for _ in $(seq 30); do xdotool mousemove 960 250 click 5; done; sleep 0.4; }
+scroll_down
 e2e_screenshot before >/dev/null
-CARD="${CARD_GEOMETRY}"
+CARD="464x60+724+470" # the card below its version row, at the bottom of the page
 crop() { convert "$E2E_SHOTS/$1.png" -crop "$CARD" +repage -format '%#' info:; }
 
 requests() { grep -c "^/api/update$" "$LOG" || true; }
 for round in 1 2; do
-    xdotool mousemove "$CHECK_X" "$CHECK_Y" click 1
+    xdotool mousemove 1136 438 click 1 # "Check Now"
     end=$((SECONDS + 10))
     while [ $SECONDS -lt $end ] && [ "$(requests)" -lt "$round" ]; do sleep 0.1; done
     [ "$(requests)" -eq "$round" ] || fail "round $round: $(requests) update requests"
@@ -86,7 +86,9 @@ for round in 1 2; do
 done
 [ "$(crop offer1)" = "$(crop offer2)" ] || fail "the second check shows another card"
 
-xdotool mousemove "$INSTALL_X" "$INSTALL_Y" click 1
+scroll_down
+e2e_screenshot offer-bottom >/dev/null
+xdotool mousemove 1116 411 click 1 # "Download & Install", the page scrolled to its end
 end=$((SECONDS + 30))
 while [ $SECONDS -lt $end ] && [ ! -s "$MARK" ]; do sleep 0.1; done
 [ -s "$MARK" ] || { e2e_screenshot install-failed >/dev/null; fail "the new version did not start; requests: $(cat "$LOG")"; }
