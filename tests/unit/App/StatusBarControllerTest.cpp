@@ -149,7 +149,9 @@ TEST(StatusBarController, CheckForUpdatesAsksTheUpdateEndpoint)
     StatusBarController bar(f.controller.get(), f.controller->loginItem());
     for (int round = 1; round <= 2; ++round) {
         bar.menu()->actions()[2]->trigger();
-        ASSERT_TRUE(waitUntil([&] { return f.controller->updateService()->state().phase == UpdateService::Phase::available; }));
-        EXPECT_EQ(server.requestCount("/api/update"), round);
+        ASSERT_TRUE(waitUntil([&] {
+            return server.requestCount("/api/update") == round
+                && f.controller->updateService()->state().phase == UpdateService::Phase::available;
+        }));
     }
 }

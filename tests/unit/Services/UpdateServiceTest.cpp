@@ -238,7 +238,8 @@ TEST(UpdateCheckTest, FailuresKeepTheLastSuccessfulResult)
     f.check(); // a check from "available" starts normally
     EXPECT_EQ(f.service->state().phase, Phase::error);
     EXPECT_FALSE(f.service->state().message.isEmpty());
-    EXPECT_TRUE(std::any_of(log.messages().begin(), log.messages().end(),
+    const QStringList lines = log.messages();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
                             [](const QString& m) { return m.startsWith(QStringLiteral("Update check failed: ")); }));
     EXPECT_EQ(f.service->latestVersion(), QStringLiteral("2.0"));
     EXPECT_EQ(*f.service->lastChecked(), first);

@@ -85,9 +85,10 @@ struct CardFixture {
     void checkWith(int status, const QByteArray& body)
     {
         server.setAnswer("/api/update", {status, body});
+        const int before = server.requestCount("/api/update");
         find<ThemedButton>("updateCheckNow")->click();
         ASSERT_TRUE(waitUntil([&] {
-            return service->state().phase != Phase::idle && service->state().phase != Phase::checking;
+            return server.requestCount("/api/update") > before && service->state().phase != Phase::checking;
         }));
     }
 };
