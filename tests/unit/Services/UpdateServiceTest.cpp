@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <map>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 
@@ -356,11 +357,53 @@ void writeFile(const QString& path, const QByteArray& bytes, bool executable = f
         f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
 }
 
-// A release built by scripts/package.sh, signed with a key made for the test, served by a local
-// server, and a running install folder that carries the marker.
+// Releases built by scripts/package.sh once per test run and version, signed with a key made for
+// the run.
+struct PackedRelease {
+    QString name;
+    QByteArray archive;
+    QByteArray signature;
+};
+
+struct ReleaseShelf {
+    QTemporaryDir root;
+    KeyPair key = makeKeyPair(root.path(), QStringLiteral("release.pem"));
+    std::map<QString, PackedRelease> packed;
+
+    static ReleaseShelf& shared()
+    {
+        static ReleaseShelf shelf;
+        return shelf;
+    }
+    const PackedRelease& release(const QString& version)
+    {
+        auto it = packed.find(version);
+        if (it != packed.end())
+            return it->second;
+        const QString build = root.filePath(QStringLiteral("build"));
+        writeFile(build + "/ridgelark", "#!/bin/sh\necho new\n", true);
+        const QString out = root.filePath(QStringLiteral("dist-") + version);
+        QProcess package;
+        package.start(QStringLiteral("bash"), {QStringLiteral(RIDGELARK_SOURCE_DIR "/scripts/package.sh"), "--build",
+                                               build, "--key", key.privatePem, "--version", version, "--out", out});
+        package.waitForFinished(60000);
+        EXPECT_EQ(package.exitCode(), 0) << package.readAllStandardError().constData();
+        QDir dist(out);
+        const QStringList archives = dist.entryList({QStringLiteral("*.tar.gz")});
+        PackedRelease r;
+        if (!archives.isEmpty()) {
+            r.name = archives.first();
+            r.archive = readAll(dist.filePath(r.name));
+            r.signature = readAll(dist.filePath(r.name + ".sig"));
+        }
+        EXPECT_EQ(r.signature.size(), 64);
+        return packed.emplace(version, r).first->second;
+    }
+};
+
+// A release served by a local server, and a running install folder that carries the marker.
 struct InstallFixture {
     QTemporaryDir root;
-    KeyPair key;
     ScopedDefaults d;
     LocalHttpServer server;
     ManualWallClock clock;
@@ -374,42 +417,30 @@ struct InstallFixture {
 
     InstallFixture()
     {
-        key = makeKeyPair(root.path(), QStringLiteral("release.pem"));
         installed = root.filePath(QStringLiteral("opt/Ridgelark"));
         writeFile(installed + "/bin/ridgelark", "#!/bin/sh\necho old\n", true);
         writeFile(installed + "/VERSION", "1.0.0\n");
         writeFile(installed + "/" + UpdateService::kInstallMarker, "x");
         process->executable = installed + "/bin/ridgelark";
         work = root.filePath(QStringLiteral("work"));
-        config.builtInPublicKey = QString::fromLatin1(key.publicKeyText);
+        config.builtInPublicKey = QString::fromLatin1(ReleaseShelf::shared().key.publicKeyText);
         config.workFolder = work;
         server.useFor(UpdateService::kEndpointService, d);
     }
 
-    // Packs a release of `version` and serves it with the release answer for `tag`.
+    // Serves the packed release of `version` with the release answer for `tag`.
     void publish(const QString& version, const QString& tag)
     {
-        const QString build = root.filePath(QStringLiteral("build"));
-        writeFile(build + "/ridgelark", "#!/bin/sh\necho new\n", true);
-        const QString out = root.filePath(QStringLiteral("dist-") + version);
-        QProcess package;
-        package.start(QStringLiteral("bash"), {QStringLiteral(RIDGELARK_SOURCE_DIR "/scripts/package.sh"), "--build",
-                                               build, "--key", key.privatePem, "--version", version, "--out", out});
-        ASSERT_TRUE(package.waitForFinished(60000));
-        ASSERT_EQ(package.exitCode(), 0) << package.readAllStandardError().constData();
-        QDir dist(out);
-        const QStringList archives = dist.entryList({QStringLiteral("*.tar.gz")});
-        ASSERT_EQ(archives.size(), 1);
-        archive = readAll(dist.filePath(archives.first()));
-        signature = readAll(dist.filePath(archives.first() + ".sig"));
-        ASSERT_EQ(signature.size(), 64);
+        const PackedRelease& packed = ReleaseShelf::shared().release(version);
+        archive = packed.archive;
+        signature = packed.signature;
         server.setAnswer("/dl/r.tar.gz", {200, archive, "application/gzip"});
         server.setAnswer("/dl/r.tar.gz.sig", {200, signature, "application/octet-stream"});
         const QString base = server.baseUrl().toString();
         const QByteArray release = QStringLiteral(R"({"tag_name":"v%1","body":"New things","assets":[
             {"name":"%2","browser_download_url":"%3/dl/r.tar.gz"},
             {"name":"%2.sig","browser_download_url":"%3/dl/r.tar.gz.sig"}]})")
-                                       .arg(tag, archives.first(), base)
+                                       .arg(tag, packed.name, base)
                                        .toUtf8();
         server.setAnswer("/api/update", {200, release});
     }
