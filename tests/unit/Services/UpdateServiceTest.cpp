@@ -519,6 +519,21 @@ TEST(UpdateInstallTest, RefusedUpdatesLeaveTheRunningInstallAlone)
          "Download failed: HTTP 404"},
         {"signature missing on the server",
          [](InstallFixture& f) { f.server.setAnswer("/dl/r.tar.gz.sig", {404, "gone"}); }, "Download failed: HTTP 404"},
+        {"archive cut halfway",
+         [](InstallFixture& f) {
+             LocalHttpServer::Answer cut{200, f.archive, "application/gzip"};
+             cut.mode = LocalHttpServer::Mode::cutBody;
+             f.server.setAnswer("/dl/r.tar.gz", cut);
+         },
+         "Download failed: "},
+        {"archive larger than the limit", [](InstallFixture& f) { f.config.maxDownloadBytes = 1000; },
+         "Download failed: The download is larger than"},
+        {"archive offered over plain http",
+         [](InstallFixture& f) {
+             f.server.setAnswer("/api/update", {200, R"({"tag_name":"2.0.0","assets":[{"name":"r.tar.gz",
+                 "browser_download_url":"http://updates.example.org/r.tar.gz"}]})"});
+         },
+         "Download failed: The address is not allowed"},
         {"program not installed from a release",
          [](InstallFixture& f) { QFile::remove(f.installed + "/" + UpdateService::kInstallMarker); },
          "Installation failed: this copy of Ridgelark was not installed from a release archive"},
