@@ -51,13 +51,13 @@ public:
         if (!e)
             return std::nullopt;
         xcb_window_t active = XCB_WINDOW_NONE;
-        if (!xcb_ewmh_get_active_window_reply(e, xcb_ewmh_get_active_window(e, 0), &active, nullptr)
-            || active == XCB_WINDOW_NONE || active == root_)
+        xcb_ewmh_get_active_window_reply(e, xcb_ewmh_get_active_window(e, 0), &active, nullptr);
+        // A click on our own panel may give it the focus: the window the user worked in is then
+        // the topmost window of another program. Our own windows are never moved.
+        if (active == XCB_WINDOW_NONE || active == root_ || isOwn(active))
+            active = topmostForeign(e);
+        if (active == XCB_WINDOW_NONE)
             return std::nullopt;
-        // Our own panel is never moved.
-        for (QWindow* own : QGuiApplication::allWindows())
-            if (own->handle() && own->winId() == active)
-                return std::nullopt;
 
         ForeignWindow w;
         w.id = active;
@@ -130,6 +130,46 @@ public:
     }
 
 private:
+    static bool isOwn(xcb_window_t window)
+    {
+        for (QWindow* own : QGuiApplication::allWindows())
+            if (own->handle() && own->winId() == window)
+                return true;
+        return false;
+    }
+
+    // The topmost managed window that is not ours, not a dock or the desktop, and not minimized.
+    xcb_window_t topmostForeign(xcb_ewmh_connection_t* e)
+    {
+        xcb_ewmh_get_windows_reply_t stacking;
+        if (!xcb_ewmh_get_client_list_stacking_reply(e, xcb_ewmh_get_client_list_stacking(e, 0), &stacking, nullptr))
+            return XCB_WINDOW_NONE;
+        xcb_window_t found = XCB_WINDOW_NONE;
+        for (uint32_t i = stacking.windows_len; i-- > 0 && found == XCB_WINDOW_NONE;) {
+            const xcb_window_t w = stacking.windows[i];
+            if (isOwn(w))
+                continue;
+            bool skip = false;
+            xcb_ewmh_get_atoms_reply_t types;
+            if (xcb_ewmh_get_wm_window_type_reply(e, xcb_ewmh_get_wm_window_type(e, w), &types, nullptr)) {
+                for (uint32_t k = 0; k < types.atoms_len; ++k)
+                    skip = skip || types.atoms[k] == e->_NET_WM_WINDOW_TYPE_DOCK
+                           || types.atoms[k] == e->_NET_WM_WINDOW_TYPE_DESKTOP;
+                xcb_ewmh_get_atoms_reply_wipe(&types);
+            }
+            xcb_ewmh_get_atoms_reply_t states;
+            if (!skip && xcb_ewmh_get_wm_state_reply(e, xcb_ewmh_get_wm_state(e, w), &states, nullptr)) {
+                for (uint32_t k = 0; k < states.atoms_len; ++k)
+                    skip = skip || states.atoms[k] == e->_NET_WM_STATE_HIDDEN;
+                xcb_ewmh_get_atoms_reply_wipe(&states);
+            }
+            if (!skip)
+                found = w;
+        }
+        xcb_ewmh_get_windows_reply_wipe(&stacking);
+        return found;
+    }
+
     xcb_ewmh_connection_t* ewmh()
     {
         if (ready_)

@@ -25,7 +25,9 @@ public:
     // Whether windows of other programs can be moved: an X11 session with an EWMH window manager
     // that supports the move request. Under Wayland other programs' windows are out of reach.
     virtual bool trusted() = 0;
-    // The active window; nullopt when there is none or it is one of this program's own windows.
+    // The active window of another program. When this program's own panel holds the focus (a
+    // click on it may give it), the topmost window of another program that is no dock, no
+    // desktop and not minimized; nullopt when there is none. Never one of our own windows.
     virtual std::optional<ForeignWindow> activeWindow() = 0;
     // The height of the first screen; nullopt when no screen is known.
     virtual std::optional<int> firstScreenHeight() = 0;

@@ -7,7 +7,7 @@ command -v openbox >/dev/null || { echo "SKIP: openbox is not installed"; exit 0
 e2e_start_x 1920x1080x24
 openbox --sm-disable >/dev/null 2>&1 &
 wm_pid=$!
-trap 'kill $wm_pid $test_pid 2>/dev/null || true; e2e_cleanup' EXIT
+trap 'rc=$?; kill $wm_pid $test_pid 2>/dev/null || true; (exit $rc); e2e_cleanup' EXIT
 for _ in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break; sleep 0.05; done
 
 mkdir -p "$XDG_DATA_HOME/Ridgelark" "$XDG_CONFIG_HOME/Ridgelark"
