@@ -49,23 +49,14 @@ QByteArray PinnedAppsStore::encode(const QList<PinnedApp>& apps)
 
 std::optional<QList<PinnedApp>> PinnedAppsStore::decode(const QByteArray& bytes)
 {
-    QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
-    if (error.error != QJsonParseError::NoError || !doc.isArray())
-        return std::nullopt;
-    QList<PinnedApp> apps;
-    for (const QJsonValue& element : doc.array()) {
-        if (!element.isObject())
-            return std::nullopt;
-        const QJsonObject o = element.toObject();
+    return PersistedList::decodeArray<PinnedApp>(bytes, [](const QJsonObject& o) -> std::optional<PinnedApp> {
         const std::optional<QUuid> id = PersistedList::uuid(o.value(QStringLiteral("id")));
         const QJsonValue path = o.value(QStringLiteral("path"));
         const QJsonValue name = o.value(QStringLiteral("name"));
         if (!id || !path.isString() || !name.isString())
             return std::nullopt;
-        apps.append(PinnedApp{*id, path.toString(), name.toString()});
-    }
-    return apps;
+        return PinnedApp{*id, path.toString(), name.toString()};
+    });
 }
 
 void PinnedAppsStore::add(const QUrl& url)

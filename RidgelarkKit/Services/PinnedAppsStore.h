@@ -24,6 +24,7 @@ struct PinnedApp {
 
 class PinnedAppsStore : public QObject {
     Q_OBJECT
+    Q_PROPERTY(QList<PinnedApp> apps READ apps NOTIFY appsChanged)
 public:
     // Loads the list from `filePath` (empty: "launcher.json" in the application folder). A
     // missing or undecodable file gives an empty list; loading never writes, and an undecodable

@@ -144,16 +144,25 @@ void AppLauncherView::paintEvent(QPaintEvent*)
                        t.textSecondary.color(), 13);
 }
 
+void AppLauncherView::mousePressEvent(QMouseEvent* event)
+{
+    if (!isPreview() && click_.press(event, cellAt(event->position())))
+        return;
+    TileView::mousePressEvent(event);
+}
+
 void AppLauncherView::mouseReleaseEvent(QMouseEvent* event)
 {
-    PinnedAppsStore* store = env().pinnedApps;
-    const int i = event->button() == Qt::LeftButton && !isPreview() ? cellAt(event->position()) : -1;
-    if (i < 0 || !store) {
+    const std::optional<int> cell = click_.release(event, cellAt(event->position()));
+    if (!cell) {
         TileView::mouseReleaseEvent(event);
         return;
     }
-    if (i < store->apps().size())
-        store->launch(store->apps()[i]);
+    PinnedAppsStore* store = env().pinnedApps;
+    if (*cell < 0 || !store)
+        return;
+    if (*cell < store->apps().size())
+        store->launch(store->apps()[*cell]);
     else
         emit addRequested();
 }

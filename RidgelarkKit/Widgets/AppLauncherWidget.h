@@ -1,6 +1,7 @@
 #pragma once
 // The app launcher tile ("launcher"): the pinned applications as a grid of icons, then a plus
 // button that pins another Desktop Entry file. A click launches, the context menu unpins.
+#include "Widgets/TileClick.h"
 #include "Widgets/TileView.h"
 #include "Widgets/WidgetMetadata.h"
 
@@ -38,6 +39,7 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     bool event(QEvent* event) override;
@@ -49,4 +51,5 @@ private:
     void pick();
 
     QHash<QString, QIcon> icons_;
+    TileClick<int, -1> click_;
 };

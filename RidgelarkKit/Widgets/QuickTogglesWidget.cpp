@@ -163,9 +163,18 @@ void QuickTogglesView::appeared()
 
 void QuickTogglesView::mousePressEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton && !isPreview() && taps_.tap(event->position()))
+    if (!isPreview() && click_.press(event, taps_.indexAt(event->position())))
         return;
     TileView::mousePressEvent(event);
+}
+
+void QuickTogglesView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (const std::optional<int> area = click_.release(event, taps_.indexAt(event->position()))) {
+        taps_.run(*area);
+        return;
+    }
+    TileView::mouseReleaseEvent(event);
 }
 
 void QuickTogglesView::paintEvent(QPaintEvent*)

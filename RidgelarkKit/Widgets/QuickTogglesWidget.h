@@ -2,6 +2,7 @@
 // The system toggles tile ("quicktoggles"): keep the display awake, dark colour scheme, mute of
 // the sound output, empty the trash. The state lives in QuickTogglesStore, one for the process,
 // which acts through the desktop's switches.
+#include "Widgets/TileClick.h"
 #include "Widgets/TileTaps.h"
 #include "Widgets/TileView.h"
 #include "Widgets/WidgetMetadata.h"
@@ -76,9 +77,11 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void appeared() override;
 
 private:
     QuickTogglesStore* store() const;
     TileTaps taps_;
+    TileClick<int, -1> click_;
 };

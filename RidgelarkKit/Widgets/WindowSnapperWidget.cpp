@@ -151,9 +151,18 @@ void WindowSnapperView::checkTrust()
 
 void WindowSnapperView::mousePressEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton && !isPreview() && taps_.tap(event->position()))
+    if (!isPreview() && click_.press(event, taps_.indexAt(event->position())))
         return;
     TileView::mousePressEvent(event);
+}
+
+void WindowSnapperView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (const std::optional<int> area = click_.release(event, taps_.indexAt(event->position()))) {
+        taps_.run(*area);
+        return;
+    }
+    TileView::mouseReleaseEvent(event);
 }
 
 QRectF WindowSnapperView::previewRect(SnapAction action, const QSizeF& s)

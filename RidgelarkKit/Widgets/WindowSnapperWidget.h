@@ -2,6 +2,7 @@
 // The window snapper tile ("window_snapper"): moves the active window of another program to a
 // half, the whole or the centre of its screen's work area. Where windows of other programs cannot
 // be moved (no EWMH window manager, or a Wayland session) the tile shows its lock state.
+#include "Widgets/TileClick.h"
 #include "Widgets/TileTaps.h"
 #include "Widgets/TileView.h"
 #include "Widgets/WidgetMetadata.h"
@@ -64,6 +65,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void tick(const QDateTime& now) override;
 
 private:
@@ -72,4 +74,5 @@ private:
 
     bool hasPermission_ = false;
     TileTaps taps_;
+    TileClick<int, -1> click_;
 };
