@@ -158,9 +158,11 @@ std::optional<bool> settingsDark()
 
 class DesktopSystemSwitches final : public SystemSwitches {
 public:
+    explicit DesktopSystemSwitches(std::function<std::optional<QDBusConnection>()> bus) : bus_(std::move(bus)) {}
+
     void holdDisplayAwake(const QString& reason, QObject* context, Held held) override
     {
-        auto bus = SessionBus::connection();
+        auto bus = bus_();
         if (!bus) {
             later(context, [held] { held(std::nullopt); });
             return;
@@ -181,7 +183,7 @@ public:
 
     void releaseDisplay(quint32 cookie) override
     {
-        auto bus = SessionBus::connection();
+        auto bus = bus_();
         if (!bus)
             return;
         QDBusMessage call = QDBusMessage::createMethodCall(
@@ -195,7 +197,7 @@ public:
 
     void readDarkMode(QObject* context, Reading reading) override
     {
-        auto bus = SessionBus::connection();
+        auto bus = bus_();
         if (!bus) {
             const std::optional<bool> dark = settingsDark();
             later(context, [reading, dark] { reading(dark); });
@@ -256,6 +258,8 @@ public:
     }
 
 private:
+    std::function<std::optional<QDBusConnection>()> bus_;
+
     static void later(QObject* context, std::function<void()> fn)
     {
         QMetaObject::invokeMethod(context, std::move(fn), Qt::QueuedConnection);
@@ -275,5 +279,14 @@ private:
 
 std::unique_ptr<SystemSwitches> SystemSwitches::system()
 {
-    return std::make_unique<DesktopSystemSwitches>();
+    return std::make_unique<DesktopSystemSwitches>([] { return SessionBus::connection(); });
+}
+
+std::unique_ptr<SystemSwitches> SystemSwitches::overBus(const QDBusConnection& bus)
+{
+    return std::make_unique<DesktopSystemSwitches>([bus]() -> std::optional<QDBusConnection> {
+        if (!bus.isConnected())
+            return std::nullopt;
+        return bus;
+    });
 }
