@@ -6,7 +6,9 @@
 #include <memory>
 
 class Compositor;
+class DesktopEntries;
 class DesktopPreferences;
+class FileActions;
 class CameraSystem;
 class DoNotDisturbSource;
 class LoginItemBackend;
@@ -23,8 +25,10 @@ class SmcTransport;
 class TemperatureSensorClient;
 class ThermalStateSource;
 class SystemCounters;
+class SystemSwitches;
 class UserDefaults;
 class WindowList;
+class WindowMover;
 
 struct PlatformServices {
     std::shared_ptr<ScreenSource> screens;
@@ -53,6 +57,12 @@ struct PlatformServices {
     // The folder the stores keep their files in; empty means the user's data folder (AppPaths).
     QString dataFolder;
     std::shared_ptr<SystemCounters> systemCounters;
+    // The shelf's file actions, application entries, the system toggles' switches and other
+    // programs' windows for the snapper. None connects to anything until used.
+    std::shared_ptr<FileActions> fileActions;
+    std::shared_ptr<DesktopEntries> desktopEntries;
+    std::shared_ptr<SystemSwitches> switches;
+    std::shared_ptr<WindowMover> windowMover;
     // The running program's executable and the relaunch after an update.
     std::shared_ptr<ProcessImage> processImage;
 
