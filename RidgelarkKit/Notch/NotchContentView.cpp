@@ -382,6 +382,8 @@ void NotchContentView::setBody(const QRect& body, const QRect& target)
         if (body == target) {
             motion_ = Motion::still;
             layerShot_ = QPixmap();
+            glassBrush_ = QBrush();
+            glassBrushKey_ = 0;
             layer_->show();
         } else if (layerShot_.isNull()) {
             takeLayerShot();
@@ -389,6 +391,8 @@ void NotchContentView::setBody(const QRect& body, const QRect& target)
     } else if (motion_ == Motion::closing && body == target) {
         motion_ = Motion::still;
         layerShot_ = QPixmap();
+        glassBrush_ = QBrush();
+        glassBrushKey_ = 0;
     }
     if (hudLeaving_ && body.height() <= notchHeight()) {
         if (hud_)
@@ -436,18 +440,26 @@ void NotchContentView::paintEvent(QPaintEvent*)
                                     true, false);
             });
         p.setOpacity(open);
-        if (body == rect())
+        if (body == rect()) {
             p.drawPixmap(QPointF(0, 0), glass);
-        else
-            p.fillPath(outline, QBrush(glass));
+        } else {
+            // The brush holds the image itself, made once per drawing of the glass (a brush made
+            // from the pixmap would copy it on every step).
+            if (glass.cacheKey() != glassBrushKey_) {
+                glassBrush_ = QBrush(glass.toImage());
+                glassBrushKey_ = glass.cacheKey();
+            }
+            p.fillPath(outline, glassBrush_);
+        }
         p.setOpacity(1);
     }
     if (motion_ != Motion::still && !layerShot_.isNull() && open > 0) {
         const QSizeF shot = layerShot_.deviceIndependentSize();
         const QRectF layout(QPointF((width() - shot.width()) / 2, 0), shot);
         const QRectF r = NotchTransition::layerRect(layout, QRectF(body), open, motion_ == Motion::opening);
+        // Unfiltered: the picture is on screen for a few tenths of a second while it fades and
+        // grows, and filtering it on every step would cost more than the rest of the step.
         p.setOpacity(open);
-        p.setRenderHint(QPainter::SmoothPixmapTransform);
         p.drawPixmap(r, layerShot_, QRectF(layerShot_.rect()));
         p.setOpacity(1);
     }

@@ -3,6 +3,7 @@
 #include "Notch/NotchEnvironment.h"
 #include "Theme/PaintCache.h"
 
+#include <QBrush>
 #include <QPointer>
 #include <QUrl>
 #include <QWidget>
@@ -96,6 +97,8 @@ private:
 
     int glassRevision_ = 0;
     PaintCache glass_;
+    QBrush glassBrush_; // the glass as a brush while the body moves
+    qint64 glassBrushKey_ = 0;
     QRect body_;
     QRect target_;
     bool transitions_ = false;

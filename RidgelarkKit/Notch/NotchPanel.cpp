@@ -44,11 +44,24 @@ void NotchPanel::setFrameGlobal(const QRectF& frame, PanelMotion motion)
     }
     moveFrom_ = shownGlobal_;
     moving_ = true;
+    stepClock_.invalidate();
     applyGeometry(); // the window takes the union of both frames once, for the whole move
     auto step = [this](double t) {
         // The shape stays within the window: a spring's overshoot is not drawn.
-        shownGlobal_ = Interpolation::lerp(moveFrom_, frameGlobal_, std::clamp(t, 0.0, 1.0));
-        if (t >= 1.0 && moving_) {
+        const QRectF next = Interpolation::lerp(moveFrom_, frameGlobal_, std::clamp(t, 0.0, 1.0));
+        // Within a pixel of the end the move is over; the spring's remaining tail shows nothing.
+        const bool done = !motion_.isRunning() ||
+                          ScreenCoordinates::toQt(next).toAlignedRect() == ScreenCoordinates::toQt(frameGlobal_).toAlignedRect();
+        if (done)
+            motion_.stop();
+        // The spring's tail moves less than a pixel per step: such steps draw nothing new. And
+        // a step comes at most every kStepMs: the translucent window is painted anew on each.
+        if (!done && (ScreenCoordinates::toQt(next).toAlignedRect() == ScreenCoordinates::toQt(shownGlobal_).toAlignedRect() ||
+                      (stepClock_.isValid() && stepClock_.elapsed() < kStepMs)))
+            return;
+        stepClock_.start();
+        shownGlobal_ = next;
+        if (done) {
             moving_ = false;
             shownGlobal_ = frameGlobal_;
         }

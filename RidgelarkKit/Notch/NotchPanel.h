@@ -1,6 +1,7 @@
 #pragma once
 #include "Theme/Spring.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QRectF>
 #include <QWidget>
@@ -69,6 +70,8 @@ private:
     QRectF shownGlobal_{0, 0, 200, 32};
     QRectF moveFrom_;
     bool moving_ = false;
+    QElapsedTimer stepClock_;
+    static constexpr int kStepMs = 30;
     SpringAnimator motion_;
     QPointer<QWidget> content_;
     QRect requestedQt_{0, 0, 200, 32};
