@@ -2,6 +2,7 @@
 
 #include "Platform/Log.h"
 #include "Widgets/AnalogClockWidget.h"
+#include "Widgets/AppLauncherWidget.h"
 #include "Widgets/BatteryHealthWidget.h"
 #include "Widgets/BatteryWidget.h"
 #include "Widgets/BreathingWidget.h"
@@ -13,12 +14,16 @@
 #include "Widgets/DiceRollerWidget.h"
 #include "Widgets/DiskWidget.h"
 #include "Widgets/EyeCareWidget.h"
+#include "Widgets/FileShelfWidget.h"
+#include "Widgets/GitHubStatusWidget.h"
 #include "Widgets/HydrationWidget.h"
 #include "Widgets/NetworkWidget.h"
 #include "Widgets/PasswordGeneratorWidget.h"
 #include "Widgets/PomodoroWidget.h"
+#include "Widgets/QuickTogglesWidget.h"
 #include "Widgets/ScreenMirrorWidget.h"
 #include "Widgets/StopwatchWidget.h"
+#include "Widgets/SunMoonWidget.h"
 #include "Widgets/SystemInfoWidget.h"
 #include "Widgets/SystemWidget.h"
 #include "Widgets/TaskChecklistWidget.h"
@@ -26,6 +31,8 @@
 #include "Widgets/TimerWidget.h"
 #include "Widgets/UnitConverterWidget.h"
 #include "Widgets/UsageGraphWidget.h"
+#include "Widgets/WindowSnapperWidget.h"
+#include "Widgets/WeatherWidget.h"
 #include "Widgets/WorldClockWidget.h"
 
 #include <QHash>
@@ -50,8 +57,8 @@ const GalleryRow kGallery[] = {
     {"analogclock", [] { return AnalogClockWidget::definition(); }},
     {"worldclock", [] { return WorldClockWidget::definition(); }},
     {"day_progress", [] { return DayProgressWidget::definition(); }},
-    {"weather", nullptr},
-    {"sunmoon", nullptr},
+    {"weather", [] { return WeatherWidget::definition(); }},
+    {"sunmoon", [] { return SunMoonWidget::definition(); }},
     {"media", nullptr},
     {"battery", [] { return BatteryWidget::definition(); }},
     {"batteryhealth", [] { return BatteryHealthWidget::definition(); }},
@@ -69,8 +76,8 @@ const GalleryRow kGallery[] = {
     {"currency", nullptr},
     {"clipboard", nullptr},
     {"audio", nullptr},
-    {"launcher", nullptr},
-    {"shelf", nullptr},
+    {"launcher", [] { return AppLauncherWidget::definition(); }},
+    {"shelf", [] { return FileShelfWidget::definition(); }},
     {"shortcuts", nullptr},
     {"timer", [] { return TimerWidget::definition(); }},
     {"stopwatch", [] { return StopwatchWidget::definition(); }},
@@ -80,8 +87,8 @@ const GalleryRow kGallery[] = {
     {"password_generator", [] { return PasswordGeneratorWidget::definition(); }},
     {"calculator", [] { return CalculatorWidget::definition(); }},
     {"pomodoro", [] { return PomodoroWidget::definition(); }},
-    {"quicktoggles", nullptr},
-    {"window_snapper", nullptr},
+    {"quicktoggles", [] { return QuickTogglesWidget::definition(); }},
+    {"window_snapper", [] { return WindowSnapperWidget::definition(); }},
     {"task_checklist", [] { return TaskChecklistWidget::definition(); }},
     {"breathing", [] { return BreathingWidget::definition(); }},
     {"eye_care", [] { return EyeCareWidget::definition(); }},
@@ -90,7 +97,7 @@ const GalleryRow kGallery[] = {
     {"sound_meter", nullptr},
     {"dice", [] { return DiceRollerWidget::definition(); }},
     {"unit_converter", [] { return UnitConverterWidget::definition(); }},
-    {"github", nullptr},
+    {"github", [] { return GitHubStatusWidget::definition(); }},
 };
 
 constexpr size_t kGallerySize = std::size(kGallery);
