@@ -11,6 +11,7 @@
 #include "Services/AppPaths.h"
 
 #include <QApplication>
+#include <QThreadPool>
 #include <QTimer>
 #include <cstdio>
 #include <cstring>
@@ -49,6 +50,10 @@ int RidgelarkApp::run(int argc, char** argv)
     // Menus and dialogs of the panel share the dark look of the glass whatever the desktop theme.
     QApplication::setStyle(QStringLiteral("Fusion"));
     QApplication::setPalette(AppearanceSettings::darkPalette());
+    // Qt's raster painter splits large fills and image conversions over the global thread pool.
+    // The panel is a few hundred pixels square: one helper thread does those pieces in a fraction
+    // of what waking a thread per core and handing pieces back and forth costs.
+    QThreadPool::globalInstance()->setMaxThreadCount(1);
 
     AppDelegate delegate(PlatformServices::system());
     QTimer::singleShot(0, &delegate, [&delegate] { delegate.applicationDidFinishLaunching(); });

@@ -70,12 +70,26 @@ void NotchContainerView::moveEvent(QMoveEvent* event)
     updateMask();
 }
 
+void NotchContainerView::setShownRect(const QRect& shown)
+{
+    if (shown == shown_)
+        return;
+    shown_ = shown;
+    updateMask();
+}
+
 void NotchContainerView::updateMask()
 {
-    const QPainterPath path = NotchShape::maskPath(QRectF(rect()));
-    const QRegion region(path.toFillPolygon().toPolygon());
-    if (QWidget* w = window(); w && w != this)
-        w->setMask(region.translated(mapTo(w, QPoint(0, 0))));
+    const QPainterPath path = NotchShape::maskPath(QRectF(shownRect()));
+    QRegion region(path.toFillPolygon().toPolygon());
+    QWidget* w = window();
+    if (w && w != this)
+        region.translate(mapTo(w, QPoint(0, 0)));
+    if (region == mask_ && !(w ? w : this)->mask().isEmpty())
+        return;
+    mask_ = region;
+    if (w && w != this)
+        w->setMask(region);
     else
         setMask(region);
 }

@@ -10,7 +10,11 @@ class NotchContainerView : public QWidget {
 public:
     explicit NotchContainerView(QWidget* parent = nullptr);
 
-    // Rebuilds the window's clip for the current size.
+    // The part of the view the panel shows now (all of it when never set): the window's shape,
+    // which also takes the pointer, is the notch outline of this rectangle.
+    void setShownRect(const QRect& shown);
+    QRect shownRect() const { return shown_.isNull() ? rect() : shown_; }
+    // Rebuilds the window's clip for the shown rectangle.
     void updateMask();
 
 signals:
@@ -31,4 +35,6 @@ protected:
 
 private:
     SwipeTracker swipes_;
+    QRect shown_;
+    QRegion mask_;
 };

@@ -9,6 +9,8 @@
 #include "Notch/NotchHeaderButton.h"
 #include "Notch/NotchHeaderView.h"
 #include "Notch/NotchShape.h"
+#include "Notch/NotchTransition.h"
+#include "Theme/SnapshotFade.h"
 #include "Notch/NotchViewModel.h"
 #include "Services/AppSettings.h"
 #include "Services/ShelfStore.h"
@@ -33,6 +35,7 @@
 #include <QPainterPath>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <cmath>
 #include <functional>
 
 namespace {
@@ -88,6 +91,7 @@ private:
 NotchContentView::NotchContentView(const NotchEnvironment& env, QWidget* parent) : QWidget(parent), env_(env)
 {
     setAcceptDrops(true);
+    layer_ = new QWidget(this);
     auto* vm = env_.viewModel;
     auto refresh = [this] {
         rebuildContent();
@@ -96,7 +100,10 @@ NotchContentView::NotchContentView(const NotchEnvironment& env, QWidget* parent)
         layoutChildren();
         update();
     };
-    connect(vm, &NotchViewModel::isExpandedChanged, this, refresh);
+    connect(vm, &NotchViewModel::isExpandedChanged, this, [this, refresh] {
+        expandedChanged();
+        refresh();
+    });
     // The gallery belongs to the expanded panel: a collapse closes it.
     connect(vm, &NotchViewModel::isExpandedChanged, this, [this] {
         if (!env_.viewModel->isExpanded() && showGallery_)
@@ -104,7 +111,12 @@ NotchContentView::NotchContentView(const NotchEnvironment& env, QWidget* parent)
     });
     connect(vm, &NotchViewModel::onboardingCompletedChanged, this, refresh);
     connect(vm, &NotchViewModel::showSettingsChanged, this, refresh);
-    connect(vm, &NotchViewModel::currentPageChanged, this, refresh);
+    // The header stays (its dots move to the new page); the content shows the new page.
+    connect(vm, &NotchViewModel::currentPageChanged, this, [this] {
+        rebuildContent();
+        layoutChildren();
+        update();
+    });
     connect(vm, &NotchViewModel::isPinnedChanged, this, [this] { rebuildHeader(); layoutChildren(); });
     connect(vm, &NotchViewModel::hudTypeChanged, this, [this] { rebuildHud(); layoutChildren(); });
     connect(vm, &NotchViewModel::geometryChanged, this, [this] { layoutChildren(); });
@@ -161,6 +173,7 @@ void NotchContentView::rebuildContent()
     if (want == shown_ && (want != Shown::grid || page == shownGridPage_))
         return;
     const bool hadGrid = shown_ == Shown::grid;
+    const bool hadContentMotion = shown_ == Shown::nothing || motion_ != Motion::still || !layer_->isVisible();
     shown_ = want;
     shownGridPage_ = want == Shown::grid ? page : -1;
     if (content_)
@@ -173,10 +186,10 @@ void NotchContentView::rebuildContent()
         vm->setOptionsOpen(false);
     switch (want) {
     case Shown::nothing: break;
-    case Shown::onboarding: content_ = new NotchOnboardingView(env_, this); break;
-    case Shown::settings: content_ = new ThemeSettingsView({env_.themeStore, env_.appSettings, env_.loginItemService, env_.updateService}, this); break;
+    case Shown::onboarding: content_ = new NotchOnboardingView(env_, layer_); break;
+    case Shown::settings: content_ = new ThemeSettingsView({env_.themeStore, env_.appSettings, env_.loginItemService, env_.updateService}, layer_); break;
     case Shown::grid: {
-        auto* scroll = new QScrollArea(this);
+        auto* scroll = new QScrollArea(layer_);
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -187,6 +200,9 @@ void NotchContentView::rebuildContent()
         auto* l = new QVBoxLayout(holder);
         l->setContentsMargins(0, 0, 0, 16);
         grid_ = new WidgetGridView(env_, page, 2, holder);
+        // A page shown in the open panel brings its tiles in one after another; the tiles of a
+        // panel that opens come in with the whole content.
+        grid_->setEntersOnShow(!hadContentMotion);
         l->addWidget(grid_, 0, Qt::AlignHCenter | Qt::AlignTop);
         scroll->setWidget(holder);
         scroll->setWidgetResizable(true);
@@ -215,7 +231,7 @@ void NotchContentView::rebuildHeader()
     auto* vm = env_.viewModel;
     if (!vm->isExpanded() || !vm->onboardingCompleted())
         return;
-    auto* bar = new NotchHeaderView(env_, this);
+    auto* bar = new NotchHeaderView(env_, layer_);
     connect(bar, &NotchHeaderView::backRequested, this, [vm] { vm->setShowSettings(false); });
     connect(bar, &NotchHeaderView::galleryRequested, this, &NotchContentView::openGallery);
     connect(bar, &NotchHeaderView::togglePinRequested, this, &NotchContentView::togglePinRequested);
@@ -231,17 +247,41 @@ void NotchContentView::rebuildHud()
 {
     const auto& type = env_.viewModel->hudType();
     if (env_.viewModel->isExpanded() || !type) {
+        // Going, the pill fades while the body shrinks back to the notch, and leaves with it.
+        if (hud_ && !env_.viewModel->isExpanded() && animates() && bodyRect().height() > notchHeight()) {
+            hudLeaving_ = true;
+            return;
+        }
         if (hud_)
             hud_->deleteLater();
         hud_ = nullptr;
+        hudLeaving_ = false;
         return;
     }
+    hudLeaving_ = false;
     if (auto* existing = qobject_cast<NotchHUDView*>(hud_.data())) {
         existing->setType(*type);
+        placeHud();
         return;
     }
     hud_ = new NotchHUDView(env_, *type, this);
+    placeHud();
     hud_->show();
+}
+
+void NotchContentView::placeHud()
+{
+    auto* hud = qobject_cast<NotchHUDView*>(hud_.data());
+    if (!hud)
+        return;
+    const QRect body = bodyRect();
+    const int h = notchHeight();
+    // Without motion the pill is simply in its place.
+    const NotchTransition::HudStep step = animates() ? NotchTransition::hudStep(body.height(), h, !hudLeaving_)
+                                                     : NotchTransition::HudStep{h + NotchTransition::kHudGap, 1.0};
+    const int top = CheckedConversion::clampedInt(std::round(step.top), -100, 10000, h + 6);
+    hud->setGeometry(body.x() + 16, top, std::max(0, body.width() - 32), NotchHUDView::kHeight);
+    hud->setOpacity(step.opacity);
 }
 
 void NotchContentView::setStatusMarks(bool dnd, bool muted)
@@ -257,27 +297,113 @@ QList<NotchHeaderButton*> NotchContentView::headerButtons() const
     return header_ ? header_->findChildren<NotchHeaderButton*>() : QList<NotchHeaderButton*>();
 }
 
-void NotchContentView::layoutChildren()
+int NotchContentView::notchHeight() const
 {
-    const int h = CheckedConversion::clampedInt(env_.viewModel->geometry().collapsedHeight, 0, 10000, 32);
-    if (header_)
-        header_->setGeometry(0, 0, width(), h);
-    if (content_) {
-        const int top = h + 8;
-        content_->setGeometry(16, top, std::max(0, width() - 32), std::max(0, height() - top - 24));
-    }
-    if (hud_)
-        hud_->setGeometry(16, h + 6, std::max(0, width() - 32), 24);
-    if (gallery_)
-        gallery_->setGeometry(rect());
+    return CheckedConversion::clampedInt(env_.viewModel->geometry().collapsedHeight, 0, 10000, 32);
 }
 
-void NotchContentView::setTargetSize(const QSize& size)
+void NotchContentView::layoutChildren()
 {
-    if (size == targetSize_)
+    const int h = notchHeight();
+    // The content is laid out once, where the panel is heading: a panel on its way passes through
+    // other sizes without laying out its tiles again.
+    const QRect area = targetRect();
+    layer_->setGeometry(area);
+    if (header_)
+        header_->setGeometry(0, 0, area.width(), h);
+    if (content_) {
+        const int top = h + 8;
+        content_->setGeometry(16, top, std::max(0, area.width() - 32), std::max(0, area.height() - top - 24));
+    }
+    placeHud();
+    if (gallery_)
+        gallery_->setGeometry(area);
+}
+
+bool NotchContentView::animates() const
+{
+    return transitions_ && isVisible() && !AppearanceSettings::instance().reduceMotion();
+}
+
+double NotchContentView::openness() const
+{
+    switch (motion_) {
+    case Motion::opening:
+    case Motion::closing:
+        return NotchTransition::openness(bodyRect().height(), notchHeight(), height());
+    case Motion::still: break;
+    }
+    return env_.viewModel->isExpanded() ? 1.0 : 0.0;
+}
+
+void NotchContentView::expandedChanged()
+{
+    if (!animates()) {
+        motion_ = Motion::still;
+        layerShot_ = QPixmap();
+        layer_->show();
         return;
-    targetSize_ = size;
-    update();
+    }
+    if (env_.viewModel->isExpanded()) {
+        // The new content is built hidden and comes in as one picture, taken once it is laid
+        // out at the panel's new size.
+        motion_ = Motion::opening;
+        layerShot_ = QPixmap();
+        layer_->hide();
+    } else {
+        // The content goes at once; its picture fades and shrinks with the body.
+        if (layerShot_.isNull())
+            takeLayerShot();
+        motion_ = layerShot_.isNull() ? Motion::still : Motion::closing;
+        layer_->hide();
+    }
+}
+
+void NotchContentView::takeLayerShot()
+{
+    if (!content_ && !header_) {
+        layerShot_ = QPixmap();
+        return;
+    }
+    layerShot_ = SnapshotFade::picture(layer_);
+}
+
+void NotchContentView::setBody(const QRect& body, const QRect& target)
+{
+    const QRect before = bodyRect();
+    const bool moved = target != target_;
+    body_ = body;
+    target_ = target;
+    if (moved)
+        layoutChildren();
+    else
+        placeHud();
+    if (motion_ == Motion::opening) {
+        if (body == target) {
+            motion_ = Motion::still;
+            layerShot_ = QPixmap();
+            glassBrush_ = QBrush();
+            glassBrushKey_ = 0;
+            layer_->show();
+        } else if (layerShot_.isNull()) {
+            takeLayerShot();
+        }
+    } else if (motion_ == Motion::closing && body == target) {
+        motion_ = Motion::still;
+        layerShot_ = QPixmap();
+        glassBrush_ = QBrush();
+        glassBrushKey_ = 0;
+    }
+    if (hudLeaving_ && body.height() <= notchHeight()) {
+        if (hud_)
+            hud_->deleteLater();
+        hud_ = nullptr;
+        hudLeaving_ = false;
+    }
+    if (moved)
+        update();
+    else
+        update(before.united(bodyRect()).adjusted(-2, -2, 2, 2));
 }
 
 void NotchContentView::resizeEvent(QResizeEvent*)
@@ -289,30 +415,59 @@ void NotchContentView::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QPainterPath outline = NotchShape{32}.path(QRectF(rect()));
+    const QRect body = bodyRect();
+    const QPainterPath outline = NotchShape{32}.path(QRectF(body));
     const Theme& t = env_.themeStore->current();
-    if (env_.viewModel->isExpanded()) {
-        const GlassContext ctx = AppearanceSettings::instance().glassContext();
-        const double strength = env_.themeStore->glassStrength();
-        const QSize body = targetSize_.isEmpty() ? size() : targetSize_;
-        body_.paint(
-            p, body, paintKey(glassRevision_, ctx.reduceTransparency, ctx.compositorAvailable),
-            [&](QPainter& g) {
-                GlassSurface::paint(g, NotchShape{32}.path(QRectF(QPointF(0, 0), QSizeF(body))), t, strength, ctx, true,
-                                    false);
-            },
-            QRectF(rect()));
-    } else {
+    const double open = openness();
+    if (open < 1) {
         // Over a camera housing the collapsed body shows nothing: the housing is the black shape.
         // A screen without one gets the same black shape painted, so the panel looks alike (and
         // can be found) on every screen, with or without a compositor.
+        p.setOpacity(1 - open);
         p.fillPath(outline, env_.viewModel->geometry().hasNotch ? QColor(0, 0, 0, 1) : QColor(Qt::black));
+        p.setOpacity(1);
+    }
+    if (open > 0) {
+        // The glass is drawn once at the window's size; a body on its way shows the part of it
+        // inside its own outline.
+        const GlassContext ctx = AppearanceSettings::instance().glassContext();
+        const double strength = env_.themeStore->glassStrength();
+        const QSize full = size();
+        const QPixmap& glass = glass_.pixmap(
+            full, devicePixelRatioF(), paintKey(glassRevision_, ctx.reduceTransparency, ctx.compositorAvailable),
+            [&](QPainter& g) {
+                GlassSurface::paint(g, NotchShape{32}.path(QRectF(QPointF(0, 0), QSizeF(full))), t, strength, ctx,
+                                    true, false);
+            });
+        p.setOpacity(open);
+        if (body == rect()) {
+            p.drawPixmap(QPointF(0, 0), glass);
+        } else {
+            // The brush holds the image itself, made once per drawing of the glass (a brush made
+            // from the pixmap would copy it on every step).
+            if (glass.cacheKey() != glassBrushKey_) {
+                glassBrush_ = QBrush(glass.toImage());
+                glassBrushKey_ = glass.cacheKey();
+            }
+            p.fillPath(outline, glassBrush_);
+        }
+        p.setOpacity(1);
+    }
+    if (motion_ != Motion::still && !layerShot_.isNull() && open > 0) {
+        const QSizeF shot = layerShot_.deviceIndependentSize();
+        const QRectF layout(QPointF((width() - shot.width()) / 2, 0), shot);
+        const QRectF r = NotchTransition::layerRect(layout, QRectF(body), open, motion_ == Motion::opening);
+        // Unfiltered: the picture is on screen for a few tenths of a second while it fades and
+        // grows, and filtering it on every step would cost more than the rest of the step.
+        p.setOpacity(open);
+        p.drawPixmap(r, layerShot_, QRectF(layerShot_.rect()));
+        p.setOpacity(1);
     }
     if (dropTargeted_) {
         QPen pen(t.accent.color(0.9), 2, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
         p.setPen(pen);
         p.setBrush(Qt::NoBrush);
-        p.drawPath(NotchShape{32}.path(QRectF(rect()).adjusted(1, 0, -1, -1)));
+        p.drawPath(NotchShape{32}.path(QRectF(body).adjusted(1, 0, -1, -1)));
     }
 }
 
@@ -334,6 +489,9 @@ void NotchContentView::mouseReleaseEvent(QMouseEvent* event)
     // background) does nothing.
     const std::optional<QPointF> pressed = std::exchange(pressPosition_, std::nullopt);
     if (!pressed || (event->globalPosition() - *pressed).manhattanLength() >= QApplication::startDragDistance())
+        return;
+    // The content is on its way in: a click meant for it does not close the panel.
+    if (motion_ == Motion::opening)
         return;
     if (env_.viewModel->isExpanded())
         emit closeRequested();
@@ -360,9 +518,15 @@ void NotchContentView::openGallery()
     connect(gallery, &WidgetGalleryView::closeRequested, this, &NotchContentView::closeGallery);
     auto* overlay = new GalleryOverlay(scrim, gallery, h, this);
     gallery_ = overlay;
-    overlay->setGeometry(rect());
-    overlay->show();
+    overlay->setGeometry(targetRect());
     overlay->raise();
+    // The gallery fades in as one picture and takes clicks once it is there.
+    if (animates()) {
+        overlay->hide();
+        SnapshotFade::fadeIn(overlay, 0.34, 0.85);
+    } else {
+        overlay->show();
+    }
 }
 
 void NotchContentView::closeGallery()
@@ -371,8 +535,12 @@ void NotchContentView::closeGallery()
     vm->setPinned(wasPinned_);
     vm->setOptionsOpen(false);
     showGallery_ = false;
-    if (gallery_)
+    if (gallery_) {
+        if (animates())
+            SnapshotFade::fadeOut(gallery_, 0.18);
+        gallery_->hide();
         gallery_->deleteLater();
+    }
     gallery_ = nullptr;
 }
 

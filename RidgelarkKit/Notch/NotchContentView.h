@@ -3,6 +3,7 @@
 #include "Notch/NotchEnvironment.h"
 #include "Theme/PaintCache.h"
 
+#include <QBrush>
 #include <QPointer>
 #include <QUrl>
 #include <QWidget>
@@ -31,9 +32,19 @@ public:
 
     // The microphone-mute and Do-Not-Disturb marks of the header.
     void setStatusMarks(bool dnd, bool muted);
-    // The size the panel is heading for. While its resize animation passes through other sizes,
-    // the body is drawn once at this size and stretched, not drawn anew for every frame.
-    void setTargetSize(const QSize& size);
+    // Where the body's outline lies now and where the panel is heading, in this view's
+    // coordinates; the view fills the window, which may be larger while the panel moves.
+    void setBody(const QRect& body, const QRect& target);
+    QRect bodyRect() const { return body_.isNull() ? rect() : body_; }
+    QRect targetRect() const { return target_.isNull() ? rect() : target_; }
+    // Expanding and collapsing come in and go out with the moving body (the panel animates its
+    // moves); off, every change shows at once.
+    void setTransitionsEnabled(bool on) { transitions_ = on; }
+    // How open the body is now: 0 collapsed, 1 expanded, between while it moves.
+    double openness() const;
+    // While the expanded content comes in or goes out it is drawn as one picture; its widgets
+    // are hidden (coming in) or gone (going out) until then.
+    bool isInTransition() const { return motion_ != Motion::still; }
 
     // Views of the current state (for tests and the controller).
     WidgetGridView* gridView() const;
@@ -62,6 +73,11 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    void expandedChanged();
+    void takeLayerShot();
+    void placeHud();
+    bool animates() const;
+    int notchHeight() const;
     void rebuildContent();
     void rebuildHeader();
     void rebuildHud();
@@ -80,8 +96,17 @@ private:
     int shownGridPage_ = -1;
 
     int glassRevision_ = 0;
-    PaintCache body_;
-    QSize targetSize_;
+    PaintCache glass_;
+    QBrush glassBrush_; // the glass as a brush while the body moves
+    qint64 glassBrushKey_ = 0;
+    QRect body_;
+    QRect target_;
+    bool transitions_ = false;
+    enum class Motion { still, opening, closing };
+    Motion motion_ = Motion::still;
+    QPixmap layerShot_;
+    bool hudLeaving_ = false;
+    QWidget* layer_ = nullptr; // the header and the content, the part that comes and goes
     QPointer<QWidget> content_;
     QPointer<QScrollArea> scroll_;
     QPointer<WidgetGridView> grid_;

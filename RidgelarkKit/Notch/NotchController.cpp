@@ -66,6 +66,10 @@ NotchController::NotchController(const PlatformServices& platform, QObject* pare
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(hosting_);
     panel_->setContentView(container_);
+    // The window's shape and the body follow every step of the panel's moves.
+    connect(panel_.get(), &NotchPanel::shownChanged, this, [this] { followPanel(); });
+    hosting_->setTransitionsEnabled(QGuiApplication::platformName() != QLatin1String("offscreen"));
+    followPanel();
 
     wireCallbacks();
     connect(panel_.get(), &NotchPanel::displaced, this, &NotchController::followWindowManager);
@@ -231,7 +235,7 @@ void NotchController::reposition()
     currentScreen_ = placementScreen(*screen);
     stores_.viewModel->setGeometry(NotchGeometry(&*screen));
     const QRectF f = frame(stores_.viewModel->isExpanded(), *currentScreen_);
-    setPanelFrame(f, false);
+    setPanelFrame(f, PanelMotion::none());
     const NotchGeometry& g = stores_.viewModel->geometry();
     trace(QStringLiteral("Repositioned on \"%1\": hasNotch=%2 collapsed=%3x%4 frame=%5")
               .arg(screen->name, g.hasNotch ? QStringLiteral("true") : QStringLiteral("false"),
@@ -262,10 +266,15 @@ void NotchController::followWindowManager(QPoint offset)
     later([this] { reposition(); });
 }
 
-void NotchController::setPanelFrame(const QRectF& f, bool animated)
+void NotchController::setPanelFrame(const QRectF& f, PanelMotion motion)
 {
-    hosting_->setTargetSize(ScreenCoordinates::toQt(f).toAlignedRect().size());
-    panel_->setFrameGlobal(f, animated);
+    panel_->setFrameGlobal(f, motion);
+}
+
+void NotchController::followPanel()
+{
+    container_->setShownRect(panel_->shownRect());
+    hosting_->setBody(panel_->shownRect(), panel_->targetRect());
 }
 
 // --- frames ------------------------------------------------------------------------------------
@@ -306,7 +315,7 @@ void NotchController::resizeIfExpanded()
         return;
     const QRectF f = frame(true, *currentScreen_);
     if (f != panel_->frameGlobal())
-        setPanelFrame(f, true);
+        setPanelFrame(f, kExpandMotion);
 }
 
 void NotchController::hudTypeChanged()
@@ -318,8 +327,9 @@ void NotchController::hudTypeChanged()
     if (!currentScreen_)
         return;
     const QRectF f = frame(false, *currentScreen_);
+    // The room for the display opens with the display's spring and closes as it fades.
     if (f != panel_->frameGlobal())
-        setPanelFrame(f, true);
+        setPanelFrame(f, stores_.viewModel->hudType() ? PanelMotion::spring(0.25, 0.8) : PanelMotion::easeOut(0.2));
 }
 
 void NotchController::triggerHUD(const HUDType& type)
@@ -347,6 +357,7 @@ void NotchController::setExpanded(bool expanded)
             screen = placementScreen(*chosen);
     if (!screen) {
         stores_.viewModel->setExpanded(expanded);
+        followPanel(); // nothing moves: the content shows at once
         return;
     }
     currentScreen_ = screen;
@@ -360,7 +371,7 @@ void NotchController::setExpanded(bool expanded)
     stores_.ticker->setActive(expanded);
     updateHistorySampling();
     const QRectF f = frame(expanded, *screen);
-    setPanelFrame(f, true);
+    setPanelFrame(f, kExpandMotion);
     trace(QStringLiteral("%1 frame=%2").arg(expanded ? QStringLiteral("EXPANDED") : QStringLiteral("COLLAPSED"), rectString(f)));
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "Notch/NotchPanel.h"
 #include "Notch/NotchViewModel.h"
 #include "Notch/StoreGraph.h"
 #include "Platform/ScreenDescriptor.h"
@@ -13,7 +14,6 @@ class GridStore;
 class LoginItemService;
 class NotchContainerView;
 class NotchContentView;
-class NotchPanel;
 class PointerSource;
 class ScheduledWork;
 class Scheduler;
@@ -109,7 +109,11 @@ private:
     void hudTypeChanged();
     // Runs `work` in a later turn of the main loop, if the controller still exists.
     void later(std::function<void()> work);
-    void setPanelFrame(const QRectF& frame, bool animated);
+    void setPanelFrame(const QRectF& frame, PanelMotion motion);
+    // Hands the panel's shown and asked-for frames to the window's shape and the body.
+    void followPanel();
+    // Expanding, collapsing and resizing the open panel: one spring for the body and the content.
+    static inline const PanelMotion kExpandMotion = PanelMotion::spring(0.34, 0.85);
     // Expanded, not pinned, no tile dragged and the pointer away from our windows.
     bool shouldCollapse() const;
     // The screen as the panel is placed on it: its frame ends at the work area's top while the

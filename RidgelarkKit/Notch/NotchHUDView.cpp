@@ -27,6 +27,15 @@ void NotchHUDView::setType(const HUDType& type)
     update();
 }
 
+void NotchHUDView::setOpacity(double opacity)
+{
+    const double o = std::isfinite(opacity) ? std::clamp(opacity, 0.0, 1.0) : 1.0;
+    if (o == opacity_)
+        return;
+    opacity_ = o;
+    update();
+}
+
 double NotchHUDView::shownLevel(double level)
 {
     return std::isnan(level) ? 0.0 : std::clamp(level, 0.0, 1.0);
@@ -60,8 +69,11 @@ double NotchHUDView::fillWidth(double level, double barWidth)
 void NotchHUDView::paintEvent(QPaintEvent*)
 {
     const Theme theme = env_.themeStore ? env_.themeStore->current() : Theme::defaultTheme();
+    if (opacity_ <= 0)
+        return;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
+    p.setOpacity(opacity_);
 
     // The padded row sits in the middle of the 24-point frame.
     const QRectF pill = QRectF(rect()).adjusted(0.4, 0.4, -0.4, -0.4);

@@ -16,6 +16,9 @@ public:
     const HUDType& type() const { return type_; }
     // Redraws at once; any animation comes from the view's host.
     void setType(const HUDType& type);
+    // How much of the pill shows while it comes and goes (1 at rest).
+    void setOpacity(double opacity);
+    double opacity() const { return opacity_; }
 
     // The level the pill works with: a level outside 0…1 is limited to it, and one that is not a
     // number counts as 0.
@@ -39,4 +42,5 @@ protected:
 private:
     NotchEnvironment env_;
     HUDType type_;
+    double opacity_ = 1;
 };

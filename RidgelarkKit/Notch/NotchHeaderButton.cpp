@@ -3,13 +3,17 @@
 #include "Theme/AppearanceSettings.h"
 #include "Theme/ThemeStore.h"
 #include "Theme/Symbols.h"
+#include "Theme/Colors.h"
+
+#include <algorithm>
 
 #include <QMouseEvent>
 #include <QPainter>
 
 NotchHeaderButton::NotchHeaderButton(QString systemImage, QString help, bool accentTinted, ThemeStore* theme,
                                      QWidget* parent)
-    : QWidget(parent), systemImage_(std::move(systemImage)), accentTinted_(accentTinted), theme_(theme)
+    : QWidget(parent), systemImage_(std::move(systemImage)), accentTinted_(accentTinted), theme_(theme),
+      hoverSpring_(this)
 {
     setFixedSize(28, 28); // 24-point button with room for its 1.08 hover scale and glow
     setToolTip(help);
@@ -22,46 +26,55 @@ QColor NotchHeaderButton::symbolColor() const
     const Theme& t = theme_->current();
     if (accentTinted_)
         return t.accent.color();
-    return hovering_ ? t.textPrimary.color() : t.textSecondary.color();
+    return Colors::mix(t.textSecondary.color(), t.textPrimary.color(), std::clamp(hover_, 0.0, 1.0));
 }
 
 void NotchHeaderButton::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const double scale = hovering_ && !AppearanceSettings::instance().reduceMotion() ? 1.08 : 1.0;
+    const double h = std::clamp(hover_, 0.0, 1.0);
+    // The growth overshoots a little with the spring; colours stay within their range.
+    const double scale = AppearanceSettings::instance().reduceMotion() ? 1.0 : 1.0 + 0.08 * hover_;
     const QPointF c = QRectF(rect()).center();
     p.translate(c);
     p.scale(scale, scale);
     const QRectF r(-12, -12, 24, 24);
-    if (hovering_) {
+    if (h > 0) {
         QColor glow = theme_->current().accent.color();
         for (int i = 4; i >= 1; --i) {
-            glow.setAlphaF(0.25 / 4);
+            glow.setAlphaF(0.25 / 4 * h);
             p.setPen(Qt::NoPen);
             p.setBrush(glow);
             p.drawEllipse(r.adjusted(-i * 0.6, -i * 0.6, i * 0.6, i * 0.6));
         }
     }
     p.setPen(Qt::NoPen);
-    p.setBrush(QColor::fromRgbF(1, 1, 1, hovering_ ? 0.15 : 0.06));
+    p.setBrush(QColor::fromRgbF(1, 1, 1, 0.06 + 0.09 * h));
     p.drawEllipse(r);
     p.setBrush(Qt::NoBrush);
-    p.setPen(QPen(QColor::fromRgbF(1, 1, 1, hovering_ ? 0.25 : 0.08), 0.8));
+    p.setPen(QPen(QColor::fromRgbF(1, 1, 1, 0.08 + 0.17 * h), 0.8));
     p.drawEllipse(r.adjusted(0.4, 0.4, -0.4, -0.4));
     Symbols::paint(p, r, systemImage_, symbolColor(), 13);
 }
 
+void NotchHeaderButton::setHovering(bool on)
+{
+    hovering_ = on;
+    hoverSpring_.animate(hover_, on ? 1.0 : 0.0, 0.2, 0.7, [this](double v) {
+        hover_ = v;
+        update();
+    });
+}
+
 void NotchHeaderButton::enterEvent(QEnterEvent*)
 {
-    hovering_ = true;
-    update();
+    setHovering(true);
 }
 
 void NotchHeaderButton::leaveEvent(QEvent*)
 {
-    hovering_ = false;
-    update();
+    setHovering(false);
 }
 
 void NotchHeaderButton::mousePressEvent(QMouseEvent* event)

@@ -1,4 +1,6 @@
 #pragma once
+#include "Theme/Spring.h"
+
 #include <QColor>
 #include <QWidget>
 #include <optional>
@@ -29,8 +31,12 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
+    void setHovering(bool on);
+
     QString systemImage_;
     bool accentTinted_ = false;
     ThemeStore* theme_;
     bool hovering_ = false;
+    double hover_ = 0; // 0 → 1 as the pointer comes, on the button's spring
+    SpringAnimator hoverSpring_;
 };

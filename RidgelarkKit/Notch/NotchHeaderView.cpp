@@ -7,6 +7,9 @@
 #include "Theme/Fonts.h"
 #include "Widgets/GridStore.h"
 #include "Theme/Symbols.h"
+#include "Theme/Colors.h"
+
+#include <algorithm>
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>
@@ -14,8 +17,10 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-NotchHeaderView::NotchHeaderView(const NotchEnvironment& env, QWidget* parent) : QWidget(parent), env_(env)
+NotchHeaderView::NotchHeaderView(const NotchEnvironment& env, QWidget* parent)
+    : QWidget(parent), env_(env), dotsSpring_(this)
 {
+    shownPage_ = env.viewModel->currentPage();
     setMouseTracking(true);
     buttons_ = new QWidget(this);
     auto* row = new QHBoxLayout(buttons_);
@@ -38,7 +43,18 @@ NotchHeaderView::NotchHeaderView(const NotchEnvironment& env, QWidget* parent) :
     }
     buttons_->adjustSize();
     connect(env_.gridStore, &GridStore::layoutChanged, this, qOverload<>(&QWidget::update));
-    connect(vm, &NotchViewModel::currentPageChanged, this, qOverload<>(&QWidget::update));
+    // The dots pass their width and colour on to the new page with a spring.
+    connect(vm, &NotchViewModel::currentPageChanged, this, [this] {
+        const int now = env_.viewModel->currentPage();
+        if (now == shownPage_)
+            return;
+        previousPage_ = shownPage_;
+        shownPage_ = now;
+        dotsSpring_.animate(0, 1, 0.3, 0.7, [this](double t) {
+            dotsProgress_ = t;
+            update();
+        });
+    });
 }
 
 void NotchHeaderView::setMarks(bool dnd, bool muted)
@@ -48,7 +64,19 @@ void NotchHeaderView::setMarks(bool dnd, bool muted)
     update();
 }
 
-NotchHeaderView::LeftLayout NotchHeaderView::leftLayout() const
+double NotchHeaderView::dotWeight(int i, bool settled) const
+{
+    const int current = env_.viewModel->currentPage();
+    if (settled || current != shownPage_)
+        return i == current ? 1.0 : 0.0;
+    if (i == current)
+        return dotsProgress_;
+    if (i == previousPage_)
+        return std::max(0.0, 1.0 - dotsProgress_);
+    return 0.0;
+}
+
+NotchHeaderView::LeftLayout NotchHeaderView::layoutAt(bool settled) const
 {
     LeftLayout l;
     const bool settings = env_.viewModel->showSettings();
@@ -63,9 +91,8 @@ NotchHeaderView::LeftLayout NotchHeaderView::leftLayout() const
     if (settings)
         return l;
     const int pages = std::max(env_.gridStore->layout().pageCount, 1);
-    const int current = env_.viewModel->currentPage();
     for (int i = 0; i < pages; ++i) {
-        const double w = i == current ? 16 : 6;
+        const double w = 6 + 10 * std::max(0.0, dotWeight(i, settled));
         l.pageDots.append(QRectF(x, cy - 3, w, 6));
         x += w + 6;
     }
@@ -91,17 +118,16 @@ void NotchHeaderView::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const Theme& t = env_.themeStore->current();
-    const LeftLayout l = leftLayout();
+    const LeftLayout l = layoutAt(false);
     p.setPen(Qt::NoPen);
     p.setBrush(t.accent.color());
     p.drawEllipse(l.dot);
     p.setFont(Fonts::rounded(12, QFont::Bold));
     p.setPen(t.textPrimary.color());
     p.drawText(l.title, Qt::AlignVCenter | Qt::AlignLeft, l.titleText);
-    const int current = env_.viewModel->currentPage();
     for (int i = 0; i < l.pageDots.size(); ++i) {
         p.setPen(Qt::NoPen);
-        p.setBrush(i == current ? t.accent.color() : t.textSecondary.color(0.35));
+        p.setBrush(Colors::mix(t.textSecondary.color(0.35), t.accent.color(), dotWeight(i, false)));
         p.drawRoundedRect(l.pageDots[i], 3, 3);
     }
     if (!l.addPage.isEmpty())

@@ -1,5 +1,6 @@
 #pragma once
 #include "Notch/NotchEnvironment.h"
+#include "Theme/Spring.h"
 
 #include <QList>
 #include <QRectF>
@@ -24,7 +25,9 @@ public:
         QRectF dndMark;
         QRectF muteMark;
     };
-    LeftLayout leftLayout() const;
+    // Where the pieces settle (for clicks); while the page changes, the dots drawn are on their
+    // way there.
+    LeftLayout leftLayout() const { return layoutAt(true); }
 
 signals:
     // The header buttons: back from the settings page, the add-widget gallery, keep open, settings.
@@ -41,8 +44,16 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    LeftLayout layoutAt(bool settled) const;
+    // How much of the current page's look dot `i` has (1 current, 0 other; between while moving).
+    double dotWeight(int i, bool settled) const;
+
     NotchEnvironment env_;
     QWidget* buttons_;
     bool dnd_ = false;
     bool muted_ = false;
+    int shownPage_ = 0;
+    int previousPage_ = -1;
+    double dotsProgress_ = 1;
+    SpringAnimator dotsSpring_;
 };

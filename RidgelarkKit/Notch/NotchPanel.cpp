@@ -3,9 +3,11 @@
 #include "Theme/Colors.h"
 #include "Platform/ScreenDescriptor.h"
 #include "Platform/X11.h"
+#include "Theme/AppearanceSettings.h"
 
 #include <QGuiApplication>
 #include <QMoveEvent>
+#include <algorithm>
 
 NotchPanel::NotchPanel(QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::NoDropShadowWindowHint)
@@ -14,18 +16,6 @@ NotchPanel::NotchPanel(QWidget* parent)
     setAttribute(Qt::WA_TranslucentBackground);
     setFocusPolicy(Qt::NoFocus);
     setWindowTitle(QStringLiteral("Ridgelark"));
-    anim_.setDuration(kResizeDurationMs);
-    anim_.setEasingCurve(QEasingCurve::OutCubic);
-    anim_.setStartValue(0.0);
-    anim_.setEndValue(1.0);
-    connect(&anim_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-        visibleGlobal_ = Interpolation::lerp(animFrom_, frameGlobal_, v.toDouble());
-        applyGeometry();
-    });
-    connect(&anim_, &QVariantAnimation::finished, this, [this] {
-        visibleGlobal_ = frameGlobal_;
-        applyGeometry();
-    });
     setGeometry(0, 0, 200, 32);
 }
 
@@ -39,32 +29,75 @@ void NotchPanel::setContentView(QWidget* view)
     applyGeometry();
 }
 
-void NotchPanel::setFrameGlobal(const QRectF& frame, bool animated)
+void NotchPanel::setFrameGlobal(const QRectF& frame, PanelMotion motion)
 {
     frameGlobal_ = frame;
     const bool hasDisplay = QGuiApplication::platformName() != QLatin1String("offscreen");
-    if (animated && isVisible() && hasDisplay) {
-        anim_.stop();
-        animFrom_ = visibleGlobal_;
-        anim_.start();
+    const bool animate = motion.curve != PanelMotion::Curve::none && isVisible() && hasDisplay &&
+                         !AppearanceSettings::instance().reduceMotion() && shownGlobal_ != frame;
+    motion_.stop();
+    if (!animate) {
+        moving_ = false;
+        shownGlobal_ = frame;
+        applyGeometry();
         return;
     }
-    anim_.stop();
-    visibleGlobal_ = frame;
-    applyGeometry();
+    moveFrom_ = shownGlobal_;
+    moving_ = true;
+    stepClock_.invalidate();
+    applyGeometry(); // the window takes the union of both frames once, for the whole move
+    auto step = [this](double t) {
+        // The shape stays within the window: a spring's overshoot is not drawn.
+        const QRectF next = Interpolation::lerp(moveFrom_, frameGlobal_, std::clamp(t, 0.0, 1.0));
+        // Within a pixel of the end the move is over; the spring's remaining tail shows nothing.
+        const bool done = !motion_.isRunning() ||
+                          ScreenCoordinates::toQt(next).toAlignedRect() == ScreenCoordinates::toQt(frameGlobal_).toAlignedRect();
+        if (done)
+            motion_.stop();
+        // The spring's tail moves less than a pixel per step: such steps draw nothing new. And
+        // a step comes at most every kStepMs: the translucent window is painted anew on each.
+        if (!done && (ScreenCoordinates::toQt(next).toAlignedRect() == ScreenCoordinates::toQt(shownGlobal_).toAlignedRect() ||
+                      (stepClock_.isValid() && stepClock_.elapsed() < kStepMs)))
+            return;
+        stepClock_.start();
+        shownGlobal_ = next;
+        if (done) {
+            moving_ = false;
+            shownGlobal_ = frameGlobal_;
+        }
+        applyGeometry();
+    };
+    if (motion.curve == PanelMotion::Curve::spring)
+        motion_.animate(0, 1, motion.response, motion.damping, step);
+    else
+        motion_.easeOut(0, 1, motion.seconds, step);
+}
+
+QRect NotchPanel::toWindow(const QRectF& global) const
+{
+    return ScreenCoordinates::toQt(global).toAlignedRect().translated(-requestedQt_.topLeft());
+}
+
+QRect NotchPanel::shownRect() const
+{
+    return toWindow(shownGlobal_);
+}
+
+QRect NotchPanel::targetRect() const
+{
+    return toWindow(frameGlobal_);
 }
 
 void NotchPanel::applyGeometry()
 {
-    const QRectF windowGlobal = isAnimating() ? frameGlobal_.united(animFrom_) : frameGlobal_;
+    const QRectF windowGlobal = moving_ ? frameGlobal_.united(moveFrom_) : frameGlobal_;
     const QRect windowQt = ScreenCoordinates::toQt(windowGlobal).toAlignedRect();
     requestedQt_ = windowQt;
     if (geometry() != windowQt)
         setGeometry(windowQt);
-    if (content_) {
-        const QRect visibleQt = ScreenCoordinates::toQt(visibleGlobal_).toAlignedRect();
-        content_->setGeometry(visibleQt.translated(-windowQt.topLeft()));
-    }
+    if (content_ && content_->geometry() != QRect(QPoint(0, 0), windowQt.size()))
+        content_->setGeometry(QRect(QPoint(0, 0), windowQt.size()));
+    emit shownChanged();
 }
 
 QRectF NotchPanel::placedFrameGlobal() const

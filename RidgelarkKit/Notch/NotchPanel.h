@@ -1,23 +1,37 @@
 #pragma once
+#include "Theme/Spring.h"
+
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QRectF>
-#include <QVariantAnimation>
 #include <QWidget>
+
+// How the panel passes from one frame to the next.
+struct PanelMotion {
+    enum class Curve { none, spring, easeOut };
+    Curve curve = Curve::none;
+    double response = 0; // spring response, seconds
+    double damping = 1;  // spring damping fraction
+    double seconds = 0;  // length of an ease-out
+    static PanelMotion none() { return {}; }
+    static PanelMotion spring(double response, double damping) { return {Curve::spring, response, damping, 0}; }
+    static PanelMotion easeOut(double seconds) { return {Curve::easeOut, 0, 1, seconds}; }
+};
 
 // The borderless window over the notch: always on top, on every desktop, outside the taskbar and
 // pager, and it does not take activation when shown. Frames are set and read in global
 // coordinates (y up); the conversion to the X window happens here.
 //
-// An animated resize does not resize the X window on every frame: the window takes the union of
-// the old and new frames for the length of the animation while the content view (and with it the
-// window's shape) moves from the old frame to the new one; at the end the window takes the new
-// frame. frameGlobal() is always the frame asked for last.
+// A moving frame does not resize the X window on every step: the window takes the union of the
+// shown and the new frame at once, the content view fills it, and only the shown frame (what the
+// content draws and the window's shape lets through) travels to the new frame. At the end the
+// window takes the new frame. frameGlobal() is always the frame asked for last.
 class NotchPanel : public QWidget {
     Q_OBJECT
 public:
     explicit NotchPanel(QWidget* parent = nullptr);
 
-    // The view that fills the panel's current frame.
+    // The view that fills the window.
     void setContentView(QWidget* view);
     QWidget* contentView() const { return content_; }
 
@@ -28,28 +42,37 @@ public:
     // How far the window manager keeps the window from where it was asked to be, in Qt's
     // y-down pixels (0,0 when it is where it was asked to be).
     QPoint displacement() const { return displacement_; }
-    void setFrameGlobal(const QRectF& frame, bool animated = false);
-    bool isAnimating() const { return anim_.state() == QAbstractAnimation::Running; }
+    void setFrameGlobal(const QRectF& frame, PanelMotion motion = PanelMotion::none());
+    bool isAnimating() const { return moving_; }
+    // The frame shown at this step of a move (the asked-for frame when still), in global
+    // coordinates and in the content view's coordinates; and the asked-for frame in the latter.
+    QRectF shownGlobal() const { return shownGlobal_; }
+    QRect shownRect() const;
+    QRect targetRect() const;
 
     // Shows the panel above other windows without activating it.
     void orderFront();
 
-    static constexpr int kResizeDurationMs = 200;
-
 signals:
     // The window manager placed the window somewhere other than where it was asked to be.
     void displaced(QPoint offset);
+    // The shown frame, the window or the asked-for frame changed (every step of a move).
+    void shownChanged();
 
 protected:
     void moveEvent(QMoveEvent* event) override;
 
 private:
     void applyGeometry();
+    QRect toWindow(const QRectF& global) const;
 
     QRectF frameGlobal_{0, 0, 200, 32};
-    QRectF visibleGlobal_{0, 0, 200, 32};
-    QRectF animFrom_;
-    QVariantAnimation anim_;
+    QRectF shownGlobal_{0, 0, 200, 32};
+    QRectF moveFrom_;
+    bool moving_ = false;
+    QElapsedTimer stepClock_;
+    static constexpr int kStepMs = 30;
+    SpringAnimator motion_;
     QPointer<QWidget> content_;
     QRect requestedQt_{0, 0, 200, 32};
     QPoint displacement_;

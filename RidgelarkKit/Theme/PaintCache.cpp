@@ -7,7 +7,22 @@ void PaintCache::paint(QPainter& painter, const QSize& size, const QByteArray& k
 {
     if (size.isEmpty())
         return;
-    const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    pixmap(size, painter.device() ? painter.device()->devicePixelRatioF() : 1.0, key, draw);
+    if (shown.isValid() && shown != QRectF(QPointF(0, 0), QSizeF(size))) {
+        // Only for the frames of a movement: the plain (unfiltered) stretch costs a blit.
+        painter.drawPixmap(shown, pixmap_, QRectF(pixmap_.rect()));
+        return;
+    }
+    painter.drawPixmap(QPointF(0, 0), pixmap_);
+}
+
+const QPixmap& PaintCache::pixmap(const QSize& size, qreal dpr, const QByteArray& key,
+                                  const std::function<void(QPainter&)>& draw)
+{
+    if (size.isEmpty()) {
+        pixmap_ = QPixmap();
+        return pixmap_;
+    }
     if (pixmap_.isNull() || key != key_ || pixmap_.deviceIndependentSize().toSize() != size ||
         pixmap_.devicePixelRatio() != dpr) {
         pixmap_ = QPixmap((QSizeF(size) * dpr).toSize());
@@ -18,10 +33,5 @@ void PaintCache::paint(QPainter& painter, const QSize& size, const QByteArray& k
         draw(p);
         key_ = key;
     }
-    if (shown.isValid() && shown != QRectF(QPointF(0, 0), QSizeF(size))) {
-        // Only for the frames of a movement: the plain (unfiltered) stretch costs a blit.
-        painter.drawPixmap(shown, pixmap_, QRectF(pixmap_.rect()));
-        return;
-    }
-    painter.drawPixmap(QPointF(0, 0), pixmap_);
+    return pixmap_;
 }

@@ -14,6 +14,9 @@ public:
     // (0, 0, size) stretches the drawing into it (a view passing through sizes on its way to `size`).
     void paint(QPainter& painter, const QSize& size, const QByteArray& key, const std::function<void(QPainter&)>& draw,
                const QRectF& shown = QRectF());
+    // The drawing itself, made anew only when the key, size or pixel ratio changed (for painting
+    // it through a brush into an outline of another size).
+    const QPixmap& pixmap(const QSize& size, qreal dpr, const QByteArray& key, const std::function<void(QPainter&)>& draw);
     void clear() { pixmap_ = QPixmap(); }
 
 private:

@@ -38,7 +38,7 @@ SpringAnimator::SpringAnimator(QObject* parent) : QObject(parent)
     anim_.setEndValue(1.0);
     connect(&anim_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
         const double seconds = v.toDouble() * anim_.duration() / 1000.0;
-        const double p = Spring::progress(response_, damping_, seconds);
+        const double p = spring_ ? Spring::progress(response_, damping_, seconds) : QEasingCurve(QEasingCurve::OutQuad).valueForProgress(v.toDouble());
         if (apply_)
             apply_(from_ + (to_ - from_) * p);
     });
@@ -56,12 +56,28 @@ void SpringAnimator::animate(double from, double to, double response, double dam
     to_ = to;
     response_ = response;
     damping_ = damping;
-    if (AppearanceSettings::instance().reduceMotion()) {
+    spring_ = true;
+    start(Spring::settleSeconds(response, damping));
+}
+
+void SpringAnimator::easeOut(double from, double to, double seconds, std::function<void(double)> apply)
+{
+    anim_.stop();
+    apply_ = std::move(apply);
+    from_ = from;
+    to_ = to;
+    spring_ = false;
+    start(seconds);
+}
+
+void SpringAnimator::start(double seconds)
+{
+    if (AppearanceSettings::instance().reduceMotion() || !(seconds > 0)) {
         if (apply_)
-            apply_(to);
+            apply_(to_);
         return;
     }
-    anim_.setDuration(CheckedConversion::clampedInt(Spring::settleSeconds(response, damping) * 1000, 1, 10000, 300));
+    anim_.setDuration(CheckedConversion::clampedInt(seconds * 1000, 1, 10000, 300));
     anim_.start();
 }
 

@@ -18,11 +18,16 @@ class SpringAnimator : public QObject {
 public:
     explicit SpringAnimator(QObject* parent = nullptr);
     void animate(double from, double to, double response, double damping, std::function<void(double)> apply);
+    // The same along an ease-out curve of the given length instead of a spring.
+    void easeOut(double from, double to, double seconds, std::function<void(double)> apply);
     void stop();
     bool isRunning() const { return anim_.state() == QAbstractAnimation::Running; }
 
 private:
+    void start(double seconds);
+
     QVariantAnimation anim_;
     std::function<void(double)> apply_;
     double from_ = 0, to_ = 0, response_ = 0.3, damping_ = 0.8;
+    bool spring_ = true;
 };

@@ -11,6 +11,7 @@
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QTimeZone>
 #include <QVBoxLayout>
@@ -303,14 +304,17 @@ void ClockWidgetView::relayout()
         seconds_->setGeometry(secondsRect_.toAlignedRect());
 }
 
-void ClockWidgetView::paintEvent(QPaintEvent*)
+void ClockWidgetView::paintEvent(QPaintEvent* event)
 {
+    // The rolling digits repaint the view beneath them many times a second: only the lines
+    // inside the repainted area are drawn.
+    const QRect dirty = event->rect();
     QPainter p(this);
     p.setRenderHint(QPainter::TextAntialiasing);
     const QColor secondary = theme().textSecondary.color();
-    if (face_.meridiem)
+    if (face_.meridiem && dirty.intersects(meridiemRect_.toAlignedRect()))
         markerLine_.draw(p, meridiemRect_, secondary, Qt::AlignLeft | Qt::AlignVCenter);
-    if (face_.date)
+    if (face_.date && dirty.intersects(dateRect_.toAlignedRect()))
         dateLine_.draw(p, dateRect_, secondary, Qt::AlignCenter);
 }
 

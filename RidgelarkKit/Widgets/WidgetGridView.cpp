@@ -3,12 +3,12 @@
 #include "Theme/Colors.h"
 #include "Widgets/TileInteraction.h"
 #include "Theme/AppearanceSettings.h"
+#include "Theme/SnapshotFade.h"
 #include "Theme/Spring.h"
 #include "Widgets/GridStore.h"
 #include "Widgets/WidgetTileView.h"
 
 #include <QCursor>
-#include <QGraphicsOpacityEffect>
 #include <QTimer>
 #include <QDrag>
 #include <QDragEnterEvent>
@@ -121,7 +121,14 @@ void WidgetGridView::rebuild()
             connect(tile, &WidgetTileView::dragStarted, this, &WidgetGridView::startDrag);
             tiles_.insert(i.id, tile);
             tile->setTargetSize(target.size());
-            appear(tile, target, i);
+            tile->setGeometry(target);
+            const bool motion = !AppearanceSettings::instance().reduceMotion();
+            if (motion && isVisible())
+                appear(tile, i);
+            else if (motion && entersOnShow_ && !shownOnce_)
+                tile->hide(); // comes in when the grid shows
+            else
+                tile->show();
         } else {
             tile->setTargetSize(target.size());
             glide(tile, target);
@@ -133,6 +140,7 @@ void WidgetGridView::rebuild()
             t->raise();
     for (auto it = tiles_.begin(); it != tiles_.end();) {
         if (!seen.contains(it.key())) {
+            entering_.remove(it.key());
             if (*it)
                 (*it)->deleteLater();
             it = tiles_.erase(it);
@@ -168,39 +176,59 @@ void WidgetGridView::glide(WidgetTileView* tile, const QRect& target)
     });
 }
 
-void WidgetGridView::appear(WidgetTileView* tile, const QRect& target, const WidgetInstance& instance)
+void WidgetGridView::showEvent(QShowEvent* event)
 {
-    tile->setGeometry(target);
-    tile->show();
-    if (AppearanceSettings::instance().reduceMotion())
+    QWidget::showEvent(event);
+    if (shownOnce_)
         return;
-    // Tiles come in one after another in reading order: a scale from 0.85 about the middle of the
-    // top edge with a fade.
-    auto* effect = new QGraphicsOpacityEffect(tile);
-    effect->setOpacity(0);
-    tile->setGraphicsEffect(effect);
-    const QRectF full(target);
-    const QRectF small(full.center().x() - full.width() * 0.425, full.top(), full.width() * 0.85, full.height() * 0.85);
-    tile->setGeometry(small.toAlignedRect());
-    QPointer<WidgetTileView> guard(tile);
+    shownOnce_ = true;
+    if (!entersOnShow_)
+        return;
+    for (const WidgetInstance& i : env_.gridStore->instances(page_))
+        if (WidgetTileView* t = tiles_.value(i.id); t && t->isHidden() && !entering_.contains(i.id))
+            appear(t, i);
+}
+
+void WidgetGridView::appear(WidgetTileView* tile, const WidgetInstance& instance)
+{
+    // No effect on the tile's widgets: the grid paints one picture of the tile per step, and the
+    // tile (with its timers and work) starts when it is there.
+    tile->hide();
+    const QUuid id = instance.id;
+    entering_.insert(id, Entrance{tile, QPixmap(), 0, instance});
     const int delayMs = static_cast<int>(30 * (6 * std::max(instance.row, 0) + std::max(instance.col, 0)));
-    QTimer::singleShot(delayMs, tile, [guard, full, small] {
-        auto* spring = new SpringAnimator(guard);
-        spring->animate(0, 1, 0.35, 0.7, [guard, full, small](double t) {
-            if (!guard)
+    QTimer::singleShot(delayMs, this, [this, id] {
+        auto it = entering_.find(id);
+        if (it == entering_.end())
+            return;
+        if (!it->tile) {
+            entering_.erase(it);
+            return;
+        }
+        it->picture = SnapshotFade::picture(it->tile);
+        auto* spring = new SpringAnimator(it->tile);
+        spring->animate(0, 1, 0.35, 0.7, [this, id, spring](double t) {
+            auto e = entering_.find(id);
+            if (e == entering_.end())
                 return;
-            // Grows from the middle of the top edge: the top stays where it is.
-            QRectF r = Interpolation::lerp(small, full, t);
-            r.moveTop(full.y());
-            guard->setGeometry(r.toAlignedRect());
-            if (auto* e = qobject_cast<QGraphicsOpacityEffect*>(guard->graphicsEffect())) {
-                if (t >= 1.0)
-                    guard->setGraphicsEffect(nullptr);
-                else
-                    e->setOpacity(std::clamp(t, 0.0, 1.0));
-            }
+            e->progress = t;
+            if (e->tile)
+                update(e->tile->geometry().adjusted(-4, -4, 4, 4));
+            if (!spring->isRunning())
+                finishEntrance(id);
         });
     });
+}
+
+void WidgetGridView::finishEntrance(const QUuid& id)
+{
+    const Entrance e = entering_.take(id);
+    if (e.tile) {
+        e.tile->show();
+        if (env_.interaction->flippedWidgetID() == id)
+            e.tile->raise();
+        update(e.tile->geometry().adjusted(-4, -4, 4, 4));
+    }
 }
 
 void WidgetGridView::paintEvent(QPaintEvent*)
@@ -225,6 +253,19 @@ void WidgetGridView::paintEvent(QPaintEvent*)
             }
         }
     });
+    for (const Entrance& e : std::as_const(entering_)) {
+        if (!e.tile || e.picture.isNull() || e.progress <= 0)
+            continue;
+        // Grows from 85 % about the middle of its top edge while it fades in.
+        const QRectF full(e.tile->geometry());
+        const double scale = 0.85 + 0.15 * e.progress;
+        const QRectF r(full.center().x() - full.width() * scale / 2, full.top(), full.width() * scale,
+                       full.height() * scale);
+        p.setOpacity(std::clamp(e.progress, 0.0, 1.0));
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.drawPixmap(r, e.picture, QRectF(e.picture.rect()));
+        p.setOpacity(1);
+    }
     const auto size = draggedSize();
     if (target_ && size) {
         const bool free = placeIsFree(env_.gridStore->layout(), page_, draggingID_, *target_, *size);

@@ -6,6 +6,7 @@
 #include "Theme/PaintCache.h"
 
 #include <QHash>
+#include <QPixmap>
 #include <QPointer>
 #include <QSet>
 #include <QUuid>
@@ -54,9 +55,15 @@ public:
     // A drag that ended without a drop leaves no state behind.
     void endDrag();
     WidgetTileView* tile(const QUuid& id) const;
+    // Whether the tiles built before the grid is first shown come in one after another when it is
+    // (a page shown in an open panel); otherwise they are simply there.
+    void setEntersOnShow(bool on) { entersOnShow_ = on; }
+    // Tiles on their way in: hidden until their entrance ends, drawn by the grid meanwhile.
+    bool isEntering(const QUuid& id) const { return entering_.contains(id); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dragLeaveEvent(QDragLeaveEvent* event) override;
@@ -68,8 +75,10 @@ private:
     void startDrag(WidgetTileView* tile);
     // Moves a tile to its new cells with the layout spring.
     void glide(WidgetTileView* tile, const QRect& target);
-    // Shows a new tile with its entrance.
-    void appear(WidgetTileView* tile, const QRect& target, const WidgetInstance& instance);
+    // Brings a new tile in: a picture of it grows from 85 % about the middle of its top edge and
+    // fades in, after a delay by its place in reading order; the tile itself shows at the end.
+    void appear(WidgetTileView* tile, const WidgetInstance& instance);
+    void finishEntrance(const QUuid& id);
     std::optional<WidgetSize> draggedSize() const;
 
     AppEnvironment env_;
@@ -80,4 +89,13 @@ private:
     std::optional<QUuid> draggingID_;
     std::optional<GridCell> target_;
     PaintCache cells_;
+    bool entersOnShow_ = false;
+    bool shownOnce_ = false;
+    struct Entrance {
+        QPointer<WidgetTileView> tile;
+        QPixmap picture;
+        double progress = 0;
+        WidgetInstance instance;
+    };
+    QHash<QUuid, Entrance> entering_;
 };

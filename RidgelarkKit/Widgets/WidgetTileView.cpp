@@ -12,6 +12,8 @@
 #include "Widgets/WidgetRegistry.h"
 
 #include <QApplication>
+#include <QHash>
+#include <QImage>
 #include <QContextMenuEvent>
 #include <QLabel>
 #include <QMenu>
@@ -151,6 +153,33 @@ private:
     AppEnvironment env_;
 };
 
+// Every tile of one size in one look has the same backdrop: it is drawn once and shared by all
+// tiles, also by those of the next expansion. A handful of sizes and looks at most are kept.
+const QImage& sharedBackdrop(const QSize& size, qreal dpr, const Theme& theme, double strength, const GlassContext& ctx,
+                             bool hovering)
+{
+    static QHash<QByteArray, QImage> cache;
+    static const QImage none;
+    if (size.isEmpty())
+        return none;
+    const QByteArray key = paintKey(size.width(), size.height(), dpr, strength, hovering, ctx.reduceTransparency,
+                                    ctx.compositorAvailable, theme.accent.color().rgba(), theme.separator.color().rgba(),
+                                    theme.surfaceElevated.color().rgba());
+    if (auto it = cache.constFind(key); it != cache.constEnd())
+        return *it;
+    if (cache.size() >= 12)
+        cache.clear();
+    QImage image((QSizeF(size) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(dpr);
+    image.fill(Qt::transparent);
+    {
+        QPainter g(&image);
+        g.setRenderHint(QPainter::Antialiasing);
+        GlassTileBackground::paint(g, QRectF(QPointF(0, 0), QSizeF(size)), 22, theme, strength, ctx, hovering);
+    }
+    return *cache.insert(key, image);
+}
+
 } // namespace
 
 WidgetTileView::WidgetTileView(const AppEnvironment& env, const WidgetInstance& instance, QWidget* parent)
@@ -182,10 +211,7 @@ WidgetTileView::WidgetTileView(const AppEnvironment& env, const WidgetInstance& 
     turnAnim_.setStartValue(0.0);
     turnAnim_.setEndValue(1.0);
     connect(env_.interaction, &TileInteraction::flippedWidgetIDChanged, this, &WidgetTileView::flippedChanged);
-    auto restyle = [this] {
-        ++glassRevision_;
-        update();
-    };
+    auto restyle = [this] { update(); };
     connect(env_.themeStore, &ThemeStore::currentChanged, this, restyle);
     connect(env_.themeStore, &ThemeStore::glassStrengthChanged, this, restyle);
     rebuildContent();
@@ -288,12 +314,13 @@ void WidgetTileView::paintEvent(QPaintEvent*)
     const double strength = env_.themeStore->glassStrength();
     // Drawn flat at the size the tile settles at, then stretched to the size and turn of this frame.
     const QSize full = targetSize_.isEmpty() ? size() : targetSize_;
-    backdrop_.paint(
-        p, full, paintKey(glassRevision_, hovering_, ctx.reduceTransparency, ctx.compositorAvailable),
-        [&](QPainter& g) {
-            GlassTileBackground::paint(g, QRectF(QPointF(0, 0), QSizeF(full)), 22, theme, strength, ctx, hovering_);
-        },
-        r);
+    const QImage& backdrop = sharedBackdrop(full, devicePixelRatioF(), theme, strength, ctx, hovering_);
+    if (!backdrop.isNull()) {
+        if (r == QRectF(QPointF(0, 0), QSizeF(full)))
+            p.drawImage(QPointF(0, 0), backdrop);
+        else
+            p.drawImage(r, backdrop, QRectF(backdrop.rect()));
+    }
     if (shownFlipped_) {
         // The settings side stands over its neighbours: an elevated surface under the glass,
         // opaque enough that the tiles beneath do not show through its text.

@@ -75,6 +75,4 @@ private:
     double turn_ = 1.0; // horizontal scale while turning (1 = flat)
     QSize targetSize_;
     QVariantAnimation turnAnim_;
-    int glassRevision_ = 0;
-    PaintCache backdrop_;
 };

@@ -2,9 +2,11 @@
 #include "Notch/NotchController.h"
 #include "Notch/NotchHeaderButton.h"
 #include "Notch/NotchHeaderView.h"
+#include "Theme/AppearanceSettings.h"
 #include "Theme/ThemeStore.h"
 #include "Widgets/GridStore.h"
 #include "Widgets/WidgetGalleryView.h"
+#include "Widgets/WidgetGridView.h"
 #include <QAbstractButton>
 #include <QFile>
 #include "Platform/Log.h"
@@ -268,4 +270,72 @@ TEST_F(RootViewTest, OnlyAPressAndReleaseInOnePlaceIsATap)
     // A tap on the background is a close request.
     pressAndRelease({300, 300}, {300, 300});
     EXPECT_FALSE(controller->viewModel()->isExpanded());
+}
+
+TEST_F(RootViewTest, OpenedAndClosedContentMovesWithTheBodyAndNeverOutsideIt)
+{
+    controller->show();
+    flush();
+    root()->setTransitionsEnabled(true);
+    auto* vm = controller->viewModel();
+    const QRect full(0, 0, 536, 358);
+    const QRect notch(168, 0, 200, 32);
+    const QRect half(84, 0, 368, 195);
+    // Nothing is drawn outside the body's outline.
+    auto drawnOutside = [&](const QRect& body) {
+        QImage image(full.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        root()->render(&image, {}, {}, QWidget::DrawChildren);
+        for (const QPoint p : {QPoint(2, 2), QPoint(533, 2), QPoint(2, 355), QPoint(533, 355),
+                               QPoint(body.center().x(), body.bottom() + 3)})
+            if (!body.contains(p) && qAlpha(image.pixel(p)) != 0) {
+                ADD_FAILURE() << "drawn at " << p.x() << "," << p.y() << " alpha " << qAlpha(image.pixel(p));
+                return true;
+            }
+        return false;
+    };
+
+    // Opening: the content is built hidden and drawn as one picture until the body is open.
+    vm->setExpanded(true);
+    root()->resize(full.size());
+    root()->setBody(notch, full);
+    ASSERT_NE(root()->gridView(), nullptr);
+    EXPECT_TRUE(root()->isInTransition());
+    EXPECT_FALSE(root()->headerView()->isVisible());
+    EXPECT_FALSE(root()->gridView()->isVisible());
+    root()->setBody(half, full);
+    EXPECT_NEAR(root()->openness(), 0.5, 0.01);
+    EXPECT_FALSE(drawnOutside(half));
+    root()->setBody(full, full);
+    EXPECT_FALSE(root()->isInTransition());
+    EXPECT_TRUE(root()->headerView()->isVisible());
+    EXPECT_TRUE(root()->gridView()->isVisible());
+
+    // Closing: the content goes at once, its picture shrinks and fades with the body.
+    vm->setExpanded(false);
+    EXPECT_EQ(root()->contentView(), nullptr);
+    EXPECT_TRUE(root()->isInTransition());
+    root()->setBody(half, notch);
+    EXPECT_NEAR(root()->openness(), 0.5, 0.01);
+    EXPECT_FALSE(drawnOutside(half));
+    root()->setBody(notch, notch);
+    EXPECT_FALSE(root()->isInTransition());
+    EXPECT_DOUBLE_EQ(root()->openness(), 0);
+
+    // Turning back half-way goes on from where the body is.
+    vm->setExpanded(true);
+    root()->setBody(half, full);
+    vm->setExpanded(false);
+    EXPECT_NEAR(root()->openness(), 0.5, 0.01);
+    root()->setBody(notch, notch);
+    EXPECT_FALSE(root()->isInTransition());
+
+    // With reduced motion the content is there at once.
+    AppearanceSettings::instance().setReduceMotion(true);
+    vm->setExpanded(true);
+    EXPECT_FALSE(root()->isInTransition());
+    EXPECT_TRUE(root()->headerView()->isVisible());
+    vm->setExpanded(false);
+    EXPECT_FALSE(root()->isInTransition());
+    AppearanceSettings::instance().setReduceMotion(false);
 }

@@ -1,0 +1,78 @@
+#include "Theme/SnapshotFade.h"
+
+#include "Theme/AppearanceSettings.h"
+
+#include <QPainter>
+#include <algorithm>
+
+SnapshotFade::SnapshotFade(QWidget* view) : QWidget(view->parentWidget()), view_(view), animator_(this)
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setGeometry(view->geometry());
+    picture_ = picture(view);
+}
+
+SnapshotFade* SnapshotFade::fadeIn(QWidget* view, double response, double damping)
+{
+    if (!view || !view->parentWidget() || AppearanceSettings::instance().reduceMotion() ||
+        !view->parentWidget()->isVisible()) {
+        if (view)
+            view->show();
+        return nullptr;
+    }
+    auto* fade = new SnapshotFade(view);
+    // A view taken away before it came in takes its picture with it.
+    connect(view, &QObject::destroyed, fade, &QObject::deleteLater);
+    fade->show();
+    fade->raise();
+    fade->animator_.animate(0, 1, response, damping, [fade](double v) { fade->step(v, true); });
+    return fade;
+}
+
+SnapshotFade* SnapshotFade::fadeOut(QWidget* view, double seconds)
+{
+    if (!view || !view->parentWidget() || !view->isVisible() || AppearanceSettings::instance().reduceMotion())
+        return nullptr;
+    auto* fade = new SnapshotFade(view);
+    fade->view_ = nullptr;
+    fade->opacity_ = 1;
+    fade->show();
+    fade->raise();
+    fade->animator_.easeOut(1, 0, seconds, [fade](double v) { fade->step(v, false); });
+    return fade;
+}
+
+void SnapshotFade::step(double opacity, bool incoming)
+{
+    opacity_ = std::clamp(opacity, 0.0, 1.0);
+    update();
+    if (animator_.isRunning())
+        return;
+    // The end (also when reduced motion made it immediate).
+    if (incoming && view_) {
+        view_->show();
+        view_->raise();
+    }
+    hide();
+    deleteLater();
+}
+
+void SnapshotFade::paintEvent(QPaintEvent*)
+{
+    if (opacity_ <= 0 || picture_.isNull())
+        return;
+    QPainter p(this);
+    p.setOpacity(opacity_);
+    p.drawPixmap(QPointF(0, 0), picture_);
+}
+
+QPixmap SnapshotFade::picture(QWidget* view)
+{
+    const qreal dpr = view->devicePixelRatioF();
+    QPixmap out((QSizeF(view->size()) * dpr).toSize());
+    out.setDevicePixelRatio(dpr);
+    out.fill(Qt::transparent);
+    if (!out.isNull())
+        view->render(&out, QPoint(), QRegion(), QWidget::DrawChildren);
+    return out;
+}

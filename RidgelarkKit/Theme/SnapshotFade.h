@@ -1,0 +1,37 @@
+#pragma once
+// Fades a view with many children in or out as one picture: the view is drawn once into a pixmap
+// that a plain widget over the same place paints at the animated opacity, so none of the view's
+// children paints on the steps between. Fading in, the view stays hidden until the end and is
+// shown then; fading out, the view may be deleted at once, the picture stays until it has faded.
+// Both are immediate with reduced motion.
+#include "Theme/Spring.h"
+
+#include <QPixmap>
+#include <QPointer>
+#include <QWidget>
+
+class SnapshotFade : public QWidget {
+    Q_OBJECT
+public:
+    // `view` must be hidden (explicitly) and have its parent and geometry.
+    static SnapshotFade* fadeIn(QWidget* view, double response, double damping);
+    // `view` is still there; the caller deletes or hides it after the call.
+    static SnapshotFade* fadeOut(QWidget* view, double seconds);
+
+    double opacity() const { return opacity_; }
+    // A picture of `view` and its children as they would show on the panel: only what they paint,
+    // on a transparent ground (no window background), also for a view that is hidden.
+    static QPixmap picture(QWidget* view);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    SnapshotFade(QWidget* view);
+    void step(double opacity, bool incoming);
+
+    QPointer<QWidget> view_;
+    QPixmap picture_;
+    double opacity_ = 0;
+    SpringAnimator animator_;
+};
