@@ -6,9 +6,12 @@
 #include "Services/AppPaths.h"
 #include "Services/AppSettings.h"
 #include "Services/CountdownStore.h"
+#include "Services/CryptoStore.h"
+#include "Services/CurrencyStore.h"
 #include "Services/DailyHabitsStore.h"
 #include "Services/LoginItemService.h"
 #include "Services/ShelfStore.h"
+#include "Services/StocksStore.h"
 #include "Services/StopwatchStore.h"
 #include "Services/SunMoonStore.h"
 #include "Services/SystemHistoryStore.h"
@@ -40,7 +43,8 @@ StoreGraph::StoreGraph(const PlatformServices& services) : platform(services)
     shelf = std::make_unique<ShelfStore>(file("shelf.json"));
     timer = std::make_unique<TimerStore>(*platform.wallClock, *platform.sound);
     weather = std::make_unique<WeatherStore>(defaults); // reads its saved place; loads only when a tile asks
-    // media, notes, shortcuts, clipboard, calendar, audio, reminders and stocks join here
+    // media, notes, shortcuts, clipboard, calendar, audio and reminders join here
+    stocks = std::make_unique<StocksStore>(defaults); // reads its saved symbols; loads only when a tile asks
     temperature = std::make_unique<TemperatureService>(TemperatureService::Sources{
         platform.smc, platform.temperatureSensors, platform.machineIdentity, platform.powerSupplies,
         platform.thermalState, &defaults, nullptr});
@@ -49,7 +53,9 @@ StoreGraph::StoreGraph(const PlatformServices& services) : platform(services)
     countdown = std::make_unique<CountdownStore>(defaults, *platform.wallClock);
     stopwatch = std::make_unique<StopwatchStore>(*platform.wallClock);
     sunMoon = std::make_unique<SunMoonStore>(defaults);
-    // crypto, currency, the updater and the volume and brightness monitors join here
+    crypto = std::make_unique<CryptoStore>(defaults);
+    currency = std::make_unique<CurrencyStore>(defaults);
+    // the updater and the volume and brightness monitors join here
     statusMonitor = std::make_unique<SystemStatusMonitor>(
         SystemStatusMonitor::Sources{platform.microphone, platform.doNotDisturb});
     // The habit and task lists read nothing until their first tile opens them.
@@ -86,5 +92,8 @@ NotchEnvironment StoreGraph::environment() const
     env.systemCounters = platform.systemCounters.get();
     env.dailyHabits = dailyHabits.get();
     env.tasks = tasks.get();
+    env.stocksStore = stocks.get();
+    env.cryptoStore = crypto.get();
+    env.currencyStore = currency.get();
     return env;
 }

@@ -26,6 +26,9 @@ class SystemHistoryStore;
 class SystemCounters;
 class DailyHabitsStore;
 class TaskStore;
+class StocksStore;
+class CryptoStore;
+class CurrencyStore;
 
 struct AppEnvironment {
     // The preferences store, for tiles that keep a preference of their own.
@@ -58,5 +61,9 @@ struct AppEnvironment {
     // The habit list and the task list; each opens when its first tile is built.
     DailyHabitsStore* dailyHabits = nullptr;
     TaskStore* tasks = nullptr;
+    // The market lists: quotes, coin prices and exchange rates; each loads only for a shown tile.
+    StocksStore* stocksStore = nullptr;
+    CryptoStore* cryptoStore = nullptr;
+    CurrencyStore* currencyStore = nullptr;
     // Later stores join here, one non-owning pointer each, defaulting to nullptr.
 };
