@@ -38,19 +38,9 @@ QStringList validIds(const QStringList& ids)
 CryptoStore::CryptoStore(UserDefaults& defaults, RefreshCycle::Clock clock, QObject* parent)
     : QObject(parent), defaults_(defaults), cycle_(kMinimumAge, std::move(clock))
 {
-    const QVariant saved = defaults_.object(QString::fromLatin1(kIdsKey));
-    QStringList list;
-    bool strings = saved.typeId() == QMetaType::QVariantList;
-    if (strings)
-        for (const QVariant& v : saved.toList()) {
-            if (v.typeId() != QMetaType::QString) {
-                strings = false;
-                break;
-            }
-            list << v.toString();
-        }
+    const auto saved = EditedList::read(defaults_, QString::fromLatin1(kIdsKey));
     // Taken as saved; identifiers of another form are never sent (see requestUrl).
-    ids_ = strings && !list.isEmpty() ? list : defaultIds();
+    ids_ = saved && !saved->isEmpty() ? *saved : defaultIds();
 }
 
 CryptoStore::~CryptoStore() = default;
@@ -153,10 +143,7 @@ void CryptoStore::setIDs(const QString& text)
             pieces << piece;
     ids_ = EditedList::capped(EditedList::unique(pieces));
     emit idsChanged();
-    QVariantList saved;
-    for (const QString& id : ids_)
-        saved << id;
-    defaults_.setArray(QString::fromLatin1(kIdsKey), saved);
+    EditedList::write(defaults_, QString::fromLatin1(kIdsKey), ids_);
     updated_.reset();
     emit updatedChanged();
     QList<Coin> kept;

@@ -37,19 +37,9 @@ CurrencyStore::CurrencyStore(UserDefaults& defaults, RefreshCycle::Clock clock, 
 {
     const QVariant savedBase = defaults_.object(QString::fromLatin1(kBaseKey));
     base_ = savedBase.typeId() == QMetaType::QString ? savedBase.toString() : QStringLiteral("EUR");
-    const QVariant savedTargets = defaults_.object(QString::fromLatin1(kTargetsKey));
-    QStringList list;
-    bool strings = savedTargets.typeId() == QMetaType::QVariantList;
-    if (strings)
-        for (const QVariant& v : savedTargets.toList()) {
-            if (v.typeId() != QMetaType::QString) {
-                strings = false;
-                break;
-            }
-            list << v.toString();
-        }
+    const auto savedTargets = EditedList::read(defaults_, QString::fromLatin1(kTargetsKey));
     // Taken as saved; a value that is no code is never sent (see requestUrl).
-    targets_ = strings ? list : defaultTargets();
+    targets_ = savedTargets ? *savedTargets : defaultTargets();
 }
 
 CurrencyStore::~CurrencyStore() = default;
@@ -162,10 +152,7 @@ void CurrencyStore::configure(const QString& base, const QString& targets)
     if (!codes.isEmpty()) {
         targets_ = EditedList::capped(codes);
         emit targetsChanged();
-        QVariantList saved;
-        for (const QString& code : targets_)
-            saved << code;
-        defaults_.setArray(QString::fromLatin1(kTargetsKey), saved);
+        EditedList::write(defaults_, QString::fromLatin1(kTargetsKey), targets_);
     }
     updated_.reset();
     emit updatedChanged();

@@ -1,5 +1,7 @@
 #include "Services/EditedList.h"
 
+#include "Platform/UserDefaults.h"
+
 #include <QSet>
 
 QStringList EditedList::split(const QString& text)
@@ -37,4 +39,26 @@ QStringList EditedList::capped(QStringList pieces)
     if (pieces.size() > kMaximum)
         pieces = pieces.mid(0, kMaximum);
     return pieces;
+}
+
+std::optional<QStringList> EditedList::read(const UserDefaults& defaults, const QString& key)
+{
+    const QVariant saved = defaults.object(key);
+    if (saved.typeId() != QMetaType::QVariantList)
+        return std::nullopt;
+    QStringList list;
+    for (const QVariant& v : saved.toList()) {
+        if (v.typeId() != QMetaType::QString)
+            return std::nullopt;
+        list << v.toString();
+    }
+    return list;
+}
+
+void EditedList::write(UserDefaults& defaults, const QString& key, const QStringList& list)
+{
+    QVariantList values;
+    for (const QString& s : list)
+        values << s;
+    defaults.setArray(key, values);
 }

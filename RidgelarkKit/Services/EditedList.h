@@ -3,6 +3,9 @@
 // between commas, blanks, line feeds and tabs (no other character separates), without empty
 // pieces and repeats, at most eight.
 #include <QStringList>
+#include <optional>
+
+class UserDefaults;
 
 namespace EditedList {
 constexpr int kMaximum = 8;
@@ -12,4 +15,9 @@ QStringList split(const QString& text);
 QStringList unique(const QStringList& pieces);
 // The first kMaximum pieces.
 QStringList capped(QStringList pieces);
+// The array of strings saved under `key`; nullopt when the key is missing or holds anything else
+// (an element that is not a string included).
+std::optional<QStringList> read(const UserDefaults& defaults, const QString& key);
+// Saves `list` as an array of strings (an empty list too).
+void write(UserDefaults& defaults, const QString& key, const QStringList& list);
 }

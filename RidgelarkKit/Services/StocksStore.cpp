@@ -58,19 +58,9 @@ private:
 StocksStore::StocksStore(UserDefaults& defaults, RefreshCycle::Clock clock, QObject* parent)
     : QObject(parent), defaults_(defaults), cycle_(kMinimumAge, std::move(clock))
 {
-    const QVariant saved = defaults_.object(QString::fromLatin1(kSymbolsKey));
-    QStringList list;
-    bool strings = saved.typeId() == QMetaType::QVariantList;
-    if (strings)
-        for (const QVariant& v : saved.toList()) {
-            if (v.typeId() != QMetaType::QString) {
-                strings = false;
-                break;
-            }
-            list << v.toString();
-        }
+    const auto saved = EditedList::read(defaults_, QString::fromLatin1(kSymbolsKey));
     // Taken as saved; a symbol that cannot be a path segment is never requested (see quoteUrl).
-    symbols_ = strings && !list.isEmpty() ? list : defaultSymbols();
+    symbols_ = saved && !saved->isEmpty() ? *saved : defaultSymbols();
 }
 
 StocksStore::~StocksStore() = default;
@@ -199,10 +189,7 @@ void StocksStore::setSymbols(const QString& text)
     }
     symbols_ = EditedList::capped(EditedList::unique(pieces));
     emit symbolsChanged();
-    QVariantList saved;
-    for (const QString& s : symbols_)
-        saved << s;
-    defaults_.setArray(QString::fromLatin1(kSymbolsKey), saved);
+    EditedList::write(defaults_, QString::fromLatin1(kSymbolsKey), symbols_);
     updated_.reset();
     emit updatedChanged();
     QList<Quote> kept;
