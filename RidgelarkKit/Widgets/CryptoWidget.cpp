@@ -118,7 +118,8 @@ void CryptoWidgetView::paintRow(QPainter& p, const QRectF& r, int row, const The
     const double changeW = 8 + 2 + MarketRows::width(change, changeFont) + 1;
     const double priceX = r.left() + 46 + 6;
     const double priceW = std::max(0.0, r.right() - changeW - 4 - priceX);
-    TileText::drawLine(p, QRectF(priceX, r.top(), priceW, r.height()), price, priceFont, primary);
+    // On a narrow tile the price gives way before the change: it shrinks, then it is cut.
+    TileText::drawLine(p, QRectF(priceX, r.top(), priceW, r.height()), price, priceFont, primary, Qt::AlignLeft | Qt::AlignVCenter, 0.8);
     MarketRows::drawChange(p, QRectF(r.right() - changeW, r.top(), changeW, r.height()), arrow, 8, 2, change, changeFont, tint);
 }
 

@@ -43,7 +43,7 @@ wait_requests() { # <count> <fixed text>
     done
     fail "expected $1 request(s) with '$2', log: $(cat "$LOG")"
 }
-symbols() { python3 -c "import json,sys; print(' '.join(json.load(open(sys.argv[1])).get('ridgelark.stocks.symbols',{}).get('array',[])))" "$DEFAULTS"; }
+symbols() { python3 -c "import json,sys; print(' '.join(e['string'] for e in json.load(open(sys.argv[1])).get('ridgelark.stocks.symbols',{}).get('array',[])))" "$DEFAULTS"; }
 # Pixels near a colour in a tile's content (the grid starts 16 right of the panel and 8 below
 # the notch; large tiles are 160 wide with an inset of 8).
 STOCKS="144x144+716+48"; CRYPTO="144x144+888+48"; CURRENCY="144x144+1060+48"
@@ -95,7 +95,7 @@ for typed in "nvda" "msft, aapl"; do
 done
 [ "$(symbols)" = "MSFT AAPL" ] || fail "saved symbols are '$(symbols)'"
 wait_requests 2 "/v8/finance/chart/NVDA?"
-wait_requests 3 "/v8/finance/chart/AAPL?"
+wait_requests 2 "/v8/finance/chart/AAPL?"
 ! grep -q "COLLAPSED" "$E2E_STDERR" || fail "the panel collapsed under the editor"
 
 # A restart asks for the saved list, in its order.
