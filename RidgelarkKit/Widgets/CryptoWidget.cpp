@@ -1,5 +1,6 @@
 #include "Widgets/CryptoWidget.h"
 
+#include "Services/CNumberText.h"
 #include "Services/CryptoStore.h"
 #include "Theme/Fonts.h"
 #include "Theme/Symbols.h"
@@ -8,6 +9,20 @@
 #include "Widgets/TileText.h"
 
 #include <QPainter>
+
+namespace {
+// printf's "%.Nf" in the C locale (exact rounding, a point, no grouping).
+QString fixed(double value, int decimals)
+{
+    return QString::fromStdString(CNumberText::fixed(value, decimals));
+}
+// printf's "%+.Nf": the sign always shown.
+QString signedFixed(double value, int decimals)
+{
+    const QString text = fixed(value, decimals);
+    return text.startsWith(QLatin1Char('-')) ? text : QLatin1Char('+') + text;
+}
+} // namespace
 
 WidgetMetadata CryptoWidget::metadata()
 {
@@ -39,18 +54,18 @@ QString CryptoWidget::priceText(double value, const QLocale& locale)
         grouped.setNumberOptions(grouped.numberOptions() & ~QLocale::OmitGroupSeparator);
         text = grouped.toString(value, 'f', 0);
         if (text.isEmpty())
-            text = QString::asprintf("%.0f", value);
+            text = fixed(value, 0);
     } else if (value >= 1) {
-        text = QString::asprintf("%.2f", value);
+        text = fixed(value, 2);
     } else {
-        text = QString::asprintf("%.4f", value);
+        text = fixed(value, 4);
     }
     return QStringLiteral("$") + text;
 }
 
 QString CryptoWidget::changeText(double change)
 {
-    return QString::asprintf("%+.1f%%", change);
+    return signedFixed(change, 1) + QLatin1Char('%');
 }
 
 QString CryptoWidget::arrowSymbol(double change)

@@ -1,5 +1,6 @@
 #include "Widgets/CurrencyWidget.h"
 
+#include "Services/CNumberText.h"
 #include "Services/CurrencyStore.h"
 #include "Theme/Fonts.h"
 #include "Theme/Symbols.h"
@@ -7,6 +8,20 @@
 #include "Widgets/TileText.h"
 
 #include <QPainter>
+
+namespace {
+// printf's "%.Nf" in the C locale (exact rounding, a point, no grouping).
+QString fixed(double value, int decimals)
+{
+    return QString::fromStdString(CNumberText::fixed(value, decimals));
+}
+// printf's "%+.Nf": the sign always shown.
+QString signedFixed(double value, int decimals)
+{
+    const QString text = fixed(value, decimals);
+    return text.startsWith(QLatin1Char('-')) ? text : QLatin1Char('+') + text;
+}
+} // namespace
 
 WidgetMetadata CurrencyWidget::metadata()
 {
@@ -32,7 +47,7 @@ WidgetDefinition CurrencyWidget::definition()
 
 QString CurrencyWidget::valueText(double value)
 {
-    return value >= 100 ? QString::asprintf("%.1f", value) : QString::asprintf("%.3f", value);
+    return fixed(value, value >= 100 ? 1 : 3);
 }
 
 CurrencyView::CurrencyView(const AppEnvironment& env, WidgetSize size, std::optional<WidgetInstance> instance, QWidget* parent)

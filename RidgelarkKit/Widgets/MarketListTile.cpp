@@ -285,7 +285,11 @@ double MarketRows::width(const QString& text, const QFont& font)
 void MarketRows::drawChange(QPainter& painter, const QRectF& rect, const QString& arrow, double arrowSize, double spacing,
                             const QString& text, const QFont& font, const QColor& color, double minimumScale)
 {
-    Symbols::paint(painter, QRectF(rect.left(), rect.center().y() - arrowSize / 2 - 1, arrowSize, arrowSize + 2), arrow, color, arrowSize);
+    // The icon font leaves a margin around each glyph: drawn a little larger, the arrow has the
+    // weight of the text beside it while keeping its place.
+    const double glyph = arrowSize * 1.3;
+    Symbols::paint(painter, QRectF(rect.left() + arrowSize / 2 - glyph / 2, rect.center().y() - glyph / 2, glyph, glyph), arrow,
+                   color, glyph);
     const double x = rect.left() + arrowSize + spacing;
     TileText::drawLine(painter, QRectF(x, rect.top(), std::max(0.0, rect.right() - x), rect.height()), text, font, color,
                        Qt::AlignLeft | Qt::AlignVCenter, minimumScale);

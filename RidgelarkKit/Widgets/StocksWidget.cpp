@@ -1,5 +1,6 @@
 #include "Widgets/StocksWidget.h"
 
+#include "Services/CNumberText.h"
 #include "Services/StocksStore.h"
 #include "Theme/Fonts.h"
 #include "Theme/Symbols.h"
@@ -8,6 +9,20 @@
 #include "Widgets/TileText.h"
 
 #include <QPainter>
+
+namespace {
+// printf's "%.Nf" in the C locale (exact rounding, a point, no grouping).
+QString fixed(double value, int decimals)
+{
+    return QString::fromStdString(CNumberText::fixed(value, decimals));
+}
+// printf's "%+.Nf": the sign always shown.
+QString signedFixed(double value, int decimals)
+{
+    const QString text = fixed(value, decimals);
+    return text.startsWith(QLatin1Char('-')) ? text : QLatin1Char('+') + text;
+}
+} // namespace
 
 WidgetMetadata StocksWidget::metadata()
 {
@@ -33,12 +48,12 @@ WidgetDefinition StocksWidget::definition()
 
 QString StocksWidget::priceText(double price)
 {
-    return QString::asprintf("%.2f", price);
+    return fixed(price, 2);
 }
 
 QString StocksWidget::percentText(double percent, bool tall)
 {
-    return tall ? QString::asprintf("%+.1f%%", percent) : QString::asprintf("%+.2f%%", percent);
+    return signedFixed(percent, tall ? 1 : 2) + QLatin1Char('%');
 }
 
 StocksWidgetView::StocksWidgetView(const AppEnvironment& env, WidgetSize size, std::optional<WidgetInstance> instance, QWidget* parent)
