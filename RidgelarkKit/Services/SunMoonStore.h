@@ -25,6 +25,8 @@ QString nameForAge(double age);
 class SunMoonStore : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString placeName READ placeName NOTIFY placeNameChanged)
+    Q_PROPERTY(Times times READ times NOTIFY timesChanged)
+    Q_PROPERTY(std::optional<QDateTime> updated READ updated NOTIFY updatedChanged)
 
 public:
     static constexpr double kMinimumAge = 1800;

@@ -24,6 +24,10 @@ class WeatherStore : public QObject {
     Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
     Q_PROPERTY(QString errorMessage READ errorMessageText NOTIFY errorMessageChanged)
     Q_PROPERTY(bool searching READ searching NOTIFY searchingChanged)
+    Q_PROPERTY(Place place READ place NOTIFY placeChanged)
+    Q_PROPERTY(std::optional<Conditions> conditions READ conditions NOTIFY conditionsChanged)
+    Q_PROPERTY(std::optional<QDateTime> updated READ updated NOTIFY updatedChanged)
+    Q_PROPERTY(QList<SearchResult> results READ results NOTIFY resultsChanged)
 
 public:
     static constexpr const char* kPlaceKey = "ridgelark.weather.place";
