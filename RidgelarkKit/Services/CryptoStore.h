@@ -17,6 +17,8 @@ class CryptoStore : public QObject {
     Q_OBJECT
     Q_PROPERTY(QStringList ids READ ids NOTIFY idsChanged)
     Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
+    Q_PROPERTY(QList<Coin> coins READ coins NOTIFY coinsChanged)
+    Q_PROPERTY(std::optional<QDateTime> updated READ updated NOTIFY updatedChanged)
 
 public:
     static constexpr const char* kIdsKey = "ridgelark.crypto.ids";

@@ -19,6 +19,8 @@ class CurrencyStore : public QObject {
     Q_PROPERTY(QString base READ base NOTIFY baseChanged)
     Q_PROPERTY(QStringList targets READ targets NOTIFY targetsChanged)
     Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
+    Q_PROPERTY(QList<Rate> rates READ rates NOTIFY ratesChanged)
+    Q_PROPERTY(std::optional<QDateTime> updated READ updated NOTIFY updatedChanged)
 
 public:
     static constexpr const char* kBaseKey = "ridgelark.fx.base";

@@ -18,6 +18,8 @@ class StocksStore : public QObject {
     Q_OBJECT
     Q_PROPERTY(QStringList symbols READ symbols NOTIFY symbolsChanged)
     Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
+    Q_PROPERTY(QList<Quote> quotes READ quotes NOTIFY quotesChanged)
+    Q_PROPERTY(std::optional<QDateTime> updated READ updated NOTIFY updatedChanged)
 
 public:
     static constexpr const char* kSymbolsKey = "ridgelark.stocks.symbols";
