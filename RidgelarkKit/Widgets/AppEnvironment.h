@@ -29,6 +29,10 @@ class TaskStore;
 class StocksStore;
 class CryptoStore;
 class CurrencyStore;
+class PinnedAppsStore;
+class QuickTogglesStore;
+class FileActions;
+class WindowMover;
 
 struct AppEnvironment {
     // The preferences store, for tiles that keep a preference of their own.
@@ -65,5 +69,11 @@ struct AppEnvironment {
     StocksStore* stocksStore = nullptr;
     CryptoStore* cryptoStore = nullptr;
     CurrencyStore* currencyStore = nullptr;
+    // The pinned applications and the system toggles' state.
+    PinnedAppsStore* pinnedApps = nullptr;
+    QuickTogglesStore* quickToggles = nullptr;
+    // What the desktop does with a parked file, and other programs' windows for the snapper.
+    FileActions* fileActions = nullptr;
+    WindowMover* windowMover = nullptr;
     // Later stores join here, one non-owning pointer each, defaulting to nullptr.
 };
