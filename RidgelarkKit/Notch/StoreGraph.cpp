@@ -6,10 +6,13 @@
 #include "Services/AppPaths.h"
 #include "Services/AppSettings.h"
 #include "Services/CountdownStore.h"
+#include "Services/CryptoStore.h"
+#include "Services/CurrencyStore.h"
 #include "Services/DailyHabitsStore.h"
 #include "Services/LoginItemService.h"
 #include "Services/PinnedAppsStore.h"
 #include "Services/ShelfStore.h"
+#include "Services/StocksStore.h"
 #include "Services/StopwatchStore.h"
 #include "Services/SunMoonStore.h"
 #include "Services/SystemHistoryStore.h"
@@ -44,7 +47,8 @@ StoreGraph::StoreGraph(const PlatformServices& services) : platform(services)
     pinnedApps = std::make_unique<PinnedAppsStore>(*platform.desktopEntries, file("launcher.json"));
     timer = std::make_unique<TimerStore>(*platform.wallClock, *platform.sound);
     weather = std::make_unique<WeatherStore>(defaults); // reads its saved place; loads only when a tile asks
-    // media, notes, shortcuts, clipboard, calendar, audio, reminders and stocks join here
+    // media, notes, shortcuts, clipboard, calendar, audio and reminders join here
+    stocks = std::make_unique<StocksStore>(defaults); // reads its saved symbols; loads only when a tile asks
     temperature = std::make_unique<TemperatureService>(TemperatureService::Sources{
         platform.smc, platform.temperatureSensors, platform.machineIdentity, platform.powerSupplies,
         platform.thermalState, &defaults, nullptr});
@@ -53,7 +57,8 @@ StoreGraph::StoreGraph(const PlatformServices& services) : platform(services)
     countdown = std::make_unique<CountdownStore>(defaults, *platform.wallClock);
     stopwatch = std::make_unique<StopwatchStore>(*platform.wallClock);
     sunMoon = std::make_unique<SunMoonStore>(defaults);
-    // crypto and currency join here
+    crypto = std::make_unique<CryptoStore>(defaults);
+    currency = std::make_unique<CurrencyStore>(defaults);
     // The updater reads its two settings; it checks nothing until asked.
     update = std::make_unique<UpdateService>(defaults, *platform.wallClock, platform.processImage);
     // the volume and brightness monitors join here
@@ -96,6 +101,9 @@ NotchEnvironment StoreGraph::environment() const
     env.systemCounters = platform.systemCounters.get();
     env.dailyHabits = dailyHabits.get();
     env.tasks = tasks.get();
+    env.stocksStore = stocks.get();
+    env.cryptoStore = crypto.get();
+    env.currencyStore = currency.get();
     env.pinnedApps = pinnedApps.get();
     env.quickToggles = quickToggles.get();
     env.fileActions = platform.fileActions.get();

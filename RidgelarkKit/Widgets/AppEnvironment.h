@@ -26,6 +26,9 @@ class SystemHistoryStore;
 class SystemCounters;
 class DailyHabitsStore;
 class TaskStore;
+class StocksStore;
+class CryptoStore;
+class CurrencyStore;
 class PinnedAppsStore;
 class QuickTogglesStore;
 class FileActions;
@@ -62,6 +65,10 @@ struct AppEnvironment {
     // The habit list and the task list; each opens when its first tile is built.
     DailyHabitsStore* dailyHabits = nullptr;
     TaskStore* tasks = nullptr;
+    // The market lists: quotes, coin prices and exchange rates; each loads only for a shown tile.
+    StocksStore* stocksStore = nullptr;
+    CryptoStore* cryptoStore = nullptr;
+    CurrencyStore* currencyStore = nullptr;
     // The pinned applications and the system toggles' state.
     PinnedAppsStore* pinnedApps = nullptr;
     QuickTogglesStore* quickToggles = nullptr;

@@ -9,6 +9,8 @@
 #include "Widgets/CalculatorWidget.h"
 #include "Widgets/ClockWidget.h"
 #include "Widgets/CountdownWidget.h"
+#include "Widgets/CryptoWidget.h"
+#include "Widgets/CurrencyWidget.h"
 #include "Widgets/DailyHabitsWidget.h"
 #include "Widgets/DayProgressWidget.h"
 #include "Widgets/DiceRollerWidget.h"
@@ -22,6 +24,7 @@
 #include "Widgets/PomodoroWidget.h"
 #include "Widgets/QuickTogglesWidget.h"
 #include "Widgets/ScreenMirrorWidget.h"
+#include "Widgets/StocksWidget.h"
 #include "Widgets/StopwatchWidget.h"
 #include "Widgets/SunMoonWidget.h"
 #include "Widgets/SystemInfoWidget.h"
@@ -71,9 +74,9 @@ const GalleryRow kGallery[] = {
     {"calendar", nullptr},
     {"events", nullptr},
     {"reminders", nullptr},
-    {"stocks", nullptr},
-    {"crypto", nullptr},
-    {"currency", nullptr},
+    {"stocks", [] { return StocksWidget::definition(); }},
+    {"crypto", [] { return CryptoWidget::definition(); }},
+    {"currency", [] { return CurrencyWidget::definition(); }},
     {"clipboard", nullptr},
     {"audio", nullptr},
     {"launcher", [] { return AppLauncherWidget::definition(); }},

@@ -3,7 +3,9 @@
 
 Usage: fixture_server.py <fixtures-dir> <mode-file> <requests-log>
 Routes: /v1/forecast -> web/forecast/berlin.json (or sun-tokyo.json when the query asks for
-sunrise), /v1/search -> web/geocoding/berlin.json, anything else -> 404. While the mode file holds
+sunrise), /v1/search -> web/geocoding/berlin.json, /api/v3/simple/price -> web/crypto/prices.json,
+/v8/finance/chart/<SYMBOL> -> web/stocks/<SYMBOL>.json (404 with not-found.json for other symbols),
+/v1/latest -> web/currency/latest.json, anything else -> 404. While the mode file holds
 "500" every answer is a 500. Prints the port on its first line, then serves until killed.
 """
 import http.server
@@ -27,6 +29,17 @@ class Handler(http.server.BaseHTTPRequestHandler):
             body, status = open(os.path.join(FIXTURES, "web/forecast", name), "rb").read(), 200
         elif path == "/v1/search":
             body, status = open(os.path.join(FIXTURES, "web/geocoding/berlin.json"), "rb").read(), 200
+        elif path == "/api/v3/simple/price":
+            body, status = open(os.path.join(FIXTURES, "web/crypto/prices.json"), "rb").read(), 200
+        elif path.startswith("/v8/finance/chart/"):
+            symbol = path[len("/v8/finance/chart/"):]
+            name = symbol + ".json" if symbol.isalpha() and symbol.isupper() else ""
+            if name and os.path.exists(os.path.join(FIXTURES, "web/stocks", name)):
+                body, status = open(os.path.join(FIXTURES, "web/stocks", name), "rb").read(), 200
+            else:
+                body, status = open(os.path.join(FIXTURES, "web/stocks/not-found.json"), "rb").read(), 404
+        elif path == "/v1/latest":
+            body, status = open(os.path.join(FIXTURES, "web/currency/latest.json"), "rb").read(), 200
         self.send_response(status)
         self.send_header("Content-Type", "application/json")
         self.send_header("Content-Length", str(len(body)))

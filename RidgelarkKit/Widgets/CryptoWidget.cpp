@@ -1,0 +1,157 @@
+#include "Widgets/CryptoWidget.h"
+
+#include "Services/CNumberText.h"
+#include "Services/CryptoStore.h"
+#include "Theme/Fonts.h"
+#include "Theme/Symbols.h"
+#include "Theme/Theme.h"
+#include "Widgets/NamedColors.h"
+#include "Widgets/TileText.h"
+
+#include <QPainter>
+
+namespace {
+// printf's "%.Nf" in the C locale (exact rounding, a point, no grouping).
+QString fixed(double value, int decimals)
+{
+    return QString::fromStdString(CNumberText::fixed(value, decimals));
+}
+// printf's "%+.Nf": the sign always shown.
+QString signedFixed(double value, int decimals)
+{
+    const QString text = fixed(value, decimals);
+    return text.startsWith(QLatin1Char('-')) ? text : QLatin1Char('+') + text;
+}
+} // namespace
+
+WidgetMetadata CryptoWidget::metadata()
+{
+    WidgetMetadata m;
+    m.kind = QStringLiteral("crypto");
+    m.displayName = QStringLiteral("Crypto");
+    m.symbol = sym("bitcoinsign.circle");
+    m.allowedSizes = {WidgetSize::wide, WidgetSize::large, WidgetSize::tall, WidgetSize::wideTall, WidgetSize::huge};
+    m.defaultSize = WidgetSize::large;
+    m.refresh = RefreshCadence::never();
+    m.hasSettings = false;
+    return m;
+}
+
+WidgetDefinition CryptoWidget::definition()
+{
+    WidgetDefinition d;
+    d.metadata = metadata();
+    d.makeView = [](const AppEnvironment& env, WidgetSize size, const std::optional<WidgetInstance>& instance,
+                    QWidget* parent) -> QWidget* { return new CryptoWidgetView(env, size, instance, parent); };
+    return d;
+}
+
+QString CryptoWidget::priceText(double value, const QLocale& locale)
+{
+    QString text;
+    if (value >= 1000) {
+        QLocale grouped = locale;
+        grouped.setNumberOptions(grouped.numberOptions() & ~QLocale::OmitGroupSeparator);
+        text = grouped.toString(value, 'f', 0);
+        if (text.isEmpty())
+            text = fixed(value, 0);
+    } else if (value >= 1) {
+        text = fixed(value, 2);
+    } else {
+        text = fixed(value, 4);
+    }
+    return QStringLiteral("$") + text;
+}
+
+QString CryptoWidget::changeText(double change)
+{
+    return signedFixed(change, 1) + QLatin1Char('%');
+}
+
+QString CryptoWidget::arrowSymbol(double change)
+{
+    return change >= 0 ? sym("arrow.up.right") : sym("arrow.down.right");
+}
+
+CryptoWidgetView::CryptoWidgetView(const AppEnvironment& env, WidgetSize size, std::optional<WidgetInstance> instance, QWidget* parent)
+    : MarketListTile(env, size, std::move(instance), parent)
+{
+    if (CryptoStore* store = env.cryptoStore) {
+        connect(store, &CryptoStore::coinsChanged, this, &CryptoWidgetView::contentChanged);
+        connect(store, &CryptoStore::loadingChanged, this, &CryptoWidgetView::contentChanged);
+    }
+}
+
+QFont CryptoWidgetView::titleFont() const
+{
+    return Fonts::system(10, QFont::DemiBold);
+}
+
+int CryptoWidgetView::rowCount() const
+{
+    return env().cryptoStore ? static_cast<int>(env().cryptoStore->coins().size()) : 0;
+}
+
+bool CryptoWidgetView::isLoading() const
+{
+    return env().cryptoStore && env().cryptoStore->loading();
+}
+
+double CryptoWidgetView::rowHeight() const
+{
+    return isTall() ? 29 : 16;
+}
+
+void CryptoWidgetView::paintRow(QPainter& p, const QRectF& r, int row, const Theme& theme) const
+{
+    const CryptoStore::Coin& coin = env().cryptoStore->coins().at(row);
+    const QColor primary = theme.textPrimary.color();
+    const QColor tint = coin.change24h >= 0 ? NamedColors::green() : NamedColors::red();
+    const QString price = CryptoWidget::priceText(coin.price);
+    const QString change = CryptoWidget::changeText(coin.change24h);
+    const QString arrow = CryptoWidget::arrowSymbol(coin.change24h);
+    if (isTall()) {
+        const QFont symbolFont = Fonts::system(11, QFont::DemiBold);
+        TileText::drawLine(p, QRectF(r.left(), r.top(), r.width(), 15), coin.symbol, symbolFont, primary,
+                           Qt::AlignLeft | Qt::AlignVCenter, 0.7);
+        const QRectF line(r.left(), r.top() + 16, r.width(), 13);
+        const QFont priceFont = Fonts::rounded(10);
+        const QFont changeFont = Fonts::system(9, QFont::DemiBold);
+        // The change keeps what it needs (shrunk at most to 70 %); the price takes the rest.
+        const double changeW = std::min(line.width() * 0.5, 7 + 3 + MarketRows::width(change, changeFont));
+        const double priceW = std::max(0.0, line.width() - changeW - 2);
+        TileText::drawLine(p, QRectF(line.left(), line.top(), priceW, line.height()), price, priceFont, primary,
+                           Qt::AlignLeft | Qt::AlignVCenter, 0.7);
+        MarketRows::drawChange(p, QRectF(line.right() - changeW, line.top(), changeW, line.height()), arrow, 7, 3, change,
+                               changeFont, tint, 0.7);
+        return;
+    }
+    const QFont symbolFont = Fonts::system(11, QFont::DemiBold);
+    const QFont priceFont = Fonts::rounded(11);
+    const QFont changeFont = Fonts::system(10, QFont::DemiBold);
+    TileText::drawLine(p, QRectF(r.left(), r.top(), 46, r.height()), coin.symbol, symbolFont, primary);
+    const double changeW = 8 + 2 + MarketRows::width(change, changeFont) + 1;
+    const double priceX = r.left() + 46 + 6;
+    const double priceW = std::max(0.0, r.right() - changeW - 4 - priceX);
+    // On a narrow tile the price gives way before the change: it shrinks, then it is cut.
+    TileText::drawLine(p, QRectF(priceX, r.top(), priceW, r.height()), price, priceFont, primary, Qt::AlignLeft | Qt::AlignVCenter, 0.8);
+    MarketRows::drawChange(p, QRectF(r.right() - changeW, r.top(), changeW, r.height()), arrow, 8, 2, change, changeFont, tint);
+}
+
+QList<ListEditorPopover::Field> CryptoWidgetView::editorFields() const
+{
+    const QStringList ids = env().cryptoStore ? env().cryptoStore->ids() : QStringList();
+    return {{QStringLiteral("CoinGecko ids (space-separated)"), QStringLiteral("bitcoin ethereum solana"), ids.join(QLatin1Char(' '))}};
+}
+
+void CryptoWidgetView::save(const QStringList& texts)
+{
+    if (env().cryptoStore && !texts.isEmpty())
+        env().cryptoStore->setIDs(texts.first());
+}
+
+void CryptoWidgetView::refreshStore()
+{
+    if (env().cryptoStore)
+        env().cryptoStore->refresh();
+}
