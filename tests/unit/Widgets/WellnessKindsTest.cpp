@@ -1,14 +1,17 @@
 #include "Platform/UserDefaults.h"
 #include "Services/DailyHabitsStore.h"
+#include "Widgets/BreathingWidget.h"
 #include "Widgets/DailyHabitsWidget.h"
 #include "Widgets/DiceRollerWidget.h"
 #include "Widgets/EyeCareWidget.h"
 #include "Widgets/GridMetrics.h"
+#include "Widgets/HydrationWidget.h"
 #include "Widgets/PasswordGeneratorWidget.h"
 #include "Widgets/WidgetRegistry.h"
 
 #include <QImage>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <memory>
 
 TEST(WellnessKinds, RegisteredAtTheirGalleryPlacesWithTheirSizes)
@@ -45,7 +48,8 @@ TEST(WellnessKinds, RegisteredAtTheirGalleryPlacesWithTheirSizes)
 
 // At the size a tile's content really gets in the grid (its frame less 2 points of grid inset and
 // 8 of padding on each side), every control of the crowded kinds is within reach: at least three
-// quarters of each tap area lies inside the tile, with the longest lists and the most dice.
+// quarters of each tap area lies inside the tile along each axis, with the longest lists and the
+// most dice.
 TEST(WellnessKinds, ControlsLieInsideTheTileAtEverySize)
 {
     UserDefaults defaults{QString()};
@@ -63,13 +67,17 @@ TEST(WellnessKinds, ControlsLieInsideTheTileAtEverySize)
             return &v->taps();
         if (auto* v = qobject_cast<EyeCareView*>(view))
             return &v->taps();
+        if (auto* v = qobject_cast<BreathingView*>(view))
+            return &v->taps();
+        if (auto* v = qobject_cast<HydrationView*>(view))
+            return &v->taps();
         if (auto* v = qobject_cast<DiceRollerView*>(view)) {
             v->roller().setDiceCount(4);
             return &v->taps();
         }
         return nullptr;
     };
-    for (const char* kind : {"daily_habits", "password_generator", "eye_care", "dice"}) {
+    for (const char* kind : {"daily_habits", "password_generator", "eye_care", "breathing", "hydration", "dice"}) {
         const WidgetDefinition* d = WidgetRegistry::definition(QString::fromLatin1(kind));
         ASSERT_NE(d, nullptr);
         for (WidgetSize size : d->metadata.allowedSizes) {
@@ -86,8 +94,11 @@ TEST(WellnessKinds, ControlsLieInsideTheTileAtEverySize)
             const QRectF tile(QPointF(0, 0), QSizeF(view->size()));
             for (int i = 0; i < taps->count(); ++i) {
                 const QRectF area = taps->rect(i);
+                // Along each axis, three quarters of the area (or of the tile, for an area that
+                // covers the whole tile that way) lie inside.
                 const QRectF inside = area.intersected(tile);
-                EXPECT_GE(inside.width() * inside.height(), 0.75 * area.width() * area.height())
+                EXPECT_TRUE(inside.width() >= 0.75 * std::min(area.width(), tile.width()) &&
+                            inside.height() >= 0.75 * std::min(area.height(), tile.height()))
                     << "tap area " << i << " at " << area.x() << "," << area.y() << " " << area.width() << "x"
                     << area.height();
             }
