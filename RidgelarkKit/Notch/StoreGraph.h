@@ -14,6 +14,8 @@ class GridStore;
 class LoginItemService;
 class NotchViewModel;
 class ShelfStore;
+class PinnedAppsStore;
+class QuickTogglesStore;
 class SunMoonStore;
 class SystemHistoryStore;
 class SystemStatusMonitor;
@@ -41,6 +43,7 @@ struct StoreGraph {
     std::unique_ptr<TickCoordinator> ticker;
     std::unique_ptr<SystemHistoryStore> systemHistory;
     std::unique_ptr<ShelfStore> shelf;
+    std::unique_ptr<PinnedAppsStore> pinnedApps;
     std::unique_ptr<TimerStore> timer;
     std::unique_ptr<TemperatureService> temperature;
     std::unique_ptr<LoginItemService> loginItem;
@@ -52,4 +55,5 @@ struct StoreGraph {
     std::unique_ptr<SystemStatusMonitor> statusMonitor;
     std::unique_ptr<DailyHabitsStore> dailyHabits;
     std::unique_ptr<TaskStore> tasks;
+    std::unique_ptr<QuickTogglesStore> quickToggles;
 };

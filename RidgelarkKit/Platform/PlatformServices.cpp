@@ -1,7 +1,9 @@
 #include "Platform/PlatformServices.h"
 
 #include "Platform/Compositor.h"
+#include "Platform/DesktopEntries.h"
 #include "Platform/DesktopPreferences.h"
+#include "Platform/FileActions.h"
 #include "Platform/Camera.h"
 #include "Platform/DoNotDisturbSource.h"
 #include "Platform/LoginItemBackend.h"
@@ -18,6 +20,8 @@
 #include "Platform/ThermalState.h"
 #include "Platform/UserDefaults.h"
 #include "Platform/SystemCounters.h"
+#include "Platform/SystemSwitches.h"
+#include "Platform/WindowMover.h"
 
 namespace {
 // A shared pointer to an object that lives for the whole process and is not owned.
@@ -50,5 +54,9 @@ PlatformServices PlatformServices::system()
     s.desktopPreferences = DesktopPreferences::system();
     s.defaults = std::make_shared<UserDefaults>(UserDefaults::defaultFilePath());
     s.systemCounters = SystemCounters::system();
+    s.fileActions = FileActions::system();
+    s.desktopEntries = DesktopEntries::system();
+    s.switches = SystemSwitches::system();
+    s.windowMover = WindowMover::system();
     return s;
 }

@@ -6,7 +6,9 @@
 #include <memory>
 
 class Compositor;
+class DesktopEntries;
 class DesktopPreferences;
+class FileActions;
 class CameraSystem;
 class DoNotDisturbSource;
 class LoginItemBackend;
@@ -22,8 +24,10 @@ class SmcTransport;
 class TemperatureSensorClient;
 class ThermalStateSource;
 class SystemCounters;
+class SystemSwitches;
 class UserDefaults;
 class WindowList;
+class WindowMover;
 
 struct PlatformServices {
     std::shared_ptr<ScreenSource> screens;
@@ -52,6 +56,12 @@ struct PlatformServices {
     // The folder the stores keep their files in; empty means the user's data folder (AppPaths).
     QString dataFolder;
     std::shared_ptr<SystemCounters> systemCounters;
+    // The shelf's file actions, application entries, the system toggles' switches and other
+    // programs' windows for the snapper. None connects to anything until used.
+    std::shared_ptr<FileActions> fileActions;
+    std::shared_ptr<DesktopEntries> desktopEntries;
+    std::shared_ptr<SystemSwitches> switches;
+    std::shared_ptr<WindowMover> windowMover;
 
     // The Linux implementations. Building them connects to nothing yet; each connects when the
     // store that uses it starts. Only the preferences file is read at once. Build it once per

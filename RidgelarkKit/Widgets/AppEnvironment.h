@@ -26,6 +26,10 @@ class SystemHistoryStore;
 class SystemCounters;
 class DailyHabitsStore;
 class TaskStore;
+class PinnedAppsStore;
+class QuickTogglesStore;
+class FileActions;
+class WindowMover;
 
 struct AppEnvironment {
     // The preferences store, for tiles that keep a preference of their own.
@@ -58,5 +62,11 @@ struct AppEnvironment {
     // The habit list and the task list; each opens when its first tile is built.
     DailyHabitsStore* dailyHabits = nullptr;
     TaskStore* tasks = nullptr;
+    // The pinned applications and the system toggles' state.
+    PinnedAppsStore* pinnedApps = nullptr;
+    QuickTogglesStore* quickToggles = nullptr;
+    // What the desktop does with a parked file, and other programs' windows for the snapper.
+    FileActions* fileActions = nullptr;
+    WindowMover* windowMover = nullptr;
     // Later stores join here, one non-owning pointer each, defaulting to nullptr.
 };

@@ -15,6 +15,7 @@
 #include "support/SensorFakes.h"
 #include "support/StatusFakes.h"
 #include "support/SystemFakes.h"
+#include "support/ToolFakes.h"
 
 #include <QPointer>
 #include <memory>
@@ -83,6 +84,10 @@ struct FakePlatform {
     std::shared_ptr<UserDefaults> defaults = std::make_shared<UserDefaults>(QString());
     QString dataFolder; // empty: the test process's data folder
     std::shared_ptr<FakeSystemCounters> systemCounters = std::make_shared<FakeSystemCounters>();
+    std::shared_ptr<FakeFileActions> fileActions = std::make_shared<FakeFileActions>();
+    std::shared_ptr<FakeDesktopEntries> desktopEntries = std::make_shared<FakeDesktopEntries>();
+    std::shared_ptr<FakeSystemSwitches> switches = std::make_shared<FakeSystemSwitches>();
+    std::shared_ptr<FakeWindowMover> windowMover = std::make_shared<FakeWindowMover>();
 
     PlatformServices services()
     {
@@ -107,6 +112,10 @@ struct FakePlatform {
         s.defaults = defaults;
         s.dataFolder = dataFolder;
         s.systemCounters = systemCounters;
+        s.fileActions = fileActions;
+        s.desktopEntries = desktopEntries;
+        s.switches = switches;
+        s.windowMover = windowMover;
         return s;
     }
 
