@@ -232,6 +232,7 @@ void NotchController::reposition()
         trace(QStringLiteral("No screen available — skipping placement"));
         return;
     }
+    belowTopBar_ = displacedByWindowManager_ || X11::topBarHeldByWindowManager();
     currentScreen_ = placementScreen(*screen);
     stores_.viewModel->setGeometry(NotchGeometry(&*screen));
     const QRectF f = frame(stores_.viewModel->isExpanded(), *currentScreen_);
@@ -260,9 +261,9 @@ void NotchController::followWindowManager(QPoint offset)
 {
     // A window manager that moved the panel down from the top of the screen keeps its own bar
     // there; from now on the panel is placed below it. Once is enough: later moves are ours.
-    if (belowTopBar_ || offset.y() <= 0)
+    if (displacedByWindowManager_ || offset.y() <= 0)
         return;
-    belowTopBar_ = true;
+    displacedByWindowManager_ = true;
     later([this] { reposition(); });
 }
 

@@ -134,5 +134,10 @@ private:
     bool hoverMonitorInstalled_ = false;
     bool hoverEvaluationQueued_ = false;
     std::unique_ptr<ScheduledWork> hoverPoll_;
+    // The window manager moved the panel down from the top of the screen once: it keeps a bar
+    // there.
+    bool displacedByWindowManager_ = false;
+    // The panel hangs from the work area's top (the window manager moved it, or holds a bar of
+    // its own above every window); settled on every placement.
     bool belowTopBar_ = false;
 };

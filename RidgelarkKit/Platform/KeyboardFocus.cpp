@@ -61,6 +61,49 @@ void activate(xcb_window_t window)
     xcb_flush(c);
 }
 
+// The window that holds the X input focus, or none.
+xcb_window_t inputFocus()
+{
+    xcb_connection_t* c = connection();
+    if (!c)
+        return kNoWindow;
+    xcb_get_input_focus_reply_t* reply = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
+    const xcb_window_t w = reply ? reply->focus : kNoWindow;
+    free(reply);
+    return w;
+}
+
+// Whether `window` is typed as a dock (_NET_WM_WINDOW_TYPE_DOCK).
+bool isDock(xcb_window_t window)
+{
+    xcb_connection_t* c = connection();
+    if (!c || window == kNoWindow)
+        return false;
+    const xcb_atom_t dock = atom(c, "_NET_WM_WINDOW_TYPE_DOCK");
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        c, xcb_get_property(c, 0, window, atom(c, "_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 0, 8), nullptr);
+    bool found = false;
+    if (reply && reply->format == 32) {
+        const auto* types = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
+        found = std::find(types, types + xcb_get_property_value_length(reply) / 4, dock) !=
+                types + xcb_get_property_value_length(reply) / 4;
+    }
+    free(reply);
+    return found;
+}
+
+// Gives `window` the X input focus directly. Some window managers never activate a dock (KWin
+// refuses it), so a text field in the panel would show a cursor yet get no keys.
+void focusDirectly(xcb_window_t window)
+{
+    xcb_connection_t* c = connection();
+    if (!c)
+        return;
+    xcb_set_input_focus(c, window == kNoWindow ? XCB_INPUT_FOCUS_POINTER_ROOT : XCB_INPUT_FOCUS_PARENT,
+                        window == kNoWindow ? XCB_INPUT_FOCUS_POINTER_ROOT : window, XCB_CURRENT_TIME);
+    xcb_flush(c);
+}
+
 bool isOurs(xcb_window_t window)
 {
     for (QWidget* w : QApplication::topLevelWidgets())
@@ -96,6 +139,14 @@ void settle()
         return;
     const xcb_window_t previous = s.previous;
     s.previous = kNoWindow;
+    if (isOurs(inputFocus())) {
+        // A dock that took the keyboard directly: the window manager still counts the other
+        // window as active, so the keyboard goes straight back to it (or to the pointer's window).
+        if (!isOurs(activeWindow())) {
+            focusDirectly(previous);
+            return;
+        }
+    }
     if (previous != kNoWindow && isOurs(activeWindow()))
         activate(previous);
 }
@@ -171,6 +222,8 @@ void request(QWidget* control)
     QWidget* window = control->window();
     window->activateWindow();
     window->raise();
+    if (const auto id = static_cast<xcb_window_t>(window->internalWinId()); isDock(id) && window->isVisible())
+        focusDirectly(id);
     control->setFocus(Qt::MouseFocusReason);
 }
 

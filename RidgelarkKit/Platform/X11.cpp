@@ -7,6 +7,8 @@
 #include <QCoreApplication>
 #include <QPointer>
 #include <QWidget>
+#include <algorithm>
+#include <utility>
 #include <vector>
 #include <xcb/xcb.h>
 
@@ -23,6 +25,24 @@ int defaultScreenNumber()
     bool ok = false;
     const int n = display.mid(dot + 1).toInt(&ok);
     return ok && n >= 0 ? n : 0;
+}
+
+// The 32-bit values of a window's property (CARDINAL or WINDOW), empty when it has none.
+std::vector<uint32_t> values32(xcb_connection_t* c, xcb_get_property_cookie_t cookie)
+{
+    std::vector<uint32_t> out;
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(c, cookie, nullptr);
+    if (reply && reply->format == 32) {
+        const auto* v = static_cast<const uint32_t*>(xcb_get_property_value(reply));
+        out.assign(v, v + xcb_get_property_value_length(reply) / 4);
+    }
+    free(reply);
+    return out;
+}
+
+xcb_get_property_cookie_t askProperty(xcb_connection_t* c, xcb_window_t w, xcb_atom_t property, uint32_t longs)
+{
+    return xcb_get_property(c, 0, w, property, XCB_GET_PROPERTY_TYPE_ANY, 0, longs);
 }
 
 } // namespace
@@ -85,6 +105,41 @@ void makeStickyAboveSkipTaskbar(QWidget* window)
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, atom(c, "_NET_WM_DESKTOP"), XCB_ATOM_CARDINAL, 32, 1,
                         &allDesktops);
     xcb_flush(c);
+}
+
+bool topBarHeldByWindowManager()
+{
+    xcb_connection_t* c = connection();
+    if (!c)
+        return false;
+    const xcb_window_t root = rootWindow(c);
+    const std::vector<uint32_t> workArea = values32(c, askProperty(c, root, atom(c, "_NET_WORKAREA"), 4));
+    if (workArea.size() < 4 || workArea[1] == 0)
+        return false;
+    // Every top-level window: the managed clients and the root's children (docks that a window
+    // manager does not list or does not reparent).
+    std::vector<uint32_t> windows = values32(c, askProperty(c, root, atom(c, "_NET_CLIENT_LIST"), 4096));
+    if (auto* tree = xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr)) {
+        const xcb_window_t* children = xcb_query_tree_children(tree);
+        windows.insert(windows.end(), children, children + xcb_query_tree_children_length(tree));
+        free(tree);
+    }
+    const xcb_atom_t partial = atom(c, "_NET_WM_STRUT_PARTIAL");
+    const xcb_atom_t plain = atom(c, "_NET_WM_STRUT");
+    std::vector<std::pair<xcb_get_property_cookie_t, xcb_get_property_cookie_t>> asked;
+    asked.reserve(windows.size());
+    for (const uint32_t w : windows)
+        asked.emplace_back(askProperty(c, w, partial, 12), askProperty(c, w, plain, 4));
+    uint32_t reservedTop = 0;
+    for (const auto& [partialCookie, plainCookie] : asked) {
+        const std::vector<uint32_t> a = values32(c, partialCookie);
+        const std::vector<uint32_t> b = values32(c, plainCookie);
+        if (a.size() >= 4)
+            reservedTop = std::max(reservedTop, a[2]);
+        else if (b.size() >= 4)
+            reservedTop = std::max(reservedTop, b[2]);
+    }
+    return reservedTop < workArea[1];
 }
 
 bool anyMouseButtonPressed()

@@ -22,6 +22,11 @@ bool compositingManagerRunning(xcb_connection_t* c);
 // Marks an unmapped top-level window as a dock shown on all desktops, above others and outside
 // the taskbar and pager (EWMH).
 void makeStickyAboveSkipTaskbar(QWidget* window);
+// Whether the window manager itself holds a bar at the top of the screen: the work area
+// (_NET_WORKAREA) starts below the top of the root window, yet no top-level window reserves that
+// room with a strut (_NET_WM_STRUT_PARTIAL or _NET_WM_STRUT). Such a bar is drawn by the window
+// manager and kept above every window, docks included; bars of dock programs are not.
+bool topBarHeldByWindowManager();
 // Whether any pointer button is held down right now, also for presses in other programs' windows.
 // Falls back to Qt's knowledge of this program's buttons off X11.
 bool anyMouseButtonPressed();

@@ -328,10 +328,12 @@ void BreathingView::paintEvent(QPaintEvent*)
     }
 
     if (tileSize() == WidgetSize::wide) {
-        const double d = 36, frame = d + 24;
-        paintCircle(p, QPointF(8 + frame / 2, r.center().y()), d);
-        const double x = 8 + frame + 12;
-        const double w = r.width() - x - 8 - 22 - 4;
+        // The row runs edge to edge inside the tile's padding, and the label may reach into the
+        // circle's outermost ring (a faint glow at full size): the phase needs the room.
+        const double d = 36, frame = d + 12;
+        paintCircle(p, QPointF(frame / 2, r.center().y()), d);
+        const double x = frame + 10;
+        const double w = r.width() - x - 22 - 4;
         TileText::drawLine(p, QRectF(x, r.center().y() - 16, w, 17), BreathingMachine::phaseLabel(m.phase()),
                            TileText::font(13, QFont::DemiBold, Fonts::Design::rounded),
                            m.isActive() ? BreathingMachine::phaseColor(m.phase()) : secondary,
@@ -343,7 +345,7 @@ void BreathingView::paintEvent(QPaintEvent*)
         if (m.isActive())
             TileText::drawLine(p, QRectF(x + nw + 6, r.center().y() + 4, w - nw - 6, 12), cycle, small,
                                t.textSecondary.color(0.7));
-        const QRectF button(r.right() - 8 - 22, r.center().y() - 11, 22, 22);
+        const QRectF button(r.right() - 22, r.center().y() - 11, 22, 22);
         p.setPen(Qt::NoPen);
         p.setBrush(accent);
         p.drawEllipse(button);

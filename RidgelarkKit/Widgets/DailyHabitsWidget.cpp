@@ -51,7 +51,8 @@ DailyHabitsView::DailyHabitsView(const AppEnvironment& env, WidgetSize size, std
 {
     if (store_) {
         store_->open();
-        connect(store_, &DailyHabitsStore::habitsChanged, this, qOverload<>(&QWidget::update));
+        shownCompletion_ = store_->completion();
+        connect(store_, &DailyHabitsStore::habitsChanged, this, &DailyHabitsView::followCompletion);
     }
     if (DailyHabitsWidget::editable(size)) {
         field_ = new QLineEdit(this);
@@ -62,6 +63,21 @@ DailyHabitsView::DailyHabitsView(const AppEnvironment& env, WidgetSize size, std
         connect(field_, &QLineEdit::returnPressed, this, &DailyHabitsView::submit);
         themeChanged();
     }
+}
+
+void DailyHabitsView::followCompletion()
+{
+    const double target = store_ ? store_->completion() : 0;
+    if (isVisible() && target != shownCompletion_) {
+        stripSpring_.animate(shownCompletion_, target, 0.25, 0.78, [this](double v) {
+            shownCompletion_ = v;
+            update();
+        });
+    } else {
+        stripSpring_.stop();
+        shownCompletion_ = target;
+    }
+    update();
 }
 
 void DailyHabitsView::submit()
@@ -129,41 +145,58 @@ void DailyHabitsView::paintEvent(QPaintEvent*)
     const bool editable = DailyHabitsWidget::editable(tileSize());
     const int rows = std::min<int>(int(habits.size()), DailyHabitsWidget::rowLimit(tileSize()));
     const double w = r.width() - 2 * kInset;
-    const double listH = rows > 0 ? rows * kRow + (rows - 1) * 3 : 0;
-    const double content = kHeader + kSpacing + kStrip + (rows > 0 ? kSpacing + listH : 0)
-                           + (editable ? kSpacing + kAddRow : 0);
-    const double gap = editable ? kSpacing : 4;
-    double y = editable ? std::max(8.0, std::min((r.height() - content) / 2, addRowRect().top() - (content - kAddRow)))
-                        : std::max(6.0, (r.height() - content) / 2);
+    // The reduced tile (no add row) is one row high: its progress strip runs inside the header,
+    // between the label and the count, and its rows share the height that is left.
+    const bool inlineStrip = !editable;
+    double pitch = kRow + 3;
+    double y = 0;
+    if (editable) {
+        const double listH = rows > 0 ? rows * kRow + (rows - 1) * 3 : 0;
+        const double content = kHeader + kSpacing + kStrip + (rows > 0 ? kSpacing + listH : 0) + kSpacing + kAddRow;
+        y = std::max(8.0, std::min((r.height() - content) / 2, addRowRect().top() - (content - kAddRow)));
+    } else {
+        const double gap = 3;
+        pitch = rows > 0 ? std::clamp((r.height() - 2 - kHeader - gap + 2) / rows, 10.0, kRow + 3) : kRow + 3;
+        const double content = kHeader + (rows > 0 ? gap + rows * pitch - 2 : 0);
+        y = std::max(1.0, (r.height() - content) / 2);
+    }
+    const double rowH = std::min(kRow, pitch - 1);
 
     // Header
     const QFont headerFont = TileText::font(11, QFont::DemiBold, Fonts::Design::rounded);
+    const QFont countFont = TileText::font(10, QFont::Bold, Fonts::Design::rounded);
+    const QString count = QString::number(done) + QLatin1Char('/') + QString::number(habits.size());
     Symbols::paint(p, QRectF(kInset, y, 13, kHeader), sym("checkmark.seal.fill"), secondary, 11);
-    TileText::drawLine(p, QRectF(kInset + 16, y, w / 2, kHeader), QStringLiteral("Today"), headerFont, secondary);
-    TileText::drawLine(p, QRectF(kInset + w / 2, y, w / 2, kHeader),
-                       QString::number(done) + QLatin1Char('/') + QString::number(habits.size()),
-                       TileText::font(10, QFont::Bold, Fonts::Design::rounded), primary, Qt::AlignRight | Qt::AlignVCenter);
-    y += kHeader + gap;
+    const double labelW = QFontMetricsF(headerFont).horizontalAdvance(QStringLiteral("Today")) + 2;
+    TileText::drawLine(p, QRectF(kInset + 16, y, inlineStrip ? labelW : w / 2, kHeader), QStringLiteral("Today"),
+                       headerFont, secondary);
+    const double countW = QFontMetricsF(countFont).horizontalAdvance(count) + 2;
+    TileText::drawLine(p, QRectF(kInset + w - countW, y, countW, kHeader), count, countFont, primary,
+                       Qt::AlignRight | Qt::AlignVCenter);
 
     // Progress strip
+    const QRectF strip = inlineStrip
+        ? QRectF(kInset + 16 + labelW + 6, y + (kHeader - kStrip) / 2, std::max(0.0, w - 16 - labelW - 12 - countW), kStrip)
+        : QRectF(kInset, y + kHeader + kSpacing, w, kStrip);
     p.setPen(Qt::NoPen);
     p.setBrush(t.textSecondary.color(0.15));
-    p.drawRoundedRect(QRectF(kInset, y, w, kStrip), kStrip / 2, kStrip / 2);
-    QLinearGradient fill(QPointF(kInset, 0), QPointF(kInset + w, 0));
+    p.drawRoundedRect(strip, kStrip / 2, kStrip / 2);
+    QLinearGradient fill(strip.topLeft(), strip.topRight());
     QColor green = kGreen;
     green.setAlphaF(0.75f);
     fill.setColorAt(0, green);
     fill.setColorAt(1, accent);
     p.setBrush(fill);
-    p.drawRoundedRect(QRectF(kInset, y, std::max(4.0, w * completion), kStrip), kStrip / 2, kStrip / 2);
-    y += kStrip + gap;
+    p.drawRoundedRect(QRectF(strip.left(), strip.top(), std::max(4.0, strip.width() * std::clamp(shownCompletion_, 0.0, 1.0)), kStrip), kStrip / 2,
+                      kStrip / 2);
+    y = inlineStrip ? y + kHeader + 3 : strip.bottom() + kSpacing;
 
     // Rows
     const QFont titleFont = TileText::font(10, QFont::Medium);
     for (int i = 0; i < rows; ++i) {
         const DailyHabit& habit = habits[i];
         const QUuid id = habit.id;
-        const QRectF check(kInset, y, 14, kRow);
+        const QRectF check(kInset, y, 14, rowH);
         Symbols::paint(p, check, habit.done ? sym("checkmark.circle.fill") : sym("circle"), habit.done ? kGreen : secondary,
                        12);
         taps_.add(check.adjusted(-3, -2, 3, 2), [this, id] {
@@ -171,20 +204,20 @@ void DailyHabitsView::paintEvent(QPaintEvent*)
                 store_->toggle(id);
         });
         const double titleRight = editable ? kInset + w - 16 : kInset + w;
-        const QRectF titleRect(kInset + 20, y, titleRight - kInset - 20, kRow);
+        const QRectF titleRect(kInset + 20, y, titleRight - kInset - 20, rowH);
         const QColor titleColor = habit.done ? t.textSecondary.color(0.55) : primary;
         QFont font = titleFont;
         font.setStrikeOut(habit.done);
         TileText::drawLine(p, titleRect, habit.title, font, titleColor);
         if (editable) {
-            const QRectF remove(kInset + w - 12, y, 12, kRow);
+            const QRectF remove(kInset + w - 12, y, 12, rowH);
             Symbols::paint(p, remove, sym("xmark"), t.textSecondary.color(0.45), 8);
             taps_.add(remove.adjusted(-3, -2, 3, 2), [this, id] {
                 if (store_)
                     store_->remove(id);
             });
         }
-        y += kRow + 3;
+        y += pitch;
     }
 
     if (editable) {

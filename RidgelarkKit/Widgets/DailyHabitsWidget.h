@@ -3,6 +3,7 @@
 // check and remove buttons and an add field. The list lives in the DailyHabitsStore; the tile
 // keeps only the text being typed.
 #include "Widgets/TileTaps.h"
+#include "Theme/Spring.h"
 #include "Widgets/TileView.h"
 #include "Widgets/WidgetMetadata.h"
 
@@ -38,7 +39,12 @@ protected:
 private:
     QRectF addRowRect() const;
 
+    // Follows the store's completion; a change made while the tile is shown springs there.
+    void followCompletion();
+
     DailyHabitsStore* store_ = nullptr;
     QLineEdit* field_ = nullptr;
     TileTaps taps_;
+    double shownCompletion_ = 0; // the progress strip's fill
+    SpringAnimator stripSpring_;
 };

@@ -297,22 +297,23 @@ void DiceRollerView::paintEvent(QPaintEvent*)
     const int rows = 3 + (many ? 1 : 0) + (hasHistory ? 1 : 0);
     const double content = header + s + 8 + totalRow + button + historyRow + 6 * (rows - 1);
     double y = r.top() + std::max(2.0, (r.height() - content) / 2);
-    const double inset = 6;
-    Symbols::paint(p, QRectF(inset, y, 14, header), sym("die.face.5.fill"), accent, 10);
-    const double buttonsLeft = r.right() - inset - 4 * 18 - 3 * 4;
-    TileText::drawLine(p, QRectF(inset + 16, y, buttonsLeft - inset - 20, header), QStringLiteral("Dice Roller"),
+    // The count buttons are a little smaller than elsewhere so that the title keeps its words.
+    const double box = 16, boxGap = 3;
+    Symbols::paint(p, QRectF(0, y, 13, header), sym("die.face.5.fill"), accent, 10);
+    const double buttonsLeft = r.right() - 4 * box - 3 * boxGap;
+    TileText::drawLine(p, QRectF(16, y, buttonsLeft - 16 - 4, header), QStringLiteral("Dice Roller"),
                        TileText::font(11, QFont::Bold, Fonts::Design::rounded), primary, Qt::AlignLeft | Qt::AlignVCenter,
                        0.7);
     for (int n = 1; n <= 4; ++n) {
-        const QRectF box(r.right() - inset - (5 - n) * 18 - (4 - n) * 4, y, 18, 18);
+        const QRectF button(buttonsLeft + (n - 1) * (box + boxGap), y + (header - box) / 2, box, box);
         const bool current = n == roller_->diceCount();
         p.setPen(Qt::NoPen);
         p.setBrush(current ? t.accent.color(0.25) : QColor::fromRgbF(1, 1, 1, 0.04f));
-        p.drawRoundedRect(box, 4, 4);
-        TileText::drawLine(p, box, QString::number(n),
+        p.drawRoundedRect(button, 4, 4);
+        TileText::drawLine(p, button, QString::number(n),
                            TileText::font(9, current ? QFont::Bold : QFont::Medium, Fonts::Design::rounded),
                            current ? primary : secondary, Qt::AlignCenter);
-        taps_.add(box, [this, n] { roller_->setDiceCount(n); });
+        taps_.add(button, [this, n] { roller_->setDiceCount(n); });
     }
     y += header + 6;
     drawDice(r.center().x(), y + 4 + s / 2, s, 8);

@@ -1,6 +1,8 @@
 #include "Widgets/EyeCareWidget.h"
 
 #include "Platform/Scheduler.h"
+#include "Platform/SoundPlayer.h"
+#include "Platform/WallClock.h"
 #include "Theme/AppearanceSettings.h"
 #include "Theme/RingGauge.h"
 #include "Theme/Symbols.h"
@@ -155,8 +157,14 @@ WidgetDefinition EyeCareWidget::definition()
 
 EyeCareView::EyeCareView(const AppEnvironment& env, WidgetSize size, std::optional<WidgetInstance> instance,
                          QWidget* parent)
-    // The alert sound joins here once the desktop's sound layer is available.
-    : TileView(env, size, std::move(instance), parent), schedule_(EyeCareSchedule::Clock{}, std::function<void()>{})
+    : TileView(env, size, std::move(instance), parent),
+      schedule_(
+          [this] { return this->env().clock ? this->env().clock->now() : QDateTime::currentDateTimeUtc(); },
+          // Every break opens with the desktop's alert sound.
+          [this] {
+              if (this->env().soundPlayer)
+                  this->env().soundPlayer->alert();
+          })
 {
     motion_.start();
 }
@@ -228,15 +236,18 @@ void EyeCareView::paintEvent(QPaintEvent*)
     }
 
     if (tileSize() == WidgetSize::wide) {
-        const QRectF ring(8, r.center().y() - 18, 36, 36);
+        // The tile's padding already frames the row, so it runs edge to edge: the status text
+        // needs the room.
+        const QRectF ring(0, r.center().y() - 18, 36, 36);
         RingGauge::paintRing(p, ring.adjusted(2, 2, -2, -2), RingGauge::clampedFraction(s.progress()), 4, tint,
                              t.textSecondary.color(0.15));
         paintEye(p, ring, 14, tint);
         const double x = ring.right() + 10;
-        const double w = r.width() - x - 8 - 22 - 6;
+        const double w = r.width() - x - 22 - 6;
         const double top = r.center().y() - (running || s.completedBreaks() > 0 ? 15 : 8);
         TileText::drawLine(p, QRectF(x, top, w, 16), s.statusText(),
-                           TileText::font(12, QFont::DemiBold, Fonts::Design::rounded), s.isBreaking() ? kGreen : primary);
+                           TileText::font(12, QFont::DemiBold, Fonts::Design::rounded), s.isBreaking() ? kGreen : primary,
+                           Qt::AlignLeft | Qt::AlignVCenter, 0.75);
         double bx = x;
         if (running) {
             const QString time = EyeCareSchedule::formatTime(s.shownRemaining());
@@ -251,7 +262,7 @@ void EyeCareView::paintEvent(QPaintEvent*)
             TileText::drawLine(p, QRectF(bx + 12, top + 18, 40, 13), QString::number(s.completedBreaks()),
                                TileText::font(9, QFont::Medium), green);
         }
-        const QRectF button(r.right() - 8 - 22, r.center().y() - 11, 22, 22);
+        const QRectF button(r.right() - 22, r.center().y() - 11, 22, 22);
         p.setPen(Qt::NoPen);
         p.setBrush(tint);
         p.drawEllipse(button);

@@ -233,7 +233,8 @@ void HydrationView::paintEvent(QPaintEvent*)
         return;
     }
     case WidgetSize::wide: {
-        const QRectF glass(8, r.center().y() - 19, 32, 38);
+        // Edge to edge inside the tile's padding, so that "/ 8 glasses" keeps its words.
+        const QRectF glass(0, r.center().y() - 19, 32, 38);
         paintGlass(p, glass);
         const double x = glass.right() + 10;
         const QFont count = TileText::font(18, QFont::Bold, Fonts::Design::rounded);
@@ -241,10 +242,10 @@ void HydrationView::paintEvent(QPaintEvent*)
         const double nw = QFontMetricsF(count).horizontalAdvance(number);
         TileText::drawLine(p, QRectF(x, r.center().y() - 18, nw + 2, 22), number, count, primary,
                            Qt::AlignLeft | Qt::AlignBottom);
-        TileText::drawLine(p, QRectF(x + nw + 3, r.center().y() - 18, std::max(10.0, r.right() - 8 - 20 - 6 - x - nw - 3), 20),
+        TileText::drawLine(p, QRectF(x + nw + 3, r.center().y() - 18, std::max(10.0, r.right() - 20 - 6 - x - nw - 3), 20),
                            "/ " + QString::number(goal) + " glasses", TileText::font(10, QFont::Medium), secondary,
                            Qt::AlignLeft | Qt::AlignBottom);
-        const QRectF buttons(r.right() - 8 - 20, 0, 20, 0);
+        const QRectF buttons(r.right() - 20, 0, 20, 0);
         const double barW = std::max(20.0, buttons.left() - 10 - x);
         const QRectF bar(x, r.center().y() + 7, barW, 5);
         p.setPen(Qt::NoPen);

@@ -117,6 +117,8 @@ void PasswordGeneratorView::regenerate()
 {
     password_ = PasswordGenerator::make(length_, symbols_);
     copied_ = false;
+    iconSpring_.stop();
+    iconScale_ = 1.0;
     update();
 }
 
@@ -125,6 +127,13 @@ void PasswordGeneratorView::copy()
     if (QClipboard* clipboard = QGuiApplication::clipboard())
         clipboard->setMimeData(PasswordGenerator::clipboardData(password_));
     copied_ = true;
+    if (tileSize() == WidgetSize::small && isVisible())
+        iconSpring_.animate(iconScale_, 1.12, 0.25, 0.72, [this](double v) {
+            iconScale_ = v;
+            update();
+        });
+    else
+        iconScale_ = 1.12;
     update();
 }
 
@@ -163,7 +172,7 @@ void PasswordGeneratorView::paintEvent(QPaintEvent*)
     const QColor green = QColor::fromRgbF(0.2f, 0.78f, 0.35f);
 
     if (tileSize() == WidgetSize::small) {
-        const double scale = copied_ && !AppearanceSettings::instance().reduceMotion() ? 1.12 : 1.0;
+        const double scale = copied_ && !AppearanceSettings::instance().reduceMotion() ? iconScale_ : 1.0;
         const double icon = 22 * scale;
         const double top = r.center().y() - (icon + 5 + 12) / 2;
         Symbols::paint(p, QRectF(r.center().x() - icon, top, 2 * icon, icon),
@@ -178,12 +187,14 @@ void PasswordGeneratorView::paintEvent(QPaintEvent*)
     const bool wide = tileSize() == WidgetSize::wide;
     const double spacing = wide ? 4 : 9;
     const double passwordSize = wide ? 12 : 14;
-    const double inset = 10;
+    // The tile's own padding frames the content; a small inset keeps the pills and the copy button
+    // of the two-cell-wide tile apart.
+    const double inset = 4;
     const double w = r.width() - 2 * inset;
-    const double headerH = wide ? 12 : 14, fieldH = passwordSize + (wide ? 10 : 14), controlsH = wide ? 12 : 14,
+    const double headerH = wide ? 12 : 14, fieldH = passwordSize + (wide ? 8 : 14), controlsH = wide ? 12 : 14,
                  pillsH = 28;
     const double content = headerH + spacing + fieldH + spacing + controlsH + (wide ? 0 : spacing + pillsH);
-    double y = std::max(4.0, (r.height() - content) / 2);
+    double y = std::max(0.0, (r.height() - content) / 2);
 
     // Header
     Symbols::paint(p, QRectF(inset, y, 14, headerH), sym("key.fill"), secondary, 11);

@@ -3,6 +3,7 @@
 // stepper and a symbols switch, copied to the clipboard marked as a secret. Nothing is stored or
 // logged, and a rebuilt tile starts again with a new password.
 #include "Widgets/TileTaps.h"
+#include "Theme/Spring.h"
 #include "Widgets/TileView.h"
 #include "Widgets/WidgetMetadata.h"
 
@@ -75,6 +76,8 @@ private:
     int length_ = PasswordGenerator::kDefaultLength;
     bool symbols_ = true;
     bool copied_ = false;
+    double iconScale_ = 1.0; // the small tile's icon, which springs up when copied
+    SpringAnimator iconSpring_;
     TileTaps taps_;
     std::unique_ptr<ScheduledWork> refresh_;
 };

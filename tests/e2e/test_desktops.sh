@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # The panel under real desktops: each window manager with its own top bar, started here under a
 # private X server and session bus. In each, the collapsed panel is visible against the desktop,
-# hovering the top centre expands it, leaving collapses it, and hovering again expands it again.
+# hovering the top centre expands it, leaving collapses it, and hovering again expands it again;
+# a task typed into the checklist tile's field is stored (the dock window takes the keyboard).
+# The panel sits at the very top over the desktop's bar, except where the window manager draws a
+# bar of its own above every window (GNOME Shell): there it hangs from the bar's lower edge.
 # A desktop whose programs are not installed, or that does not start here, is skipped and named.
 source "$(dirname "$0")/lib.sh"
 
@@ -14,6 +17,26 @@ stop_desktop() {
     desktop_pids=()
     E2E_APP_PID=""
     E2E_X_PID=""
+    unset DBUS_SYSTEM_BUS_ADDRESS
+}
+
+# GNOME Shell also wants a system bus: a private one, which nothing else uses.
+start_system_bus() {
+    cat >"$E2E_TMP/system-bus.conf" <<CONF
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>system</type>
+  <listen>unix:dir=$E2E_TMP</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow user="*"/><allow own="*"/><allow send_destination="*" eavesdrop="true"/><allow eavesdrop="true"/>
+  </policy>
+</busconfig>
+CONF
+    dbus-daemon --config-file="$E2E_TMP/system-bus.conf" --fork --print-address=1 --print-pid=1 >"$E2E_TMP/system-bus"
+    export DBUS_SYSTEM_BUS_ADDRESS="$(sed -n 1p "$E2E_TMP/system-bus")"
+    desktop_pids+=("$(sed -n 2p "$E2E_TMP/system-bus")")
 }
 
 start_session_bus() {
@@ -54,6 +77,11 @@ start_desktop() {
         kwin_x11 --replace >/dev/null 2>&1 & desktop_pids+=($!)
         sleep 2
         tint2_top ;;
+    gnome)
+        start_system_bus
+        # As root the shell greets with a banner at the top centre, over where the panel goes.
+        gsettings set org.gnome.desktop.notifications show-banners false
+        gnome-shell --x11 --replace --sm-disable >"$E2E_TMP/gnome-shell.log" 2>&1 & desktop_pids+=($!) ;;
     esac
 }
 
@@ -62,7 +90,23 @@ needs() {
     openbox) command -v openbox && command -v tint2 ;;
     xfce) command -v xfwm4 && command -v xfce4-panel && [ -f /etc/xdg/xfce4/panel/default.xml ] ;;
     kwin) command -v kwin_x11 && command -v tint2 ;;
+    gnome) command -v gnome-shell && command -v gsettings ;;
     esac >/dev/null 2>&1
+}
+
+# The top of the work area (_NET_WORKAREA), empty while no window manager publishes one.
+workarea_top() { xprop -root _NET_WORKAREA 2>/dev/null | sed -n 's/.*= [0-9]*, \([0-9]*\),.*/\1/p'; }
+
+# GNOME Shell starts in its overview, which hides the top bar's room: Escape leaves it, and the
+# shell is up once the work area starts below its bar.
+wait_gnome() {
+    for _ in $(seq 60); do
+        xdotool key Escape 2>/dev/null || true
+        top=$(workarea_top)
+        [ -n "$top" ] && [ "$top" -gt 0 ] && return 0
+        sleep 0.5
+    done
+    return 1
 }
 
 # Waits until the top 20 rows at the left of the screen show something other than black (the
@@ -78,8 +122,16 @@ wait_bar() {
 
 count() { grep -c "^$1 frame" "$E2E_STDERR" || true; }
 
+defaults="$XDG_CONFIG_HOME/Ridgelark/defaults.json"
+# The stored checklist as its JSON text (the value is kept base64-encoded in the defaults).
+stored_tasks() {
+    tr -d ' \n' <"$defaults" | grep -o '"ridgelark_checklist_tasks":{"data":"[^"]*"' |
+        sed 's/.*"data":"//; s/"$//' | base64 -d 2>/dev/null || true
+}
+
 ran=0
-for desktop in openbox xfce kwin; do
+# E2E_DESKTOPS="kwin gnome" tries only those.
+for desktop in ${E2E_DESKTOPS:-openbox xfce kwin gnome}; do
     if ! needs "$desktop"; then
         echo "SKIP $desktop: not installed"
         continue
@@ -89,19 +141,32 @@ for desktop in openbox xfce kwin; do
     start_session_bus
     xsetroot -solid '#6a8f3a' 2>/dev/null || true
     start_desktop "$desktop"
-    if ! wait_bar; then
+    if [ "$desktop" = gnome ]; then
+        if ! wait_gnome; then
+            echo "SKIP gnome: gnome-shell did not start here:"; tail -n 5 "$E2E_TMP/gnome-shell.log"
+            stop_desktop
+            continue
+        fi
+    elif ! wait_bar; then
         echo "SKIP $desktop: its bar did not come up"
         stop_desktop
         continue
     fi
-    mkdir -p "$XDG_CONFIG_HOME/Ridgelark"
-    echo '{"ridgelark.onboardingCompleted":{"bool":true}}' >"$XDG_CONFIG_HOME/Ridgelark/defaults.json"
+    mkdir -p "$XDG_CONFIG_HOME/Ridgelark" "$XDG_DATA_HOME/Ridgelark"
+    echo '{"ridgelark.onboardingCompleted":{"bool":true}}' >"$defaults"
+    cat >"$XDG_DATA_HOME/Ridgelark/grid.json" <<'JSON'
+{"instances":[{"id":"33333333-3333-3333-3333-333333333333","kind":"task_checklist","size":"wide","order":0,"page":0,"col":0,"row":0}],"pageCount":1}
+JSON
     xdotool mousemove 300 600
     e2e_start_app RIDGELARK_DEBUG_SIGNALS=1
     e2e_wait_line "Notch panel ordered front"
     win=$(e2e_window)
     sleep 1
     read -r x y w h <<<"$(e2e_geometry "$win")"
+    # Over the bar at the very top, or just below a bar the window manager keeps above everything.
+    want_y=0
+    [ "$desktop" = gnome ] && want_y=$(workarea_top)
+    [ "$y" = "$want_y" ] || fail "$desktop: collapsed panel at $x,$y, expected y=$want_y"
     # Visible: the middle of the collapsed panel is black, the desktop beside it is not.
     shot=$(e2e_screenshot "$desktop-collapsed")
     cx=$((x + w / 2)); cy=$((y + h / 2))
@@ -118,13 +183,24 @@ for desktop in openbox xfce kwin; do
         read -r ex ey ew eh <<<"$(e2e_geometry "$win")"
         xdotool mousemove $((ex + ew / 2)) $((ey + eh - 30)); sleep 0.8
         [ "$(count COLLAPSED)" -lt "$round" ] || fail "$desktop: collapsed with the pointer inside the panel"
+        # The checklist's entry field, at the top left of the first tile, takes typed keys.
+        task="$desktop task $round"
+        xdotool mousemove $((ex + 58)) $((ey + 56)) click 1
+        sleep 0.3
+        xdotool type --delay 20 "$task"
+        xdotool key Return
+        for _ in $(seq 50); do stored_tasks | grep -qF -- "\"$task\"" && break; sleep 0.1; done
+        stored_tasks | grep -qF -- "\"$task\"" || {
+            e2e_screenshot "$desktop-typed-$round" >/dev/null
+            fail "$desktop: typed task $round not stored: $(stored_tasks)"
+        }
         xdotool mousemove 300 600
         for _ in $(seq 80); do [ "$(count COLLAPSED)" -ge "$round" ] && break; sleep 0.05; done
         [ "$(count COLLAPSED)" -ge "$round" ] || fail "$desktop: leave $round did not collapse the panel"
         e2e_wait_geometry "$win" "200 32"
         sleep 0.3
     done
-    echo "desktop $desktop: ok (panel at $x,$y)"
+    echo "desktop $desktop: ok (panel at $x,$y, ${SECONDS}s into the run)"
     ran=$((ran + 1))
     stop_desktop
 done

@@ -1,6 +1,12 @@
+#include "Theme/ThemeStore.h"
+#include "Widgets/AppEnvironment.h"
 #include "Widgets/EyeCareWidget.h"
+#include "support/FakeSoundPlayer.h"
+#include "support/ManualWallClock.h"
+#include "support/TestEnvironment.h"
 
 #include <QTimeZone>
+#include <QUuid>
 #include <gtest/gtest.h>
 
 namespace {
@@ -88,4 +94,44 @@ TEST(EyeCareSchedule, TimeTexts)
         EXPECT_EQ(EyeCareSchedule::shortTime(c.seconds), c.shortText) << c.seconds;
         EXPECT_EQ(EyeCareSchedule::formatTime(c.seconds), c.longText) << c.seconds;
     }
+}
+
+// The tile keeps time on the wall clock and opens every break, and only the start of a break,
+// with the desktop's alert sound.
+TEST(EyeCareView, BreaksOpenWithTheAlertSound)
+{
+    ScopedDefaults defaults;
+    ThemeStore theme{defaults};
+    ManualWallClock clock;
+    FakeSoundPlayer sound;
+    AppEnvironment env;
+    env.themeStore = &theme;
+    env.clock = &clock;
+    env.soundPlayer = &sound;
+    WidgetInstance instance;
+    instance.id = QUuid::createUuid();
+    instance.kind = "eye_care";
+    instance.size = WidgetSize::wide;
+    EyeCareView view(env, WidgetSize::wide, instance);
+    EyeCareSchedule& s = view.schedule();
+
+    s.toggleTracking();
+    clock.advance(1199.5);
+    s.tick();
+    EXPECT_TRUE(s.isTracking());
+    EXPECT_TRUE(sound.played.isEmpty());
+    for (int cycle = 1; cycle <= 2; ++cycle) {
+        clock.advance(0.5);
+        s.tick();
+        ASSERT_TRUE(s.isBreaking()) << cycle;
+        clock.advance(10);
+        s.tick();
+        EXPECT_EQ(sound.played, QStringList(cycle, QString::fromLatin1(SoundPlayer::kAlert))) << cycle;
+        clock.advance(10);
+        s.tick(); // the break ends quietly and the next period starts
+        EXPECT_TRUE(s.isTracking()) << cycle;
+        clock.advance(1199.5);
+        s.tick();
+    }
+    EXPECT_EQ(sound.played.size(), 2);
 }

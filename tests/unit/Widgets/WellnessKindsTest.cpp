@@ -1,6 +1,18 @@
+#include "Platform/UserDefaults.h"
+#include "Services/DailyHabitsStore.h"
+#include "Widgets/BreathingWidget.h"
+#include "Widgets/DailyHabitsWidget.h"
+#include "Widgets/DiceRollerWidget.h"
+#include "Widgets/EyeCareWidget.h"
+#include "Widgets/GridMetrics.h"
+#include "Widgets/HydrationWidget.h"
+#include "Widgets/PasswordGeneratorWidget.h"
 #include "Widgets/WidgetRegistry.h"
 
+#include <QImage>
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <memory>
 
 TEST(WellnessKinds, RegisteredAtTheirGalleryPlacesWithTheirSizes)
 {
@@ -31,5 +43,65 @@ TEST(WellnessKinds, RegisteredAtTheirGalleryPlacesWithTheirSizes)
         EXPECT_EQ(d->metadata.displayName, QString::fromUtf8(c.name));
         EXPECT_FALSE(d->metadata.hasSettings);
         EXPECT_FALSE(d->makeSettingsView);
+    }
+}
+
+// At the size a tile's content really gets in the grid (its frame less 2 points of grid inset and
+// 8 of padding on each side), every control of the crowded kinds is within reach: at least three
+// quarters of each tap area lies inside the tile along each axis, with the longest lists and the
+// most dice.
+TEST(WellnessKinds, ControlsLieInsideTheTileAtEverySize)
+{
+    UserDefaults defaults{QString()};
+    DailyHabitsStore habits{defaults};
+    habits.open();
+    for (int i = 0; i < 5; ++i)
+        habits.add(QStringLiteral("Habit %1").arg(i));
+    AppEnvironment env;
+    env.dailyHabits = &habits;
+
+    const auto tapsOf = [](QWidget* view) -> const TileTaps* {
+        if (auto* v = qobject_cast<DailyHabitsView*>(view))
+            return &v->taps();
+        if (auto* v = qobject_cast<PasswordGeneratorView*>(view))
+            return &v->taps();
+        if (auto* v = qobject_cast<EyeCareView*>(view))
+            return &v->taps();
+        if (auto* v = qobject_cast<BreathingView*>(view))
+            return &v->taps();
+        if (auto* v = qobject_cast<HydrationView*>(view))
+            return &v->taps();
+        if (auto* v = qobject_cast<DiceRollerView*>(view)) {
+            v->roller().setDiceCount(4);
+            return &v->taps();
+        }
+        return nullptr;
+    };
+    for (const char* kind : {"daily_habits", "password_generator", "eye_care", "breathing", "hydration", "dice"}) {
+        const WidgetDefinition* d = WidgetRegistry::definition(QString::fromLatin1(kind));
+        ASSERT_NE(d, nullptr);
+        for (WidgetSize size : d->metadata.allowedSizes) {
+            SCOPED_TRACE(std::string(kind) + " " + toString(size).toStdString());
+            WidgetInstance instance;
+            instance.kind = QString::fromLatin1(kind);
+            instance.size = size;
+            std::unique_ptr<QWidget> view(d->makeView(env, size, instance, nullptr));
+            const TileTaps* taps = tapsOf(view.get());
+            ASSERT_NE(taps, nullptr);
+            view->resize((GridMetrics::tileSize(size) - QSizeF(20, 20)).toSize());
+            QImage image(view->size(), QImage::Format_ARGB32);
+            view->render(&image);
+            const QRectF tile(QPointF(0, 0), QSizeF(view->size()));
+            for (int i = 0; i < taps->count(); ++i) {
+                const QRectF area = taps->rect(i);
+                // Along each axis, three quarters of the area (or of the tile, for an area that
+                // covers the whole tile that way) lie inside.
+                const QRectF inside = area.intersected(tile);
+                EXPECT_TRUE(inside.width() >= 0.75 * std::min(area.width(), tile.width()) &&
+                            inside.height() >= 0.75 * std::min(area.height(), tile.height()))
+                    << "tap area " << i << " at " << area.x() << "," << area.y() << " " << area.width() << "x"
+                    << area.height();
+            }
+        }
     }
 }
