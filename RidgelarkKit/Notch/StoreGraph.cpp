@@ -5,6 +5,8 @@
 #include "Platform/UserDefaults.h"
 #include "Services/AppPaths.h"
 #include "Services/AppSettings.h"
+#include "Services/CalendarEventsStore.h"
+#include "Services/RemindersStore.h"
 #include "Services/CountdownStore.h"
 #include "Services/DailyHabitsStore.h"
 #include "Services/LoginItemService.h"
@@ -37,8 +39,11 @@ StoreGraph::StoreGraph(const PlatformServices& services) : platform(services)
     systemHistory = std::make_unique<SystemHistoryStore>(platform.systemCounters, platform.scheduler.get());
     shelf = std::make_unique<ShelfStore>(file("shelf.json"));
     timer = std::make_unique<TimerStore>(*platform.wallClock, *platform.sound);
-    // media, notes, shortcuts, clipboard, calendar, audio, weather, reminders and stocks
-    // join here
+    // media, notes, shortcuts and clipboard join here
+    calendarEvents = std::make_unique<CalendarEventsStore>(defaults, platform.calendar, *platform.wallClock);
+    // audio and weather join here
+    reminders = std::make_unique<RemindersStore>(defaults, platform.calendar, *platform.wallClock);
+    // stocks join here
     temperature = std::make_unique<TemperatureService>(TemperatureService::Sources{
         platform.smc, platform.temperatureSensors, platform.machineIdentity, platform.powerSupplies,
         platform.thermalState, &defaults, nullptr});
@@ -80,5 +85,7 @@ NotchEnvironment StoreGraph::environment() const
     env.systemCounters = platform.systemCounters.get();
     env.dailyHabits = dailyHabits.get();
     env.tasks = tasks.get();
+    env.calendarEvents = calendarEvents.get();
+    env.reminders = reminders.get();
     return env;
 }

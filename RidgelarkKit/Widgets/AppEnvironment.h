@@ -23,6 +23,8 @@ class SystemHistoryStore;
 class SystemCounters;
 class DailyHabitsStore;
 class TaskStore;
+class CalendarEventsStore;
+class RemindersStore;
 
 struct AppEnvironment {
     TileInteraction* interaction = nullptr;
@@ -51,5 +53,8 @@ struct AppEnvironment {
     // The habit list and the task list; each opens when its first tile is built.
     DailyHabitsStore* dailyHabits = nullptr;
     TaskStore* tasks = nullptr;
+    // Today's events and the open to-dos of the desktop's calendar store.
+    CalendarEventsStore* calendarEvents = nullptr;
+    RemindersStore* reminders = nullptr;
     // Later stores join here, one non-owning pointer each, defaulting to nullptr.
 };

@@ -6,6 +6,8 @@
 #include "Widgets/BatteryWidget.h"
 #include "Widgets/BreathingWidget.h"
 #include "Widgets/CalculatorWidget.h"
+#include "Widgets/CalendarEventsWidget.h"
+#include "Widgets/CalendarWidget.h"
 #include "Widgets/ClockWidget.h"
 #include "Widgets/CountdownWidget.h"
 #include "Widgets/DailyHabitsWidget.h"
@@ -17,6 +19,7 @@
 #include "Widgets/NetworkWidget.h"
 #include "Widgets/PasswordGeneratorWidget.h"
 #include "Widgets/PomodoroWidget.h"
+#include "Widgets/RemindersWidget.h"
 #include "Widgets/ScreenMirrorWidget.h"
 #include "Widgets/StopwatchWidget.h"
 #include "Widgets/SystemInfoWidget.h"
@@ -61,9 +64,9 @@ const GalleryRow kGallery[] = {
     {"temperature", [] { return TemperatureWidget::definition(); }},
     {"network", [] { return NetworkWidget::definition(); }},
     {"disk", [] { return DiskWidget::definition(); }},
-    {"calendar", nullptr},
-    {"events", nullptr},
-    {"reminders", nullptr},
+    {"calendar", [] { return CalendarWidget::definition(); }},
+    {"events", [] { return CalendarEventsWidget::definition(); }},
+    {"reminders", [] { return RemindersWidget::definition(); }},
     {"stocks", nullptr},
     {"crypto", nullptr},
     {"currency", nullptr},
