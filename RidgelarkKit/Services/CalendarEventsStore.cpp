@@ -1,5 +1,6 @@
 #include "Services/CalendarEventsStore.h"
 
+#include "Platform/Log.h"
 #include "Platform/UserDefaults.h"
 #include "Platform/WallClock.h"
 
@@ -74,12 +75,14 @@ void CalendarEventsStore::load()
             return; // a later load answers for the tile
         if (!found) {
             unreachable_ = true;
+            trace(QStringLiteral("Calendar events: no calendar service"));
             setAuthorized(false);
             return;
         }
         if (!authorized_)
             setAuthorized(true);
         events_ = items(std::move(*found));
+        trace(QStringLiteral("Calendar events loaded: %1").arg(events_.size()));
         emit eventsChanged();
     });
 }

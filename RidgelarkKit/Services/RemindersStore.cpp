@@ -88,6 +88,7 @@ void RemindersStore::load()
             return; // a later load answers for the tile
         if (!found) {
             unreachable_ = true;
+            trace(QStringLiteral("Reminders: no calendar service"));
             setAuthorized(false);
             return;
         }
@@ -103,6 +104,7 @@ void RemindersStore::load()
         // This load started after every tick it could miss was saved: the ticks are settled.
         saved_.removeIf([number](const QHash<QString, quint64>::iterator& it) { return it.value() < number; });
         reminders_ = items(open);
+        trace(QStringLiteral("Reminders loaded: %1").arg(reminders_.size()));
         emit remindersChanged();
     });
 }
@@ -118,6 +120,9 @@ void RemindersStore::complete(const QString& id)
             remindersLog().error(QStringLiteral("Reminder %1 could not be completed: %2").arg(id, result.error));
             return;
         }
+        trace(QStringLiteral("Reminder %1 completed (%2)")
+                  .arg(id, result.outcome == CompletionOutcome::saved ? QStringLiteral("saved")
+                                                                       : QStringLiteral("no longer in the store")));
         saved_.insert(id, loadsStarted_);
         reminders_.removeIf([&id](const Item& item) { return item.id == id; });
         emit remindersChanged();

@@ -61,7 +61,7 @@ double CalendarTileParts::wrappedHeight(const QString& text, const QFont& font, 
 }
 
 void CalendarTileParts::drawWrapped(QPainter& painter, const QRectF& rect, const QString& text, const QFont& font,
-                                    const QColor& color, int maxLines)
+                                    const QColor& color, int maxLines, Qt::Alignment alignment)
 {
     const Wrapped w = wrap(text, font, rect.width(), maxLines);
     const double h = lineHeight(font);
@@ -70,7 +70,7 @@ void CalendarTileParts::drawWrapped(QPainter& painter, const QRectF& rect, const
     painter.setPen(color);
     double y = rect.top();
     for (const QString& line : w.lines) {
-        painter.drawText(QRectF(rect.left(), y, rect.width(), h), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+        painter.drawText(QRectF(rect.left(), y, rect.width(), h), int(alignment) | Qt::AlignVCenter | Qt::TextSingleLine,
                          line);
         y += h;
     }
@@ -82,29 +82,47 @@ QRectF CalendarTileParts::paintAccessPrompt(QPainter& painter, const QRectF& are
                                             TileTaps& taps, std::function<void()> action)
 {
     const QFont textFont = TileText::font(11);
-    const QFont buttonFont = TileText::font(11, QFont::DemiBold);
-    const double textH = lineHeight(textFont);
+    QFont buttonFont = TileText::font(11, QFont::DemiBold);
+    // On a high, narrow tile the line and the button's title wrap instead of being cut; the
+    // title's font shrinks (to 80 % at most) until its longest word fits.
+    const bool roomy = area.height() >= 100;
+    const double textH = wrappedHeight(text, textFont, area.width(), roomy ? 3 : 1);
+    const double natural = QFontMetricsF(buttonFont).horizontalAdvance(button) + 20;
+    const double buttonW = std::min(natural, area.width());
+    const double padding = natural > area.width() ? 4 : 6;
+    if (roomy) {
+        double longest = 0;
+        for (const QString& word : button.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            longest = std::max(longest, QFontMetricsF(buttonFont).horizontalAdvance(word));
+        const double room = buttonW - 2 * padding;
+        if (longest > room)
+            buttonFont.setPixelSize(int(std::floor(buttonFont.pixelSize() * std::max(0.8, room / longest))));
+    }
+    const int buttonLines = roomy ? int(wrap(button, buttonFont, buttonW - 2 * padding, 3).lines.size()) : 1;
+    const double buttonH = kButtonHeight + (buttonLines - 1) * lineHeight(buttonFont);
     // Close up the spacing first, then leave the symbol out.
     bool withSymbol = true;
-    double spacing = std::clamp((area.height() - kSymbolSize - textH - kButtonHeight) / 2, 2.0, kSpacing);
-    if (kSymbolSize + textH + kButtonHeight + 2 * spacing > area.height()) {
+    double spacing = std::clamp((area.height() - kSymbolSize - textH - buttonH) / 2, 2.0, kSpacing);
+    if (kSymbolSize + textH + buttonH + 2 * spacing > area.height()) {
         withSymbol = false;
-        spacing = std::clamp(area.height() - textH - kButtonHeight, 2.0, kSpacing);
+        spacing = std::clamp(area.height() - textH - buttonH, 2.0, kSpacing);
     }
-    const double total = (withSymbol ? kSymbolSize + spacing : 0) + textH + spacing + kButtonHeight;
+    const double total = (withSymbol ? kSymbolSize + spacing : 0) + textH + spacing + buttonH;
     double y = area.top() + std::max(0.0, (area.height() - total) / 2);
     if (withSymbol) {
         Symbols::paint(painter, QRectF(area.left(), y, area.width(), kSymbolSize), symbol, theme.textSecondary.color(),
                        kSymbolSize);
         y += kSymbolSize + spacing;
     }
-    TileText::drawLine(painter, QRectF(area.left(), y, area.width(), textH), text, textFont,
-                       theme.textSecondary.color(), Qt::AlignCenter, 0.8);
+    if (roomy)
+        drawWrapped(painter, QRectF(area.left(), y, area.width(), textH), text, textFont, theme.textSecondary.color(), 3,
+                    Qt::AlignHCenter);
+    else
+        TileText::drawLine(painter, QRectF(area.left(), y, area.width(), textH), text, textFont,
+                           theme.textSecondary.color(), Qt::AlignCenter, 0.8);
     y += textH + spacing;
 
-    const double natural = QFontMetricsF(buttonFont).horizontalAdvance(button) + 20;
-    const double w = std::min(natural, area.width());
-    const QRectF r(area.center().x() - w / 2, y, w, kButtonHeight);
+    const QRectF r(area.center().x() - buttonW / 2, y, buttonW, buttonH);
     QPainterPath path;
     path.addRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
     painter.save();
@@ -116,8 +134,13 @@ QRectF CalendarTileParts::paintAccessPrompt(QPainter& painter, const QRectF& are
     light.setColorAt(0.5, Colors::white(0));
     painter.fillPath(path, light);
     painter.restore();
-    TileText::drawLine(painter, r.adjusted(6, 0, -6, 0), button, buttonFont, Colors::readableOn(fill), Qt::AlignCenter,
-                       0.8);
+    const QRectF label = r.adjusted(padding, 0, -padding, 0);
+    if (buttonLines > 1)
+        drawWrapped(painter, QRectF(label.left(), r.center().y() - buttonLines * lineHeight(buttonFont) / 2,
+                                    label.width(), buttonLines * lineHeight(buttonFont)),
+                    button, buttonFont, Colors::readableOn(fill), buttonLines, Qt::AlignHCenter);
+    else
+        TileText::drawLine(painter, label, button, buttonFont, Colors::readableOn(fill), Qt::AlignCenter, 0.8);
     taps.add(r, std::move(action));
     return r;
 }

@@ -16,7 +16,8 @@ struct Theme;
 
 namespace CalendarTileParts {
 // Draws the prompt centred in `area` and records the button's tap area in `taps`. The parts
-// close up, and then the symbol is left out, where the tile is too low for their spacing.
+// close up, and then the symbol is left out, where the tile is too low for their spacing; on a
+// high tile the line and the button's title wrap rather than being cut.
 // Returns the button's rectangle.
 QRectF paintAccessPrompt(QPainter& painter, const QRectF& area, const QString& symbol, const QString& text,
                          const QString& button, const Theme& theme, TileTaps& taps, std::function<void()> action);
@@ -25,7 +26,7 @@ QRectF paintAccessPrompt(QPainter& painter, const QRectF& area, const QString& s
 // ellipsis. The height it takes at `width`; drawWrapped() draws it from the top of `rect`.
 double wrappedHeight(const QString& text, const QFont& font, double width, int maxLines);
 void drawWrapped(QPainter& painter, const QRectF& rect, const QString& text, const QFont& font, const QColor& color,
-                 int maxLines);
+                 int maxLines, Qt::Alignment alignment = Qt::AlignLeft);
 
 // The height of one line of `font`.
 double lineHeight(const QFont& font);
