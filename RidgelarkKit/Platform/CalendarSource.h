@@ -72,6 +72,15 @@ public:
     using CompletionReply = std::function<void(CompletionResult)>;
     virtual void completeTask(const QString& id, const QDateTime& at, QObject* context, CompletionReply reply) = 0;
 
-    // The desktop's calendar store (the calendar data server over the session bus).
+    // The desktop's calendar store (the calendar data server over the session bus). Its client
+    // lives in a module beside the program (libridgelark-calendar.so) that is loaded on the first
+    // request; without the module every fetch answers "no service".
     static std::shared_ptr<CalendarSource> system();
 };
+
+// The calendar module's entry point, `ridgelark_calendar_source`: makes the source and hands its
+// log lines (errors, notices) to `log`.
+using CalendarModuleLog = void (*)(bool error, const QString& message);
+using CalendarModuleEntry = CalendarSource* (*)(CalendarModuleLog log);
+inline constexpr const char* kCalendarModuleEntry = "ridgelark_calendar_source";
+inline constexpr const char* kCalendarModuleFile = "libridgelark-calendar.so";

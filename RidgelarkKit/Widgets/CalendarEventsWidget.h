@@ -35,6 +35,7 @@ protected:
     void paintEvent(QPaintEvent*) override;
     void resizeEvent(QResizeEvent*) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
 
 private:
@@ -46,4 +47,5 @@ private:
     TileTaps taps_;
     TileScroll scroll_;
     QRectF button_;
+    QRectF pressed_; // the control a left press landed on
 };

@@ -182,12 +182,25 @@ void RemindersView::paintEvent(QPaintEvent*)
     p.restore();
 }
 
+// A control runs when a left press and its release land on it; other presses stay with the tile.
 void RemindersView::mousePressEvent(QMouseEvent* event)
 {
-    if (!isPreview() && taps_.tap(event->position()))
+    pressed_ = isPreview() || event->button() != Qt::LeftButton ? QRectF() : taps_.areaAt(event->position());
+    if (!pressed_.isEmpty())
         event->accept();
     else
         TileView::mousePressEvent(event);
+}
+
+void RemindersView::mouseReleaseEvent(QMouseEvent* event)
+{
+    const QRectF pressed = std::exchange(pressed_, QRectF());
+    if (pressed.isEmpty() || event->button() != Qt::LeftButton) {
+        TileView::mouseReleaseEvent(event);
+        return;
+    }
+    event->accept();
+    taps_.tapReleased(pressed, event->position());
 }
 
 void RemindersView::wheelEvent(QWheelEvent* event)

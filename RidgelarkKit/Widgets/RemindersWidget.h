@@ -44,6 +44,7 @@ protected:
     void paintEvent(QPaintEvent*) override;
     void resizeEvent(QResizeEvent*) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
 
 private:
@@ -55,5 +56,6 @@ private:
     TileTaps taps_;
     TileScroll scroll_;
     QRectF button_;
+    QRectF pressed_; // the control a left press landed on
     QList<QRectF> circles_;
 };

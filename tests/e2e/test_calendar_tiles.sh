@@ -31,6 +31,7 @@ e2e_wait_line "Debug signal controls ready"
 e2e_window >/dev/null
 sleep 0.5
 ! grep -q "Activating service" "$bus_log" || fail "a calendar service started with the program: $(cat "$bus_log")"
+! grep -q "libecal" "/proc/$E2E_APP_PID/maps" || fail "the calendar client libraries were loaded at start-up"
 
 xdotool mousemove 960 150
 kill -USR1 "$E2E_APP_PID"
@@ -47,6 +48,7 @@ xdotool mousemove 960 141 click 1
 e2e_wait_line "Reminders loaded: 2" 20
 grep -q "Activating service name='org.gnome.evolution.dataserver.Calendar8'" "$bus_log" ||
     fail "the calendar service was not used"
+grep -q "libridgelark-calendar.so" "/proc/$E2E_APP_PID/maps" || fail "the calendar module is not loaded"
 sleep 0.4
 e2e_screenshot lists >/dev/null
 crop() { convert "$E2E_SHOTS/$1.png" -crop "$2" +repage -format '%#' info:; }

@@ -253,9 +253,13 @@ TEST_F(CalendarTiles, RemindersTileTicksRowsOffAndMarksOverdueDates)
         EXPECT_EQ(RemindersView::isOverdue(*it, clock.now()), r.overdue) << r.id;
     }
 
-    // Tapping a row's circle completes it; the row leaves when the store has saved it.
+    // A press released off the circle (a drag starting) ticks nothing; a click on it completes
+    // the row, which leaves when the store has saved it.
     paint(view);
     ASSERT_EQ(view.circleRects().size(), 5);
+    QTest::mousePress(&view, Qt::LeftButton, {}, view.circleRects()[0].center().toPoint());
+    QTest::mouseRelease(&view, Qt::LeftButton, {}, QPoint(100, 120));
+    EXPECT_TRUE(source->completed.isEmpty());
     const QString first = reminders.reminders()[0].id;
     QTest::mouseClick(&view, Qt::LeftButton, {}, view.circleRects()[0].center().toPoint());
     EXPECT_EQ(source->completed, QStringList{first});

@@ -1,4 +1,5 @@
-// The calendar data server's store through libecal. Every call to the service is asynchronous:
+// The calendar data server's store through libecal, built as a module of its own that the
+// program loads on the first request (see CalendarSource.cpp). Every call to the service is asynchronous:
 // its completion runs on the main thread inside Qt's event loop (which runs GLib's main context),
 // so the panel never waits on a bus round trip. The registry and the clients are opened on the
 // first request and kept; a client whose calls fail is dropped and opened again next time.
@@ -7,7 +8,6 @@
 #include <libecal/libecal.h>
 
 #include "Platform/CalendarSource.h"
-#include "Platform/Log.h"
 
 #include <QHash>
 #include <QMetaObject>
@@ -22,10 +22,18 @@
 
 namespace {
 
-const Logger& calendarLog()
+CalendarModuleLog hostLog = nullptr;
+
+void logError(const QString& message)
 {
-    static const Logger log(QStringLiteral("Calendar"));
-    return log;
+    if (hostLog)
+        hostLog(true, message);
+}
+
+void logNotice(const QString& message)
+{
+    if (hostLog)
+        hostLog(false, message);
 }
 
 QString errorText(const GError* error)
@@ -207,7 +215,7 @@ QList<CalendarOccurrence> occurrences(GSList* components, ECalClient* client, co
         GError* error = nullptr;
         if (!e_cal_recur_generate_instances_sync(ical, from, to, takeInstance, &e, lookupZone, client, local, nullptr,
                                                  &error)) {
-            calendarLog().error(QStringLiteral("Event %1 not expanded: %2").arg(e.id, errorText(error)));
+            logError(QStringLiteral("Event %1 not expanded: %2").arg(e.id, errorText(error)));
             g_clear_error(&error);
         }
     }
@@ -332,7 +340,7 @@ struct Service : std::enable_shared_from_this<Service> {
             self->registry = e_source_registry_new_finish(result, &error);
             self->openingRegistry = false;
             if (!self->registry) {
-                calendarLog().notice(QStringLiteral("No calendar service: %1").arg(errorText(error)));
+                logNotice(QStringLiteral("No calendar service: %1").arg(errorText(error)));
                 g_clear_error(&error);
             }
             auto waiters = std::move(self->registryWaiters);
@@ -384,7 +392,7 @@ struct Service : std::enable_shared_from_this<Service> {
                                  if (client)
                                      self->clients[k] = E_CAL_CLIENT(client);
                                  else {
-                                     calendarLog().notice(QStringLiteral("Calendar %1 not opened: %2")
+                                     logNotice(QStringLiteral("Calendar %1 not opened: %2")
                                                               .arg(QString::fromStdString(k), errorText(error)));
                                      g_clear_error(&error);
                                  }
@@ -454,7 +462,7 @@ struct Service : std::enable_shared_from_this<Service> {
                             GError* error = nullptr;
                             auto* client = E_CAL_CLIENT(object);
                             if (!e_cal_client_get_object_list_as_comps_finish(client, result, &comps, &error)) {
-                                calendarLog().error(QStringLiteral("Calendar %1 not read: %2")
+                                logError(QStringLiteral("Calendar %1 not read: %2")
                                                         .arg(QString::fromStdString(k), errorText(error)));
                                 if (!g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED))
                                     self->forget(k);
@@ -645,7 +653,8 @@ private:
 
 } // namespace
 
-std::shared_ptr<CalendarSource> CalendarSource::system()
+extern "C" __attribute__((visibility("default"))) CalendarSource* ridgelark_calendar_source(CalendarModuleLog log)
 {
-    return std::make_shared<EdsCalendarSource>();
+    hostLog = log;
+    return new EdsCalendarSource();
 }
