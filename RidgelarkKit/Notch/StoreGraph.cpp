@@ -12,11 +12,13 @@
 #include "Services/LoginItemService.h"
 #include "Services/ShelfStore.h"
 #include "Services/StopwatchStore.h"
+#include "Services/SunMoonStore.h"
 #include "Services/SystemHistoryStore.h"
 #include "Services/SystemStatusMonitor.h"
 #include "Services/TaskStore.h"
 #include "Services/TemperatureService.h"
 #include "Services/TimerStore.h"
+#include "Services/WeatherStore.h"
 #include "Theme/AppearanceSettings.h"
 #include "Theme/ThemeStore.h"
 #include "Widgets/GridStore.h"
@@ -41,7 +43,8 @@ StoreGraph::StoreGraph(const PlatformServices& services) : platform(services)
     timer = std::make_unique<TimerStore>(*platform.wallClock, *platform.sound);
     // media, notes, shortcuts and clipboard join here
     calendarEvents = std::make_unique<CalendarEventsStore>(defaults, platform.calendar, *platform.wallClock);
-    // audio and weather join here
+    // audio joins here
+    weather = std::make_unique<WeatherStore>(defaults); // reads its saved place; loads only when a tile asks
     reminders = std::make_unique<RemindersStore>(defaults, platform.calendar, *platform.wallClock);
     // stocks join here
     temperature = std::make_unique<TemperatureService>(TemperatureService::Sources{
@@ -51,7 +54,8 @@ StoreGraph::StoreGraph(const PlatformServices& services) : platform(services)
     appSettings = std::make_unique<AppSettings>(defaults);
     countdown = std::make_unique<CountdownStore>(defaults, *platform.wallClock);
     stopwatch = std::make_unique<StopwatchStore>(*platform.wallClock);
-    // crypto, sun and moon, currency, the updater and the volume and brightness monitors join here
+    sunMoon = std::make_unique<SunMoonStore>(defaults);
+    // crypto, currency, the updater and the volume and brightness monitors join here
     statusMonitor = std::make_unique<SystemStatusMonitor>(
         SystemStatusMonitor::Sources{platform.microphone, platform.doNotDisturb});
     // The habit and task lists read nothing until their first tile opens them.
@@ -65,6 +69,7 @@ NotchEnvironment StoreGraph::environment() const
 {
     NotchEnvironment env;
     env.viewModel = viewModel.get();
+    env.defaults = platform.defaults.get();
     env.interaction = viewModel->interaction();
     env.themeStore = theme.get();
     env.gridStore = grid.get();
@@ -81,6 +86,8 @@ NotchEnvironment StoreGraph::environment() const
     env.soundPlayer = platform.sound.get();
     env.temperature = temperature.get();
     env.powerSupplies = platform.powerSupplies.get();
+    env.weatherStore = weather.get();
+    env.sunMoonStore = sunMoon.get();
     env.systemHistory = systemHistory.get();
     env.systemCounters = platform.systemCounters.get();
     env.dailyHabits = dailyHabits.get();

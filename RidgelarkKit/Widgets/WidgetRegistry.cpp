@@ -15,6 +15,7 @@
 #include "Widgets/DiceRollerWidget.h"
 #include "Widgets/DiskWidget.h"
 #include "Widgets/EyeCareWidget.h"
+#include "Widgets/GitHubStatusWidget.h"
 #include "Widgets/HydrationWidget.h"
 #include "Widgets/NetworkWidget.h"
 #include "Widgets/PasswordGeneratorWidget.h"
@@ -22,6 +23,7 @@
 #include "Widgets/RemindersWidget.h"
 #include "Widgets/ScreenMirrorWidget.h"
 #include "Widgets/StopwatchWidget.h"
+#include "Widgets/SunMoonWidget.h"
 #include "Widgets/SystemInfoWidget.h"
 #include "Widgets/SystemWidget.h"
 #include "Widgets/TaskChecklistWidget.h"
@@ -29,6 +31,7 @@
 #include "Widgets/TimerWidget.h"
 #include "Widgets/UnitConverterWidget.h"
 #include "Widgets/UsageGraphWidget.h"
+#include "Widgets/WeatherWidget.h"
 #include "Widgets/WorldClockWidget.h"
 
 #include <QHash>
@@ -53,8 +56,8 @@ const GalleryRow kGallery[] = {
     {"analogclock", [] { return AnalogClockWidget::definition(); }},
     {"worldclock", [] { return WorldClockWidget::definition(); }},
     {"day_progress", [] { return DayProgressWidget::definition(); }},
-    {"weather", nullptr},
-    {"sunmoon", nullptr},
+    {"weather", [] { return WeatherWidget::definition(); }},
+    {"sunmoon", [] { return SunMoonWidget::definition(); }},
     {"media", nullptr},
     {"battery", [] { return BatteryWidget::definition(); }},
     {"batteryhealth", [] { return BatteryHealthWidget::definition(); }},
@@ -93,7 +96,7 @@ const GalleryRow kGallery[] = {
     {"sound_meter", nullptr},
     {"dice", [] { return DiceRollerWidget::definition(); }},
     {"unit_converter", [] { return UnitConverterWidget::definition(); }},
-    {"github", nullptr},
+    {"github", [] { return GitHubStatusWidget::definition(); }},
 };
 
 constexpr size_t kGallerySize = std::size(kGallery);
