@@ -5,6 +5,8 @@
 #include "Platform/UserDefaults.h"
 #include "Services/AppPaths.h"
 #include "Services/AppSettings.h"
+#include "Services/CalendarEventsStore.h"
+#include "Services/RemindersStore.h"
 #include "Services/CountdownStore.h"
 #include "Services/CryptoStore.h"
 #include "Services/CurrencyStore.h"
@@ -46,8 +48,11 @@ StoreGraph::StoreGraph(const PlatformServices& services) : platform(services)
     shelf = std::make_unique<ShelfStore>(file("shelf.json"));
     pinnedApps = std::make_unique<PinnedAppsStore>(*platform.desktopEntries, file("launcher.json"));
     timer = std::make_unique<TimerStore>(*platform.wallClock, *platform.sound);
+    // media, notes, shortcuts and clipboard join here
+    calendarEvents = std::make_unique<CalendarEventsStore>(defaults, platform.calendar, *platform.wallClock);
+    // audio joins here
     weather = std::make_unique<WeatherStore>(defaults); // reads its saved place; loads only when a tile asks
-    // media, notes, shortcuts, clipboard, calendar, audio and reminders join here
+    reminders = std::make_unique<RemindersStore>(defaults, platform.calendar, *platform.wallClock);
     stocks = std::make_unique<StocksStore>(defaults); // reads its saved symbols; loads only when a tile asks
     temperature = std::make_unique<TemperatureService>(TemperatureService::Sources{
         platform.smc, platform.temperatureSensors, platform.machineIdentity, platform.powerSupplies,
@@ -108,5 +113,7 @@ NotchEnvironment StoreGraph::environment() const
     env.quickToggles = quickToggles.get();
     env.fileActions = platform.fileActions.get();
     env.windowMover = platform.windowMover.get();
+    env.calendarEvents = calendarEvents.get();
+    env.reminders = reminders.get();
     return env;
 }

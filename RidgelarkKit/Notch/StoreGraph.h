@@ -5,6 +5,8 @@
 #include <memory>
 
 class AppSettings;
+class CalendarEventsStore;
+class RemindersStore;
 class DailyHabitsStore;
 class TaskStore;
 class CountdownStore;
@@ -49,6 +51,8 @@ struct StoreGraph {
     std::unique_ptr<ShelfStore> shelf;
     std::unique_ptr<PinnedAppsStore> pinnedApps;
     std::unique_ptr<TimerStore> timer;
+    std::unique_ptr<CalendarEventsStore> calendarEvents;
+    std::unique_ptr<RemindersStore> reminders;
     std::unique_ptr<TemperatureService> temperature;
     std::unique_ptr<LoginItemService> loginItem;
     std::unique_ptr<AppSettings> appSettings;

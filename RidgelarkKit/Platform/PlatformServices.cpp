@@ -1,5 +1,6 @@
 #include "Platform/PlatformServices.h"
 
+#include "Platform/CalendarSource.h"
 #include "Platform/Compositor.h"
 #include "Platform/DesktopEntries.h"
 #include "Platform/DesktopPreferences.h"
@@ -46,6 +47,7 @@ PlatformServices PlatformServices::system()
     s.cameras = CameraSystem::system();
     s.wallClock = unowned(WallClock::system());
     s.sound = SoundPlayer::system();
+    s.calendar = CalendarSource::system();
     s.smc = SmcTransport::applesmc();
     s.temperatureSensors = TemperatureSensorClient::hwmon();
     s.machineIdentity = MachineIdentitySource::files();

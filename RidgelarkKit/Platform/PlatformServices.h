@@ -5,6 +5,7 @@
 #include <QString>
 #include <memory>
 
+class CalendarSource;
 class Compositor;
 class DesktopEntries;
 class DesktopPreferences;
@@ -43,6 +44,8 @@ struct PlatformServices {
     std::shared_ptr<WallClock> wallClock;
     // The sound theme's event sounds.
     std::shared_ptr<SoundPlayer> sound;
+    // The desktop's calendars and task lists (events, to-dos); connects on the first request.
+    std::shared_ptr<CalendarSource> calendar;
     // Temperatures and batteries: the system management controller (applesmc), the hwmon sensors,
     // the machine's identity, the power supplies and the thermal zones. None reads anything until used.
     std::shared_ptr<SmcTransport> smc;

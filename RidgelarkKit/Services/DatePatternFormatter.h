@@ -21,6 +21,10 @@ public:
     // `date` as the wall time `offsetSeconds` east of UTC; "" for an invalid date.
     QString format(const QDateTime& date, int offsetSeconds);
 
+    // The locale's own pattern for the fields of a skeleton ("yMMMM": the month's full name and
+    // the year, in the locale's order); the skeleton itself when ICU has none.
+    static QString bestPattern(const QLocale& locale, const QString& skeleton);
+
 private:
     struct Impl;
     std::unique_ptr<Impl> impl_;

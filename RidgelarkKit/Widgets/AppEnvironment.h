@@ -33,6 +33,8 @@ class PinnedAppsStore;
 class QuickTogglesStore;
 class FileActions;
 class WindowMover;
+class CalendarEventsStore;
+class RemindersStore;
 
 struct AppEnvironment {
     // The preferences store, for tiles that keep a preference of their own.
@@ -75,5 +77,8 @@ struct AppEnvironment {
     // What the desktop does with a parked file, and other programs' windows for the snapper.
     FileActions* fileActions = nullptr;
     WindowMover* windowMover = nullptr;
+    // Today's events and the open to-dos of the desktop's calendar store.
+    CalendarEventsStore* calendarEvents = nullptr;
+    RemindersStore* reminders = nullptr;
     // Later stores join here, one non-owning pointer each, defaulting to nullptr.
 };

@@ -38,6 +38,21 @@ public:
         const auto action = areas_.at(i).action; // the action may repaint and clear the list
         action();
     }
+    // The topmost area under `point` (an empty rectangle for none): a press remembers it, and
+    // its release runs the area with tapReleased().
+    QRectF areaAt(const QPointF& point) const
+    {
+        for (auto it = areas_.crbegin(); it != areas_.crend(); ++it)
+            if (it->rect.contains(point))
+                return it->rect;
+        return QRectF();
+    }
+    // Runs the topmost action under `point` when its area is `pressed` (the press and the release
+    // landed on the same control); false otherwise.
+    bool tapReleased(const QRectF& pressed, const QPointF& point) const
+    {
+        return !pressed.isEmpty() && areaAt(point) == pressed && tap(point);
+    }
     int count() const { return int(areas_.size()); }
     QRectF rect(int i) const { return areas_.at(i).rect; }
 

@@ -7,6 +7,8 @@
 #include "Widgets/BatteryWidget.h"
 #include "Widgets/BreathingWidget.h"
 #include "Widgets/CalculatorWidget.h"
+#include "Widgets/CalendarEventsWidget.h"
+#include "Widgets/CalendarWidget.h"
 #include "Widgets/ClockWidget.h"
 #include "Widgets/CountdownWidget.h"
 #include "Widgets/CryptoWidget.h"
@@ -23,6 +25,7 @@
 #include "Widgets/PasswordGeneratorWidget.h"
 #include "Widgets/PomodoroWidget.h"
 #include "Widgets/QuickTogglesWidget.h"
+#include "Widgets/RemindersWidget.h"
 #include "Widgets/ScreenMirrorWidget.h"
 #include "Widgets/StocksWidget.h"
 #include "Widgets/StopwatchWidget.h"
@@ -71,9 +74,9 @@ const GalleryRow kGallery[] = {
     {"temperature", [] { return TemperatureWidget::definition(); }},
     {"network", [] { return NetworkWidget::definition(); }},
     {"disk", [] { return DiskWidget::definition(); }},
-    {"calendar", nullptr},
-    {"events", nullptr},
-    {"reminders", nullptr},
+    {"calendar", [] { return CalendarWidget::definition(); }},
+    {"events", [] { return CalendarEventsWidget::definition(); }},
+    {"reminders", [] { return RemindersWidget::definition(); }},
     {"stocks", [] { return StocksWidget::definition(); }},
     {"crypto", [] { return CryptoWidget::definition(); }},
     {"currency", [] { return CurrencyWidget::definition(); }},

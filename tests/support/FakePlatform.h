@@ -8,6 +8,7 @@
 #include "Platform/LoginItemBackend.h"
 #include "Platform/PlatformServices.h"
 #include "Platform/UserDefaults.h"
+#include "support/FakeCalendarSource.h"
 #include "support/FakeCamera.h"
 #include "support/FakeProcessImage.h"
 #include "support/FakeSoundPlayer.h"
@@ -74,6 +75,7 @@ struct FakePlatform {
     std::shared_ptr<FakeCameraSystem> cameras = std::make_shared<FakeCameraSystem>(); // no camera
     std::shared_ptr<ManualWallClock> wallClock = std::make_shared<ManualWallClock>();
     std::shared_ptr<FakeSoundPlayer> sound = std::make_shared<FakeSoundPlayer>();
+    std::shared_ptr<FakeCalendarSource> calendar = std::make_shared<FakeCalendarSource>(); // empty
     // No controller, no sensors, no battery; tests fill these in.
     std::shared_ptr<FakeSmc> smc = [] { auto s = std::make_shared<FakeSmc>(); s->present = false; return s; }();
     std::shared_ptr<FakeSensorClient> temperatureSensors = std::make_shared<FakeSensorClient>();
@@ -104,6 +106,7 @@ struct FakePlatform {
         s.cameras = cameras;
         s.wallClock = wallClock;
         s.sound = sound;
+        s.calendar = calendar;
         s.smc = std::make_shared<FakeSmcTransport>(smc);
         s.temperatureSensors = temperatureSensors;
         s.machineIdentity = machineIdentity;
