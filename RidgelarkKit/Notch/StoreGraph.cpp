@@ -5,10 +5,14 @@
 #include "Platform/UserDefaults.h"
 #include "Services/AppPaths.h"
 #include "Services/AppSettings.h"
+#include "Services/ClipboardStore.h"
 #include "Services/CountdownStore.h"
 #include "Services/DailyHabitsStore.h"
 #include "Services/LoginItemService.h"
+#include "Services/MediaController.h"
+#include "Services/NotesStore.h"
 #include "Services/ShelfStore.h"
+#include "Services/ShortcutsStore.h"
 #include "Services/StopwatchStore.h"
 #include "Services/SystemHistoryStore.h"
 #include "Services/SystemStatusMonitor.h"
@@ -37,8 +41,13 @@ StoreGraph::StoreGraph(const PlatformServices& services) : platform(services)
     systemHistory = std::make_unique<SystemHistoryStore>(platform.systemCounters, platform.scheduler.get());
     shelf = std::make_unique<ShelfStore>(file("shelf.json"));
     timer = std::make_unique<TimerStore>(*platform.wallClock, *platform.sound);
-    // media, notes, shortcuts, clipboard, calendar, audio, weather, reminders and stocks
-    // join here
+    // The now-playing controller asks no player, and the note and shortcut stores read no file,
+    // before their first tile does.
+    media = std::make_unique<MediaController>(platform.mediaPlayers, platform.artwork);
+    notes = std::make_unique<NotesStore>(file("note.txt"));
+    shortcuts = std::make_unique<ShortcutsStore>(file("shortcuts.json"), file("shortcuts"), platform.shortcutRunner);
+    clipboard = std::make_unique<ClipboardStore>(platform.clipboard);
+    // calendar, audio, weather, reminders and stocks join here
     temperature = std::make_unique<TemperatureService>(TemperatureService::Sources{
         platform.smc, platform.temperatureSensors, platform.machineIdentity, platform.powerSupplies,
         platform.thermalState, &defaults, nullptr});
@@ -80,5 +89,9 @@ NotchEnvironment StoreGraph::environment() const
     env.systemCounters = platform.systemCounters.get();
     env.dailyHabits = dailyHabits.get();
     env.tasks = tasks.get();
+    env.media = media.get();
+    env.notes = notes.get();
+    env.shortcuts = shortcuts.get();
+    env.clipboard = clipboard.get();
     return env;
 }

@@ -5,6 +5,10 @@
 #include <memory>
 
 class AppSettings;
+class ClipboardStore;
+class MediaController;
+class NotesStore;
+class ShortcutsStore;
 class DailyHabitsStore;
 class TaskStore;
 class CountdownStore;
@@ -40,6 +44,10 @@ struct StoreGraph {
     std::unique_ptr<SystemHistoryStore> systemHistory;
     std::unique_ptr<ShelfStore> shelf;
     std::unique_ptr<TimerStore> timer;
+    std::unique_ptr<MediaController> media;
+    std::unique_ptr<NotesStore> notes;
+    std::unique_ptr<ShortcutsStore> shortcuts;
+    std::unique_ptr<ClipboardStore> clipboard;
     std::unique_ptr<TemperatureService> temperature;
     std::unique_ptr<LoginItemService> loginItem;
     std::unique_ptr<AppSettings> appSettings;

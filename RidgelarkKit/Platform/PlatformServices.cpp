@@ -1,16 +1,20 @@
 #include "Platform/PlatformServices.h"
 
+#include "Platform/ArtworkFetcher.h"
+#include "Platform/Clipboard.h"
 #include "Platform/Compositor.h"
 #include "Platform/DesktopPreferences.h"
 #include "Platform/Camera.h"
 #include "Platform/DoNotDisturbSource.h"
 #include "Platform/LoginItemBackend.h"
 #include "Platform/MachineIdentity.h"
+#include "Platform/MediaPlayers.h"
 #include "Platform/MicrophoneMuteSource.h"
 #include "Platform/Pointer.h"
 #include "Platform/PowerSupplies.h"
 #include "Platform/Scheduler.h"
 #include "Platform/ScreenDescriptor.h"
+#include "Platform/ShortcutRunner.h"
 #include "Platform/SoundPlayer.h"
 #include "Platform/WallClock.h"
 #include "Platform/SmcTransport.h"
@@ -50,5 +54,9 @@ PlatformServices PlatformServices::system()
     s.desktopPreferences = DesktopPreferences::system();
     s.defaults = std::make_shared<UserDefaults>(UserDefaults::defaultFilePath());
     s.systemCounters = SystemCounters::system();
+    s.mediaPlayers = MediaPlayers::system();
+    s.artwork = ArtworkFetcher::system();
+    s.clipboard = Clipboard::system();
+    s.shortcutRunner = ShortcutRunner::system();
     return s;
 }

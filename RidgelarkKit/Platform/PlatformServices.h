@@ -5,17 +5,21 @@
 #include <QString>
 #include <memory>
 
+class ArtworkFetcher;
+class Clipboard;
 class Compositor;
 class DesktopPreferences;
 class CameraSystem;
 class DoNotDisturbSource;
 class LoginItemBackend;
+class MediaPlayers;
 class MachineIdentitySource;
 class MicrophoneMuteSource;
 class PointerSource;
 class PowerSupplySource;
 class Scheduler;
 class ScreenSource;
+class ShortcutRunner;
 class SoundPlayer;
 class WallClock;
 class SmcTransport;
@@ -52,6 +56,12 @@ struct PlatformServices {
     // The folder the stores keep their files in; empty means the user's data folder (AppPaths).
     QString dataFolder;
     std::shared_ptr<SystemCounters> systemCounters;
+    // The media players on the session bus, and the reader of their covers.
+    std::shared_ptr<MediaPlayers> mediaPlayers;
+    std::shared_ptr<ArtworkFetcher> artwork;
+    // The clipboard, and the starter of the user's shortcut scripts.
+    std::shared_ptr<Clipboard> clipboard;
+    std::shared_ptr<ShortcutRunner> shortcutRunner;
 
     // The Linux implementations. Building them connects to nothing yet; each connects when the
     // store that uses it starts. Only the preferences file is read at once. Build it once per

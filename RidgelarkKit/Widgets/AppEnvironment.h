@@ -23,6 +23,10 @@ class SystemHistoryStore;
 class SystemCounters;
 class DailyHabitsStore;
 class TaskStore;
+class MediaController;
+class NotesStore;
+class ShortcutsStore;
+class ClipboardStore;
 
 struct AppEnvironment {
     TileInteraction* interaction = nullptr;
@@ -51,5 +55,10 @@ struct AppEnvironment {
     // The habit list and the task list; each opens when its first tile is built.
     DailyHabitsStore* dailyHabits = nullptr;
     TaskStore* tasks = nullptr;
+    // Now playing, the quick note, the pinned shortcuts and the clipboard history.
+    MediaController* media = nullptr;
+    NotesStore* notes = nullptr;
+    ShortcutsStore* shortcuts = nullptr;
+    ClipboardStore* clipboard = nullptr;
     // Later stores join here, one non-owning pointer each, defaulting to nullptr.
 };

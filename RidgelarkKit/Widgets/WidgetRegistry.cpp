@@ -6,6 +6,7 @@
 #include "Widgets/BatteryWidget.h"
 #include "Widgets/BreathingWidget.h"
 #include "Widgets/CalculatorWidget.h"
+#include "Widgets/ClipboardWidget.h"
 #include "Widgets/ClockWidget.h"
 #include "Widgets/CountdownWidget.h"
 #include "Widgets/DailyHabitsWidget.h"
@@ -14,10 +15,13 @@
 #include "Widgets/DiskWidget.h"
 #include "Widgets/EyeCareWidget.h"
 #include "Widgets/HydrationWidget.h"
+#include "Widgets/MediaWidget.h"
 #include "Widgets/NetworkWidget.h"
 #include "Widgets/PasswordGeneratorWidget.h"
 #include "Widgets/PomodoroWidget.h"
+#include "Widgets/QuickNoteWidget.h"
 #include "Widgets/ScreenMirrorWidget.h"
+#include "Widgets/ShortcutsWidget.h"
 #include "Widgets/StopwatchWidget.h"
 #include "Widgets/SystemInfoWidget.h"
 #include "Widgets/SystemWidget.h"
@@ -52,7 +56,7 @@ const GalleryRow kGallery[] = {
     {"day_progress", [] { return DayProgressWidget::definition(); }},
     {"weather", nullptr},
     {"sunmoon", nullptr},
-    {"media", nullptr},
+    {"media", [] { return MediaWidget::definition(); }},
     {"battery", [] { return BatteryWidget::definition(); }},
     {"batteryhealth", [] { return BatteryHealthWidget::definition(); }},
     {"system", [] { return SystemWidget::definition(); }},
@@ -67,16 +71,16 @@ const GalleryRow kGallery[] = {
     {"stocks", nullptr},
     {"crypto", nullptr},
     {"currency", nullptr},
-    {"clipboard", nullptr},
+    {"clipboard", [] { return ClipboardWidget::definition(); }},
     {"audio", nullptr},
     {"launcher", nullptr},
     {"shelf", nullptr},
-    {"shortcuts", nullptr},
+    {"shortcuts", [] { return ShortcutsWidget::definition(); }},
     {"timer", [] { return TimerWidget::definition(); }},
     {"stopwatch", [] { return StopwatchWidget::definition(); }},
     {"countdown", [] { return CountdownWidget::definition(); }},
     {"daily_habits", [] { return DailyHabitsWidget::definition(); }},
-    {"note", nullptr},
+    {"note", [] { return QuickNoteWidget::definition(); }},
     {"password_generator", [] { return PasswordGeneratorWidget::definition(); }},
     {"calculator", [] { return CalculatorWidget::definition(); }},
     {"pomodoro", [] { return PomodoroWidget::definition(); }},
