@@ -31,6 +31,37 @@ WidgetDefinition QuickNoteWidget::definition()
     return d;
 }
 
+QString QuickNoteWidget::applyEdit(const QString& stored, const QString& shown, const QString& edited)
+{
+    // The edit: what lies between the common start and the common end of the two editor texts.
+    qsizetype head = 0;
+    const qsizetype most = std::min(shown.size(), edited.size());
+    while (head < most && shown[head] == edited[head])
+        ++head;
+    qsizetype tail = 0;
+    while (tail < most - head && shown[shown.size() - 1 - tail] == edited[edited.size() - 1 - tail])
+        ++tail;
+
+    // Where a position of the shown text lies in the stored one: a stored CR LF shows as one line
+    // feed, every other character as one character.
+    auto storedIndex = [&stored, &shown](qsizetype shownIndex) {
+        qsizetype s = 0;
+        for (qsizetype i = 0; i < shownIndex && s < stored.size(); ++i) {
+            if (stored[s] == QLatin1Char('\r') && s + 1 < stored.size() && stored[s + 1] == QLatin1Char('\n') &&
+                shown[i] == QLatin1Char('\n'))
+                s += 2;
+            else
+                ++s;
+        }
+        return std::min(s, stored.size());
+    };
+    const qsizetype from = storedIndex(head);
+    const qsizetype to = storedIndex(shown.size() - tail);
+    if (to < from)
+        return edited;
+    return stored.left(from) + edited.mid(head, edited.size() - head - tail) + stored.mid(to);
+}
+
 QuickNoteView::QuickNoteView(const AppEnvironment& env, WidgetSize size, std::optional<WidgetInstance> instance,
                              QWidget* parent)
     : TileView(env, size, std::move(instance), parent), store_(env.notes)
@@ -54,19 +85,26 @@ QuickNoteView::QuickNoteView(const AppEnvironment& env, WidgetSize size, std::op
     store_->open();
     showStoreText();
     connect(store_, &NotesStore::textChanged, this, [this] {
-        if (editor_->toPlainText() != store_->text())
+        // A change made elsewhere (another note tile) is shown; our own edits are there already.
+        if (store_->text() != note_)
             showStoreText();
     });
     connect(editor_, &QPlainTextEdit::textChanged, this, [this] {
-        if (!showing_)
-            store_->setText(editor_->toPlainText());
+        if (showing_)
+            return;
+        const QString edited = editor_->toPlainText();
+        note_ = QuickNoteWidget::applyEdit(note_, shown_, edited);
+        shown_ = edited;
+        store_->setText(note_);
     });
 }
 
 void QuickNoteView::showStoreText()
 {
     showing_ = true;
-    editor_->setPlainText(store_->text());
+    note_ = store_->text();
+    editor_->setPlainText(note_);
+    shown_ = editor_->toPlainText();
     showing_ = false;
 }
 

@@ -9,6 +9,10 @@ class QPlainTextEdit;
 struct QuickNoteWidget {
     static WidgetMetadata metadata();
     static WidgetDefinition definition();
+    // The note after an edit in the editor. The editor shows `stored` as `shown` (its line breaks
+    // as line feeds, non-breaking spaces as spaces) and now holds `edited`; only the part the edit
+    // changed is replaced, so everything else of the note keeps its exact characters.
+    static QString applyEdit(const QString& stored, const QString& shown, const QString& edited);
 };
 
 class QuickNoteView : public TileView {
@@ -29,4 +33,6 @@ private:
     NotesStore* store_ = nullptr;
     QPlainTextEdit* editor_ = nullptr;
     bool showing_ = false; // the editor is being filled from the store, not edited
+    QString shown_;        // the editor's text when it last matched the note
+    QString note_;         // that note
 };

@@ -174,7 +174,7 @@ TEST_F(Tiles, NoteTileEditsTheStoreAndAPreviewTouchesNothing)
 {
     QFile f(dir.filePath("note.txt"));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("line one\n");
+    f.write("line one\r\n");
     f.close();
 
     QuickNoteView preview(env, WidgetSize::large, std::nullopt);
@@ -183,14 +183,18 @@ TEST_F(Tiles, NoteTileEditsTheStoreAndAPreviewTouchesNothing)
 
     QuickNoteView view(env, WidgetSize::large, WidgetInstance{});
     EXPECT_EQ(view.editor()->toPlainText(), "line one\n");
+    QuickNoteView other(env, WidgetSize::wide, WidgetInstance{});
     view.editor()->moveCursor(QTextCursor::End);
     QTest::keyClicks(view.editor(), "two");
-    EXPECT_EQ(notes.text(), "line one\ntwo");
-    QuickNoteView other(env, WidgetSize::wide, WidgetInstance{});
-    EXPECT_EQ(other.editor()->toPlainText(), "line one\ntwo");
+    EXPECT_EQ(notes.text(), "line one\r\ntwo");
+    EXPECT_EQ(other.editor()->toPlainText(), "line one\ntwo") << "another note tile follows";
+    other.editor()->moveCursor(QTextCursor::Start);
+    QTest::keyClicks(other.editor(), ">");
+    EXPECT_EQ(notes.text(), ">line one\r\ntwo");
+    EXPECT_EQ(view.editor()->toPlainText(), ">line one\ntwo");
     notes.flush();
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll(), "line one\ntwo");
+    EXPECT_EQ(f.readAll(), ">line one\r\ntwo");
 }
 
 TEST_F(Tiles, ShortcutRowsRunAndUnpinAndTheDialogPins)
@@ -230,4 +234,23 @@ TEST_F(Tiles, ShortcutRowsRunAndUnpinAndTheDialogPins)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_EQ(view.addDialog(), nullptr);
     }
+}
+
+TEST(QuickNoteWidgetTest, AnEditKeepsTheRestOfTheNoteExactly)
+{
+    const QString nbsp = QString(QChar(0x00A0)), ls = QString(QChar(0x2028));
+    struct Case {
+        QString stored, shown, edited, expected;
+    };
+    const Case cases[] = {
+        {"a\r\nb\r\nc", "a\nb\nc", "a\nbX\nc", "a\r\nbX\r\nc"},          // typing between CR LF lines
+        {"a\r\nb", "a\nb", "a\nb\n", "a\r\nb\n"},                        // Return types a line feed
+        {"x" + nbsp + "y\rz", "x y\nz", "x y\nz!", "x" + nbsp + "y\rz!"}, // other characters shown differently
+        {"1" + ls + "2\r\n3", "1\n2\n3", "1\n3", "1" + ls + "3"},        // deleting a line
+        {"same", "same", "same", "same"},
+        {"abc\r\n", "abc\n", "", ""},                                   // everything deleted
+        {"", "", "\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(QuickNoteWidget::applyEdit(c.stored, c.shown, c.edited), c.expected) << c.edited.toStdString();
 }
