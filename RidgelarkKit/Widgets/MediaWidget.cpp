@@ -53,7 +53,7 @@ QString MediaWidget::subtitle(const QString& artist, const QString& sourceName)
 MediaWidgetView::MediaWidgetView(const AppEnvironment& env, WidgetSize size, std::optional<WidgetInstance> instance,
                                  QWidget* parent)
     : TileView(env, size, std::move(instance), parent), media_(env.media),
-      title_(TileText::font(13, QFont::DemiBold)), subtitle_(TileText::font(11))
+      title_(TileText::font(13, QFont::DemiBold), 0.85), subtitle_(TileText::font(11), 0.9)
 {
     if (media_) {
         connect(media_, &MediaController::nowPlayingChanged, this, [this] {
