@@ -14,11 +14,13 @@
 #include "Services/ShelfStore.h"
 #include "Services/ShortcutsStore.h"
 #include "Services/StopwatchStore.h"
+#include "Services/SunMoonStore.h"
 #include "Services/SystemHistoryStore.h"
 #include "Services/SystemStatusMonitor.h"
 #include "Services/TaskStore.h"
 #include "Services/TemperatureService.h"
 #include "Services/TimerStore.h"
+#include "Services/WeatherStore.h"
 #include "Theme/AppearanceSettings.h"
 #include "Theme/ThemeStore.h"
 #include "Widgets/GridStore.h"
@@ -47,7 +49,9 @@ StoreGraph::StoreGraph(const PlatformServices& services) : platform(services)
     notes = std::make_unique<NotesStore>(file("note.txt"));
     shortcuts = std::make_unique<ShortcutsStore>(file("shortcuts.json"), file("shortcuts"), platform.shortcutRunner);
     clipboard = std::make_unique<ClipboardStore>(platform.clipboard);
-    // calendar, audio, weather, reminders and stocks join here
+    // calendar and audio join here
+    weather = std::make_unique<WeatherStore>(defaults); // reads its saved place; loads only when a tile asks
+    // reminders and stocks join here
     temperature = std::make_unique<TemperatureService>(TemperatureService::Sources{
         platform.smc, platform.temperatureSensors, platform.machineIdentity, platform.powerSupplies,
         platform.thermalState, &defaults, nullptr});
@@ -55,7 +59,8 @@ StoreGraph::StoreGraph(const PlatformServices& services) : platform(services)
     appSettings = std::make_unique<AppSettings>(defaults);
     countdown = std::make_unique<CountdownStore>(defaults, *platform.wallClock);
     stopwatch = std::make_unique<StopwatchStore>(*platform.wallClock);
-    // crypto, sun and moon, currency, the updater and the volume and brightness monitors join here
+    sunMoon = std::make_unique<SunMoonStore>(defaults);
+    // crypto, currency, the updater and the volume and brightness monitors join here
     statusMonitor = std::make_unique<SystemStatusMonitor>(
         SystemStatusMonitor::Sources{platform.microphone, platform.doNotDisturb});
     // The habit and task lists read nothing until their first tile opens them.
@@ -69,6 +74,7 @@ NotchEnvironment StoreGraph::environment() const
 {
     NotchEnvironment env;
     env.viewModel = viewModel.get();
+    env.defaults = platform.defaults.get();
     env.interaction = viewModel->interaction();
     env.themeStore = theme.get();
     env.gridStore = grid.get();
@@ -85,6 +91,8 @@ NotchEnvironment StoreGraph::environment() const
     env.soundPlayer = platform.sound.get();
     env.temperature = temperature.get();
     env.powerSupplies = platform.powerSupplies.get();
+    env.weatherStore = weather.get();
+    env.sunMoonStore = sunMoon.get();
     env.systemHistory = systemHistory.get();
     env.systemCounters = platform.systemCounters.get();
     env.dailyHabits = dailyHabits.get();

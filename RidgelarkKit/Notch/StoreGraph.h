@@ -18,11 +18,13 @@ class GridStore;
 class LoginItemService;
 class NotchViewModel;
 class ShelfStore;
+class SunMoonStore;
 class SystemHistoryStore;
 class SystemStatusMonitor;
 class TemperatureService;
 class ThemeStore;
 class TickCoordinator;
+class WeatherStore;
 
 // Every store, service and monitor of the program, built once in one fixed order from the
 // desktop's facilities. The notch controller owns one; the widget render harness builds its own
@@ -53,6 +55,8 @@ struct StoreGraph {
     std::unique_ptr<AppSettings> appSettings;
     std::unique_ptr<CountdownStore> countdown;
     std::unique_ptr<StopwatchStore> stopwatch;
+    std::unique_ptr<WeatherStore> weather;
+    std::unique_ptr<SunMoonStore> sunMoon;
     std::unique_ptr<SystemStatusMonitor> statusMonitor;
     std::unique_ptr<DailyHabitsStore> dailyHabits;
     std::unique_ptr<TaskStore> tasks;

@@ -14,6 +14,7 @@
 #include "Widgets/DiceRollerWidget.h"
 #include "Widgets/DiskWidget.h"
 #include "Widgets/EyeCareWidget.h"
+#include "Widgets/GitHubStatusWidget.h"
 #include "Widgets/HydrationWidget.h"
 #include "Widgets/MediaWidget.h"
 #include "Widgets/NetworkWidget.h"
@@ -23,6 +24,7 @@
 #include "Widgets/ScreenMirrorWidget.h"
 #include "Widgets/ShortcutsWidget.h"
 #include "Widgets/StopwatchWidget.h"
+#include "Widgets/SunMoonWidget.h"
 #include "Widgets/SystemInfoWidget.h"
 #include "Widgets/SystemWidget.h"
 #include "Widgets/TaskChecklistWidget.h"
@@ -30,6 +32,7 @@
 #include "Widgets/TimerWidget.h"
 #include "Widgets/UnitConverterWidget.h"
 #include "Widgets/UsageGraphWidget.h"
+#include "Widgets/WeatherWidget.h"
 #include "Widgets/WorldClockWidget.h"
 
 #include <QHash>
@@ -54,8 +57,8 @@ const GalleryRow kGallery[] = {
     {"analogclock", [] { return AnalogClockWidget::definition(); }},
     {"worldclock", [] { return WorldClockWidget::definition(); }},
     {"day_progress", [] { return DayProgressWidget::definition(); }},
-    {"weather", nullptr},
-    {"sunmoon", nullptr},
+    {"weather", [] { return WeatherWidget::definition(); }},
+    {"sunmoon", [] { return SunMoonWidget::definition(); }},
     {"media", [] { return MediaWidget::definition(); }},
     {"battery", [] { return BatteryWidget::definition(); }},
     {"batteryhealth", [] { return BatteryHealthWidget::definition(); }},
@@ -94,7 +97,7 @@ const GalleryRow kGallery[] = {
     {"sound_meter", nullptr},
     {"dice", [] { return DiceRollerWidget::definition(); }},
     {"unit_converter", [] { return UnitConverterWidget::definition(); }},
-    {"github", nullptr},
+    {"github", [] { return GitHubStatusWidget::definition(); }},
 };
 
 constexpr size_t kGallerySize = std::size(kGallery);
