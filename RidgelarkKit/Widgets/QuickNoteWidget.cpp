@@ -70,7 +70,7 @@ QuickNoteView::QuickNoteView(const AppEnvironment& env, WidgetSize size, std::op
     editor_->setFrameShape(QFrame::NoFrame);
     editor_->setFont(TileText::font(12));
     editor_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    editor_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    editor_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff); // it still scrolls with the wheel and the cursor
     editor_->viewport()->setAutoFillBackground(false);
     editor_->setAutoFillBackground(false);
     editor_->document()->setDocumentMargin(0);
@@ -117,14 +117,7 @@ void QuickNoteView::resizeEvent(QResizeEvent* event)
 void QuickNoteView::themeChanged()
 {
     const Theme& t = theme();
-    // A thin, quiet scroll bar that only shows when the note is longer than the tile.
-    editor_->setStyleSheet(
-        QStringLiteral("QPlainTextEdit { background: transparent; border: none; color: %1;"
-                       " selection-background-color: %2; }"
-                       "QScrollBar:vertical { background: transparent; width: 4px; margin: 0; }"
-                       "QScrollBar::handle:vertical { background: %3; border-radius: 2px; min-height: 16px; }"
-                       "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-                       "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }")
-            .arg(t.textPrimary.color().name(QColor::HexArgb), t.accent.color(0.5).name(QColor::HexArgb),
-                 t.textSecondary.color(0.4).name(QColor::HexArgb)));
+    editor_->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; border: none; color: %1;"
+                                          " selection-background-color: %2; }")
+                               .arg(t.textPrimary.color().name(QColor::HexArgb), t.accent.color(0.5).name(QColor::HexArgb)));
 }
