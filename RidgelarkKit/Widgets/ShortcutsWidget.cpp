@@ -80,12 +80,6 @@ ShortcutsView::ShortcutsView(const AppEnvironment& env, WidgetSize size, std::op
     connect(store_, &ShortcutsStore::namesChanged, this, qOverload<>(&QWidget::update));
 }
 
-ShortcutsView::~ShortcutsView()
-{
-    if (dialog_)
-        delete dialog_;
-}
-
 void ShortcutsView::openAddDialog()
 {
     if (!store_ || isPreview())
@@ -94,8 +88,8 @@ void ShortcutsView::openAddDialog()
         dialog_->raise();
         return;
     }
-    // A window of its own (the panel may collapse while it is open); it takes the keyboard while
-    // it is there and gives it back when it closes.
+    // A window of its own that outlives the tile (the panel may collapse while it is open); it
+    // takes the keyboard while it is there and gives it back when it closes.
     dialog_ = new AddShortcutDialog(nullptr);
     dialog_->setAttribute(Qt::WA_DeleteOnClose);
     QPointer<ShortcutsStore> store(store_);

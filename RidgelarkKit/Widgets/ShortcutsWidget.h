@@ -32,7 +32,6 @@ class ShortcutsView : public TileView {
 public:
     ShortcutsView(const AppEnvironment& env, WidgetSize size, std::optional<WidgetInstance> instance,
                   QWidget* parent = nullptr);
-    ~ShortcutsView() override;
 
     const TileTaps& taps() const { return taps_; }
     // Opens the add dialog (it does not block); "Add" pins the field's text.
