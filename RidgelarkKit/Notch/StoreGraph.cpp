@@ -11,6 +11,7 @@
 #include "Services/LoginItemService.h"
 #include "Services/MediaController.h"
 #include "Services/NotesStore.h"
+#include "Services/PinnedAppsStore.h"
 #include "Services/ShelfStore.h"
 #include "Services/ShortcutsStore.h"
 #include "Services/StopwatchStore.h"
@@ -24,6 +25,7 @@
 #include "Theme/AppearanceSettings.h"
 #include "Theme/ThemeStore.h"
 #include "Widgets/GridStore.h"
+#include "Widgets/QuickTogglesWidget.h"
 #include "Widgets/TickCoordinator.h"
 
 #include <QDir>
@@ -42,6 +44,7 @@ StoreGraph::StoreGraph(const PlatformServices& services) : platform(services)
     ticker = std::make_unique<TickCoordinator>();
     systemHistory = std::make_unique<SystemHistoryStore>(platform.systemCounters, platform.scheduler.get());
     shelf = std::make_unique<ShelfStore>(file("shelf.json"));
+    pinnedApps = std::make_unique<PinnedAppsStore>(*platform.desktopEntries, file("launcher.json"));
     timer = std::make_unique<TimerStore>(*platform.wallClock, *platform.sound);
     // The now-playing controller asks no player, and the note and shortcut stores read no file,
     // before their first tile does.
@@ -66,6 +69,8 @@ StoreGraph::StoreGraph(const PlatformServices& services) : platform(services)
     // The habit and task lists read nothing until their first tile opens them.
     dailyHabits = std::make_unique<DailyHabitsStore>(defaults);
     tasks = std::make_unique<TaskStore>(defaults);
+    // The toggles reach the desktop only when their tile acts or comes on screen.
+    quickToggles = std::make_unique<QuickTogglesStore>(*platform.switches, *platform.sound);
 }
 
 StoreGraph::~StoreGraph() = default;
@@ -101,5 +106,9 @@ NotchEnvironment StoreGraph::environment() const
     env.notes = notes.get();
     env.shortcuts = shortcuts.get();
     env.clipboard = clipboard.get();
+    env.pinnedApps = pinnedApps.get();
+    env.quickToggles = quickToggles.get();
+    env.fileActions = platform.fileActions.get();
+    env.windowMover = platform.windowMover.get();
     return env;
 }

@@ -18,6 +18,8 @@ class GridStore;
 class LoginItemService;
 class NotchViewModel;
 class ShelfStore;
+class PinnedAppsStore;
+class QuickTogglesStore;
 class SunMoonStore;
 class SystemHistoryStore;
 class SystemStatusMonitor;
@@ -45,6 +47,7 @@ struct StoreGraph {
     std::unique_ptr<TickCoordinator> ticker;
     std::unique_ptr<SystemHistoryStore> systemHistory;
     std::unique_ptr<ShelfStore> shelf;
+    std::unique_ptr<PinnedAppsStore> pinnedApps;
     std::unique_ptr<TimerStore> timer;
     std::unique_ptr<MediaController> media;
     std::unique_ptr<NotesStore> notes;
@@ -60,4 +63,5 @@ struct StoreGraph {
     std::unique_ptr<SystemStatusMonitor> statusMonitor;
     std::unique_ptr<DailyHabitsStore> dailyHabits;
     std::unique_ptr<TaskStore> tasks;
+    std::unique_ptr<QuickTogglesStore> quickToggles;
 };

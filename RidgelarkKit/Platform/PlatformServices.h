@@ -8,7 +8,9 @@
 class ArtworkFetcher;
 class Clipboard;
 class Compositor;
+class DesktopEntries;
 class DesktopPreferences;
+class FileActions;
 class CameraSystem;
 class DoNotDisturbSource;
 class LoginItemBackend;
@@ -26,8 +28,10 @@ class SmcTransport;
 class TemperatureSensorClient;
 class ThermalStateSource;
 class SystemCounters;
+class SystemSwitches;
 class UserDefaults;
 class WindowList;
+class WindowMover;
 
 struct PlatformServices {
     std::shared_ptr<ScreenSource> screens;
@@ -62,6 +66,12 @@ struct PlatformServices {
     // The clipboard, and the starter of the user's shortcut scripts.
     std::shared_ptr<Clipboard> clipboard;
     std::shared_ptr<ShortcutRunner> shortcutRunner;
+    // The shelf's file actions, application entries, the system toggles' switches and other
+    // programs' windows for the snapper. None connects to anything until used.
+    std::shared_ptr<FileActions> fileActions;
+    std::shared_ptr<DesktopEntries> desktopEntries;
+    std::shared_ptr<SystemSwitches> switches;
+    std::shared_ptr<WindowMover> windowMover;
 
     // The Linux implementations. Building them connects to nothing yet; each connects when the
     // store that uses it starts. Only the preferences file is read at once. Build it once per

@@ -30,6 +30,10 @@ class MediaController;
 class NotesStore;
 class ShortcutsStore;
 class ClipboardStore;
+class PinnedAppsStore;
+class QuickTogglesStore;
+class FileActions;
+class WindowMover;
 
 struct AppEnvironment {
     // The preferences store, for tiles that keep a preference of their own.
@@ -67,5 +71,11 @@ struct AppEnvironment {
     NotesStore* notes = nullptr;
     ShortcutsStore* shortcuts = nullptr;
     ClipboardStore* clipboard = nullptr;
+    // The pinned applications and the system toggles' state.
+    PinnedAppsStore* pinnedApps = nullptr;
+    QuickTogglesStore* quickToggles = nullptr;
+    // What the desktop does with a parked file, and other programs' windows for the snapper.
+    FileActions* fileActions = nullptr;
+    WindowMover* windowMover = nullptr;
     // Later stores join here, one non-owning pointer each, defaulting to nullptr.
 };

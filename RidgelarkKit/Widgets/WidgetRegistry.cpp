@@ -2,6 +2,7 @@
 
 #include "Platform/Log.h"
 #include "Widgets/AnalogClockWidget.h"
+#include "Widgets/AppLauncherWidget.h"
 #include "Widgets/BatteryHealthWidget.h"
 #include "Widgets/BatteryWidget.h"
 #include "Widgets/BreathingWidget.h"
@@ -14,6 +15,7 @@
 #include "Widgets/DiceRollerWidget.h"
 #include "Widgets/DiskWidget.h"
 #include "Widgets/EyeCareWidget.h"
+#include "Widgets/FileShelfWidget.h"
 #include "Widgets/GitHubStatusWidget.h"
 #include "Widgets/HydrationWidget.h"
 #include "Widgets/MediaWidget.h"
@@ -21,6 +23,7 @@
 #include "Widgets/PasswordGeneratorWidget.h"
 #include "Widgets/PomodoroWidget.h"
 #include "Widgets/QuickNoteWidget.h"
+#include "Widgets/QuickTogglesWidget.h"
 #include "Widgets/ScreenMirrorWidget.h"
 #include "Widgets/ShortcutsWidget.h"
 #include "Widgets/StopwatchWidget.h"
@@ -32,6 +35,7 @@
 #include "Widgets/TimerWidget.h"
 #include "Widgets/UnitConverterWidget.h"
 #include "Widgets/UsageGraphWidget.h"
+#include "Widgets/WindowSnapperWidget.h"
 #include "Widgets/WeatherWidget.h"
 #include "Widgets/WorldClockWidget.h"
 
@@ -76,8 +80,8 @@ const GalleryRow kGallery[] = {
     {"currency", nullptr},
     {"clipboard", [] { return ClipboardWidget::definition(); }},
     {"audio", nullptr},
-    {"launcher", nullptr},
-    {"shelf", nullptr},
+    {"launcher", [] { return AppLauncherWidget::definition(); }},
+    {"shelf", [] { return FileShelfWidget::definition(); }},
     {"shortcuts", [] { return ShortcutsWidget::definition(); }},
     {"timer", [] { return TimerWidget::definition(); }},
     {"stopwatch", [] { return StopwatchWidget::definition(); }},
@@ -87,8 +91,8 @@ const GalleryRow kGallery[] = {
     {"password_generator", [] { return PasswordGeneratorWidget::definition(); }},
     {"calculator", [] { return CalculatorWidget::definition(); }},
     {"pomodoro", [] { return PomodoroWidget::definition(); }},
-    {"quicktoggles", nullptr},
-    {"window_snapper", nullptr},
+    {"quicktoggles", [] { return QuickTogglesWidget::definition(); }},
+    {"window_snapper", [] { return WindowSnapperWidget::definition(); }},
     {"task_checklist", [] { return TaskChecklistWidget::definition(); }},
     {"breathing", [] { return BreathingWidget::definition(); }},
     {"eye_care", [] { return EyeCareWidget::definition(); }},

@@ -16,6 +16,7 @@
 #include "support/SensorFakes.h"
 #include "support/StatusFakes.h"
 #include "support/SystemFakes.h"
+#include "support/ToolFakes.h"
 
 #include <QPointer>
 #include <memory>
@@ -89,6 +90,10 @@ struct FakePlatform {
     std::shared_ptr<FakeArtworkFetcher> artwork = std::make_shared<FakeArtworkFetcher>();
     std::shared_ptr<FakeClipboard> clipboard = std::make_shared<FakeClipboard>();
     std::shared_ptr<FakeShortcutRunner> shortcutRunner = std::make_shared<FakeShortcutRunner>();
+    std::shared_ptr<FakeFileActions> fileActions = std::make_shared<FakeFileActions>();
+    std::shared_ptr<FakeDesktopEntries> desktopEntries = std::make_shared<FakeDesktopEntries>();
+    std::shared_ptr<FakeSystemSwitches> switches = std::make_shared<FakeSystemSwitches>();
+    std::shared_ptr<FakeWindowMover> windowMover = std::make_shared<FakeWindowMover>();
 
     PlatformServices services()
     {
@@ -117,6 +122,10 @@ struct FakePlatform {
         s.artwork = artwork;
         s.clipboard = clipboard;
         s.shortcutRunner = shortcutRunner;
+        s.fileActions = fileActions;
+        s.desktopEntries = desktopEntries;
+        s.switches = switches;
+        s.windowMover = windowMover;
         return s;
     }
 
