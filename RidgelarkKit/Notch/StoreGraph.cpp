@@ -6,14 +6,18 @@
 #include "Services/AppPaths.h"
 #include "Services/AppSettings.h"
 #include "Services/CalendarEventsStore.h"
+#include "Services/ClipboardStore.h"
 #include "Services/RemindersStore.h"
 #include "Services/CountdownStore.h"
 #include "Services/CryptoStore.h"
 #include "Services/CurrencyStore.h"
 #include "Services/DailyHabitsStore.h"
 #include "Services/LoginItemService.h"
+#include "Services/MediaController.h"
+#include "Services/NotesStore.h"
 #include "Services/PinnedAppsStore.h"
 #include "Services/ShelfStore.h"
+#include "Services/ShortcutsStore.h"
 #include "Services/StocksStore.h"
 #include "Services/StopwatchStore.h"
 #include "Services/SunMoonStore.h"
@@ -48,7 +52,12 @@ StoreGraph::StoreGraph(const PlatformServices& services) : platform(services)
     shelf = std::make_unique<ShelfStore>(file("shelf.json"));
     pinnedApps = std::make_unique<PinnedAppsStore>(*platform.desktopEntries, file("launcher.json"));
     timer = std::make_unique<TimerStore>(*platform.wallClock, *platform.sound);
-    // media, notes, shortcuts and clipboard join here
+    // The now-playing controller asks no player, and the note and shortcut stores read no file,
+    // before their first tile does.
+    media = std::make_unique<MediaController>(platform.mediaPlayers, platform.artwork);
+    notes = std::make_unique<NotesStore>(file("note.txt"));
+    shortcuts = std::make_unique<ShortcutsStore>(file("shortcuts.json"), file("shortcuts"), platform.shortcutRunner);
+    clipboard = std::make_unique<ClipboardStore>(platform.clipboard);
     calendarEvents = std::make_unique<CalendarEventsStore>(defaults, platform.calendar, *platform.wallClock);
     // audio joins here
     weather = std::make_unique<WeatherStore>(defaults); // reads its saved place; loads only when a tile asks
@@ -109,6 +118,10 @@ NotchEnvironment StoreGraph::environment() const
     env.stocksStore = stocks.get();
     env.cryptoStore = crypto.get();
     env.currencyStore = currency.get();
+    env.media = media.get();
+    env.notes = notes.get();
+    env.shortcuts = shortcuts.get();
+    env.clipboard = clipboard.get();
     env.pinnedApps = pinnedApps.get();
     env.quickToggles = quickToggles.get();
     env.fileActions = platform.fileActions.get();

@@ -7,6 +7,10 @@
 class AppSettings;
 class CalendarEventsStore;
 class RemindersStore;
+class ClipboardStore;
+class MediaController;
+class NotesStore;
+class ShortcutsStore;
 class DailyHabitsStore;
 class TaskStore;
 class CountdownStore;
@@ -53,6 +57,10 @@ struct StoreGraph {
     std::unique_ptr<TimerStore> timer;
     std::unique_ptr<CalendarEventsStore> calendarEvents;
     std::unique_ptr<RemindersStore> reminders;
+    std::unique_ptr<MediaController> media;
+    std::unique_ptr<NotesStore> notes;
+    std::unique_ptr<ShortcutsStore> shortcuts;
+    std::unique_ptr<ClipboardStore> clipboard;
     std::unique_ptr<TemperatureService> temperature;
     std::unique_ptr<LoginItemService> loginItem;
     std::unique_ptr<AppSettings> appSettings;

@@ -1,6 +1,8 @@
 #include "Platform/PlatformServices.h"
 
+#include "Platform/ArtworkFetcher.h"
 #include "Platform/CalendarSource.h"
+#include "Platform/Clipboard.h"
 #include "Platform/Compositor.h"
 #include "Platform/DesktopEntries.h"
 #include "Platform/DesktopPreferences.h"
@@ -9,12 +11,14 @@
 #include "Platform/DoNotDisturbSource.h"
 #include "Platform/LoginItemBackend.h"
 #include "Platform/MachineIdentity.h"
+#include "Platform/MediaPlayers.h"
 #include "Platform/MicrophoneMuteSource.h"
 #include "Platform/Pointer.h"
 #include "Platform/PowerSupplies.h"
 #include "Platform/ProcessImage.h"
 #include "Platform/Scheduler.h"
 #include "Platform/ScreenDescriptor.h"
+#include "Platform/ShortcutRunner.h"
 #include "Platform/SoundPlayer.h"
 #include "Platform/WallClock.h"
 #include "Platform/SmcTransport.h"
@@ -57,6 +61,10 @@ PlatformServices PlatformServices::system()
     s.desktopPreferences = DesktopPreferences::system();
     s.defaults = std::make_shared<UserDefaults>(UserDefaults::defaultFilePath());
     s.systemCounters = SystemCounters::system();
+    s.mediaPlayers = MediaPlayers::system();
+    s.artwork = ArtworkFetcher::system();
+    s.clipboard = Clipboard::system();
+    s.shortcutRunner = ShortcutRunner::system();
     s.fileActions = FileActions::system();
     s.desktopEntries = DesktopEntries::system();
     s.switches = SystemSwitches::system();

@@ -6,6 +6,8 @@
 #include <memory>
 
 class CalendarSource;
+class ArtworkFetcher;
+class Clipboard;
 class Compositor;
 class DesktopEntries;
 class DesktopPreferences;
@@ -13,6 +15,7 @@ class FileActions;
 class CameraSystem;
 class DoNotDisturbSource;
 class LoginItemBackend;
+class MediaPlayers;
 class MachineIdentitySource;
 class MicrophoneMuteSource;
 class PointerSource;
@@ -20,6 +23,7 @@ class PowerSupplySource;
 class ProcessImage;
 class Scheduler;
 class ScreenSource;
+class ShortcutRunner;
 class SoundPlayer;
 class WallClock;
 class SmcTransport;
@@ -60,6 +64,12 @@ struct PlatformServices {
     // The folder the stores keep their files in; empty means the user's data folder (AppPaths).
     QString dataFolder;
     std::shared_ptr<SystemCounters> systemCounters;
+    // The media players on the session bus, and the reader of their covers.
+    std::shared_ptr<MediaPlayers> mediaPlayers;
+    std::shared_ptr<ArtworkFetcher> artwork;
+    // The clipboard, and the starter of the user's shortcut scripts.
+    std::shared_ptr<Clipboard> clipboard;
+    std::shared_ptr<ShortcutRunner> shortcutRunner;
     // The shelf's file actions, application entries, the system toggles' switches and other
     // programs' windows for the snapper. None connects to anything until used.
     std::shared_ptr<FileActions> fileActions;

@@ -29,6 +29,10 @@ class TaskStore;
 class StocksStore;
 class CryptoStore;
 class CurrencyStore;
+class MediaController;
+class NotesStore;
+class ShortcutsStore;
+class ClipboardStore;
 class PinnedAppsStore;
 class QuickTogglesStore;
 class FileActions;
@@ -71,6 +75,11 @@ struct AppEnvironment {
     StocksStore* stocksStore = nullptr;
     CryptoStore* cryptoStore = nullptr;
     CurrencyStore* currencyStore = nullptr;
+    // Now playing, the quick note, the pinned shortcuts and the clipboard history.
+    MediaController* media = nullptr;
+    NotesStore* notes = nullptr;
+    ShortcutsStore* shortcuts = nullptr;
+    ClipboardStore* clipboard = nullptr;
     // The pinned applications and the system toggles' state.
     PinnedAppsStore* pinnedApps = nullptr;
     QuickTogglesStore* quickToggles = nullptr;

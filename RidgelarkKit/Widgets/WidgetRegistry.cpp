@@ -9,6 +9,7 @@
 #include "Widgets/CalculatorWidget.h"
 #include "Widgets/CalendarEventsWidget.h"
 #include "Widgets/CalendarWidget.h"
+#include "Widgets/ClipboardWidget.h"
 #include "Widgets/ClockWidget.h"
 #include "Widgets/CountdownWidget.h"
 #include "Widgets/CryptoWidget.h"
@@ -21,12 +22,15 @@
 #include "Widgets/FileShelfWidget.h"
 #include "Widgets/GitHubStatusWidget.h"
 #include "Widgets/HydrationWidget.h"
+#include "Widgets/MediaWidget.h"
 #include "Widgets/NetworkWidget.h"
 #include "Widgets/PasswordGeneratorWidget.h"
 #include "Widgets/PomodoroWidget.h"
+#include "Widgets/QuickNoteWidget.h"
 #include "Widgets/QuickTogglesWidget.h"
 #include "Widgets/RemindersWidget.h"
 #include "Widgets/ScreenMirrorWidget.h"
+#include "Widgets/ShortcutsWidget.h"
 #include "Widgets/StocksWidget.h"
 #include "Widgets/StopwatchWidget.h"
 #include "Widgets/SunMoonWidget.h"
@@ -65,7 +69,7 @@ const GalleryRow kGallery[] = {
     {"day_progress", [] { return DayProgressWidget::definition(); }},
     {"weather", [] { return WeatherWidget::definition(); }},
     {"sunmoon", [] { return SunMoonWidget::definition(); }},
-    {"media", nullptr},
+    {"media", [] { return MediaWidget::definition(); }},
     {"battery", [] { return BatteryWidget::definition(); }},
     {"batteryhealth", [] { return BatteryHealthWidget::definition(); }},
     {"system", [] { return SystemWidget::definition(); }},
@@ -80,16 +84,16 @@ const GalleryRow kGallery[] = {
     {"stocks", [] { return StocksWidget::definition(); }},
     {"crypto", [] { return CryptoWidget::definition(); }},
     {"currency", [] { return CurrencyWidget::definition(); }},
-    {"clipboard", nullptr},
+    {"clipboard", [] { return ClipboardWidget::definition(); }},
     {"audio", nullptr},
     {"launcher", [] { return AppLauncherWidget::definition(); }},
     {"shelf", [] { return FileShelfWidget::definition(); }},
-    {"shortcuts", nullptr},
+    {"shortcuts", [] { return ShortcutsWidget::definition(); }},
     {"timer", [] { return TimerWidget::definition(); }},
     {"stopwatch", [] { return StopwatchWidget::definition(); }},
     {"countdown", [] { return CountdownWidget::definition(); }},
     {"daily_habits", [] { return DailyHabitsWidget::definition(); }},
-    {"note", nullptr},
+    {"note", [] { return QuickNoteWidget::definition(); }},
     {"password_generator", [] { return PasswordGeneratorWidget::definition(); }},
     {"calculator", [] { return CalculatorWidget::definition(); }},
     {"pomodoro", [] { return PomodoroWidget::definition(); }},

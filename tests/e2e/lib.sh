@@ -8,6 +8,7 @@ E2E_STDERR="$E2E_TMP/stderr.log"
 E2E_STDOUT="$E2E_TMP/stdout.log"
 E2E_APP_PID=""
 E2E_X_PID=""
+E2E_PIDS=() # helper processes a test started (session bus, fake services); stopped at the end
 export HOME="$E2E_TMP/home" XDG_CONFIG_HOME="$E2E_TMP/config" XDG_DATA_HOME="$E2E_TMP/data" \
        XDG_CACHE_HOME="$E2E_TMP/cache" XDG_RUNTIME_DIR="$E2E_TMP/runtime"
 mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR"
@@ -21,6 +22,7 @@ e2e_cleanup() {
     local rc=$?
     [ -n "$E2E_APP_PID" ] && kill "$E2E_APP_PID" 2>/dev/null || true
     [ -n "$E2E_X_PID" ] && kill "$E2E_X_PID" 2>/dev/null || true
+    for pid in "${E2E_PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
     wait 2>/dev/null || true
     if [ $rc -ne 0 ]; then
         echo "--- program stderr ---"; cat "$E2E_STDERR" 2>/dev/null || true
@@ -57,6 +59,19 @@ e2e_start_x() {
         wait "$E2E_X_PID" 2>/dev/null || true
     done
     fail "Xvfb did not start: $(cat "$E2E_TMP/xvfb.log")"
+}
+
+# Starts a private session bus and points DBUS_SESSION_BUS_ADDRESS at it.
+e2e_start_session_bus() {
+    local file="$E2E_TMP/bus-address"
+    dbus-daemon --session --nofork --print-address=3 3>"$file" >/dev/null 2>&1 &
+    E2E_PIDS+=($!)
+    for _ in $(seq 100); do
+        [ -s "$file" ] && break
+        sleep 0.05
+    done
+    [ -s "$file" ] || fail "no session bus"
+    export DBUS_SESSION_BUS_ADDRESS="$(head -n1 "$file")"
 }
 
 # Starts the program with the given environment assignments (e.g. RIDGELARK_DEBUG_SIGNALS=1).

@@ -14,6 +14,7 @@
 #include "support/FakeSoundPlayer.h"
 #include "support/Fakes.h"
 #include "support/ManualWallClock.h"
+#include "support/MediaFakes.h"
 #include "support/SensorFakes.h"
 #include "support/StatusFakes.h"
 #include "support/SystemFakes.h"
@@ -87,6 +88,11 @@ struct FakePlatform {
     std::shared_ptr<UserDefaults> defaults = std::make_shared<UserDefaults>(QString());
     QString dataFolder; // empty: the test process's data folder
     std::shared_ptr<FakeSystemCounters> systemCounters = std::make_shared<FakeSystemCounters>();
+    // No player, no cover read, an empty clipboard, no shortcut started.
+    std::shared_ptr<FakeMediaPlayers> mediaPlayers = std::make_shared<FakeMediaPlayers>();
+    std::shared_ptr<FakeArtworkFetcher> artwork = std::make_shared<FakeArtworkFetcher>();
+    std::shared_ptr<FakeClipboard> clipboard = std::make_shared<FakeClipboard>();
+    std::shared_ptr<FakeShortcutRunner> shortcutRunner = std::make_shared<FakeShortcutRunner>();
     std::shared_ptr<FakeFileActions> fileActions = std::make_shared<FakeFileActions>();
     std::shared_ptr<FakeDesktopEntries> desktopEntries = std::make_shared<FakeDesktopEntries>();
     std::shared_ptr<FakeSystemSwitches> switches = std::make_shared<FakeSystemSwitches>();
@@ -117,6 +123,10 @@ struct FakePlatform {
         s.defaults = defaults;
         s.dataFolder = dataFolder;
         s.systemCounters = systemCounters;
+        s.mediaPlayers = mediaPlayers;
+        s.artwork = artwork;
+        s.clipboard = clipboard;
+        s.shortcutRunner = shortcutRunner;
         s.fileActions = fileActions;
         s.desktopEntries = desktopEntries;
         s.switches = switches;

@@ -1,0 +1,121 @@
+#include "Platform/ArtworkFetcher.h"
+
+#include <QFile>
+#include <QMetaObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QObject>
+#include <QPointer>
+#include <QThreadPool>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// The file at `path` when it is a regular file of at most `cap` bytes. Looked at before opening,
+// so that a device or a pipe is never opened, and again after, as the path may have changed.
+std::optional<QByteArray> readRegularFile(const QString& path, qint64 cap)
+{
+    const QByteArray native = QFile::encodeName(path);
+    struct stat st{};
+    if (::stat(native.constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > cap)
+        return std::nullopt;
+    const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return std::nullopt;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > cap) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    QByteArray bytes;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 || bytes.size() + n > cap) {
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (n == 0)
+            break;
+        bytes.append(buffer, n);
+    }
+    ::close(fd);
+    return bytes;
+}
+
+class SystemArtworkFetcher final : public ArtworkFetcher {
+public:
+    void fetch(const QUrl& url, Done done) override
+    {
+        if (!accepts(url)) {
+            done(std::nullopt);
+            return;
+        }
+        if (url.isLocalFile()) {
+            QPointer<QObject> context(&context_);
+            const QString path = url.toLocalFile();
+            QThreadPool::globalInstance()->start([context, path, done = std::move(done)] {
+                auto bytes = readRegularFile(path, kMaxBytes);
+                if (context)
+                    QMetaObject::invokeMethod(context, [context, done, bytes = std::move(bytes)] {
+                        if (context)
+                            done(bytes);
+                    }, Qt::QueuedConnection);
+            });
+            return;
+        }
+        if (!network_) {
+            network_ = new QNetworkAccessManager(&context_);
+            network_->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+        }
+        QNetworkRequest request(url);
+        request.setTransferTimeout(kTimeoutMs);
+        QNetworkReply* reply = network_->get(request);
+        reply->setParent(&context_);
+        QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64 total) {
+            if (received > kMaxBytes || total > kMaxBytes)
+                reply->abort();
+        });
+        QObject::connect(reply, &QNetworkReply::finished, &context_, [reply, done = std::move(done)] {
+            reply->deleteLater();
+            const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            if (reply->error() != QNetworkReply::NoError || status < 200 || status >= 300) {
+                done(std::nullopt);
+                return;
+            }
+            QByteArray bytes = reply->readAll();
+            if (bytes.size() > kMaxBytes)
+                done(std::nullopt);
+            else
+                done(std::move(bytes));
+        });
+    }
+
+private:
+    QObject context_;
+    QNetworkAccessManager* network_ = nullptr;
+};
+
+} // namespace
+
+bool ArtworkFetcher::accepts(const QUrl& url)
+{
+    if (!url.isValid())
+        return false;
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
+        return !url.host().isEmpty();
+    if (scheme == QLatin1String("file"))
+        return url.host().isEmpty() && url.toLocalFile().startsWith(QLatin1Char('/'));
+    return false;
+}
+
+std::unique_ptr<ArtworkFetcher> ArtworkFetcher::system()
+{
+    return std::make_unique<SystemArtworkFetcher>();
+}

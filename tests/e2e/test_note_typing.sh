@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Text typed into the quick note tile with the keyboard is in note.txt, also after a restart: the
+# restarted tile shows the note, and what is typed there is added to it, line break included.
+source "$(dirname "$0")/lib.sh"
+e2e_start_x
+mkdir -p "$XDG_DATA_HOME/Ridgelark" "$XDG_CONFIG_HOME/Ridgelark"
+echo '{"ridgelark.onboardingCompleted":{"bool":true}}' >"$XDG_CONFIG_HOME/Ridgelark/defaults.json"
+cat >"$XDG_DATA_HOME/Ridgelark/grid.json" <<'JSON'
+{"instances":[{"id":"55555555-5555-5555-5555-555555555555","kind":"note","size":"large","order":0,"page":0,"col":0,"row":0}],"pageCount":1}
+JSON
+note="$XDG_DATA_HOME/Ridgelark/note.txt"
+
+# Types into the note (at its end, after a Return when the third argument says "newline") and
+# waits until the file holds `expected`.
+type_note() { # text expected [newline]
+    e2e_start_app RIDGELARK_DEBUG_SIGNALS=1
+    e2e_wait_line "Debug signal controls ready"
+    e2e_window >/dev/null
+    xdotool mousemove 960 150
+    kill -USR1 "$E2E_APP_PID"
+    e2e_wait_line "EXPANDED"
+    sleep 0.5
+    xdotool mousemove 780 120 click 1
+    sleep 0.3
+    xdotool key ctrl+End
+    [ "${3:-}" = newline ] && xdotool key Return
+    xdotool type --delay 30 "$1"
+    for _ in $(seq 50); do
+        [ -f "$note" ] && [ "$(cat "$note")" = "$2" ] && break
+        sleep 0.1
+    done
+    kill "$E2E_APP_PID"
+    wait "$E2E_APP_PID" 2>/dev/null || true
+    E2E_APP_PID=""
+    [ "$(cat "$note" 2>/dev/null)" = "$2" ] || fail "note.txt holds '$(cat "$note" 2>/dev/null)', expected '$2'"
+}
+
+type_note "Brot kaufen" "Brot kaufen"
+type_note "Milch" "$(printf 'Brot kaufen\nMilch')" newline
+echo "note typing: ok"
