@@ -5,13 +5,16 @@
 #include "Platform/UserDefaults.h"
 #include "Services/AppPaths.h"
 #include "Services/AppSettings.h"
+#include "Services/AudioLevelStore.h"
 #include "Services/CountdownStore.h"
 #include "Services/DailyHabitsStore.h"
 #include "Services/LoginItemService.h"
 #include "Services/ShelfStore.h"
 #include "Services/StopwatchStore.h"
 #include "Services/SystemHistoryStore.h"
+#include "Services/SystemBrightnessMonitor.h"
 #include "Services/SystemStatusMonitor.h"
+#include "Services/SystemVolumeMonitor.h"
 #include "Services/TaskStore.h"
 #include "Services/TemperatureService.h"
 #include "Services/TimerStore.h"
@@ -37,8 +40,10 @@ StoreGraph::StoreGraph(const PlatformServices& services) : platform(services)
     systemHistory = std::make_unique<SystemHistoryStore>(platform.systemCounters, platform.scheduler.get());
     shelf = std::make_unique<ShelfStore>(file("shelf.json"));
     timer = std::make_unique<TimerStore>(*platform.wallClock, *platform.sound);
-    // media, notes, shortcuts, clipboard, calendar, audio, weather, reminders and stocks
-    // join here
+    // media, notes, shortcuts, clipboard and calendar join here
+    // The microphone level: nothing opens before a visible tile asks.
+    audioLevels = std::make_unique<AudioLevelStore>(defaults, platform.audioInput);
+    // weather, reminders and stocks join here
     temperature = std::make_unique<TemperatureService>(TemperatureService::Sources{
         platform.smc, platform.temperatureSensors, platform.machineIdentity, platform.powerSupplies,
         platform.thermalState, &defaults, nullptr});
@@ -46,7 +51,10 @@ StoreGraph::StoreGraph(const PlatformServices& services) : platform(services)
     appSettings = std::make_unique<AppSettings>(defaults);
     countdown = std::make_unique<CountdownStore>(defaults, *platform.wallClock);
     stopwatch = std::make_unique<StopwatchStore>(*platform.wallClock);
-    // crypto, sun and moon, currency, the updater and the volume and brightness monitors join here
+    // crypto, sun and moon, currency and the updater join here
+    // The volume and brightness monitors feed the heads-up display; the controller follows them.
+    volumeMonitor = std::make_unique<SystemVolumeMonitor>(platform.volume);
+    brightnessMonitor = std::make_unique<SystemBrightnessMonitor>(platform.backlight);
     statusMonitor = std::make_unique<SystemStatusMonitor>(
         SystemStatusMonitor::Sources{platform.microphone, platform.doNotDisturb});
     // The habit and task lists read nothing until their first tile opens them.
@@ -80,5 +88,6 @@ NotchEnvironment StoreGraph::environment() const
     env.systemCounters = platform.systemCounters.get();
     env.dailyHabits = dailyHabits.get();
     env.tasks = tasks.get();
+    env.audioLevels = audioLevels.get();
     return env;
 }

@@ -5,6 +5,7 @@
 #include <memory>
 
 class AppSettings;
+class AudioLevelStore;
 class DailyHabitsStore;
 class TaskStore;
 class CountdownStore;
@@ -15,7 +16,9 @@ class LoginItemService;
 class NotchViewModel;
 class ShelfStore;
 class SystemHistoryStore;
+class SystemBrightnessMonitor;
 class SystemStatusMonitor;
+class SystemVolumeMonitor;
 class TemperatureService;
 class ThemeStore;
 class TickCoordinator;
@@ -45,6 +48,9 @@ struct StoreGraph {
     std::unique_ptr<AppSettings> appSettings;
     std::unique_ptr<CountdownStore> countdown;
     std::unique_ptr<StopwatchStore> stopwatch;
+    std::unique_ptr<AudioLevelStore> audioLevels;
+    std::unique_ptr<SystemVolumeMonitor> volumeMonitor;
+    std::unique_ptr<SystemBrightnessMonitor> brightnessMonitor;
     std::unique_ptr<SystemStatusMonitor> statusMonitor;
     std::unique_ptr<DailyHabitsStore> dailyHabits;
     std::unique_ptr<TaskStore> tasks;

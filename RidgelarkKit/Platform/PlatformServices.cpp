@@ -1,5 +1,7 @@
 #include "Platform/PlatformServices.h"
 
+#include "Platform/AudioInput.h"
+#include "Platform/Backlight.h"
 #include "Platform/Compositor.h"
 #include "Platform/DesktopPreferences.h"
 #include "Platform/Camera.h"
@@ -7,6 +9,8 @@
 #include "Platform/LoginItemBackend.h"
 #include "Platform/MachineIdentity.h"
 #include "Platform/MicrophoneMuteSource.h"
+#include "Platform/OutputVolumeSource.h"
+#include "Platform/SoundServer.h"
 #include "Platform/Pointer.h"
 #include "Platform/PowerSupplies.h"
 #include "Platform/Scheduler.h"
@@ -35,7 +39,10 @@ PlatformServices PlatformServices::system()
     s.pointer = unowned(PointerSource::system());
     s.windows = unowned(WindowList::application());
     s.scheduler = unowned(Scheduler::main());
-    s.microphone = MicrophoneMuteSource::system();
+    // One connection to the sound server for the mute flag and the volume.
+    const auto soundServer = std::make_shared<SoundServerConnection>();
+    s.microphone = MicrophoneMuteSource::system(soundServer);
+    s.volume = OutputVolumeSource::system(soundServer);
     s.doNotDisturb = DoNotDisturbSource::system();
     s.loginItems = std::make_shared<XdgAutostartLoginItem>();
     s.cameras = CameraSystem::system();
@@ -50,5 +57,7 @@ PlatformServices PlatformServices::system()
     s.desktopPreferences = DesktopPreferences::system();
     s.defaults = std::make_shared<UserDefaults>(UserDefaults::defaultFilePath());
     s.systemCounters = SystemCounters::system();
+    s.backlight = BacklightSource::sysfs();
+    s.audioInput = AudioInput::system();
     return s;
 }

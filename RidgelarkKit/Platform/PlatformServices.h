@@ -5,6 +5,8 @@
 #include <QString>
 #include <memory>
 
+class AudioInput;
+class BacklightSource;
 class Compositor;
 class DesktopPreferences;
 class CameraSystem;
@@ -12,6 +14,7 @@ class DoNotDisturbSource;
 class LoginItemBackend;
 class MachineIdentitySource;
 class MicrophoneMuteSource;
+class OutputVolumeSource;
 class PointerSource;
 class PowerSupplySource;
 class Scheduler;
@@ -52,6 +55,11 @@ struct PlatformServices {
     // The folder the stores keep their files in; empty means the user's data folder (AppPaths).
     QString dataFolder;
     std::shared_ptr<SystemCounters> systemCounters;
+    // The output volume (on the same sound-server connection as the microphone's mute flag), the
+    // display's backlight and the microphone's samples.
+    std::shared_ptr<OutputVolumeSource> volume;
+    std::shared_ptr<BacklightSource> backlight;
+    std::shared_ptr<AudioInput> audioInput;
 
     // The Linux implementations. Building them connects to nothing yet; each connects when the
     // store that uses it starts. Only the preferences file is read at once. Build it once per

@@ -23,6 +23,7 @@ class SystemHistoryStore;
 class SystemCounters;
 class DailyHabitsStore;
 class TaskStore;
+class AudioLevelStore;
 
 struct AppEnvironment {
     TileInteraction* interaction = nullptr;
@@ -51,5 +52,7 @@ struct AppEnvironment {
     // The habit list and the task list; each opens when its first tile is built.
     DailyHabitsStore* dailyHabits = nullptr;
     TaskStore* tasks = nullptr;
+    // The microphone level; the first shown audio tile starts it.
+    AudioLevelStore* audioLevels = nullptr;
     // Later stores join here, one non-owning pointer each, defaulting to nullptr.
 };

@@ -2,6 +2,7 @@
 
 #include "Platform/Log.h"
 #include "Widgets/AnalogClockWidget.h"
+#include "Widgets/AudioVisualizerWidget.h"
 #include "Widgets/BatteryHealthWidget.h"
 #include "Widgets/BatteryWidget.h"
 #include "Widgets/BreathingWidget.h"
@@ -18,6 +19,7 @@
 #include "Widgets/PasswordGeneratorWidget.h"
 #include "Widgets/PomodoroWidget.h"
 #include "Widgets/ScreenMirrorWidget.h"
+#include "Widgets/SoundMeterWidget.h"
 #include "Widgets/StopwatchWidget.h"
 #include "Widgets/SystemInfoWidget.h"
 #include "Widgets/SystemWidget.h"
@@ -68,7 +70,7 @@ const GalleryRow kGallery[] = {
     {"crypto", nullptr},
     {"currency", nullptr},
     {"clipboard", nullptr},
-    {"audio", nullptr},
+    {"audio", [] { return AudioVisualizerWidget::definition(); }},
     {"launcher", nullptr},
     {"shelf", nullptr},
     {"shortcuts", nullptr},
@@ -87,7 +89,7 @@ const GalleryRow kGallery[] = {
     {"eye_care", [] { return EyeCareWidget::definition(); }},
     {"hydration", [] { return HydrationWidget::definition(); }},
     {"mirror", [] { return ScreenMirrorWidget::definition(); }},
-    {"sound_meter", nullptr},
+    {"sound_meter", [] { return SoundMeterWidget::definition(); }},
     {"dice", [] { return DiceRollerWidget::definition(); }},
     {"unit_converter", [] { return UnitConverterWidget::definition(); }},
     {"github", nullptr},

@@ -8,6 +8,7 @@
 #include "Platform/LoginItemBackend.h"
 #include "Platform/PlatformServices.h"
 #include "Platform/UserDefaults.h"
+#include "support/AudioFakes.h"
 #include "support/FakeCamera.h"
 #include "support/FakeSoundPlayer.h"
 #include "support/Fakes.h"
@@ -83,6 +84,9 @@ struct FakePlatform {
     std::shared_ptr<UserDefaults> defaults = std::make_shared<UserDefaults>(QString());
     QString dataFolder; // empty: the test process's data folder
     std::shared_ptr<FakeSystemCounters> systemCounters = std::make_shared<FakeSystemCounters>();
+    std::shared_ptr<FakeOutputVolumeSource> volume = std::make_shared<FakeOutputVolumeSource>();
+    std::shared_ptr<FakeBacklight> backlight = std::make_shared<FakeBacklight>(); // none
+    std::shared_ptr<FakeAudioInput> audioInput = std::make_shared<FakeAudioInput>();
 
     PlatformServices services()
     {
@@ -107,6 +111,9 @@ struct FakePlatform {
         s.defaults = defaults;
         s.dataFolder = dataFolder;
         s.systemCounters = systemCounters;
+        s.volume = volume;
+        s.backlight = backlight;
+        s.audioInput = audioInput;
         return s;
     }
 
