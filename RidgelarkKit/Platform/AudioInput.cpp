@@ -5,6 +5,7 @@
 #include <QAudioSource>
 #include <QIODevice>
 #include <QMediaDevices>
+#include <QPointer>
 #include <atomic>
 #include <cstring>
 
@@ -43,6 +44,8 @@ public:
 private:
     void pull()
     {
+        if (!io_)
+            return;
         pending_ += io_->readAll();
         const qsizetype blockBytes = qsizetype(frames_) * qsizetype(sizeof(float));
         while (pending_.size() >= blockBytes) {
@@ -54,7 +57,8 @@ private:
     }
 
     QAudioSource source_;
-    QIODevice* io_ = nullptr;
+    // Owned by the backend, which may delete it when the stream breaks.
+    QPointer<QIODevice> io_;
     QByteArray pending_;
     int frames_;
 };

@@ -108,16 +108,16 @@ void AudioVisualizerView::paintEvent(QPaintEvent*)
     }
 
     // At rest: the symbol above the button, the pair centred in the tile.
-    const QFont font = TileText::font(11, QFont::DemiBold);
+    const QFont font = TileText::font(10, QFont::DemiBold);
     const QString label = QStringLiteral("Enable microphone");
-    const double buttonWidth = QFontMetricsF(font).horizontalAdvance(label) + 20;
-    const double buttonHeight = 22, symbolHeight = 20, gap = 6;
+    const double buttonWidth = QFontMetricsF(font).horizontalAdvance(label) + 18;
+    const double buttonHeight = 20, symbolHeight = 20, gap = 6;
     const double top = r.center().y() - (symbolHeight + gap + buttonHeight) / 2;
     Symbols::paint(p, QRectF(r.center().x() - 12, top, 24, symbolHeight), sym("waveform"), t.textSecondary.color(), 18);
     const QRectF button(r.center().x() - buttonWidth / 2, top + symbolHeight + gap, buttonWidth, buttonHeight);
     p.setPen(Qt::NoPen);
     p.setBrush(t.accent.color());
-    p.drawRoundedRect(button, 6, 6);
+    p.drawRoundedRect(button, 5, 5);
     TileText::drawLine(p, button, label, font, Qt::white, Qt::AlignCenter, 0.7);
     taps_.add(button, [this] {
         if (env().audioLevels)

@@ -53,7 +53,7 @@ sat = lambda c: max(c) - min(c)
 fill = sum(1 for x in range(32, 126) if sat(px(x, 12)) > 60)
 icon = sum(1 for y in range(4, 20) for x in range(10, 24) if sat(px(x, y)) > 60)
 text = sum(1 for y in range(4, 20) for x in range(134, 158) if min(px(x, y)) > 150)
-print(sys.argv[1], "fill", fill, "icon", icon, "text", text)
+print(sys.argv[1].rsplit("/", 1)[-1], "fill", fill, "icon", icon, "text", text)
 sys.exit(0 if abs(fill - want) <= 3 and icon >= 8 and text >= 10 else 1)
 PY
 }
@@ -69,12 +69,14 @@ for round in 1 2; do
     cmp -s <(convert "$E2E_SHOTS/pill50-$round.png" -crop 14x16+26+42 rgb:-) \
            <(convert "$E2E_SHOTS/pill80-$round.png" -crop 14x16+26+42 rgb:-) &&
         fail "the speaker symbol did not change between 50 % and 80 %"
-    sleep 1.1
-    [ "$(e2e_geometry "$win")" = "860 0 200 68" ] || fail "the pill went before 1.5 s had passed"
-    e2e_wait_geometry "$win" "860 0 200 32" 2
+    # Gone again after the last change (the unit tests hold the exact 1.5 s with a manual clock).
+    e2e_wait_geometry "$win" "860 0 200 32" 4
 done
 
 # Expanded, with the audio tile on its page: the same change shows nothing, and the bars move.
+# A steady sine gives steady levels (and at full scale every bar is full); the source's volume
+# is turned between the two pictures, so the bars must follow it.
+pactl set-source-volume t_sine 46%
 xdotool mousemove 960 150
 kill -USR1 "$E2E_APP_PID"
 e2e_wait_line "EXPANDED frame="
@@ -85,16 +87,30 @@ sleep 0.5
 e2e_wait_geometry "$win" "$ew $eh" 1
 tile=156x70+18+42
 e2e_screenshot bars1 "$win" >/dev/null
-sleep 0.3
-e2e_screenshot bars2 "$win" >/dev/null
 a=$(convert "$E2E_SHOTS/bars1.png" -crop $tile +repage -format '%#' info:)
-b=$(convert "$E2E_SHOTS/bars2.png" -crop $tile +repage -format '%#' info:)
-[ "$a" != "$b" ] || fail "the audio tile's bars did not move"
+pactl set-source-volume t_sine 25%
+# The server hands recorded sound over with some delay: look again for a few seconds.
+moved=no
+for _ in $(seq 20); do
+    sleep 0.25
+    e2e_screenshot bars2 "$win" >/dev/null
+    b=$(convert "$E2E_SHOTS/bars2.png" -crop $tile +repage -format '%#' info:)
+    [ "$a" != "$b" ] && { moved=yes; break; }
+done
+[ $moved = yes ] || fail "the audio tile's bars did not move"
 accent=$(convert "$E2E_SHOTS/bars2.png" -crop $tile +repage -depth 8 rgb:- | python3 -c '
 import sys
 d = sys.stdin.buffer.read()
 print(sum(1 for i in range(0, len(d), 3) if max(d[i:i+3]) - min(d[i:i+3]) > 60))')
 [ "$accent" -gt 100 ] || fail "no bars in the audio tile ($accent accent pixels)"
+
+# The sound server going away while the tile measures: the program stays, the tile offers its
+# button again.
+kill "$pa_pid"
+wait "$pa_pid" 2>/dev/null || true
+sleep 1
+kill -0 "$E2E_APP_PID" 2>/dev/null || fail "the program ended when the sound server went away"
+e2e_screenshot after-server "$win" >/dev/null
 
 # Collapsing shows no pill for the change made while expanded.
 kill -USR2 "$E2E_APP_PID"
