@@ -11,6 +11,7 @@
 #include "Services/LoginItemService.h"
 #include "Services/ShelfStore.h"
 #include "Services/StopwatchStore.h"
+#include "Services/SunMoonStore.h"
 #include "Services/SystemHistoryStore.h"
 #include "Services/SystemBrightnessMonitor.h"
 #include "Services/SystemStatusMonitor.h"
@@ -18,6 +19,7 @@
 #include "Services/TaskStore.h"
 #include "Services/TemperatureService.h"
 #include "Services/TimerStore.h"
+#include "Services/WeatherStore.h"
 #include "Theme/AppearanceSettings.h"
 #include "Theme/ThemeStore.h"
 #include "Widgets/GridStore.h"
@@ -40,10 +42,11 @@ StoreGraph::StoreGraph(const PlatformServices& services) : platform(services)
     systemHistory = std::make_unique<SystemHistoryStore>(platform.systemCounters, platform.scheduler.get());
     shelf = std::make_unique<ShelfStore>(file("shelf.json"));
     timer = std::make_unique<TimerStore>(*platform.wallClock, *platform.sound);
+    weather = std::make_unique<WeatherStore>(defaults); // reads its saved place; loads only when a tile asks
     // media, notes, shortcuts, clipboard and calendar join here
     // The microphone level: nothing opens before a visible tile asks.
     audioLevels = std::make_unique<AudioLevelStore>(defaults, platform.audioInput);
-    // weather, reminders and stocks join here
+    // reminders and stocks join here
     temperature = std::make_unique<TemperatureService>(TemperatureService::Sources{
         platform.smc, platform.temperatureSensors, platform.machineIdentity, platform.powerSupplies,
         platform.thermalState, &defaults, nullptr});
@@ -51,7 +54,8 @@ StoreGraph::StoreGraph(const PlatformServices& services) : platform(services)
     appSettings = std::make_unique<AppSettings>(defaults);
     countdown = std::make_unique<CountdownStore>(defaults, *platform.wallClock);
     stopwatch = std::make_unique<StopwatchStore>(*platform.wallClock);
-    // crypto, sun and moon, currency and the updater join here
+    sunMoon = std::make_unique<SunMoonStore>(defaults);
+    // crypto, currency and the updater join here
     // The volume and brightness monitors feed the heads-up display; the controller follows them.
     volumeMonitor = std::make_unique<SystemVolumeMonitor>(platform.volume);
     brightnessMonitor = std::make_unique<SystemBrightnessMonitor>(platform.backlight);
@@ -68,6 +72,7 @@ NotchEnvironment StoreGraph::environment() const
 {
     NotchEnvironment env;
     env.viewModel = viewModel.get();
+    env.defaults = platform.defaults.get();
     env.interaction = viewModel->interaction();
     env.themeStore = theme.get();
     env.gridStore = grid.get();
@@ -84,6 +89,8 @@ NotchEnvironment StoreGraph::environment() const
     env.soundPlayer = platform.sound.get();
     env.temperature = temperature.get();
     env.powerSupplies = platform.powerSupplies.get();
+    env.weatherStore = weather.get();
+    env.sunMoonStore = sunMoon.get();
     env.systemHistory = systemHistory.get();
     env.systemCounters = platform.systemCounters.get();
     env.dailyHabits = dailyHabits.get();

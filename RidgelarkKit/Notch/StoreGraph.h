@@ -15,6 +15,7 @@ class GridStore;
 class LoginItemService;
 class NotchViewModel;
 class ShelfStore;
+class SunMoonStore;
 class SystemHistoryStore;
 class SystemBrightnessMonitor;
 class SystemStatusMonitor;
@@ -22,6 +23,7 @@ class SystemVolumeMonitor;
 class TemperatureService;
 class ThemeStore;
 class TickCoordinator;
+class WeatherStore;
 
 // Every store, service and monitor of the program, built once in one fixed order from the
 // desktop's facilities. The notch controller owns one; the widget render harness builds its own
@@ -48,6 +50,8 @@ struct StoreGraph {
     std::unique_ptr<AppSettings> appSettings;
     std::unique_ptr<CountdownStore> countdown;
     std::unique_ptr<StopwatchStore> stopwatch;
+    std::unique_ptr<WeatherStore> weather;
+    std::unique_ptr<SunMoonStore> sunMoon;
     std::unique_ptr<AudioLevelStore> audioLevels;
     std::unique_ptr<SystemVolumeMonitor> volumeMonitor;
     std::unique_ptr<SystemBrightnessMonitor> brightnessMonitor;

@@ -46,6 +46,8 @@ class AppSettings : public QObject {
     Q_PROPERTY(bool showSeconds READ showSeconds WRITE setShowSeconds NOTIFY showSecondsChanged)
     Q_PROPERTY(bool celsius READ celsius WRITE setCelsius NOTIFY celsiusChanged)
     Q_PROPERTY(double hoverDelay READ hoverDelay WRITE setHoverDelay NOTIFY hoverDelayChanged)
+    Q_PROPERTY(RefreshRate refreshRate READ refreshRate WRITE setRefreshRate NOTIFY refreshRateChanged)
+    Q_PROPERTY(AppLanguage language READ language WRITE setLanguage NOTIFY languageChanged)
 
 public:
     static constexpr const char* kClock24hKey = "ridgelark.clock24h";

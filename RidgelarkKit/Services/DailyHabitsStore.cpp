@@ -94,23 +94,14 @@ QByteArray DailyHabitsStore::encode(const QList<DailyHabit>& habits)
 
 std::optional<QList<DailyHabit>> DailyHabitsStore::decode(const QByteArray& bytes)
 {
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
-    if (error.error != QJsonParseError::NoError || !doc.isArray())
-        return std::nullopt;
-    QList<DailyHabit> list;
-    for (const QJsonValue& value : doc.array()) {
-        if (!value.isObject())
-            return std::nullopt;
-        const QJsonObject o = value.toObject();
+    return PersistedList::decodeArray<DailyHabit>(bytes, [](const QJsonObject& o) -> std::optional<DailyHabit> {
         const auto id = PersistedList::uuid(o.value(QStringLiteral("id")));
         const QJsonValue title = o.value(QStringLiteral("title"));
         const QJsonValue done = o.value(QStringLiteral("done"));
         if (!id || !title.isString() || !done.isBool())
             return std::nullopt;
-        list.append(DailyHabit{*id, title.toString(), done.toBool()});
-    }
-    return list;
+        return DailyHabit{*id, title.toString(), done.toBool()};
+    });
 }
 
 void DailyHabitsStore::assign(QList<DailyHabit> habits)
@@ -128,14 +119,10 @@ void DailyHabitsStore::save()
 
 void DailyHabitsStore::load()
 {
-    if (const auto bytes = PersistedList::read(defaults_, kKeyText)) {
-        if (auto list = decode(*bytes)) {
-            assign(std::move(*list));
-            return;
-        }
+    if (auto list = PersistedList::load<QList<DailyHabit>>(defaults_, kKeyText, persisting_, decode)) {
+        assign(std::move(*list));
+        return;
     }
-    if (persisting_)
-        PersistedList::keepUnreadable(defaults_, kKeyText);
     assign(seeds());
     if (persisting_)
         defaults_.setString(kDateKeyText, dayKey(now()));

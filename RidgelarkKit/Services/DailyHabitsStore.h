@@ -26,6 +26,7 @@ struct DailyHabit {
 
 class DailyHabitsStore : public QObject {
     Q_OBJECT
+    Q_PROPERTY(QList<DailyHabit> habits READ habits NOTIFY habitsChanged)
     Q_PROPERTY(double completion READ completion NOTIFY habitsChanged)
 public:
     using Clock = std::function<QDateTime()>;

@@ -20,6 +20,7 @@ struct ShelfItem {
 
 class ShelfStore : public QObject {
     Q_OBJECT
+    Q_PROPERTY(QList<ShelfItem> items READ items NOTIFY itemsChanged)
 public:
     // Loads the shelf from `filePath` (empty: "shelf.json" in the application folder). A missing or
     // undecodable file gives an empty shelf; loading never writes.

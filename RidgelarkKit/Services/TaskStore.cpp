@@ -111,15 +111,7 @@ QByteArray TaskStore::encode(const QList<TaskItem>& items)
 
 std::optional<QList<TaskItem>> TaskStore::decode(const QByteArray& bytes)
 {
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
-    if (error.error != QJsonParseError::NoError || !doc.isArray())
-        return std::nullopt;
-    QList<TaskItem> list;
-    for (const QJsonValue& value : doc.array()) {
-        if (!value.isObject())
-            return std::nullopt;
-        const QJsonObject o = value.toObject();
+    return PersistedList::decodeArray<TaskItem>(bytes, [](const QJsonObject& o) -> std::optional<TaskItem> {
         const auto id = PersistedList::uuid(o.value(QStringLiteral("id")));
         const QJsonValue title = o.value(QStringLiteral("title"));
         const QJsonValue done = o.value(QStringLiteral("isCompleted"));
@@ -128,9 +120,8 @@ std::optional<QList<TaskItem>> TaskStore::decode(const QByteArray& bytes)
             priorityText.isString() ? TaskPriorities::fromRawText(priorityText.toString()) : std::nullopt;
         if (!id || !title.isString() || !done.isBool() || !priority)
             return std::nullopt;
-        list.append(TaskItem{*id, title.toString(), done.toBool(), *priority});
-    }
-    return list;
+        return TaskItem{*id, title.toString(), done.toBool(), *priority};
+    });
 }
 
 void TaskStore::assign(QList<TaskItem> items)
@@ -148,13 +139,9 @@ void TaskStore::save()
 
 void TaskStore::load()
 {
-    if (const auto bytes = PersistedList::read(defaults_, kKeyText)) {
-        if (auto list = decode(*bytes)) {
-            assign(std::move(*list));
-            return;
-        }
+    if (auto list = PersistedList::load<QList<TaskItem>>(defaults_, kKeyText, persisting_, decode)) {
+        assign(std::move(*list));
+        return;
     }
-    if (persisting_)
-        PersistedList::keepUnreadable(defaults_, kKeyText);
     assign(seeds());
 }

@@ -36,6 +36,7 @@ struct TaskItem {
 
 class TaskStore : public QObject {
     Q_OBJECT
+    Q_PROPERTY(QList<TaskItem> items READ items NOTIFY itemsChanged)
     Q_PROPERTY(int completedCount READ completedCount NOTIFY itemsChanged)
     Q_PROPERTY(double completionRatio READ completionRatio NOTIFY itemsChanged)
 public:

@@ -101,6 +101,7 @@ const QHash<QString, QString>& table()
         {"sunset.fill", "wb_twilight"},
         {"sun.and.horizon.fill", "wb_twilight"},
         {"location.magnifyingglass", "travel_explore"},
+        {"terminal", "terminal"},
         {"thermometer.medium", "thermostat"},
         // system
         {"battery.100", "battery_full"},

@@ -16,6 +16,7 @@ class UserDefaults;
 class ThemeStore : public QObject {
     Q_OBJECT
     Q_PROPERTY(double glassStrength READ glassStrength WRITE setGlassStrength NOTIFY glassStrengthChanged)
+    Q_PROPERTY(Theme current READ current NOTIFY currentChanged)
 public:
     static constexpr double kDefaultGlassStrength = GlassStrength::kDefault;
     static constexpr const char* kGlassStrengthKey = "ridgelark.glassStrength";

@@ -4,6 +4,7 @@
 // keeps them alive for the life of the process. A pointer is null where its owner has none.
 
 class TileInteraction;
+class UserDefaults;
 class ThemeStore;
 class GridStore;
 class TickCoordinator;
@@ -19,6 +20,8 @@ class WallClock;
 class SoundPlayer;
 class TemperatureService;
 class PowerSupplySource;
+class WeatherStore;
+class SunMoonStore;
 class SystemHistoryStore;
 class SystemCounters;
 class DailyHabitsStore;
@@ -26,6 +29,8 @@ class TaskStore;
 class AudioLevelStore;
 
 struct AppEnvironment {
+    // The preferences store, for tiles that keep a preference of their own.
+    UserDefaults* defaults = nullptr;
     TileInteraction* interaction = nullptr;
     ThemeStore* themeStore = nullptr;
     GridStore* gridStore = nullptr;
@@ -45,6 +50,8 @@ struct AppEnvironment {
     TemperatureService* temperature = nullptr;
     // The battery readers' source: the battery tiles read it on their ticks.
     PowerSupplySource* powerSupplies = nullptr;
+    WeatherStore* weatherStore = nullptr;
+    SunMoonStore* sunMoonStore = nullptr;
     SystemHistoryStore* systemHistory = nullptr;
     // The machine's counters, which the CPU, network, disk and system information tiles read
     // through readers of their own.

@@ -16,6 +16,7 @@
 
 class GridStore : public QObject {
     Q_OBJECT
+    Q_PROPERTY(GridLayout layout READ layout NOTIFY layoutChanged)
 public:
     // `fileURL` is the path of the layout file; nullopt means AppPaths::appSupportFile("grid.json").
     // A missing, unreadable or undecodable file gives the first-run layout (an unreadable one is

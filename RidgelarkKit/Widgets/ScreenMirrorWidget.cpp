@@ -470,26 +470,18 @@ MirrorView::Target MirrorView::targetAt(QPointF point) const
 
 void MirrorView::mousePressEvent(QMouseEvent* event)
 {
-    pressed_ = event->button() == Qt::LeftButton ? targetAt(event->position()) : Target::none;
-    if (pressed_ == Target::none) {
+    if (!click_.press(event, targetAt(event->position())))
         TileView::mousePressEvent(event);
-        return;
-    }
-    event->accept();
 }
 
 void MirrorView::mouseReleaseEvent(QMouseEvent* event)
 {
-    const Target target = pressed_;
-    pressed_ = Target::none;
-    if (target == Target::none || event->button() != Qt::LeftButton) {
+    const std::optional<Target> target = click_.release(event, targetAt(event->position()));
+    if (!target) {
         TileView::mouseReleaseEvent(event);
         return;
     }
-    event->accept();
-    if (targetAt(event->position()) != target)
-        return;
-    switch (target) {
+    switch (*target) {
     case Target::tap:
     case Target::start: toggleCamera(); break;
     case Target::mirror:

@@ -4,6 +4,7 @@
 // stops it, and it stops whenever the tile leaves the screen. Each tile owns its own camera
 // manager, made when the tile is first shown; a gallery preview never makes one.
 #include "Services/CameraSessionManager.h"
+#include "Widgets/TileClick.h"
 #include "Widgets/TileView.h"
 #include "Widgets/WidgetMetadata.h"
 
@@ -99,6 +100,6 @@ private:
     double appearance_ = 0; // 0 off … 1 live, the preview's entrance and exit
     SpringAnimator* activeSpring_ = nullptr;
     double activeness_ = 0; // 0 off … 1 on: the large tile's controls and dot follow it
-    Target pressed_ = Target::none;
+    TileClick<Target> click_;
     QRectF previewRect_, tapArea_, startButton_, mirrorButton_;
 };

@@ -391,25 +391,16 @@ UnitConverterView::Target UnitConverterView::targetAt(QPointF point) const
 
 void UnitConverterView::mousePressEvent(QMouseEvent* event)
 {
-    pressed_ = event->button() == Qt::LeftButton ? targetAt(event->position()) : Target::none;
-    if (pressed_ == Target::none) {
+    if (!click_.press(event, targetAt(event->position())))
         TileView::mousePressEvent(event);
-        return;
-    }
-    event->accept();
 }
 
 void UnitConverterView::mouseReleaseEvent(QMouseEvent* event)
 {
-    const Target target = pressed_;
-    pressed_ = Target::none;
-    if (target == Target::none || event->button() != Qt::LeftButton) {
+    if (const std::optional<Target> target = click_.release(event, targetAt(event->position())))
+        activate(*target);
+    else
         TileView::mouseReleaseEvent(event);
-        return;
-    }
-    event->accept();
-    if (targetAt(event->position()) == target)
-        activate(target);
 }
 
 void UnitConverterView::activate(Target target)

@@ -4,6 +4,7 @@
 // swapped); the large tile has a chip per category, a menu per unit and a summary line. The state
 // lives in the view and starts afresh (1 metre to kilometres) whenever the tile is built.
 #include "Services/UnitConversion.h"
+#include "Widgets/TileClick.h"
 #include "Widgets/TileText.h"
 #include "Widgets/TileView.h"
 #include "Widgets/WidgetMetadata.h"
@@ -81,7 +82,7 @@ private:
     RollingNumber* result_ = nullptr;
     SpringAnimator* spin_ = nullptr;
     double shownRotation_ = 0;
-    Target pressed_ = Target::none;
+    TileClick<Target> click_;
 
     QRectF fromAbbr_, toAbbr_, inputBox_, resultBox_, swap_, categoryButton_, fromMenu_, toMenu_, summary_;
     std::vector<QRectF> chips_;

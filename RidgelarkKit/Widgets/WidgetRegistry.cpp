@@ -14,6 +14,7 @@
 #include "Widgets/DiceRollerWidget.h"
 #include "Widgets/DiskWidget.h"
 #include "Widgets/EyeCareWidget.h"
+#include "Widgets/GitHubStatusWidget.h"
 #include "Widgets/HydrationWidget.h"
 #include "Widgets/NetworkWidget.h"
 #include "Widgets/PasswordGeneratorWidget.h"
@@ -21,6 +22,7 @@
 #include "Widgets/ScreenMirrorWidget.h"
 #include "Widgets/SoundMeterWidget.h"
 #include "Widgets/StopwatchWidget.h"
+#include "Widgets/SunMoonWidget.h"
 #include "Widgets/SystemInfoWidget.h"
 #include "Widgets/SystemWidget.h"
 #include "Widgets/TaskChecklistWidget.h"
@@ -28,6 +30,7 @@
 #include "Widgets/TimerWidget.h"
 #include "Widgets/UnitConverterWidget.h"
 #include "Widgets/UsageGraphWidget.h"
+#include "Widgets/WeatherWidget.h"
 #include "Widgets/WorldClockWidget.h"
 
 #include <QHash>
@@ -52,8 +55,8 @@ const GalleryRow kGallery[] = {
     {"analogclock", [] { return AnalogClockWidget::definition(); }},
     {"worldclock", [] { return WorldClockWidget::definition(); }},
     {"day_progress", [] { return DayProgressWidget::definition(); }},
-    {"weather", nullptr},
-    {"sunmoon", nullptr},
+    {"weather", [] { return WeatherWidget::definition(); }},
+    {"sunmoon", [] { return SunMoonWidget::definition(); }},
     {"media", nullptr},
     {"battery", [] { return BatteryWidget::definition(); }},
     {"batteryhealth", [] { return BatteryHealthWidget::definition(); }},
@@ -92,7 +95,7 @@ const GalleryRow kGallery[] = {
     {"sound_meter", [] { return SoundMeterWidget::definition(); }},
     {"dice", [] { return DiceRollerWidget::definition(); }},
     {"unit_converter", [] { return UnitConverterWidget::definition(); }},
-    {"github", nullptr},
+    {"github", [] { return GitHubStatusWidget::definition(); }},
 };
 
 constexpr size_t kGallerySize = std::size(kGallery);

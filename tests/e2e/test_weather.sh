@@ -1,0 +1,117 @@
+#!/usr/bin/env bash
+# The weather tile of the first-run layout loads from a local forecast server; the city search
+# popover, typed into with xdotool, finds "Berlin" and makes a hit the place (twice, the second
+# time from a reopened popover); when the server then answers 500 or stops, the tile keeps its values.
+source "$(dirname "$0")/lib.sh"
+command -v python3 >/dev/null || { echo "SKIP: python3 missing"; exit 0; }
+
+FIXTURES="$(cd "$(dirname "$0")/../fixtures" && pwd)"
+MODE="$E2E_TMP/server-mode"
+LOG="$E2E_TMP/server-requests.log"
+: >"$LOG"
+python3 "$(dirname "$0")/fixture_server.py" "$FIXTURES" "$MODE" "$LOG" >"$E2E_TMP/server.port" 2>"$E2E_TMP/server.err" &
+SERVER_PID=$!
+trap 'kill $SERVER_PID 2>/dev/null || true; e2e_cleanup' EXIT
+for _ in $(seq 100); do [ -s "$E2E_TMP/server.port" ] && break; sleep 0.05; done
+PORT=$(head -n1 "$E2E_TMP/server.port")
+[ -n "$PORT" ] || fail "fixture server did not start"
+
+# Onboarding done, both services pointed at the local server.
+mkdir -p "$XDG_CONFIG_HOME/Ridgelark"
+cat >"$XDG_CONFIG_HOME/Ridgelark/defaults.json" <<JSON
+{
+  "ridgelark.onboardingCompleted": {"bool": true},
+  "ridgelark.endpoint.forecast": {"string": "http://127.0.0.1:$PORT"},
+  "ridgelark.endpoint.geocoding": {"string": "http://127.0.0.1:$PORT"}
+}
+JSON
+
+e2e_start_x
+e2e_start_app RIDGELARK_DEBUG_SIGNALS=1
+e2e_wait_line "Debug signal controls ready"
+e2e_window >/dev/null
+[ ! -s "$LOG" ] || fail "requests before any tile was shown: $(cat "$LOG")"
+
+# The weather tile sits at row 0, columns 2-3 of the grid; its texts right of the breathing symbol.
+TEXTS="110x60+928+47"
+crop() { convert "$E2E_SHOTS/$1.png" -crop "$TEXTS" +repage -format '%#' info:; }
+wait_count() { # <count> <fixed text>: standard error holds the line at least <count> times
+    local end=$((SECONDS + 15))
+    while [ $SECONDS -lt $end ]; do
+        [ "$(grep -cF -- "$2" "$E2E_STDERR")" -ge "$1" ] && return 0
+        sleep 0.05
+    done
+    fail "no $1 line(s) '$2' within 15s"
+}
+EXPANSIONS=0
+COLLAPSES=0
+wait_requests() { # <count> <fixed text>
+    local end=$((SECONDS + 10))
+    while [ $SECONDS -lt $end ]; do
+        [ "$(grep -cF -- "$2" "$LOG")" -ge "$1" ] && return 0
+        sleep 0.1
+    done
+    fail "expected $1 request(s) with '$2', log: $(cat "$LOG")"
+}
+expand() {
+    EXPANSIONS=$((EXPANSIONS + 1))
+    xdotool mousemove 960 150
+    kill -USR1 "$E2E_APP_PID"
+    wait_count "$EXPANSIONS" "EXPANDED frame=(692,722 536x358)"
+}
+collapse() {
+    COLLAPSES=$((COLLAPSES + 1))
+    xdotool mousemove 10 700
+    wait_count "$COLLAPSES" "COLLAPSED frame=(860,1048 200x32)"
+}
+
+echo 500 >"$MODE" # the first answer fails: the tile shows no values yet
+expand
+wait_requests 1 "/v1/forecast?latitude=52.52&longitude=13.405&current="
+sleep 0.6
+e2e_screenshot failed >/dev/null
+grep -qF "WeatherStore: load error: Wetterdienst antwortet mit HTTP 500" "$E2E_STDOUT" || fail "no load error line"
+
+rm -f "$MODE" # the next appearance loads again (nothing was loaded) and gets the fixture
+collapse
+expand
+wait_requests 2 "/v1/forecast?latitude=52.52&"
+sleep 0.6
+e2e_screenshot loaded >/dev/null
+[ "$(crop failed)" != "$(crop loaded)" ] || fail "the tile did not change after a good answer"
+
+choose_berlin() { # <round>
+    xdotool mousemove 962 79 click 1 # a tap on a wide tile opens the search
+    sleep 0.6
+    xdotool type --delay 60 "Berlin"
+    wait_requests "$1" "/v1/search?name=Berlin&count=6&language=en&format=json"
+    sleep 0.5
+    e2e_screenshot "search$1" >/dev/null
+    # The first hit, below the field of the popover under the tile.
+    xdotool mousemove 900 168 click 1
+    sleep 0.5
+}
+choose_berlin 1
+python3 - "$XDG_CONFIG_HOME/Ridgelark/defaults.json" <<'PY' || fail "the chosen place was not saved"
+import base64, json, sys
+entry = json.load(open(sys.argv[1]))["ridgelark.weather.place"]["data"]
+place = json.loads(base64.b64decode(entry))
+assert place["name"] == "Berlin" and place["region"] == "Land Berlin", place
+PY
+wait_requests 1 "/v1/forecast?latitude=52.52437&longitude=13.41053&"
+choose_berlin 2 # reopened: the same search and choice work again
+wait_requests 2 "/v1/forecast?latitude=52.52437&longitude=13.41053&"
+sleep 0.6
+e2e_screenshot chosen >/dev/null
+
+# Errors and a vanished server keep the last good values.
+echo 500 >"$MODE"
+for round in 1 2; do
+    collapse
+    expand
+    sleep 0.6
+    e2e_screenshot "kept$round" >/dev/null
+    [ "$(crop chosen)" = "$(crop "kept$round")" ] || fail "the tile lost its values (round $round)"
+    kill "$SERVER_PID" 2>/dev/null || true
+done
+echo "weather tile and city search: ok"
