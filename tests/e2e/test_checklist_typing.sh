@@ -24,19 +24,25 @@ PY
 type_task() {
     e2e_start_app RIDGELARK_DEBUG_SIGNALS=1
     e2e_wait_line "Debug signal controls ready"
-    e2e_window >/dev/null
+    local window
+    window=$(e2e_window)
     xdotool mousemove 960 150
     kill -USR1 "$E2E_APP_PID"
     e2e_wait_line "EXPANDED"
     sleep 0.5
     # The entry field sits at the top left of the tile at (710, 42).
     xdotool mousemove 750 56 click 1
-    sleep 0.3
+    # Typing starts once the panel holds the keyboard (slow machines take a moment).
+    for _ in $(seq 100); do
+        [ "$(xdotool getwindowfocus 2>/dev/null)" = "$window" ] && break
+        sleep 0.05
+    done
     xdotool type --delay 30 "$1"
     xdotool key Return
-    for _ in $(seq 50); do
+    local end=$((SECONDS + 15))
+    while [ $SECONDS -lt $end ]; do
         stored_titles | grep -qx -- "$1" && break
-        sleep 0.1
+        sleep 0.2
     done
     kill "$E2E_APP_PID"
     wait "$E2E_APP_PID" 2>/dev/null || true

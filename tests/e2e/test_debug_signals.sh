@@ -26,10 +26,12 @@ kill -USR1 "$E2E_APP_PID"
 e2e_wait_line "EXPANDED frame=(692,780 536x300)" 5
 grep -A1 -xF "Ticker active=true interval=1.0" "$E2E_STDERR" | grep -qxF "EXPANDED frame=(692,780 536x300)" \
     || fail "ticker line does not come right before the expansion"
+# The pointer rests on the panel while its size is checked (a slow machine might otherwise see
+# the collapse begin first), then leaves: the panel collapses by itself about half a second later.
+xdotool mousemove 960 100
 e2e_wait_geometry "$win" "536 300"
 e2e_screenshot expanded >/dev/null
-
-# The pointer is away: the panel collapses by itself about half a second later.
+xdotool mousemove 10 700
 e2e_wait_line "COLLAPSED frame=(860,1048 200x32)" 5
 grep -qxF "Ticker active=false interval=1.0" "$E2E_STDERR" || fail "no ticker stop line"
 e2e_wait_geometry "$win" "860 0 200 32"
