@@ -86,7 +86,17 @@ pactl set-sink-volume @DEFAULT_SINK@ 40%
 sleep 0.5
 e2e_wait_geometry "$win" "$ew $eh" 1
 tile=156x70+18+42
-e2e_screenshot bars1 "$win" >/dev/null
+middle_accent() {
+    convert "$E2E_SHOTS/$1.png" -crop 156x1+18+79 +repage -depth 8 rgb:- | python3 -c '
+import sys
+d = sys.stdin.buffer.read()
+print(sum(1 for i in range(0, len(d), 3) if max(d[i:i+3]) - min(d[i:i+3]) > 60))'
+}
+for _ in $(seq 40); do
+    e2e_screenshot bars1 "$win" >/dev/null
+    [ "$(middle_accent bars1)" -gt 60 ] && break
+    sleep 0.25
+done
 a=$(convert "$E2E_SHOTS/bars1.png" -crop $tile +repage -format '%#' info:)
 pactl set-source-volume t_sine 25%
 # The server hands recorded sound over with some delay: look again for a few seconds.
@@ -98,11 +108,12 @@ for _ in $(seq 20); do
     [ "$a" != "$b" ] && { moved=yes; break; }
 done
 [ $moved = yes ] || fail "the audio tile's bars did not move"
-accent=$(convert "$E2E_SHOTS/bars2.png" -crop $tile +repage -depth 8 rgb:- | python3 -c '
-import sys
-d = sys.stdin.buffer.read()
-print(sum(1 for i in range(0, len(d), 3) if max(d[i:i+3]) - min(d[i:i+3]) > 60))')
-[ "$accent" -gt 100 ] || fail "no bars in the audio tile ($accent accent pixels)"
+# Both pictures show bars, not the button: the bars cross the tile's middle line (row 37 of the
+# crop), where the resting look has only the gap between its symbol and its button.
+for shot in bars1 bars2; do
+    n=$(middle_accent $shot)
+    [ "$n" -gt 60 ] || fail "no bars across the audio tile in $shot ($n accent pixels on its middle line)"
+done
 
 # The sound server going away while the tile measures: the program stays, the tile offers its
 # button again.
@@ -110,7 +121,13 @@ kill "$pa_pid"
 wait "$pa_pid" 2>/dev/null || true
 sleep 1
 kill -0 "$E2E_APP_PID" 2>/dev/null || fail "the program ended when the sound server went away"
-e2e_screenshot after-server "$win" >/dev/null
+rest=no
+for _ in $(seq 12); do
+    e2e_screenshot after-server "$win" >/dev/null
+    [ "$(middle_accent after-server)" -lt 10 ] && { rest=yes; break; }
+    sleep 0.25
+done
+[ $rest = yes ] || fail "the audio tile kept its bars after the sound server went away"
 
 # Collapsing shows no pill for the change made while expanded.
 kill -USR2 "$E2E_APP_PID"
