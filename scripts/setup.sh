@@ -15,6 +15,7 @@ PKGS=(
   fonts-material-design-icons-iconfont
   qt6-qpa-plugins
   openbox tint2 xfwm4 xfce4-panel xfconf kwin-x11 x11-xserver-utils
+  libglib2.0-dev adwaita-icon-theme gsettings-desktop-schemas
 )
 missing=()
 for p in "${PKGS[@]}"; do

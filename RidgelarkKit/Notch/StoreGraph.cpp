@@ -9,6 +9,7 @@
 #include "Services/CountdownStore.h"
 #include "Services/DailyHabitsStore.h"
 #include "Services/LoginItemService.h"
+#include "Services/PinnedAppsStore.h"
 #include "Services/ShelfStore.h"
 #include "Services/StopwatchStore.h"
 #include "Services/SunMoonStore.h"
@@ -23,6 +24,7 @@
 #include "Theme/AppearanceSettings.h"
 #include "Theme/ThemeStore.h"
 #include "Widgets/GridStore.h"
+#include "Widgets/QuickTogglesWidget.h"
 #include "Widgets/TickCoordinator.h"
 
 #include <QDir>
@@ -41,6 +43,7 @@ StoreGraph::StoreGraph(const PlatformServices& services) : platform(services)
     ticker = std::make_unique<TickCoordinator>();
     systemHistory = std::make_unique<SystemHistoryStore>(platform.systemCounters, platform.scheduler.get());
     shelf = std::make_unique<ShelfStore>(file("shelf.json"));
+    pinnedApps = std::make_unique<PinnedAppsStore>(*platform.desktopEntries, file("launcher.json"));
     timer = std::make_unique<TimerStore>(*platform.wallClock, *platform.sound);
     weather = std::make_unique<WeatherStore>(defaults); // reads its saved place; loads only when a tile asks
     // media, notes, shortcuts, clipboard and calendar join here
@@ -64,6 +67,8 @@ StoreGraph::StoreGraph(const PlatformServices& services) : platform(services)
     // The habit and task lists read nothing until their first tile opens them.
     dailyHabits = std::make_unique<DailyHabitsStore>(defaults);
     tasks = std::make_unique<TaskStore>(defaults);
+    // The toggles reach the desktop only when their tile acts or comes on screen.
+    quickToggles = std::make_unique<QuickTogglesStore>(*platform.switches, *platform.sound);
 }
 
 StoreGraph::~StoreGraph() = default;
@@ -96,5 +101,9 @@ NotchEnvironment StoreGraph::environment() const
     env.dailyHabits = dailyHabits.get();
     env.tasks = tasks.get();
     env.audioLevels = audioLevels.get();
+    env.pinnedApps = pinnedApps.get();
+    env.quickToggles = quickToggles.get();
+    env.fileActions = platform.fileActions.get();
+    env.windowMover = platform.windowMover.get();
     return env;
 }

@@ -15,6 +15,8 @@ class GridStore;
 class LoginItemService;
 class NotchViewModel;
 class ShelfStore;
+class PinnedAppsStore;
+class QuickTogglesStore;
 class SunMoonStore;
 class SystemHistoryStore;
 class SystemBrightnessMonitor;
@@ -44,6 +46,7 @@ struct StoreGraph {
     std::unique_ptr<TickCoordinator> ticker;
     std::unique_ptr<SystemHistoryStore> systemHistory;
     std::unique_ptr<ShelfStore> shelf;
+    std::unique_ptr<PinnedAppsStore> pinnedApps;
     std::unique_ptr<TimerStore> timer;
     std::unique_ptr<TemperatureService> temperature;
     std::unique_ptr<LoginItemService> loginItem;
@@ -58,4 +61,5 @@ struct StoreGraph {
     std::unique_ptr<SystemStatusMonitor> statusMonitor;
     std::unique_ptr<DailyHabitsStore> dailyHabits;
     std::unique_ptr<TaskStore> tasks;
+    std::unique_ptr<QuickTogglesStore> quickToggles;
 };

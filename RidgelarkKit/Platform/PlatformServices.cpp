@@ -3,7 +3,9 @@
 #include "Platform/AudioInput.h"
 #include "Platform/Backlight.h"
 #include "Platform/Compositor.h"
+#include "Platform/DesktopEntries.h"
 #include "Platform/DesktopPreferences.h"
+#include "Platform/FileActions.h"
 #include "Platform/Camera.h"
 #include "Platform/DoNotDisturbSource.h"
 #include "Platform/LoginItemBackend.h"
@@ -22,6 +24,8 @@
 #include "Platform/ThermalState.h"
 #include "Platform/UserDefaults.h"
 #include "Platform/SystemCounters.h"
+#include "Platform/SystemSwitches.h"
+#include "Platform/WindowMover.h"
 
 namespace {
 // A shared pointer to an object that lives for the whole process and is not owned.
@@ -59,5 +63,9 @@ PlatformServices PlatformServices::system()
     s.systemCounters = SystemCounters::system();
     s.backlight = BacklightSource::sysfs();
     s.audioInput = AudioInput::system();
+    s.fileActions = FileActions::system();
+    s.desktopEntries = DesktopEntries::system();
+    s.switches = SystemSwitches::system();
+    s.windowMover = WindowMover::system();
     return s;
 }

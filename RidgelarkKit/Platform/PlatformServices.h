@@ -8,7 +8,9 @@
 class AudioInput;
 class BacklightSource;
 class Compositor;
+class DesktopEntries;
 class DesktopPreferences;
+class FileActions;
 class CameraSystem;
 class DoNotDisturbSource;
 class LoginItemBackend;
@@ -25,8 +27,10 @@ class SmcTransport;
 class TemperatureSensorClient;
 class ThermalStateSource;
 class SystemCounters;
+class SystemSwitches;
 class UserDefaults;
 class WindowList;
+class WindowMover;
 
 struct PlatformServices {
     std::shared_ptr<ScreenSource> screens;
@@ -60,6 +64,12 @@ struct PlatformServices {
     std::shared_ptr<OutputVolumeSource> volume;
     std::shared_ptr<BacklightSource> backlight;
     std::shared_ptr<AudioInput> audioInput;
+    // The shelf's file actions, application entries, the system toggles' switches and other
+    // programs' windows for the snapper. None connects to anything until used.
+    std::shared_ptr<FileActions> fileActions;
+    std::shared_ptr<DesktopEntries> desktopEntries;
+    std::shared_ptr<SystemSwitches> switches;
+    std::shared_ptr<WindowMover> windowMover;
 
     // The Linux implementations. Building them connects to nothing yet; each connects when the
     // store that uses it starts. Only the preferences file is read at once. Build it once per

@@ -27,6 +27,10 @@ class SystemCounters;
 class DailyHabitsStore;
 class TaskStore;
 class AudioLevelStore;
+class PinnedAppsStore;
+class QuickTogglesStore;
+class FileActions;
+class WindowMover;
 
 struct AppEnvironment {
     // The preferences store, for tiles that keep a preference of their own.
@@ -61,5 +65,11 @@ struct AppEnvironment {
     TaskStore* tasks = nullptr;
     // The microphone level; the first shown audio tile starts it.
     AudioLevelStore* audioLevels = nullptr;
+    // The pinned applications and the system toggles' state.
+    PinnedAppsStore* pinnedApps = nullptr;
+    QuickTogglesStore* quickToggles = nullptr;
+    // What the desktop does with a parked file, and other programs' windows for the snapper.
+    FileActions* fileActions = nullptr;
+    WindowMover* windowMover = nullptr;
     // Later stores join here, one non-owning pointer each, defaulting to nullptr.
 };

@@ -22,6 +22,22 @@ public:
         }
         return false;
     }
+    // The index of the topmost area under `point`, -1 when there is none.
+    int indexAt(const QPointF& point) const
+    {
+        for (int i = int(areas_.size()) - 1; i >= 0; --i)
+            if (areas_.at(i).rect.contains(point))
+                return i;
+        return -1;
+    }
+    // Runs the action of area `i` (nothing for an index out of range).
+    void run(int i) const
+    {
+        if (i < 0 || i >= areas_.size())
+            return;
+        const auto action = areas_.at(i).action; // the action may repaint and clear the list
+        action();
+    }
     int count() const { return int(areas_.size()); }
     QRectF rect(int i) const { return areas_.at(i).rect; }
 

@@ -3,6 +3,7 @@
 #include "Platform/Log.h"
 #include "Widgets/AnalogClockWidget.h"
 #include "Widgets/AudioVisualizerWidget.h"
+#include "Widgets/AppLauncherWidget.h"
 #include "Widgets/BatteryHealthWidget.h"
 #include "Widgets/BatteryWidget.h"
 #include "Widgets/BreathingWidget.h"
@@ -14,11 +15,13 @@
 #include "Widgets/DiceRollerWidget.h"
 #include "Widgets/DiskWidget.h"
 #include "Widgets/EyeCareWidget.h"
+#include "Widgets/FileShelfWidget.h"
 #include "Widgets/GitHubStatusWidget.h"
 #include "Widgets/HydrationWidget.h"
 #include "Widgets/NetworkWidget.h"
 #include "Widgets/PasswordGeneratorWidget.h"
 #include "Widgets/PomodoroWidget.h"
+#include "Widgets/QuickTogglesWidget.h"
 #include "Widgets/ScreenMirrorWidget.h"
 #include "Widgets/SoundMeterWidget.h"
 #include "Widgets/StopwatchWidget.h"
@@ -30,6 +33,7 @@
 #include "Widgets/TimerWidget.h"
 #include "Widgets/UnitConverterWidget.h"
 #include "Widgets/UsageGraphWidget.h"
+#include "Widgets/WindowSnapperWidget.h"
 #include "Widgets/WeatherWidget.h"
 #include "Widgets/WorldClockWidget.h"
 
@@ -74,8 +78,8 @@ const GalleryRow kGallery[] = {
     {"currency", nullptr},
     {"clipboard", nullptr},
     {"audio", [] { return AudioVisualizerWidget::definition(); }},
-    {"launcher", nullptr},
-    {"shelf", nullptr},
+    {"launcher", [] { return AppLauncherWidget::definition(); }},
+    {"shelf", [] { return FileShelfWidget::definition(); }},
     {"shortcuts", nullptr},
     {"timer", [] { return TimerWidget::definition(); }},
     {"stopwatch", [] { return StopwatchWidget::definition(); }},
@@ -85,8 +89,8 @@ const GalleryRow kGallery[] = {
     {"password_generator", [] { return PasswordGeneratorWidget::definition(); }},
     {"calculator", [] { return CalculatorWidget::definition(); }},
     {"pomodoro", [] { return PomodoroWidget::definition(); }},
-    {"quicktoggles", nullptr},
-    {"window_snapper", nullptr},
+    {"quicktoggles", [] { return QuickTogglesWidget::definition(); }},
+    {"window_snapper", [] { return WindowSnapperWidget::definition(); }},
     {"task_checklist", [] { return TaskChecklistWidget::definition(); }},
     {"breathing", [] { return BreathingWidget::definition(); }},
     {"eye_care", [] { return EyeCareWidget::definition(); }},

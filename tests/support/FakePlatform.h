@@ -16,6 +16,7 @@
 #include "support/SensorFakes.h"
 #include "support/StatusFakes.h"
 #include "support/SystemFakes.h"
+#include "support/ToolFakes.h"
 
 #include <QPointer>
 #include <memory>
@@ -87,6 +88,10 @@ struct FakePlatform {
     std::shared_ptr<FakeOutputVolumeSource> volume = std::make_shared<FakeOutputVolumeSource>();
     std::shared_ptr<FakeBacklight> backlight = std::make_shared<FakeBacklight>(); // none
     std::shared_ptr<FakeAudioInput> audioInput = std::make_shared<FakeAudioInput>();
+    std::shared_ptr<FakeFileActions> fileActions = std::make_shared<FakeFileActions>();
+    std::shared_ptr<FakeDesktopEntries> desktopEntries = std::make_shared<FakeDesktopEntries>();
+    std::shared_ptr<FakeSystemSwitches> switches = std::make_shared<FakeSystemSwitches>();
+    std::shared_ptr<FakeWindowMover> windowMover = std::make_shared<FakeWindowMover>();
 
     PlatformServices services()
     {
@@ -114,6 +119,10 @@ struct FakePlatform {
         s.volume = volume;
         s.backlight = backlight;
         s.audioInput = audioInput;
+        s.fileActions = fileActions;
+        s.desktopEntries = desktopEntries;
+        s.switches = switches;
+        s.windowMover = windowMover;
         return s;
     }
 

@@ -1,0 +1,292 @@
+#include "Platform/SystemSwitches.h"
+
+#include "Platform/Log.h"
+#include "Platform/SessionBus.h"
+#include "Platform/Trash.h"
+
+#include <QCoreApplication>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QElapsedTimer>
+#include <QMetaObject>
+#include <QPointer>
+#include <QThreadPool>
+
+#include <pulse/context.h>
+#include <pulse/introspect.h>
+#include <pulse/mainloop.h>
+
+#pragma push_macro("signals")
+#undef signals
+#include <gio/gio.h>
+#pragma pop_macro("signals")
+
+namespace {
+
+const Logger& togglesLog()
+{
+    static const Logger log(QStringLiteral("Toggles"));
+    return log;
+}
+
+// Runs `work` on a worker thread and hands its result to `deliver` on the main thread, provided
+// `context` still lives then.
+template <typename Result>
+void inBackground(QObject* context, std::function<Result()> work, std::function<void(Result)> deliver)
+{
+    QPointer<QObject> guard(context);
+    QThreadPool::globalInstance()->start([guard, work = std::move(work), deliver = std::move(deliver)]() mutable {
+        Result result = work();
+        QObject* app = QCoreApplication::instance();
+        if (!app)
+            return;
+        QMetaObject::invokeMethod(
+            app,
+            [guard, result, deliver = std::move(deliver)] {
+                if (guard)
+                    deliver(result);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+// One short connection to the sound server on the calling (worker) thread: reads the default
+// output's mute flag, after setting it first when `set` holds a value. nullopt when there is no
+// server, no output or no answer within two seconds.
+std::optional<bool> pulseOutputMute(std::optional<bool> set)
+{
+    struct Op {
+        std::optional<bool> muted;
+        bool done = false;
+        bool setOk = true;
+    } op;
+    pa_mainloop* loop = pa_mainloop_new();
+    if (!loop)
+        return std::nullopt;
+    pa_context* context = pa_context_new(pa_mainloop_get_api(loop), "Ridgelark");
+    std::optional<bool> result;
+    if (context && pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0) {
+        QElapsedTimer clock;
+        clock.start();
+        const auto spin = [&](const std::function<bool()>& until) {
+            while (!until() && clock.elapsed() < 2000) {
+                if (pa_mainloop_prepare(loop, 100 * 1000) < 0 || pa_mainloop_poll(loop) < 0
+                    || pa_mainloop_dispatch(loop) < 0)
+                    return false;
+            }
+            return until();
+        };
+        const auto ready = [&] {
+            const pa_context_state_t s = pa_context_get_state(context);
+            return s == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(s);
+        };
+        if (spin(ready) && pa_context_get_state(context) == PA_CONTEXT_READY) {
+            if (set) {
+                op.done = false;
+                pa_operation* o = pa_context_set_sink_mute_by_name(
+                    context, "@DEFAULT_SINK@", *set ? 1 : 0,
+                    [](pa_context*, int success, void* data) {
+                        auto* me = static_cast<Op*>(data);
+                        me->setOk = success != 0;
+                        me->done = true;
+                    },
+                    &op);
+                if (o)
+                    pa_operation_unref(o);
+                if (!o || !spin([&] { return op.done; }))
+                    op.setOk = false;
+            }
+            if (op.setOk) {
+                op.done = false;
+                pa_operation* o = pa_context_get_sink_info_by_name(
+                    context, "@DEFAULT_SINK@",
+                    [](pa_context*, const pa_sink_info* info, int eol, void* data) {
+                        auto* me = static_cast<Op*>(data);
+                        if (eol != 0) {
+                            me->done = true;
+                            return;
+                        }
+                        if (info)
+                            me->muted = info->mute != 0;
+                    },
+                    &op);
+                if (o)
+                    pa_operation_unref(o);
+                if (o && spin([&] { return op.done; }))
+                    result = op.muted;
+            }
+        }
+        pa_context_disconnect(context);
+    }
+    if (context)
+        pa_context_unref(context);
+    pa_mainloop_free(loop);
+    // A failed write reports no reading, so the caller knows the state did not change.
+    if (set && !op.setOk)
+        return std::nullopt;
+    return result;
+}
+
+// The desktop interface settings, when their schema is installed and knows the colour scheme.
+GSettings* interfaceSettings()
+{
+    static GSettings* settings = [] () -> GSettings* {
+        GSettingsSchemaSource* source = g_settings_schema_source_get_default();
+        if (!source)
+            return nullptr;
+        GSettingsSchema* schema = g_settings_schema_source_lookup(source, "org.gnome.desktop.interface", TRUE);
+        if (!schema)
+            return nullptr;
+        const bool known = g_settings_schema_has_key(schema, "color-scheme");
+        g_settings_schema_unref(schema);
+        return known ? g_settings_new("org.gnome.desktop.interface") : nullptr;
+    }();
+    return settings;
+}
+
+std::optional<bool> settingsDark()
+{
+    GSettings* settings = interfaceSettings();
+    if (!settings)
+        return std::nullopt;
+    gchar* scheme = g_settings_get_string(settings, "color-scheme");
+    const bool dark = scheme && g_strcmp0(scheme, "prefer-dark") == 0;
+    g_free(scheme);
+    return dark;
+}
+
+class DesktopSystemSwitches final : public SystemSwitches {
+public:
+    explicit DesktopSystemSwitches(std::function<std::optional<QDBusConnection>()> bus) : bus_(std::move(bus)) {}
+
+    void holdDisplayAwake(const QString& reason, QObject* context, Held held) override
+    {
+        auto bus = bus_();
+        if (!bus) {
+            later(context, [held] { held(std::nullopt); });
+            return;
+        }
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.ScreenSaver"), QStringLiteral("/org/freedesktop/ScreenSaver"),
+            QStringLiteral("org.freedesktop.ScreenSaver"), QStringLiteral("Inhibit"));
+        call << QStringLiteral("Ridgelark") << reason;
+        watch(bus->asyncCall(call, 5000), context, [held](const QDBusMessage& reply) {
+            if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
+                held(reply.arguments().first().toUInt());
+            else {
+                togglesLog().error(QStringLiteral("The screen saver did not take the inhibition: %1").arg(reply.errorMessage()));
+                held(std::nullopt);
+            }
+        });
+    }
+
+    void releaseDisplay(quint32 cookie) override
+    {
+        auto bus = bus_();
+        if (!bus)
+            return;
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.ScreenSaver"), QStringLiteral("/org/freedesktop/ScreenSaver"),
+            QStringLiteral("org.freedesktop.ScreenSaver"), QStringLiteral("UnInhibit"));
+        call << cookie;
+        bus->asyncCall(call, 5000);
+    }
+
+    bool darkModeWritable() override { return interfaceSettings() != nullptr; }
+
+    void readDarkMode(QObject* context, Reading reading) override
+    {
+        auto bus = bus_();
+        if (!bus) {
+            const std::optional<bool> dark = settingsDark();
+            later(context, [reading, dark] { reading(dark); });
+            return;
+        }
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.portal.Desktop"), QStringLiteral("/org/freedesktop/portal/desktop"),
+            QStringLiteral("org.freedesktop.portal.Settings"), QStringLiteral("Read"));
+        call << QStringLiteral("org.freedesktop.appearance") << QStringLiteral("color-scheme");
+        watch(bus->asyncCall(call, 3000), context, [reading](const QDBusMessage& reply) {
+            if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {
+                // 1 prefers dark, 2 prefers light, 0 states no wish.
+                bool ok = false;
+                const uint scheme = SessionBus::unwrap(reply.arguments().first()).toUInt(&ok);
+                if (ok) {
+                    reading(scheme == 1);
+                    return;
+                }
+            }
+            reading(settingsDark()); // no portal: the setting itself
+        });
+    }
+
+    void setDarkMode(bool dark, QObject* context, Done done) override
+    {
+        GSettings* settings = interfaceSettings();
+        bool ok = false;
+        if (settings) {
+            ok = g_settings_set_string(settings, "color-scheme", dark ? "prefer-dark" : "default");
+            g_settings_sync();
+        }
+        later(context, [done, ok] { done(ok); });
+    }
+
+    void readMuted(QObject* context, Reading reading) override
+    {
+        inBackground<std::optional<bool>>(context, [] { return pulseOutputMute(std::nullopt); }, std::move(reading));
+    }
+
+    void setMuted(bool muted, QObject* context, Done done) override
+    {
+        inBackground<bool>(context, [muted] { return pulseOutputMute(muted) == muted; }, std::move(done));
+    }
+
+    void emptyTrash(QObject* context, Done done) override
+    {
+        const QString root = Trash::homeTrash();
+        inBackground<bool>(
+            context,
+            [root] {
+                QString error;
+                const bool ok = Trash::empty(root, &error);
+                if (!ok)
+                    togglesLog().error(QStringLiteral("Emptying the trash failed: %1").arg(error));
+                return ok;
+            },
+            std::move(done));
+    }
+
+private:
+    std::function<std::optional<QDBusConnection>()> bus_;
+
+    static void later(QObject* context, std::function<void()> fn)
+    {
+        QMetaObject::invokeMethod(context, std::move(fn), Qt::QueuedConnection);
+    }
+
+    static void watch(const QDBusPendingCall& pending, QObject* context, std::function<void(const QDBusMessage&)> fn)
+    {
+        auto* watcher = new QDBusPendingCallWatcher(pending, context);
+        QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context, [watcher, fn] {
+            watcher->deleteLater();
+            fn(watcher->reply());
+        });
+    }
+};
+
+} // namespace
+
+std::unique_ptr<SystemSwitches> SystemSwitches::system()
+{
+    return std::make_unique<DesktopSystemSwitches>([] { return SessionBus::connection(); });
+}
+
+std::unique_ptr<SystemSwitches> SystemSwitches::overBus(const QDBusConnection& bus)
+{
+    return std::make_unique<DesktopSystemSwitches>([bus]() -> std::optional<QDBusConnection> {
+        if (!bus.isConnected())
+            return std::nullopt;
+        return bus;
+    });
+}
