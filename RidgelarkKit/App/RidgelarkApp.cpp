@@ -4,6 +4,7 @@
 #include "Theme/AppearanceSettings.h"
 #include "Debug/DebugFlags.h"
 #include "Debug/WidgetRenderHarness.h"
+#include "Platform/AudioInput.h"
 #include "Platform/Log.h"
 #include "Platform/PlatformServices.h"
 
@@ -15,6 +16,7 @@
 #include <QTimer>
 #include <cstdio>
 #include <cstring>
+#include <unistd.h>
 
 const char* RidgelarkApp::versionString()
 {
@@ -61,5 +63,13 @@ int RidgelarkApp::run(int argc, char** argv)
     lock.listen();
     const int status = app.exec();
     lock.stopListening(); // its socket notifier goes before the application object
+    // The audio backend's threads may still be dispatching while the application and the static
+    // objects are torn down, which crashes now and then on the way out. Once it was loaded, the
+    // process leaves here (everything it keeps is saved as it changes).
+    if (AudioInput::backendLoaded()) {
+        std::fflush(stdout);
+        std::fflush(stderr);
+        ::_exit(status);
+    }
     return status;
 }

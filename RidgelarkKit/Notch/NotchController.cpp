@@ -14,7 +14,9 @@
 #include "Services/AppSettings.h"
 #include "Services/LoginItemService.h"
 #include "Services/ShelfStore.h"
+#include "Services/SystemBrightnessMonitor.h"
 #include "Services/SystemHistoryStore.h"
+#include "Services/SystemVolumeMonitor.h"
 #include "Services/UpdateService.h"
 #include "Theme/ThemeStore.h"
 #include "Notch/NotchEnvironment.h"
@@ -157,7 +159,15 @@ void NotchController::subscribe()
     connect(stores_.viewModel.get(), &NotchViewModel::isPinnedChanged, this, [this] { updateHoverPoll(); });
     connect(stores_.viewModel.get(), &NotchViewModel::hudTypeChanged, this, [this] { later([this] { hudTypeChanged(); }); });
     connect(stores_.viewModel.get(), &NotchViewModel::onboardingCompletedChanged, this, resizeLater);
-    // volume and brightness changes raise the heads-up display here once their monitors exist
+    // Volume and brightness changes made after this point raise the heads-up display (it shows
+    // only while collapsed). The values held now were there before: they raise nothing, and
+    // neither does the volume found when the sound server is reached.
+    connect(stores_.volumeMonitor.get(), &SystemVolumeMonitor::volumeChanged, this, [this] {
+        if (!stores_.volumeMonitor->isInitialReading())
+            triggerHUD(HUDType::volume(stores_.volumeMonitor->volume()));
+    });
+    connect(stores_.brightnessMonitor.get(), &SystemBrightnessMonitor::brightnessChanged, this,
+            [this] { triggerHUD(HUDType::brightness(stores_.brightnessMonitor->brightness())); });
 }
 
 void NotchController::later(std::function<void()> work)

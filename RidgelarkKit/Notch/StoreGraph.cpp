@@ -5,6 +5,7 @@
 #include "Platform/UserDefaults.h"
 #include "Services/AppPaths.h"
 #include "Services/AppSettings.h"
+#include "Services/AudioLevelStore.h"
 #include "Services/CalendarEventsStore.h"
 #include "Services/ClipboardStore.h"
 #include "Services/RemindersStore.h"
@@ -22,7 +23,9 @@
 #include "Services/StopwatchStore.h"
 #include "Services/SunMoonStore.h"
 #include "Services/SystemHistoryStore.h"
+#include "Services/SystemBrightnessMonitor.h"
 #include "Services/SystemStatusMonitor.h"
+#include "Services/SystemVolumeMonitor.h"
 #include "Services/TaskStore.h"
 #include "Services/TemperatureService.h"
 #include "Services/TimerStore.h"
@@ -59,7 +62,8 @@ StoreGraph::StoreGraph(const PlatformServices& services) : platform(services)
     shortcuts = std::make_unique<ShortcutsStore>(file("shortcuts.json"), file("shortcuts"), platform.shortcutRunner);
     clipboard = std::make_unique<ClipboardStore>(platform.clipboard);
     calendarEvents = std::make_unique<CalendarEventsStore>(defaults, platform.calendar, *platform.wallClock);
-    // audio joins here
+    // The microphone level: nothing opens before a visible tile asks.
+    audioLevels = std::make_unique<AudioLevelStore>(defaults, platform.audioInput);
     weather = std::make_unique<WeatherStore>(defaults); // reads its saved place; loads only when a tile asks
     reminders = std::make_unique<RemindersStore>(defaults, platform.calendar, *platform.wallClock);
     stocks = std::make_unique<StocksStore>(defaults); // reads its saved symbols; loads only when a tile asks
@@ -75,7 +79,9 @@ StoreGraph::StoreGraph(const PlatformServices& services) : platform(services)
     currency = std::make_unique<CurrencyStore>(defaults);
     // The updater reads its two settings; it checks nothing until asked.
     update = std::make_unique<UpdateService>(defaults, *platform.wallClock, platform.processImage);
-    // the volume and brightness monitors join here
+    // The volume and brightness monitors feed the heads-up display; the controller follows them.
+    volumeMonitor = std::make_unique<SystemVolumeMonitor>(platform.volume);
+    brightnessMonitor = std::make_unique<SystemBrightnessMonitor>(platform.backlight);
     statusMonitor = std::make_unique<SystemStatusMonitor>(
         SystemStatusMonitor::Sources{platform.microphone, platform.doNotDisturb});
     // The habit and task lists read nothing until their first tile opens them.
@@ -122,6 +128,7 @@ NotchEnvironment StoreGraph::environment() const
     env.notes = notes.get();
     env.shortcuts = shortcuts.get();
     env.clipboard = clipboard.get();
+    env.audioLevels = audioLevels.get();
     env.pinnedApps = pinnedApps.get();
     env.quickToggles = quickToggles.get();
     env.fileActions = platform.fileActions.get();

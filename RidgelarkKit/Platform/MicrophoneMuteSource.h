@@ -4,6 +4,8 @@
 #include <functional>
 #include <memory>
 
+class SoundServerConnection;
+
 class MicrophoneMuteSource : public QObject {
     Q_OBJECT
 public:
@@ -18,8 +20,9 @@ public:
     // Stops handing readings to the function given to start().
     void detach() { changed_ = nullptr; }
 
-    // The sound server's source: libpulse, which PipeWire serves through pipewire-pulse.
-    static std::unique_ptr<MicrophoneMuteSource> system();
+    // The sound server's source: libpulse, which PipeWire serves through pipewire-pulse, on the
+    // given shared connection (a connection of its own when none is given).
+    static std::unique_ptr<MicrophoneMuteSource> system(std::shared_ptr<SoundServerConnection> server = nullptr);
 
 protected:
     virtual void begin() = 0;

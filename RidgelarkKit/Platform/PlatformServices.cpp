@@ -1,6 +1,8 @@
 #include "Platform/PlatformServices.h"
 
 #include "Platform/ArtworkFetcher.h"
+#include "Platform/AudioInput.h"
+#include "Platform/Backlight.h"
 #include "Platform/CalendarSource.h"
 #include "Platform/Clipboard.h"
 #include "Platform/Compositor.h"
@@ -13,6 +15,8 @@
 #include "Platform/MachineIdentity.h"
 #include "Platform/MediaPlayers.h"
 #include "Platform/MicrophoneMuteSource.h"
+#include "Platform/OutputVolumeSource.h"
+#include "Platform/SoundServer.h"
 #include "Platform/Pointer.h"
 #include "Platform/PowerSupplies.h"
 #include "Platform/ProcessImage.h"
@@ -45,7 +49,10 @@ PlatformServices PlatformServices::system()
     s.pointer = unowned(PointerSource::system());
     s.windows = unowned(WindowList::application());
     s.scheduler = unowned(Scheduler::main());
-    s.microphone = MicrophoneMuteSource::system();
+    // One connection to the sound server for the mute flag and the volume.
+    const auto soundServer = std::make_shared<SoundServerConnection>();
+    s.microphone = MicrophoneMuteSource::system(soundServer);
+    s.volume = OutputVolumeSource::system(soundServer);
     s.doNotDisturb = DoNotDisturbSource::system();
     s.loginItems = std::make_shared<XdgAutostartLoginItem>();
     s.cameras = CameraSystem::system();
@@ -65,6 +72,8 @@ PlatformServices PlatformServices::system()
     s.artwork = ArtworkFetcher::system();
     s.clipboard = Clipboard::system();
     s.shortcutRunner = ShortcutRunner::system();
+    s.backlight = BacklightSource::sysfs();
+    s.audioInput = AudioInput::system();
     s.fileActions = FileActions::system();
     s.desktopEntries = DesktopEntries::system();
     s.switches = SystemSwitches::system();

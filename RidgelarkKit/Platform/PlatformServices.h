@@ -8,6 +8,8 @@
 class CalendarSource;
 class ArtworkFetcher;
 class Clipboard;
+class AudioInput;
+class BacklightSource;
 class Compositor;
 class DesktopEntries;
 class DesktopPreferences;
@@ -18,6 +20,7 @@ class LoginItemBackend;
 class MediaPlayers;
 class MachineIdentitySource;
 class MicrophoneMuteSource;
+class OutputVolumeSource;
 class PointerSource;
 class PowerSupplySource;
 class ProcessImage;
@@ -70,6 +73,11 @@ struct PlatformServices {
     // The clipboard, and the starter of the user's shortcut scripts.
     std::shared_ptr<Clipboard> clipboard;
     std::shared_ptr<ShortcutRunner> shortcutRunner;
+    // The output volume (on the same sound-server connection as the microphone's mute flag), the
+    // display's backlight and the microphone's samples.
+    std::shared_ptr<OutputVolumeSource> volume;
+    std::shared_ptr<BacklightSource> backlight;
+    std::shared_ptr<AudioInput> audioInput;
     // The shelf's file actions, application entries, the system toggles' switches and other
     // programs' windows for the snapper. None connects to anything until used.
     std::shared_ptr<FileActions> fileActions;

@@ -33,6 +33,7 @@ class MediaController;
 class NotesStore;
 class ShortcutsStore;
 class ClipboardStore;
+class AudioLevelStore;
 class PinnedAppsStore;
 class QuickTogglesStore;
 class FileActions;
@@ -80,6 +81,8 @@ struct AppEnvironment {
     NotesStore* notes = nullptr;
     ShortcutsStore* shortcuts = nullptr;
     ClipboardStore* clipboard = nullptr;
+    // The microphone level; the first shown audio tile starts it.
+    AudioLevelStore* audioLevels = nullptr;
     // The pinned applications and the system toggles' state.
     PinnedAppsStore* pinnedApps = nullptr;
     QuickTogglesStore* quickToggles = nullptr;

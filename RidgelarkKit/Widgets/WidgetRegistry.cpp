@@ -2,6 +2,7 @@
 
 #include "Platform/Log.h"
 #include "Widgets/AnalogClockWidget.h"
+#include "Widgets/AudioVisualizerWidget.h"
 #include "Widgets/AppLauncherWidget.h"
 #include "Widgets/BatteryHealthWidget.h"
 #include "Widgets/BatteryWidget.h"
@@ -31,6 +32,7 @@
 #include "Widgets/RemindersWidget.h"
 #include "Widgets/ScreenMirrorWidget.h"
 #include "Widgets/ShortcutsWidget.h"
+#include "Widgets/SoundMeterWidget.h"
 #include "Widgets/StocksWidget.h"
 #include "Widgets/StopwatchWidget.h"
 #include "Widgets/SunMoonWidget.h"
@@ -85,7 +87,7 @@ const GalleryRow kGallery[] = {
     {"crypto", [] { return CryptoWidget::definition(); }},
     {"currency", [] { return CurrencyWidget::definition(); }},
     {"clipboard", [] { return ClipboardWidget::definition(); }},
-    {"audio", nullptr},
+    {"audio", [] { return AudioVisualizerWidget::definition(); }},
     {"launcher", [] { return AppLauncherWidget::definition(); }},
     {"shelf", [] { return FileShelfWidget::definition(); }},
     {"shortcuts", [] { return ShortcutsWidget::definition(); }},
@@ -104,7 +106,7 @@ const GalleryRow kGallery[] = {
     {"eye_care", [] { return EyeCareWidget::definition(); }},
     {"hydration", [] { return HydrationWidget::definition(); }},
     {"mirror", [] { return ScreenMirrorWidget::definition(); }},
-    {"sound_meter", nullptr},
+    {"sound_meter", [] { return SoundMeterWidget::definition(); }},
     {"dice", [] { return DiceRollerWidget::definition(); }},
     {"unit_converter", [] { return UnitConverterWidget::definition(); }},
     {"github", [] { return GitHubStatusWidget::definition(); }},

@@ -8,6 +8,7 @@
 #include "Platform/LoginItemBackend.h"
 #include "Platform/PlatformServices.h"
 #include "Platform/UserDefaults.h"
+#include "support/AudioFakes.h"
 #include "support/FakeCalendarSource.h"
 #include "support/FakeCamera.h"
 #include "support/FakeProcessImage.h"
@@ -93,6 +94,9 @@ struct FakePlatform {
     std::shared_ptr<FakeArtworkFetcher> artwork = std::make_shared<FakeArtworkFetcher>();
     std::shared_ptr<FakeClipboard> clipboard = std::make_shared<FakeClipboard>();
     std::shared_ptr<FakeShortcutRunner> shortcutRunner = std::make_shared<FakeShortcutRunner>();
+    std::shared_ptr<FakeOutputVolumeSource> volume = std::make_shared<FakeOutputVolumeSource>();
+    std::shared_ptr<FakeBacklight> backlight = std::make_shared<FakeBacklight>(); // none
+    std::shared_ptr<FakeAudioInput> audioInput = std::make_shared<FakeAudioInput>();
     std::shared_ptr<FakeFileActions> fileActions = std::make_shared<FakeFileActions>();
     std::shared_ptr<FakeDesktopEntries> desktopEntries = std::make_shared<FakeDesktopEntries>();
     std::shared_ptr<FakeSystemSwitches> switches = std::make_shared<FakeSystemSwitches>();
@@ -127,6 +131,9 @@ struct FakePlatform {
         s.artwork = artwork;
         s.clipboard = clipboard;
         s.shortcutRunner = shortcutRunner;
+        s.volume = volume;
+        s.backlight = backlight;
+        s.audioInput = audioInput;
         s.fileActions = fileActions;
         s.desktopEntries = desktopEntries;
         s.switches = switches;

@@ -31,13 +31,49 @@ private:
 // The server, with the given modules loaded (e.g. "module-null-sink sink_name=out").
 class PrivateSoundServer {
 public:
-    explicit PrivateSoundServer(const QStringList& modules)
+    explicit PrivateSoundServer(const QStringList& modules) : modules_(modules)
     {
-        const QString server = QStandardPaths::findExecutable("pulseaudio");
+        server_ = QStandardPaths::findExecutable("pulseaudio");
         pactl_ = QStandardPaths::findExecutable("pactl");
-        if (server.isEmpty() || pactl_.isEmpty() || !dir_.isValid())
+        if (server_.isEmpty() || pactl_.isEmpty() || !dir_.isValid())
             return;
         socket = dir_.filePath("native");
+        ready = launch();
+    }
+    ~PrivateSoundServer() { stop(); }
+    // Ends the server (its clients lose their connection) and starts it again on the same socket.
+    void stop()
+    {
+        process_.kill();
+        process_.waitForFinished(3000);
+        ready = false;
+    }
+    bool restart()
+    {
+        stop();
+        ready = launch();
+        return ready;
+    }
+    bool ctl(const QStringList& args, QString* output = nullptr)
+    {
+        QProcess p;
+        auto env = QProcessEnvironment::systemEnvironment();
+        env.insert("PULSE_SERVER", "unix:" + socket);
+        p.setProcessEnvironment(env);
+        p.start(pactl_, args);
+        const bool ok = p.waitForFinished(3000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+        if (output)
+            *output = QString::fromUtf8(p.readAllStandardOutput());
+        return ok;
+    }
+    bool ready = false;
+    QString socket;
+
+private:
+    bool launch()
+    {
+        if (server_.isEmpty())
+            return false;
         auto env = QProcessEnvironment::systemEnvironment();
         env.insert("HOME", dir_.path());
         env.insert("XDG_RUNTIME_DIR", dir_.path());
@@ -46,35 +82,19 @@ public:
         process_.setProcessEnvironment(env);
         QStringList args{"-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
                          "-L", "module-native-protocol-unix auth-anonymous=1 socket=" + socket};
-        for (const QString& module : modules)
+        for (const QString& module : modules_)
             args << "-L" << module;
-        process_.start(server, args);
+        process_.start(server_, args);
         if (!process_.waitForStarted(3000))
-            return;
+            return false;
         QElapsedTimer t;
         t.start();
         while (t.elapsed() < 5000 && !ctl({"info"}))
             QThread::msleep(50);
-        ready = ctl({"info"});
+        return ctl({"info"});
     }
-    ~PrivateSoundServer()
-    {
-        process_.kill();
-        process_.waitForFinished(3000);
-    }
-    bool ctl(const QStringList& args)
-    {
-        QProcess p;
-        auto env = QProcessEnvironment::systemEnvironment();
-        env.insert("PULSE_SERVER", "unix:" + socket);
-        p.setProcessEnvironment(env);
-        p.start(pactl_, args);
-        return p.waitForFinished(3000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-    }
-    bool ready = false;
-    QString socket;
-
-private:
+    QStringList modules_;
+    QString server_;
     QTemporaryDir dir_;
     QString pactl_;
     QProcess process_;

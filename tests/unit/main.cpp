@@ -1,12 +1,22 @@
+#include "Platform/AudioInput.h"
 #include "support/TestEnvironment.h"
 
 #include <QApplication>
+#include <cstdio>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
     TestEnvironment::prepare();
     QApplication app(argc, argv);
-    return RUN_ALL_TESTS();
+    const int status = RUN_ALL_TESTS();
+    // See app/main.cpp: a loaded audio backend must not see the static teardown.
+    if (AudioInput::backendLoaded()) {
+        std::fflush(stdout);
+        std::fflush(stderr);
+        ::_exit(status);
+    }
+    return status;
 }

@@ -398,3 +398,42 @@ TEST_F(ControllerTest, ShowingThePanelStartsTheDueUpdateCheckLater)
     ASSERT_TRUE(waitUntil([&] { return c.updateService()->state().phase == UpdateService::Phase::upToDate; }));
     EXPECT_EQ(server.requestCount("/api/update"), 1);
 }
+
+TEST_F(ControllerTest, VolumeAndBrightnessChangesShowTheHeadsUpDisplayOnlyWhileCollapsed)
+{
+    platform.backlight->hasDevice = true;
+    platform.backlight->value = 0.7;
+    auto& c = make();
+    // The values found at start (the backlight at once, the volume when the server answers)
+    // show nothing.
+    platform.volume->report(0.4f, true);
+    flush();
+    EXPECT_FALSE(c.viewModel()->hudType().has_value());
+
+    platform.volume->report(0.5f);
+    flush(); // the reading's hop to the main thread
+    flush(); // the panel's resize
+    EXPECT_EQ(c.viewModel()->hudType(), HUDType::volume(0.5));
+    EXPECT_EQ(c.panel()->frameGlobal().height(), 68);
+    platform.backlight->change(0.2);
+    flush();
+    EXPECT_EQ(c.viewModel()->hudType(), HUDType::brightness(0.2));
+    step(1.5);
+    EXPECT_FALSE(c.viewModel()->hudType().has_value());
+    EXPECT_EQ(c.panel()->frameGlobal().height(), 32);
+
+    // A second change raises it again; a server that comes back raises nothing.
+    platform.volume->report(0.75f);
+    flush();
+    EXPECT_EQ(c.viewModel()->hudType(), HUDType::volume(0.75));
+    step(1.5);
+    platform.volume->report(0.75f, true);
+    flush();
+    EXPECT_FALSE(c.viewModel()->hudType().has_value());
+
+    c.setExpanded(true);
+    platform.volume->report(0.8f);
+    platform.backlight->change(0.9);
+    flush();
+    EXPECT_FALSE(c.viewModel()->hudType().has_value());
+}

@@ -17,7 +17,7 @@ void spinUntil(const std::function<bool()>& done, int ms = 3000)
 
 } // namespace
 
-TEST(MicrophoneMuteSourceTest, NoSoundServerMeansNoReadingAndNoRetry)
+TEST(MicrophoneMuteSourceTest, NoSoundServerMeansNoReading)
 {
     ScopedPulseServerAddress address("unix:/nonexistent/ridgelark-test/native");
     auto source = MicrophoneMuteSource::system();

@@ -1,0 +1,184 @@
+#include "Platform/SoundServer.h"
+
+#include "Platform/Scheduler.h"
+
+#include <pulse/operation.h>
+
+#include <QMetaObject>
+#include <algorithm>
+#include <cmath>
+
+void SoundServerConnection::Follower::track(pa_operation* operation)
+{
+    if (!operation)
+        return;
+    // Finished operations are dropped as new ones come, so the list stays as short as the
+    // number of questions in flight.
+    std::erase_if(operations_, [](pa_operation* o) {
+        if (pa_operation_get_state(o) == PA_OPERATION_RUNNING)
+            return false;
+        pa_operation_unref(o);
+        return true;
+    });
+    operations_.push_back(operation);
+}
+
+void SoundServerConnection::Follower::cancelAll()
+{
+    for (pa_operation* o : operations_) {
+        if (pa_operation_get_state(o) == PA_OPERATION_RUNNING)
+            pa_operation_cancel(o);
+        pa_operation_unref(o);
+    }
+    operations_.clear();
+}
+
+SoundServerConnection::SoundServerConnection(QObject* parent) : QObject(parent)
+{
+    retry_.setSingleShot(true);
+    connect(&retry_, &QTimer::timeout, this, [this] { connectNow(); });
+}
+
+SoundServerConnection::~SoundServerConnection()
+{
+    retry_.stop();
+    disconnectNow();
+    for (Follower* f : followers_)
+        f->cancelAll();
+}
+
+double SoundServerConnection::retryDelay(int failures)
+{
+    const int doublings = std::clamp(failures - 1, 0, 16);
+    return std::min(kFirstRetry * std::ldexp(1.0, doublings), kLongestRetry);
+}
+
+void SoundServerConnection::follow(Follower* follower)
+{
+    if (!follower || std::find(followers_.begin(), followers_.end(), follower) != followers_.end())
+        return;
+    if (loop_) {
+        pa_threaded_mainloop_lock(loop_);
+        followers_.push_back(follower);
+        if (ready_)
+            follower->serverReady(context_);
+        pa_threaded_mainloop_unlock(loop_);
+        return;
+    }
+    followers_.push_back(follower);
+    if (!retry_.isActive())
+        connectNow();
+}
+
+void SoundServerConnection::unfollow(Follower* follower)
+{
+    if (loop_)
+        pa_threaded_mainloop_lock(loop_);
+    std::erase(followers_, follower);
+    if (follower)
+        follower->cancelAll();
+    if (loop_)
+        pa_threaded_mainloop_unlock(loop_);
+    if (followers_.empty()) {
+        // Nobody listens any more: no connection and no further tries.
+        retry_.stop();
+        failures_ = 0;
+        disconnectNow();
+    }
+}
+
+void SoundServerConnection::connectNow()
+{
+    if (loop_ || followers_.empty())
+        return;
+    ++generation_;
+    loop_ = pa_threaded_mainloop_new();
+    if (!loop_) {
+        lost();
+        return;
+    }
+    context_ = pa_context_new(pa_threaded_mainloop_get_api(loop_), "Ridgelark");
+    if (!context_) {
+        lost();
+        return;
+    }
+    pa_context_set_state_callback(context_, &SoundServerConnection::onState, this);
+    pa_context_set_subscribe_callback(context_, &SoundServerConnection::onEvent, this);
+    // No autospawn: a desktop without a sound server is left alone; we only look again later.
+    if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0
+        || pa_threaded_mainloop_start(loop_) < 0)
+        lost();
+}
+
+void SoundServerConnection::disconnectNow()
+{
+    if (!loop_)
+        return;
+    pa_threaded_mainloop_lock(loop_);
+    if (context_) {
+        pa_context_set_state_callback(context_, nullptr, nullptr);
+        pa_context_set_subscribe_callback(context_, nullptr, nullptr);
+        // Cancels every operation still in flight; their callbacks never run.
+        pa_context_disconnect(context_);
+        pa_context_unref(context_);
+        context_ = nullptr;
+    }
+    ready_ = false;
+    pa_threaded_mainloop_unlock(loop_);
+    // Joins the loop's thread (a no-op when it never started), so no callback outlives this.
+    pa_threaded_mainloop_stop(loop_);
+    pa_threaded_mainloop_free(loop_);
+    loop_ = nullptr;
+}
+
+void SoundServerConnection::lost()
+{
+    if (!loop_ && retry_.isActive())
+        return; // this failure was already counted
+    disconnectNow();
+    if (followers_.empty())
+        return;
+    ++failures_;
+    retry_.start(Scheduler::timerMilliseconds(retryDelay(failures_)));
+}
+
+void SoundServerConnection::onState(pa_context* c, void* self)
+{
+    auto* me = static_cast<SoundServerConnection*>(self);
+    switch (pa_context_get_state(c)) {
+    case PA_CONTEXT_READY: {
+        const auto mask = static_cast<pa_subscription_mask_t>(PA_SUBSCRIPTION_MASK_SINK | PA_SUBSCRIPTION_MASK_SOURCE
+                                                              | PA_SUBSCRIPTION_MASK_SERVER);
+        if (pa_operation* op = pa_context_subscribe(c, mask, nullptr, nullptr))
+            pa_operation_unref(op);
+        me->ready_ = true;
+        for (Follower* f : me->followers_)
+            f->serverReady(c);
+        QMetaObject::invokeMethod(me, [me] { me->failures_ = 0; }, Qt::QueuedConnection);
+        break;
+    }
+    case PA_CONTEXT_FAILED:
+    case PA_CONTEXT_TERMINATED:
+        me->ready_ = false;
+        // The loop cannot stop itself from its own thread; the main thread frees it and plans
+        // the next try.
+        QMetaObject::invokeMethod(
+            me,
+            [me, generation = me->generation_] {
+                if (generation == me->generation_) // not a connection made since
+                    me->lost();
+            },
+            Qt::QueuedConnection);
+        break;
+    default: break;
+    }
+}
+
+void SoundServerConnection::onEvent(pa_context* c, pa_subscription_event_type_t type, uint32_t index, void* self)
+{
+    auto* me = static_cast<SoundServerConnection*>(self);
+    const unsigned facility = type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK;
+    const unsigned kind = type & PA_SUBSCRIPTION_EVENT_TYPE_MASK;
+    for (Follower* f : me->followers_)
+        f->serverEvent(c, facility, kind, index);
+}

@@ -1,0 +1,73 @@
+#pragma once
+// One connection to the sound server (libpulse on a threaded main loop; PipeWire serves the same
+// protocol through pipewire-pulse), shared by every source that follows the server: the output
+// volume and the microphone's mute flag ride on one connection and one loop thread.
+//
+// Nothing connects until the first follower arrives. When the server goes away (or is not there
+// yet), the connection tries again after 1 s, then 2, 4, … up to one minute between tries, and
+// every follower hears serverReady() again once it is back.
+#include <QObject>
+#include <QTimer>
+
+#include <pulse/context.h>
+#include <pulse/subscribe.h>
+#include <pulse/thread-mainloop.h>
+
+#include <cstdint>
+#include <vector>
+
+class SoundServerConnection : public QObject {
+    Q_OBJECT
+public:
+    // Something that follows the server. Its callbacks run with the loop's lock held, on the
+    // loop's thread (or, for serverReady() of a follower added to a ready connection, on the
+    // thread that adds it); they must not block and must hand their results to another thread.
+    class Follower {
+    public:
+        virtual ~Follower() = default;
+        // The connection is ready: at first and again after every reconnection.
+        virtual void serverReady(pa_context* context) = 0;
+        // A change event: `facility` and `kind` as libpulse masks them out of the event type.
+        virtual void serverEvent(pa_context* context, unsigned facility, unsigned kind, uint32_t index) = 0;
+
+    protected:
+        // Keeps an operation started in a callback so that it can be cancelled when the follower
+        // leaves (its callback would otherwise reach a follower that is gone). Takes the reference.
+        void track(pa_operation* operation);
+
+    private:
+        friend class SoundServerConnection;
+        void cancelAll();
+        std::vector<pa_operation*> operations_;
+    };
+
+    explicit SoundServerConnection(QObject* parent = nullptr);
+    ~SoundServerConnection() override;
+
+    // Adds a follower (main thread); the first one connects.
+    void follow(Follower* follower);
+    // Removes a follower (main thread). Once this returns, no callback of the connection or of an
+    // operation the follower tracked reaches it.
+    void unfollow(Follower* follower);
+
+    // Waiting times between tries, in seconds.
+    static constexpr double kFirstRetry = 1;
+    static constexpr double kLongestRetry = 60;
+    // The wait after `failures` failed tries in a row (at least one).
+    static double retryDelay(int failures);
+
+private:
+    void connectNow();
+    void disconnectNow();
+    void lost(); // main thread: the context failed or ended
+    static void onState(pa_context* context, void* self);
+    static void onEvent(pa_context* context, pa_subscription_event_type_t type, uint32_t index, void* self);
+
+    pa_threaded_mainloop* loop_ = nullptr;
+    pa_context* context_ = nullptr;
+    std::vector<Follower*> followers_; // changed under the loop's lock while the loop runs
+    bool ready_ = false;                // under the loop's lock
+    int failures_ = 0;                  // main thread
+    int generation_ = 0;                // main thread; counts connections, read by the loop's thread
+    QTimer retry_;
+};

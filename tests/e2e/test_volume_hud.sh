@@ -1,0 +1,138 @@
+#!/usr/bin/env bash
+# Against a private sound server: a volume change made while the panel is collapsed shows the
+# heads-up pill (the speaker symbol, the level bar at the new volume) and grows the panel by 36
+# points until 1.5 s after the last change, twice over; the same change while expanded shows
+# nothing. An audio visualizer tile whose microphone was enabled shows bars that move with the
+# server's sine source.
+source "$(dirname "$0")/lib.sh"
+command -v pulseaudio >/dev/null && command -v pactl >/dev/null ||
+    { echo "SKIP: pulseaudio and pactl are not installed"; exit 0; }
+
+pulseaudio --daemonize=no --exit-idle-time=-1 -n --disable-shm --use-pid-file=no \
+    -L module-native-protocol-unix -L "module-null-sink sink_name=t_null" \
+    -L "module-sine-source source_name=t_sine frequency=440" -L module-always-sink \
+    >"$E2E_TMP/pa.log" 2>&1 </dev/null &
+pa_pid=$!
+trap 'rc=$?; kill "$pa_pid" 2>/dev/null || true; (exit $rc); e2e_cleanup' EXIT
+for _ in $(seq 100); do pactl info >/dev/null 2>&1 && break; sleep 0.05; done
+pactl info >/dev/null 2>&1 || { echo "SKIP: the sound server did not start: $(cat "$E2E_TMP/pa.log")"; exit 0; }
+pactl set-default-sink t_null
+pactl set-default-source t_sine
+pactl set-sink-volume @DEFAULT_SINK@ 100%
+
+e2e_start_x
+mkdir -p "$XDG_DATA_HOME/Ridgelark" "$XDG_CONFIG_HOME/Ridgelark"
+echo '{"ridgelark.onboardingCompleted":{"bool":true},"ridgelark.microphoneConsent":{"bool":true}}' \
+    >"$XDG_CONFIG_HOME/Ridgelark/defaults.json"
+cat >"$XDG_DATA_HOME/Ridgelark/grid.json" <<'JSON'
+{"instances":[{"id":"33333333-3333-3333-3333-333333333333","kind":"audio","size":"wide","order":0,"page":0,"col":0,"row":0}],"pageCount":1}
+JSON
+e2e_start_app RIDGELARK_DEBUG_SIGNALS=1
+e2e_wait_line "Debug signal controls ready"
+win=$(e2e_window)
+xdotool mousemove 960 700
+e2e_wait_geometry "$win" "860 0 200 32"
+# Connecting to the server raises nothing.
+sleep 1
+e2e_wait_geometry "$win" "860 0 200 32" 1
+
+# The pill: 168 x 24 at (16, 38) of the window. Its bar runs from x 48 to 142 (94 points); the
+# fill is level × 94 points of the accent colour on the bar's middle line (y 50).
+pill_check() { # name, expected fill in points
+    local shot
+    shot=$(e2e_screenshot "$1" "$win")
+    convert "$shot" -crop 168x24+16+38 +repage -depth 8 rgb:"$E2E_TMP/$1.rgb"
+    python3 - "$E2E_TMP/$1.rgb" "$2" <<'PY' || fail "pill $1 not as expected"
+import sys
+data = open(sys.argv[1], "rb").read()
+want = float(sys.argv[2])
+def px(x, y):
+    i = (y * 168 + x) * 3
+    return data[i:i + 3]
+sat = lambda c: max(c) - min(c)
+fill = sum(1 for x in range(32, 126) if sat(px(x, 12)) > 60)
+icon = sum(1 for y in range(4, 20) for x in range(10, 24) if sat(px(x, y)) > 60)
+text = sum(1 for y in range(4, 20) for x in range(134, 158) if min(px(x, y)) > 150)
+print(sys.argv[1].rsplit("/", 1)[-1], "fill", fill, "icon", icon, "text", text)
+sys.exit(0 if abs(fill - want) <= 3 and icon >= 8 and text >= 10 else 1)
+PY
+}
+
+for round in 1 2; do
+    pactl set-sink-volume @DEFAULT_SINK@ 50%
+    e2e_wait_geometry "$win" "860 0 200 68"
+    pill_check "pill50-$round" 47
+    # A later change keeps the pill up and moves its bar.
+    pactl set-sink-volume @DEFAULT_SINK@ 80%
+    sleep 0.3
+    pill_check "pill80-$round" 75
+    cmp -s <(convert "$E2E_SHOTS/pill50-$round.png" -crop 14x16+26+42 rgb:-) \
+           <(convert "$E2E_SHOTS/pill80-$round.png" -crop 14x16+26+42 rgb:-) &&
+        fail "the speaker symbol did not change between 50 % and 80 %"
+    # Gone again after the last change (the unit tests hold the exact 1.5 s with a manual clock).
+    e2e_wait_geometry "$win" "860 0 200 32" 4
+done
+
+# Expanded, with the audio tile on its page: the same change shows nothing, and the bars move.
+# A steady sine gives steady levels (and at full scale every bar is full); the source's volume
+# is turned between the two pictures, so the bars must follow it.
+pactl set-source-volume t_sine 46%
+xdotool mousemove 960 150
+kill -USR1 "$E2E_APP_PID"
+e2e_wait_line "EXPANDED frame="
+sleep 1
+read -r _ _ ew eh <<<"$(e2e_geometry "$win")"
+pactl set-sink-volume @DEFAULT_SINK@ 40%
+sleep 0.5
+e2e_wait_geometry "$win" "$ew $eh" 1
+tile=156x70+18+42
+middle_accent() {
+    convert "$E2E_SHOTS/$1.png" -crop 156x1+18+79 +repage -depth 8 rgb:- | python3 -c '
+import sys
+d = sys.stdin.buffer.read()
+print(sum(1 for i in range(0, len(d), 3) if max(d[i:i+3]) - min(d[i:i+3]) > 60))'
+}
+for _ in $(seq 40); do
+    e2e_screenshot bars1 "$win" >/dev/null
+    [ "$(middle_accent bars1)" -gt 60 ] && break
+    sleep 0.25
+done
+a=$(convert "$E2E_SHOTS/bars1.png" -crop $tile +repage -format '%#' info:)
+pactl set-source-volume t_sine 25%
+# The server hands recorded sound over with some delay: look again for a few seconds.
+moved=no
+for _ in $(seq 20); do
+    sleep 0.25
+    e2e_screenshot bars2 "$win" >/dev/null
+    b=$(convert "$E2E_SHOTS/bars2.png" -crop $tile +repage -format '%#' info:)
+    [ "$a" != "$b" ] && { moved=yes; break; }
+done
+[ $moved = yes ] || fail "the audio tile's bars did not move"
+# Both pictures show bars, not the button: the bars cross the tile's middle line (row 37 of the
+# crop), where the resting look has only the gap between its symbol and its button.
+for shot in bars1 bars2; do
+    n=$(middle_accent $shot)
+    [ "$n" -gt 60 ] || fail "no bars across the audio tile in $shot ($n accent pixels on its middle line)"
+done
+
+# The sound server going away while the tile measures: the program stays, the tile offers its
+# button again.
+kill "$pa_pid"
+wait "$pa_pid" 2>/dev/null || true
+sleep 1
+kill -0 "$E2E_APP_PID" 2>/dev/null || fail "the program ended when the sound server went away"
+rest=no
+for _ in $(seq 12); do
+    e2e_screenshot after-server "$win" >/dev/null
+    [ "$(middle_accent after-server)" -lt 10 ] && { rest=yes; break; }
+    sleep 0.25
+done
+[ $rest = yes ] || fail "the audio tile kept its bars after the sound server went away"
+
+# Collapsing shows no pill for the change made while expanded.
+kill -USR2 "$E2E_APP_PID"
+xdotool mousemove 960 700
+e2e_wait_geometry "$win" "860 0 200 32"
+sleep 0.5
+e2e_wait_geometry "$win" "860 0 200 32" 1
+echo "volume heads-up display and audio tile: ok"

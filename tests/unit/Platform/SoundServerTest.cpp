@@ -1,0 +1,113 @@
+#include "Platform/MicrophoneMuteSource.h"
+#include "Platform/OutputVolumeSource.h"
+#include "Platform/SoundServer.h"
+#include "support/PrivateSoundServer.h"
+
+#include <QCoreApplication>
+#include <QThread>
+#include <QtCore/qtestsupport_core.h>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct VolumeFollower {
+    std::shared_ptr<SoundServerConnection> server = std::make_shared<SoundServerConnection>();
+    std::unique_ptr<OutputVolumeSource> source = OutputVolumeSource::system(server);
+    QList<VolumeReading> readings;
+    VolumeFollower()
+    {
+        source->start([this](VolumeReading r) {
+            EXPECT_EQ(QThread::currentThread(), qApp->thread());
+            readings << r;
+        });
+    }
+    bool waitFor(qsizetype count, int ms = 3000)
+    {
+        return QTest::qWaitFor([&] { return readings.size() >= count; }, ms);
+    }
+};
+
+} // namespace
+
+TEST(SoundServerTest, RetryWaitsDoubleUpToAMinute)
+{
+    const std::pair<int, double> table[] = {{1, 1}, {2, 2}, {3, 4}, {6, 32}, {7, 60}, {40, 60}, {0, 1}};
+    for (auto [failures, seconds] : table)
+        EXPECT_DOUBLE_EQ(SoundServerConnection::retryDelay(failures), seconds) << failures;
+}
+
+TEST(SoundServerTest, VolumeOfTheDefaultOutputAndOnlyWhenItChanges)
+{
+    PrivateSoundServer server({"module-null-sink sink_name=out", "module-null-sink sink_name=phones"});
+    if (!server.ready)
+        GTEST_SKIP() << "no pulseaudio server to run";
+    ScopedPulseServerAddress address(("unix:" + server.socket).toUtf8());
+    ASSERT_TRUE(server.ctl({"set-default-sink", "out"}));
+    ASSERT_TRUE(server.ctl({"set-sink-volume", "phones", "30%"}));
+    VolumeFollower f;
+    ASSERT_TRUE(f.waitFor(1));
+    EXPECT_EQ(f.readings.first(), (VolumeReading{1.0f, true}));
+
+    ASSERT_TRUE(server.ctl({"set-sink-volume", "@DEFAULT_SINK@", "50%"}));
+    ASSERT_TRUE(f.waitFor(2));
+    EXPECT_EQ(f.readings.last(), (VolumeReading{0.5f, false}));
+
+    // Other changes of the sink (mute, the volume of another output) send nothing.
+    ASSERT_TRUE(server.ctl({"set-sink-mute", "out", "1"}));
+    ASSERT_TRUE(server.ctl({"set-sink-volume", "phones", "35%"}));
+    QTest::qWait(300);
+    EXPECT_EQ(f.readings.size(), 2);
+
+    // A new default output with another volume is a change.
+    ASSERT_TRUE(server.ctl({"set-default-sink", "phones"}));
+    ASSERT_TRUE(f.waitFor(3));
+    EXPECT_NEAR(f.readings.last().volume, 0.35f, 0.001f);
+    EXPECT_FALSE(f.readings.last().initial);
+}
+
+TEST(SoundServerTest, MuteAndVolumeShareOneConnectionThatComesBackAfterTheServer)
+{
+    PrivateSoundServer server({"module-null-sink sink_name=out", "module-null-source source_name=mic"});
+    if (!server.ready)
+        GTEST_SKIP() << "no pulseaudio server to run";
+    ScopedPulseServerAddress address(("unix:" + server.socket).toUtf8());
+    VolumeFollower f;
+    auto mute = MicrophoneMuteSource::system(f.server);
+    QList<bool> muted;
+    mute->start([&](bool m) { muted << m; });
+    ASSERT_TRUE(f.waitFor(1));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !muted.isEmpty(); }, 3000));
+    QString clients;
+    ASSERT_TRUE(server.ctl({"list", "clients"}, &clients));
+    EXPECT_EQ(clients.count("application.name = \"Ridgelark\""), 1) << clients.toStdString();
+
+    // The server goes away and comes back: both follow again, on one new connection, and the
+    // first volume is again the one found on connecting.
+    ASSERT_TRUE(server.restart());
+    ASSERT_TRUE(f.waitFor(2, 5000));
+    EXPECT_TRUE(f.readings.last().initial);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return muted.size() >= 2; }, 3000));
+    ASSERT_TRUE(server.ctl({"list", "clients"}, &clients));
+    EXPECT_EQ(clients.count("application.name = \"Ridgelark\""), 1);
+    ASSERT_TRUE(server.ctl({"set-source-mute", "mic", "1"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return muted.last(); }, 3000));
+}
+
+TEST(SoundServerTest, AFollowerThatLeavesHearsNothingMore)
+{
+    PrivateSoundServer server({"module-null-sink sink_name=out"});
+    if (!server.ready)
+        GTEST_SKIP() << "no pulseaudio server to run";
+    ScopedPulseServerAddress address(("unix:" + server.socket).toUtf8());
+    auto connection = std::make_shared<SoundServerConnection>();
+    auto kept = OutputVolumeSource::system(connection);
+    QList<VolumeReading> readings;
+    kept->start([&](VolumeReading r) { readings << r; });
+    for (int i = 0; i < 5; ++i) {
+        // Joining and leaving while questions are in flight must not reach a source that is gone.
+        auto passing = OutputVolumeSource::system(connection);
+        passing->start([](VolumeReading) {});
+        ASSERT_TRUE(server.ctl({"set-sink-volume", "out", QString::number(40 + i) + "%"}));
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !readings.isEmpty() && readings.last().volume > 0.435f; }, 3000));
+}
