@@ -38,11 +38,20 @@ e2e_wait_geometry "$win" "860 0 200 32" 1
 
 # The pill: 168 x 24 at (16, 38) of the window. Its bar runs from x 48 to 142 (94 points); the
 # fill is level × 94 points of the accent colour on the bar's middle line (y 50).
+# The pill slides and fades in (and its bar springs to a new level), so the picture is taken
+# again until it has settled, for up to 3 s.
 pill_check() { # name, expected fill in points
+    local end=$((SECONDS + 3))
+    until pill_matches "$1" "$2"; do
+        [ $SECONDS -lt $end ] || fail "pill $1 not as expected"
+        sleep 0.1
+    done
+}
+pill_matches() { # name, expected fill in points
     local shot
     shot=$(e2e_screenshot "$1" "$win")
     convert "$shot" -crop 168x24+16+38 +repage -depth 8 rgb:"$E2E_TMP/$1.rgb"
-    python3 - "$E2E_TMP/$1.rgb" "$2" <<'PY' || fail "pill $1 not as expected"
+    python3 - "$E2E_TMP/$1.rgb" "$2" <<'PY'
 import sys
 data = open(sys.argv[1], "rb").read()
 want = float(sys.argv[2])
