@@ -77,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FUZZ_CHECK(entry.has_value() == storable);
     if (!entry)
         return 0;
-    FUZZ_CHECK(XdgAutostartLoginItem::statusOfEntry(*entry) == LoginItemStatus::Enabled);
+    FUZZ_CHECK(XdgAutostartLoginItem::statusOfEntry(*entry) == LoginItemStatus::enabled);
     QStringList execLines;
     for (const QByteArray& line : entry->split('\n'))
         if (line.startsWith("Exec="))

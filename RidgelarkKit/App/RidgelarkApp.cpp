@@ -32,7 +32,7 @@ int RidgelarkApp::run(int argc, char** argv)
 
     // One copy per profile: two would stack two panels and overwrite each other's files.
     InstanceLock lock(AppPaths::runtimeFolder(), AppPaths::profileKey());
-    if (lock.acquire() == InstanceLock::State::HeldElsewhere) {
+    if (lock.acquire() == InstanceLock::State::heldElsewhere) {
         const qint64 pid = lock.holderPid();
         const bool answered = lock.requestActivation();
         const QString who = pid > 0 ? QStringLiteral(" (pid %1)").arg(pid) : QString();

@@ -12,10 +12,10 @@ NotchContainerView::NotchContainerView(QWidget* parent) : QWidget(parent)
     setMouseTracking(true);
     connect(&swipes_, &SwipeTracker::swiped, this, [this](SwipeTracker::Direction d) {
         switch (d) {
-        case SwipeTracker::Direction::Left: emit swipedLeft(); break;
-        case SwipeTracker::Direction::Right: emit swipedRight(); break;
-        case SwipeTracker::Direction::Up: emit swipedUp(); break;
-        case SwipeTracker::Direction::Down: emit swipedDown(); break;
+        case SwipeTracker::Direction::left: emit swipedLeft(); break;
+        case SwipeTracker::Direction::right: emit swipedRight(); break;
+        case SwipeTracker::Direction::up: emit swipedUp(); break;
+        case SwipeTracker::Direction::down: emit swipedDown(); break;
         }
     });
 }
@@ -36,12 +36,12 @@ void NotchContainerView::wheelEvent(QWheelEvent* event)
     const QPointF pixel = event->pixelDelta();
     const QPointF angle = QPointF(event->angleDelta()) / 8.0;
     const QPointF delta = pixel.isNull() ? angle : pixel;
-    SwipeTracker::Disposition d = SwipeTracker::Disposition::PassOn;
+    SwipeTracker::Disposition d = SwipeTracker::Disposition::passOn;
     switch (event->phase()) {
-    case Qt::ScrollBegin: d = swipes_.handlePhased(Phase::Began, 0, 0); break;
-    case Qt::ScrollUpdate: d = swipes_.handlePhased(Phase::Changed, delta.x(), delta.y()); break;
-    case Qt::ScrollEnd: d = swipes_.handlePhased(Phase::Ended, 0, 0); break;
-    case Qt::ScrollMomentum: d = swipes_.handlePhased(Phase::Momentum, 0, 0); break;
+    case Qt::ScrollBegin: d = swipes_.handlePhased(Phase::began, 0, 0); break;
+    case Qt::ScrollUpdate: d = swipes_.handlePhased(Phase::changed, delta.x(), delta.y()); break;
+    case Qt::ScrollEnd: d = swipes_.handlePhased(Phase::ended, 0, 0); break;
+    case Qt::ScrollMomentum: d = swipes_.handlePhased(Phase::momentum, 0, 0); break;
     case Qt::NoScrollPhase: {
         // X11 delivers touchpad scrolling without phases: a touchpad (or any device reporting
         // pixel deltas) is segmented into gestures by pauses; a wheel mouse is passed on.
@@ -52,7 +52,7 @@ void NotchContainerView::wheelEvent(QWheelEvent* event)
         break;
     }
     }
-    if (d == SwipeTracker::Disposition::Consumed)
+    if (d == SwipeTracker::Disposition::consumed)
         event->accept();
     else
         QWidget::wheelEvent(event);

@@ -43,7 +43,7 @@ double NotchHUDView::shownLevel(double level)
 
 QString NotchHUDView::iconName(const HUDType& type)
 {
-    if (type.kind == HUDType::Kind::Brightness)
+    if (type.kind == HUDType::Kind::brightness)
         return sym("sun.max.fill");
     const double level = shownLevel(type.level);
     if (level == 0)

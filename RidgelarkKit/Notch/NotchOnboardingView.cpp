@@ -146,10 +146,10 @@ NotchOnboardingView::NotchOnboardingView(const NotchEnvironment& env, QWidget* p
     auto* text = new QVBoxLayout;
     text->setSpacing(8);
     text->setContentsMargins(0, 0, 0, 0);
-    title_ = new ThemedLabel(store, ThemeRole::TextPrimary, Fonts::rounded(16, QFont::Bold), this);
+    title_ = new ThemedLabel(store, ThemeRole::textPrimary, Fonts::rounded(16, QFont::Bold), this);
     title_->setAlignment(Qt::AlignHCenter);
     title_->setWordWrap(true);
-    description_ = new ThemedLabel(store, ThemeRole::TextSecondary, Fonts::system(11), this);
+    description_ = new ThemedLabel(store, ThemeRole::textSecondary, Fonts::system(11), this);
     description_->setAlignment(Qt::AlignHCenter);
     description_->setWordWrap(true);
     description_->setContentsMargins(24, 0, 24, 0);
@@ -164,9 +164,9 @@ NotchOnboardingView::NotchOnboardingView(const NotchEnvironment& env, QWidget* p
     controls->addWidget(dots_);
     auto* buttons = new QHBoxLayout;
     buttons->setContentsMargins(16, 0, 16, 0);
-    left_ = new ThemedButton(store, ThemedButton::Look::Plain, this);
+    left_ = new ThemedButton(store, ThemedButton::Look::plain, this);
     left_->setObjectName(QStringLiteral("onboardingLeft"));
-    right_ = new ThemedButton(store, ThemedButton::Look::Prominent, this);
+    right_ = new ThemedButton(store, ThemedButton::Look::prominent, this);
     right_->setObjectName(QStringLiteral("onboardingRight"));
     buttons->addWidget(left_);
     buttons->addStretch(1);
@@ -230,7 +230,7 @@ void NotchOnboardingView::refresh()
     description_->setText(tr(step.description));
     const bool first = currentStep_ < 1;
     const bool last = currentStep_ >= static_cast<int>(steps().size()) - 1;
-    left_->setLook(first ? ThemedButton::Look::Plain : ThemedButton::Look::Bordered);
+    left_->setLook(first ? ThemedButton::Look::plain : ThemedButton::Look::bordered);
     left_->setText(tr(first ? QStringLiteral("Skip") : QStringLiteral("Back")));
     right_->setText(tr(last ? QStringLiteral("Get Started") : QStringLiteral("Next")));
     left_->updateGeometry();

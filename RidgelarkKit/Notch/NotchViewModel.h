@@ -8,12 +8,12 @@
 
 // What the heads-up display shows: the volume or the brightness, with a level 0…1.
 struct HUDType {
-    enum class Kind { Volume, Brightness };
-    Kind kind = Kind::Volume;
+    enum class Kind { volume, brightness };
+    Kind kind = Kind::volume;
     double level = 0;
 
-    static HUDType volume(double level) { return {Kind::Volume, level}; }
-    static HUDType brightness(double level) { return {Kind::Brightness, level}; }
+    static HUDType volume(double level) { return {Kind::volume, level}; }
+    static HUDType brightness(double level) { return {Kind::brightness, level}; }
     bool operator==(const HUDType&) const = default;
 };
 

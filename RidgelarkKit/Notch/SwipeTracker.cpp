@@ -12,23 +12,23 @@ void SwipeTracker::reset()
 SwipeTracker::Disposition SwipeTracker::handlePhased(Phase phase, double dx, double dy)
 {
     switch (phase) {
-    case Phase::Began:
-    case Phase::Ended:
-    case Phase::Cancelled:
+    case Phase::began:
+    case Phase::ended:
+    case Phase::cancelled:
         reset();
         lastUnphasedMs_.reset();
-        return Disposition::Consumed;
-    case Phase::Changed:
+        return Disposition::consumed;
+    case Phase::changed:
         accumX_ += dx;
         accumY_ += dy;
         if (!fired_)
             evaluate();
-        return Disposition::Consumed;
-    case Phase::None:
-    case Phase::Momentum:
-        return Disposition::PassOn;
+        return Disposition::consumed;
+    case Phase::none:
+    case Phase::momentum:
+        return Disposition::passOn;
     }
-    return Disposition::PassOn;
+    return Disposition::passOn;
 }
 
 SwipeTracker::Disposition SwipeTracker::handleUnphased(double dx, double dy, long long ms)
@@ -36,7 +36,7 @@ SwipeTracker::Disposition SwipeTracker::handleUnphased(double dx, double dy, lon
     if (!lastUnphasedMs_ || ms - *lastUnphasedMs_ > kGesturePauseMs || ms < *lastUnphasedMs_)
         reset();
     lastUnphasedMs_ = ms;
-    return handlePhased(Phase::Changed, dx, dy);
+    return handlePhased(Phase::changed, dx, dy);
 }
 
 void SwipeTracker::evaluate()
@@ -45,9 +45,9 @@ void SwipeTracker::evaluate()
     const double ay = std::fabs(accumY_);
     std::optional<Direction> dir;
     if (ax > kThreshold && ay < ax)
-        dir = accumX_ < 0 ? Direction::Left : Direction::Right;
+        dir = accumX_ < 0 ? Direction::left : Direction::right;
     else if (ay > kThreshold)
-        dir = accumY_ < 0 ? Direction::Up : Direction::Down;
+        dir = accumY_ < 0 ? Direction::up : Direction::down;
     if (!dir)
         return;
     fired_ = true;

@@ -8,13 +8,13 @@
 class SwipeTracker : public QObject {
     Q_OBJECT
 public:
-    enum class Phase { None, Began, Changed, Ended, Cancelled, Momentum };
-    enum class Direction { Left, Right, Up, Down };
+    enum class Phase { none, began, changed, ended, cancelled, momentum };
+    enum class Direction { left, right, up, down };
     static constexpr double kThreshold = 28.0;
     static constexpr long long kGesturePauseMs = 150;
 
     // What to do with an event: consumed by the tracker, or handed on to the base class.
-    enum class Disposition { Consumed, PassOn };
+    enum class Disposition { consumed, passOn };
 
     // A phased event (Began/Changed/Ended/Cancelled; None and Momentum are passed on).
     Disposition handlePhased(Phase phase, double dx, double dy);

@@ -56,26 +56,26 @@ QString InstanceLock::socketPath() const
 InstanceLock::State InstanceLock::acquire()
 {
     if (fd_ >= 0)
-        return State::Held;
+        return State::held;
     const QByteArray path = QFile::encodeName(lockPath());
     const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
     if (fd < 0) {
         lockLog().error(QStringLiteral("Cannot open the instance lock %1: %2").arg(lockPath(), QString::fromLocal8Bit(std::strerror(errno))));
-        return State::Unavailable;
+        return State::unavailable;
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int error = errno;
         ::close(fd);
         if (error == EWOULDBLOCK)
-            return State::HeldElsewhere;
+            return State::heldElsewhere;
         lockLog().error(QStringLiteral("Cannot take the instance lock %1: %2").arg(lockPath(), QString::fromLocal8Bit(std::strerror(error))));
-        return State::Unavailable;
+        return State::unavailable;
     }
     fd_ = fd;
     const QByteArray pid = QByteArray::number(qint64(::getpid())) + '\n';
     if (::ftruncate(fd_, 0) == 0)
         (void)!::pwrite(fd_, pid.constData(), size_t(pid.size()), 0);
-    return State::Held;
+    return State::held;
 }
 
 qint64 InstanceLock::holderPid() const

@@ -12,7 +12,7 @@ class QLocalServer;
 class InstanceLock : public QObject {
     Q_OBJECT
 public:
-    enum class State { Held, HeldElsewhere, Unavailable };
+    enum class State { held, heldElsewhere, unavailable };
 
     // `folder` holds the lock file and the socket (a private per-user folder such as
     // $XDG_RUNTIME_DIR); `profileKey` tells profiles apart (any text; only its hash is used).

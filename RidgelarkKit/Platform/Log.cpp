@@ -36,11 +36,11 @@ bool journalAvailable()
 int journalPriority(LogLevel level)
 {
     switch (level) {
-    case LogLevel::Debug: return 7;
-    case LogLevel::Info: return 6;
-    case LogLevel::Default: return 5;
-    case LogLevel::Error: return 3;
-    case LogLevel::Fault: return 2;
+    case LogLevel::debug: return 7;
+    case LogLevel::info: return 6;
+    case LogLevel::standard: return 5;
+    case LogLevel::error: return 3;
+    case LogLevel::fault: return 2;
     }
     return 5;
 }

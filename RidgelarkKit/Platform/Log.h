@@ -6,12 +6,12 @@
 #include <functional>
 #include <vector>
 
-enum class LogLevel { Debug, Info, Default, Error, Fault };
+enum class LogLevel { debug, info, standard, error, fault };
 
 struct LogRecord {
     QString subsystem;
     QString category;
-    LogLevel level = LogLevel::Default;
+    LogLevel level = LogLevel::standard;
     QString message;
 };
 
@@ -21,11 +21,11 @@ public:
     explicit Logger(QString category) : category_(std::move(category)) {}
     const QString& category() const { return category_; }
     void log(LogLevel level, const QString& message) const;
-    void debug(const QString& m) const { log(LogLevel::Debug, m); }
-    void info(const QString& m) const { log(LogLevel::Info, m); }
-    void notice(const QString& m) const { log(LogLevel::Default, m); }
-    void error(const QString& m) const { log(LogLevel::Error, m); }
-    void fault(const QString& m) const { log(LogLevel::Fault, m); }
+    void debug(const QString& m) const { log(LogLevel::debug, m); }
+    void info(const QString& m) const { log(LogLevel::info, m); }
+    void notice(const QString& m) const { log(LogLevel::standard, m); }
+    void error(const QString& m) const { log(LogLevel::error, m); }
+    void fault(const QString& m) const { log(LogLevel::fault, m); }
 
 private:
     QString category_;

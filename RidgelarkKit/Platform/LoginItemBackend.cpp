@@ -120,8 +120,8 @@ LoginItemStatus XdgAutostartLoginItem::statusOfEntry(const QByteArray& contents)
             switchedOff = isFalse(value);
     }
     if (!sawMainGroup)
-        return LoginItemStatus::Invalid;
-    return hidden || switchedOff ? LoginItemStatus::Disabled : LoginItemStatus::Enabled;
+        return LoginItemStatus::invalid;
+    return hidden || switchedOff ? LoginItemStatus::disabled : LoginItemStatus::enabled;
 }
 
 std::optional<QByteArray> XdgAutostartLoginItem::entryContents(QString* error) const
@@ -156,12 +156,12 @@ LoginItemStatus XdgAutostartLoginItem::status()
     // A fresh look each time: the entry may have been changed from outside since the last one.
     file_ = StoredFile(file_.path());
     if (!QFileInfo::exists(file_.path()) && !QFileInfo(file_.path()).isSymLink())
-        return LoginItemStatus::NotRegistered;
+        return LoginItemStatus::notRegistered;
     const std::optional<QByteArray> contents = file_.read();
     if (!contents)
-        return LoginItemStatus::Invalid; // read() marked it unreadable
+        return LoginItemStatus::invalid; // read() marked it unreadable
     const LoginItemStatus s = statusOfEntry(*contents);
-    if (s == LoginItemStatus::Invalid)
+    if (s == LoginItemStatus::invalid)
         file_.markUnreadable();
     return s;
 }
@@ -181,7 +181,7 @@ bool XdgAutostartLoginItem::unregisterItem(QString* error)
     const QFileInfo info(path);
     if (!info.exists() && !info.isSymLink())
         return true;
-    if (status() == LoginItemStatus::Invalid) {
+    if (status() == LoginItemStatus::invalid) {
         // Not ours to destroy: keep it beside, out of the session's way.
         const std::optional<QString> aside = StoredFile::keepAside(path, error);
         if (!aside)

@@ -9,10 +9,10 @@
 #include <optional>
 
 enum class LoginItemStatus {
-    NotRegistered, // no entry
-    Enabled,       // the entry exists and the session starts it
-    Disabled,      // the entry exists but is switched off (Hidden=true or the GNOME enabled key false)
-    Invalid,       // something is at the entry's place that cannot be read as a desktop entry
+    notRegistered, // no entry
+    enabled,       // the entry exists and the session starts it
+    disabled,      // the entry exists but is switched off (Hidden=true or the GNOME enabled key false)
+    invalid,       // something is at the entry's place that cannot be read as a desktop entry
 };
 
 class LoginItemBackend {

@@ -18,11 +18,11 @@ private:
 int severity(ThermalState s)
 {
     switch (s) {
-    case ThermalState::Unknown: return 0;
-    case ThermalState::Nominal: return 1;
-    case ThermalState::Fair: return 2;
-    case ThermalState::Serious: return 3;
-    case ThermalState::Critical: return 4;
+    case ThermalState::unknown: return 0;
+    case ThermalState::nominal: return 1;
+    case ThermalState::fair: return 2;
+    case ThermalState::serious: return 3;
+    case ThermalState::critical: return 4;
     }
     return 0;
 }
@@ -33,13 +33,13 @@ ThermalState readThermalZones(const QString& sysRoot)
 {
     const QString thermal = sysRoot + QStringLiteral("/class/thermal/");
     static const QRegularExpression tripType(QStringLiteral("^trip_point_(\\d+)_type$"));
-    ThermalState worst = ThermalState::Unknown;
+    ThermalState worst = ThermalState::unknown;
     for (const QString& zone : SysfsFiles::entries(thermal, QStringLiteral("thermal_zone"))) {
         const QString folder = thermal + zone + u'/';
         const auto temp = SysfsFiles::readInteger(folder + QStringLiteral("temp"));
         if (!temp)
             continue;
-        ThermalState state = ThermalState::Nominal;
+        ThermalState state = ThermalState::nominal;
         for (const QString& entry : SysfsFiles::entries(folder, QStringLiteral("trip_point_"))) {
             const auto match = tripType.match(entry);
             if (!match.hasMatch())
@@ -48,13 +48,13 @@ ThermalState readThermalZones(const QString& sysRoot)
             const auto trip = SysfsFiles::readInteger(folder + QStringLiteral("trip_point_%1_temp").arg(match.captured(1)));
             if (!trip || *trip <= 0 || *temp < *trip)
                 continue;
-            ThermalState reached = ThermalState::Nominal;
+            ThermalState reached = ThermalState::nominal;
             if (type == QLatin1String("critical"))
-                reached = ThermalState::Critical;
+                reached = ThermalState::critical;
             else if (type == QLatin1String("hot"))
-                reached = ThermalState::Serious;
+                reached = ThermalState::serious;
             else if (type == QLatin1String("passive"))
-                reached = ThermalState::Fair;
+                reached = ThermalState::fair;
             if (severity(reached) > severity(state))
                 state = reached;
         }

@@ -4,7 +4,7 @@
 #include <QString>
 #include <memory>
 
-enum class ThermalState { Nominal, Fair, Serious, Critical, Unknown };
+enum class ThermalState { nominal, fair, serious, critical, unknown };
 
 class ThermalStateSource {
 public:

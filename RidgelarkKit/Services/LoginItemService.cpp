@@ -23,7 +23,7 @@ LoginItemService::~LoginItemService() = default;
 
 bool LoginItemService::readStatus() const
 {
-    return backend_ && backend_->status() == LoginItemStatus::Enabled;
+    return backend_ && backend_->status() == LoginItemStatus::enabled;
 }
 
 void LoginItemService::publish(bool enabled)
@@ -43,7 +43,7 @@ void LoginItemService::setEnabled(bool on)
         publish(false);
         return;
     }
-    if (!on || backend_->status() != LoginItemStatus::Enabled) {
+    if (!on || backend_->status() != LoginItemStatus::enabled) {
         QString error;
         const bool ok = on ? backend_->registerItem(&error) : backend_->unregisterItem(&error);
         if (!ok) {

@@ -85,5 +85,5 @@ TemperatureReading TemperatureService::smoothCPUTemperature(TemperatureReading r
 
 ThermalState TemperatureService::thermalState() const
 {
-    return sources_.thermalState ? sources_.thermalState->current() : ThermalState::Unknown;
+    return sources_.thermalState ? sources_.thermalState->current() : ThermalState::unknown;
 }

@@ -300,9 +300,9 @@ int percent(double strength)
 QString toString(GlassMaterial material)
 {
     switch (material) {
-    case GlassMaterial::HudWindow: return QStringLiteral("hudWindow");
-    case GlassMaterial::Menu: return QStringLiteral("menu");
-    case GlassMaterial::Popover: return QStringLiteral("popover");
+    case GlassMaterial::hudWindow: return QStringLiteral("hudWindow");
+    case GlassMaterial::menu: return QStringLiteral("menu");
+    case GlassMaterial::popover: return QStringLiteral("popover");
     }
     return QString();
 }
@@ -311,9 +311,9 @@ GlassMaterialLook GlassMaterialLook::of(GlassMaterial material)
 {
     // From the heaviest, darkest material at low strength to the lightest, clearest at high.
     switch (material) {
-    case GlassMaterial::HudWindow: return {30, 0.88, 0.09, 0.02, 0.05};
-    case GlassMaterial::Menu: return {42, 0.80, 0.12, 0.03, 0.06};
-    case GlassMaterial::Popover: return {54, 0.72, 0.15, 0.04, 0.07};
+    case GlassMaterial::hudWindow: return {30, 0.88, 0.09, 0.02, 0.05};
+    case GlassMaterial::menu: return {42, 0.80, 0.12, 0.03, 0.06};
+    case GlassMaterial::popover: return {54, 0.72, 0.15, 0.04, 0.07};
     }
     return {};
 }
@@ -322,13 +322,13 @@ GlassSurfaceParameters GlassSurface::parameters(double strength, const GlassCont
 {
     GlassSurfaceParameters p;
     p.strength = GlassStrength::drawn(strength);
-    p.form = context.reduceTransparency    ? GlassSurfaceForm::Plain
-             : context.compositorAvailable ? GlassSurfaceForm::Translucent
-                                           : GlassSurfaceForm::Frosted;
-    p.material = p.strength < 0.34 ? GlassMaterial::HudWindow
-                 : p.strength < 0.67 ? GlassMaterial::Menu
-                                     : GlassMaterial::Popover;
-    const bool plain = p.form == GlassSurfaceForm::Plain;
+    p.form = context.reduceTransparency    ? GlassSurfaceForm::plain
+             : context.compositorAvailable ? GlassSurfaceForm::translucent
+                                           : GlassSurfaceForm::frosted;
+    p.material = p.strength < 0.34 ? GlassMaterial::hudWindow
+                 : p.strength < 0.67 ? GlassMaterial::menu
+                                     : GlassMaterial::popover;
+    const bool plain = p.form == GlassSurfaceForm::plain;
     p.dimming = plain ? 0.0 : std::max(0.32 - 0.16 * p.strength, 0.2);
     p.tintFill = tinted && !plain ? 0.05 : 0.0;
     p.tintOverlay = tinted && !plain ? 0.15 : 0.0;
@@ -347,9 +347,9 @@ void GlassSurface::paint(QPainter& painter, const QPainterPath& shape, const The
         painter, shape, reach(prm.shadow),
         [&](QPainter& p, double scale) { paintShadow(p, shape, Qt::black, prm.shadow, scale); },
         [&](QPainter& g) {
-            if (prm.form != GlassSurfaceForm::Translucent)
+            if (prm.form != GlassSurfaceForm::translucent)
                 g.fillPath(shape, theme.surface.color());
-            if (prm.form != GlassSurfaceForm::Plain) {
+            if (prm.form != GlassSurfaceForm::plain) {
                 const GlassMaterialLook look = GlassMaterialLook::of(prm.material);
                 g.fillPath(shape, withAlpha(QColor(look.grey, look.grey, look.grey), look.fill));
                 QLinearGradient frost(bounds.topLeft(), bounds.bottomLeft());

@@ -41,7 +41,7 @@ int percent(double strength);
 }
 
 // The blur material of the notch body, chosen by strength.
-enum class GlassMaterial { HudWindow, Menu, Popover };
+enum class GlassMaterial { hudWindow, menu, popover };
 QString toString(GlassMaterial material); // "hudWindow", "menu", "popover"
 
 // How a material is drawn without a blur: a neutral grey veil, a frosty light that fades from
@@ -65,15 +65,15 @@ struct GlassShadow {
 };
 
 enum class GlassSurfaceForm {
-    Translucent, // a compositor shows what lies behind: material, dimming, tint
-    Frosted,     // no compositor: the same layers on an opaque bed of the surface colour
-    Plain,       // reduce transparency: the surface colour alone
+    translucent, // a compositor shows what lies behind: material, dimming, tint
+    frosted,     // no compositor: the same layers on an opaque bed of the surface colour
+    plain,       // reduce transparency: the surface colour alone
 };
 
 struct GlassSurfaceParameters {
     double strength = 0; // drawn strength
-    GlassSurfaceForm form = GlassSurfaceForm::Translucent;
-    GlassMaterial material = GlassMaterial::HudWindow;
+    GlassSurfaceForm form = GlassSurfaceForm::translucent;
+    GlassMaterial material = GlassMaterial::hudWindow;
     double dimming = 0;       // black over the outline; 0 in the plain form
     double tintFill = 0;      // accent fill, then…
     double tintOverlay = 0;   // …accent in overlay blend mode; both 0 when not tinted or plain

@@ -131,16 +131,16 @@ SoftwareUpdateCard::SoftwareUpdateCard(UpdateService* service, ThemeStore* store
     auto* versionLayout = bareRow(versionRow);
     auto* lines = new QWidget(versionRow);
     auto* linesLayout = bareColumn(lines, 2);
-    version_ = new ThemedLabel(store, ThemeRole::TextPrimary, Fonts::system(11, QFont::Bold), lines);
+    version_ = new ThemedLabel(store, ThemeRole::textPrimary, Fonts::system(11, QFont::Bold), lines);
     version_->setObjectName(QStringLiteral("updateCurrentVersion"));
-    lastChecked_ = new ThemedLabel(store, ThemeRole::TextSecondary, Fonts::system(9), lines);
+    lastChecked_ = new ThemedLabel(store, ThemeRole::textSecondary, Fonts::system(9), lines);
     lastChecked_->setObjectName(QStringLiteral("updateLastChecked"));
     linesLayout->addWidget(version_);
     linesLayout->addWidget(lastChecked_);
     versionLayout->addWidget(lines);
     versionLayout->addStretch(1);
     checkSpinner_ = new UpdateSpinner(store, versionRow);
-    checkNow_ = new ThemedButton(store, ThemedButton::Look::Bordered, versionRow);
+    checkNow_ = new ThemedButton(store, ThemedButton::Look::bordered, versionRow);
     checkNow_->setObjectName(QStringLiteral("updateCheckNow"));
     checkNow_->setFont(Fonts::system(11, QFont::Medium));
     versionLayout->addWidget(checkSpinner_);
@@ -154,18 +154,18 @@ SoftwareUpdateCard::SoftwareUpdateCard(UpdateService* service, ThemeStore* store
     column->addWidget(autoCheck_);
 
     // 4. One row per state; only the current one is shown.
-    auto* checking = new ThemedLabel(store, ThemeRole::TextSecondary, Fonts::system(10), this);
+    auto* checking = new ThemedLabel(store, ThemeRole::textSecondary, Fonts::system(10), this);
     bind("Checking for updates...", [checking](const QString& t) { checking->setText(t); });
     rows_[int(Row::checking)] = checking;
     rows_[int(Row::offer)] = buildOffer(store);
     {
-        auto* text = new ThemedLabel(store, ThemeRole::TextPrimary, Fonts::system(10, QFont::Medium));
+        auto* text = new ThemedLabel(store, ThemeRole::textPrimary, Fonts::system(10, QFont::Medium));
         bind("Ridgelark is up to date.", [text](const QString& t) { text->setText(t); });
         rows_[int(Row::upToDate)] = noticeRow(new SymbolMark(sym("checkmark.circle.fill"), kGreen, 10, nullptr), text, 4);
     }
     rows_[int(Row::progress)] = buildProgress(store);
     {
-        auto* text = new ThemedLabel(store, ThemeRole::TextPrimary, Fonts::system(10, QFont::DemiBold));
+        auto* text = new ThemedLabel(store, ThemeRole::textPrimary, Fonts::system(10, QFont::DemiBold));
         bind("Installing update. The app will restart shortly...", [text](const QString& t) { text->setText(t); });
         rows_[int(Row::installing)] = noticeRow(new UpdateSpinner(store), text, 6);
     }
@@ -225,10 +225,10 @@ QWidget* SoftwareUpdateCard::buildOffer(ThemeStore* store)
     auto* layout = bareColumn(block, 6);
     auto* head = new QWidget(block);
     auto* headLayout = bareRow(head);
-    offerTitle_ = new ThemedLabel(store, ThemeRole::Accent, Fonts::system(11, QFont::Bold), head);
+    offerTitle_ = new ThemedLabel(store, ThemeRole::accent, Fonts::system(11, QFont::Bold), head);
     offerTitle_->setObjectName(QStringLiteral("updateOfferTitle"));
     offerTitle_->setTextFormat(Qt::PlainText);
-    auto* install = new ThemedButton(store, ThemedButton::Look::Prominent, head);
+    auto* install = new ThemedButton(store, ThemedButton::Look::prominent, head);
     install->setObjectName(QStringLiteral("updateInstall"));
     if (texts_)
         texts_->bind(QStringLiteral("Download & Install"), [install](const QString& t) {
@@ -279,12 +279,12 @@ QWidget* SoftwareUpdateCard::buildProgress(ThemeStore* store)
     auto* layout = bareColumn(block, 4);
     auto* head = new QWidget(block);
     auto* headLayout = bareRow(head);
-    auto* title = new ThemedLabel(store, ThemeRole::TextPrimary, Fonts::system(10, QFont::Medium), head);
+    auto* title = new ThemedLabel(store, ThemeRole::textPrimary, Fonts::system(10, QFont::Medium), head);
     if (texts_)
         texts_->bind(QStringLiteral("Downloading update..."), [title](const QString& t) { title->setText(t); });
     else
         title->setText(QStringLiteral("Downloading update..."));
-    percent_ = new ThemedLabel(store, ThemeRole::Accent, Fonts::monospaced(10, QFont::Bold), head);
+    percent_ = new ThemedLabel(store, ThemeRole::accent, Fonts::monospaced(10, QFont::Bold), head);
     percent_->setObjectName(QStringLiteral("updatePercent"));
     headLayout->addWidget(title);
     headLayout->addStretch(1);
@@ -292,7 +292,7 @@ QWidget* SoftwareUpdateCard::buildProgress(ThemeStore* store)
     layout->addWidget(head);
     bar_ = new UpdateProgressBar(store, block);
     layout->addWidget(bar_);
-    auto* cancel = new ThemedButton(store, ThemedButton::Look::Plain, block);
+    auto* cancel = new ThemedButton(store, ThemedButton::Look::plain, block);
     cancel->setObjectName(QStringLiteral("updateCancel"));
     cancel->setFont(Fonts::system(9, QFont::Medium));
     if (texts_)
@@ -323,7 +323,7 @@ QWidget* SoftwareUpdateCard::buildError(ThemeStore* store)
     else
         title->setText(QStringLiteral("Update Error"));
     layout->addWidget(noticeRow(new SymbolMark(sym("exclamationmark.triangle.fill"), kRed, 10, nullptr), title, 4));
-    errorMessage_ = new ThemedLabel(store, ThemeRole::TextSecondary, Fonts::system(9), block);
+    errorMessage_ = new ThemedLabel(store, ThemeRole::textSecondary, Fonts::system(9), block);
     errorMessage_->setObjectName(QStringLiteral("updateErrorMessage"));
     errorMessage_->setTextFormat(Qt::PlainText);
     errorMessage_->setWordWrap(true);

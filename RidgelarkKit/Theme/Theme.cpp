@@ -52,12 +52,12 @@ std::vector<Theme> makeBuiltIns()
 ThemeColor& Theme::role(ThemeRole r)
 {
     switch (r) {
-    case ThemeRole::Accent: return accent;
-    case ThemeRole::Surface: return surface;
-    case ThemeRole::SurfaceElevated: return surfaceElevated;
-    case ThemeRole::TextPrimary: return textPrimary;
-    case ThemeRole::TextSecondary: return textSecondary;
-    case ThemeRole::Separator: return separator;
+    case ThemeRole::accent: return accent;
+    case ThemeRole::surface: return surface;
+    case ThemeRole::surfaceElevated: return surfaceElevated;
+    case ThemeRole::textPrimary: return textPrimary;
+    case ThemeRole::textSecondary: return textSecondary;
+    case ThemeRole::separator: return separator;
     }
     return accent;
 }
@@ -70,12 +70,12 @@ const ThemeColor& Theme::role(ThemeRole r) const
 QString Theme::roleKey(ThemeRole r)
 {
     switch (r) {
-    case ThemeRole::Accent: return QStringLiteral("accent");
-    case ThemeRole::Surface: return QStringLiteral("surface");
-    case ThemeRole::SurfaceElevated: return QStringLiteral("surfaceElevated");
-    case ThemeRole::TextPrimary: return QStringLiteral("textPrimary");
-    case ThemeRole::TextSecondary: return QStringLiteral("textSecondary");
-    case ThemeRole::Separator: return QStringLiteral("separator");
+    case ThemeRole::accent: return QStringLiteral("accent");
+    case ThemeRole::surface: return QStringLiteral("surface");
+    case ThemeRole::surfaceElevated: return QStringLiteral("surfaceElevated");
+    case ThemeRole::textPrimary: return QStringLiteral("textPrimary");
+    case ThemeRole::textSecondary: return QStringLiteral("textSecondary");
+    case ThemeRole::separator: return QStringLiteral("separator");
     }
     return QString();
 }

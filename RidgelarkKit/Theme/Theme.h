@@ -9,7 +9,7 @@
 #include <vector>
 
 // The six colour roles, in the order of the theme's fields and of the colour editor.
-enum class ThemeRole { Accent, Surface, SurfaceElevated, TextPrimary, TextSecondary, Separator };
+enum class ThemeRole { accent, surface, surfaceElevated, textPrimary, textSecondary, separator };
 
 struct Theme {
     QString id;   // a preset's id, or "custom" once the user edited a colour
@@ -27,9 +27,9 @@ struct Theme {
     const ThemeColor& role(ThemeRole r) const;
     // "accent", "surface", … as the roles are named in theme files.
     static QString roleKey(ThemeRole r);
-    static constexpr ThemeRole kRoles[] = {ThemeRole::Accent,      ThemeRole::Surface,
-                                           ThemeRole::SurfaceElevated, ThemeRole::TextPrimary,
-                                           ThemeRole::TextSecondary, ThemeRole::Separator};
+    static constexpr ThemeRole kRoles[] = {ThemeRole::accent,      ThemeRole::surface,
+                                           ThemeRole::surfaceElevated, ThemeRole::textPrimary,
+                                           ThemeRole::textSecondary, ThemeRole::separator};
 
     // The 25 built-in presets in their fixed order ("midnight" first), created on first use.
     static const std::vector<Theme>& builtIns();

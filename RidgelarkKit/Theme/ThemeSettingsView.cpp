@@ -99,13 +99,13 @@ ThemeSettingsView::ThemeSettingsView(const SettingsEnvironment& env, QWidget* pa
     const QString tabIcons[2] = {sym("gearshape"), sym("paintpalette")};
     for (int i = 0; i < 2; ++i) {
         auto* tab = new SettingsTabButton(store, tabIcons[i], tabBar);
-        tab->setObjectName(i == General ? QStringLiteral("tab.general") : QStringLiteral("tab.appearance"));
+        tab->setObjectName(i == general ? QStringLiteral("tab.general") : QStringLiteral("tab.appearance"));
         texts_->bind(tabTitles[i], [tab](const QString& t) { tab->setText(t); });
         connect(tab, &QAbstractButton::clicked, this, [this, i] { setActiveTab(i); });
         tabLayout->addWidget(tab, 1);
         tabs_[i] = tab;
     }
-    tabs_[General]->setSelected(true);
+    tabs_[general]->setSelected(true);
     page->addWidget(tabBar);
     page->addWidget(divider(this));
 
@@ -130,14 +130,14 @@ ThemeSettingsView::ThemeSettingsView(const SettingsEnvironment& env, QWidget* pa
     auto* bodyLayout = new QVBoxLayout(body);
     bodyLayout->setContentsMargins(16, 16, 16, 16);
     bodyLayout->setSpacing(0);
-    tabBodies_[General] = buildGeneralTab();
-    tabBodies_[Appearance] = buildAppearanceTab();
+    tabBodies_[general] = buildGeneralTab();
+    tabBodies_[appearance] = buildAppearanceTab();
     for (QWidget* tab : tabBodies_) {
         tab->setParent(body);
         bodyLayout->addWidget(tab);
     }
     bodyLayout->addStretch(1);
-    tabBodies_[Appearance]->hide();
+    tabBodies_[appearance]->hide();
     scroll_->setWidget(body);
     // The scroll area turns the background filling of its content on; off again, or the glass
     // behind shows as a black hole (transparent pixels written straight into the window).
@@ -160,13 +160,13 @@ void ThemeSettingsView::showEvent(QShowEvent* event)
 
 void ThemeSettingsView::setActiveTab(int index)
 {
-    const int next = index == General ? General : Appearance;
+    const int next = index == general ? general : appearance;
     const int previous = activeTab_;
     activeTab_ = next;
-    tabBodies_[General]->setVisible(next == General);
-    tabBodies_[Appearance]->setVisible(next == Appearance);
-    tabs_[General]->setSelected(next == General);
-    tabs_[Appearance]->setSelected(next == Appearance);
+    tabBodies_[general]->setVisible(next == general);
+    tabBodies_[appearance]->setVisible(next == appearance);
+    tabs_[general]->setSelected(next == general);
+    tabs_[appearance]->setSelected(next == appearance);
     if (next != previous) {
         scroll_->verticalScrollBar()->setValue(0);
         tabs_[previous]->setHighlight(1.0);
@@ -194,7 +194,7 @@ SettingsCard* ThemeSettingsView::addCard(QVBoxLayout* tabLayout, const QString& 
     auto* card = new SettingsCard(env_.themeStore, icon, tabLayout->parentWidget());
     texts_->bind(title, [card](const QString& t) { card->setTitle(t); });
     tabLayout->addWidget(card);
-    cards_[tabLayout == generalLayout_ ? General : Appearance].append(card);
+    cards_[tabLayout == generalLayout_ ? general : appearance].append(card);
     return card;
 }
 
@@ -203,7 +203,7 @@ QWidget* ThemeSettingsView::pickerRow(const QString& label, QWidget* picker)
     auto* row = new QWidget;
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto* text = new ThemedLabel(env_.themeStore, ThemeRole::TextPrimary, Fonts::system(12, QFont::Medium), row);
+    auto* text = new ThemedLabel(env_.themeStore, ThemeRole::textPrimary, Fonts::system(12, QFont::Medium), row);
     texts_->bind(label, [text](const QString& t) { text->setText(t); });
     layout->addWidget(text);
     layout->addStretch(1);
@@ -230,7 +230,7 @@ QWidget* ThemeSettingsView::buildGeneralTab()
 
 ThemedLabel* ThemeSettingsView::description(const QString& english, QWidget* parent)
 {
-    auto* label = new ThemedLabel(env_.themeStore, ThemeRole::TextSecondary, Fonts::system(10), parent);
+    auto* label = new ThemedLabel(env_.themeStore, ThemeRole::textSecondary, Fonts::system(10), parent);
     label->setWordWrap(true);
     texts_->bind(english, [label](const QString& t) { label->setText(t); });
     return label;
@@ -414,9 +414,9 @@ QWidget* ThemeSettingsView::buildAppearanceTab()
         auto* row = new QWidget(card);
         auto* rowLayout = new QHBoxLayout(row);
         rowLayout->setContentsMargins(0, 0, 0, 0);
-        auto* label = new ThemedLabel(store, ThemeRole::TextPrimary, Fonts::system(12, QFont::Medium), row);
+        auto* label = new ThemedLabel(store, ThemeRole::textPrimary, Fonts::system(12, QFont::Medium), row);
         texts_->bind(QStringLiteral("Transparency & Tint"), [label](const QString& t) { label->setText(t); });
-        auto* percent = new ThemedLabel(store, ThemeRole::Accent, Fonts::system(11, QFont::Bold), row);
+        auto* percent = new ThemedLabel(store, ThemeRole::accent, Fonts::system(11, QFont::Bold), row);
         percent->setObjectName(QStringLiteral("glassPercent"));
         rowLayout->addWidget(label);
         rowLayout->addStretch(1);
@@ -455,7 +455,7 @@ QWidget* ThemeSettingsView::buildAppearanceTab()
         for (int c = 0; c < 4; ++c)
             grid->setColumnStretch(c, 1);
         card->contentLayout()->addLayout(grid);
-        auto* reset = new ThemedButton(store, ThemedButton::Look::Bordered, card);
+        auto* reset = new ThemedButton(store, ThemedButton::Look::bordered, card);
         reset->setObjectName(QStringLiteral("resetThemeButton"));
         reset->setTinted(true);
         texts_->bind(QStringLiteral("Reset to Default Preset"), [reset](const QString& t) {
@@ -475,9 +475,9 @@ QWidget* ThemeSettingsView::buildAppearanceTab()
         SettingsCard* card = addCard(layout, QStringLiteral("Custom Colors"), sym("slider.horizontal.3"));
         card->contentLayout()->setSpacing(8);
         const std::pair<ThemeRole, const char*> roles[] = {
-            {ThemeRole::Accent, "Accent Highlight"},           {ThemeRole::Surface, "Notch Surface"},
-            {ThemeRole::SurfaceElevated, "Widget Tiles Background"}, {ThemeRole::TextPrimary, "Primary Text"},
-            {ThemeRole::TextSecondary, "Secondary Text"},      {ThemeRole::Separator, "Separators & Rims"},
+            {ThemeRole::accent, "Accent Highlight"},           {ThemeRole::surface, "Notch Surface"},
+            {ThemeRole::surfaceElevated, "Widget Tiles Background"}, {ThemeRole::textPrimary, "Primary Text"},
+            {ThemeRole::textSecondary, "Secondary Text"},      {ThemeRole::separator, "Separators & Rims"},
         };
         for (const auto& [role, text] : roles) {
             auto* well = new ColorWell(store, role, colorPanel_);

@@ -33,7 +33,7 @@ struct SettingsEnvironment {
 class ThemeSettingsView : public QWidget {
     Q_OBJECT
 public:
-    enum Tab { General = 0, Appearance = 1 };
+    enum Tab { general = 0, appearance = 1 };
 
     ThemeSettingsView(const SettingsEnvironment& env, QWidget* parent = nullptr);
     ~ThemeSettingsView() override;
@@ -79,7 +79,7 @@ private:
 
     SettingsEnvironment env_;
     LocalizedTexts* texts_;
-    int activeTab_ = General;
+    int activeTab_ = general;
     SettingsTabButton* tabs_[2] = {nullptr, nullptr};
     QWidget* tabBodies_[2] = {nullptr, nullptr};
     QVBoxLayout* generalLayout_ = nullptr;

@@ -20,14 +20,14 @@ ThemedButton::ThemedButton(ThemeStore* store, Look look, QWidget* parent)
     repaintOnHover();
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::NoFocus);
-    setFont(look == Look::Plain ? Fonts::system(11, QFont::Medium) : Fonts::system(11, QFont::DemiBold));
+    setFont(look == Look::plain ? Fonts::system(11, QFont::Medium) : Fonts::system(11, QFont::DemiBold));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
 void ThemedButton::setLook(Look look)
 {
     look_ = look;
-    setFont(look == Look::Plain ? Fonts::system(11, QFont::Medium) : Fonts::system(11, QFont::DemiBold));
+    setFont(look == Look::plain ? Fonts::system(11, QFont::Medium) : Fonts::system(11, QFont::DemiBold));
     updateGeometry();
     update();
 }
@@ -41,7 +41,7 @@ void ThemedButton::setTinted(bool tinted)
 QSize ThemedButton::sizeHint() const
 {
     const int text = fontMetrics().horizontalAdvance(this->text());
-    const int pad = look_ == Look::Plain ? 4 : static_cast<int>(kPadding);
+    const int pad = look_ == Look::plain ? 4 : static_cast<int>(kPadding);
     return {text + 2 * pad, static_cast<int>(kHeight)};
 }
 
@@ -54,12 +54,12 @@ void ThemedButton::paintEvent(QPaintEvent*)
     const double dim = isEnabled() ? 1.0 : 0.45;
     QColor text;
     switch (look_) {
-    case Look::Plain:
+    case Look::plain:
         text = theme.textSecondary.color(dim);
         if (isHovered() || isDown())
             text = theme.textPrimary.color(dim);
         break;
-    case Look::Bordered: {
+    case Look::bordered: {
         QPainterPath path;
         path.addRoundedRect(r, kRadius, kRadius);
         QColor fill = tinted_ ? theme.accent.color(isDown() ? 0.32 : isHovered() ? 0.24 : 0.16)
@@ -71,7 +71,7 @@ void ThemedButton::paintEvent(QPaintEvent*)
         text = tinted_ ? theme.accent.color(dim) : theme.textPrimary.color(dim);
         break;
     }
-    case Look::Prominent: {
+    case Look::prominent: {
         QPainterPath path;
         path.addRoundedRect(r, kRadius, kRadius);
         QColor fill = theme.accent.color();

@@ -9,7 +9,7 @@
 class ThemedButton : public ThemedControl<QAbstractButton> {
     Q_OBJECT
 public:
-    enum class Look { Plain, Bordered, Prominent };
+    enum class Look { plain, bordered, prominent };
 
     ThemedButton(ThemeStore* store, Look look, QWidget* parent = nullptr);
 

@@ -67,11 +67,11 @@ TemperatureWidget::Face TemperatureWidget::face(const std::optional<TemperatureR
 QString TemperatureWidget::thermalStateText(ThermalState state)
 {
     switch (state) {
-    case ThermalState::Nominal: return QStringLiteral("Nominal");
-    case ThermalState::Fair: return QStringLiteral("Fair");
-    case ThermalState::Serious: return QStringLiteral("Serious");
-    case ThermalState::Critical: return QStringLiteral("Critical");
-    case ThermalState::Unknown: break;
+    case ThermalState::nominal: return QStringLiteral("Nominal");
+    case ThermalState::fair: return QStringLiteral("Fair");
+    case ThermalState::serious: return QStringLiteral("Serious");
+    case ThermalState::critical: return QStringLiteral("Critical");
+    case ThermalState::unknown: break;
     }
     return QStringLiteral("—");
 }
@@ -123,7 +123,7 @@ void TemperatureWidgetView::takeReading()
     QString state = stateText_;
     if (!next.hasCPU)
         state = TemperatureWidget::thermalStateText(env().temperature ? env().temperature->thermalState()
-                                                                      : ThermalState::Unknown);
+                                                                      : ThermalState::unknown);
     const bool layoutChanged = next.hasCPU != face_.hasCPU || next.battery.has_value() != face_.battery.has_value()
         || ring_->isHidden() == next.hasCPU;
     const bool textChanged = next.unit != face_.unit || next.battery != face_.battery || state != stateText_;

@@ -28,16 +28,16 @@
 
 class MemoryLoginItem final : public LoginItemBackend {
 public:
-    LoginItemStatus current = LoginItemStatus::NotRegistered;
+    LoginItemStatus current = LoginItemStatus::notRegistered;
     LoginItemStatus status() override { return current; }
     bool registerItem(QString*) override
     {
-        current = LoginItemStatus::Enabled;
+        current = LoginItemStatus::enabled;
         return true;
     }
     bool unregisterItem(QString*) override
     {
-        current = LoginItemStatus::NotRegistered;
+        current = LoginItemStatus::notRegistered;
         return true;
     }
 };

@@ -96,7 +96,7 @@ public:
 
 class FakeThermalState final : public ThermalStateSource {
 public:
-    ThermalState state = ThermalState::Nominal;
+    ThermalState state = ThermalState::nominal;
     ThermalState current() const override { return state; }
 };
 

@@ -20,32 +20,32 @@ struct Recorder {
 TEST(SwipeTracker, FiresOnceWhenThresholdIsPassed)
 {
     Recorder r;
-    r.t.handlePhased(Phase::Began, 0, 0);
-    r.t.handlePhased(Phase::Changed, -20, 0);
+    r.t.handlePhased(Phase::began, 0, 0);
+    r.t.handlePhased(Phase::changed, -20, 0);
     EXPECT_TRUE(r.fired.empty());
-    r.t.handlePhased(Phase::Changed, -10, 0);
-    EXPECT_EQ(r.fired, std::vector<Dir>{Dir::Left});
-    r.t.handlePhased(Phase::Changed, -50, 0);
-    r.t.handlePhased(Phase::Changed, 0, 200);
+    r.t.handlePhased(Phase::changed, -10, 0);
+    EXPECT_EQ(r.fired, std::vector<Dir>{Dir::left});
+    r.t.handlePhased(Phase::changed, -50, 0);
+    r.t.handlePhased(Phase::changed, 0, 200);
     EXPECT_EQ(r.fired.size(), 1u);
     // The next gesture starts clean.
-    r.t.handlePhased(Phase::Ended, 0, 0);
-    r.t.handlePhased(Phase::Began, 0, 0);
-    r.t.handlePhased(Phase::Changed, 29, 0);
-    EXPECT_EQ(r.fired, (std::vector<Dir>{Dir::Left, Dir::Right}));
+    r.t.handlePhased(Phase::ended, 0, 0);
+    r.t.handlePhased(Phase::began, 0, 0);
+    r.t.handlePhased(Phase::changed, 29, 0);
+    EXPECT_EQ(r.fired, (std::vector<Dir>{Dir::left, Dir::right}));
 }
 
 TEST(SwipeTracker, Directions)
 {
     struct Case { double dx, dy; std::optional<Dir> expected; };
     const Case cases[] = {
-        {30, 30, Dir::Down},   {40, 35, Dir::Right}, {-40, -35, Dir::Left}, {0, -29, Dir::Up},
-        {0, 28, std::nullopt}, {28, 0, std::nullopt}, {-30, 31, Dir::Down},
+        {30, 30, Dir::down},   {40, 35, Dir::right}, {-40, -35, Dir::left}, {0, -29, Dir::up},
+        {0, 28, std::nullopt}, {28, 0, std::nullopt}, {-30, 31, Dir::down},
     };
     for (const Case& c : cases) {
         Recorder r;
-        r.t.handlePhased(Phase::Began, 0, 0);
-        r.t.handlePhased(Phase::Changed, c.dx, c.dy);
+        r.t.handlePhased(Phase::began, 0, 0);
+        r.t.handlePhased(Phase::changed, c.dx, c.dy);
         if (c.expected)
             EXPECT_EQ(r.fired, std::vector<Dir>{*c.expected}) << c.dx << "," << c.dy;
         else
@@ -56,12 +56,12 @@ TEST(SwipeTracker, Directions)
 TEST(SwipeTracker, MomentumAndUnphasedWheelArePassedOn)
 {
     Recorder r;
-    EXPECT_EQ(r.t.handlePhased(Phase::Momentum, -100, 0), SwipeTracker::Disposition::PassOn);
-    EXPECT_EQ(r.t.handlePhased(Phase::None, -100, 0), SwipeTracker::Disposition::PassOn);
+    EXPECT_EQ(r.t.handlePhased(Phase::momentum, -100, 0), SwipeTracker::Disposition::passOn);
+    EXPECT_EQ(r.t.handlePhased(Phase::none, -100, 0), SwipeTracker::Disposition::passOn);
     EXPECT_TRUE(r.fired.empty());
     // A callback that is not set still counts as fired.
     SwipeTracker bare;
-    bare.handlePhased(Phase::Changed, 40, 0);
+    bare.handlePhased(Phase::changed, 40, 0);
     EXPECT_TRUE(bare.fired());
 }
 
@@ -71,7 +71,7 @@ TEST(SwipeTracker, UnphasedEventsAreSegmentedByPauses)
     // One gesture: events 10 ms apart.
     r.t.handleUnphased(-15, 0, 1000);
     r.t.handleUnphased(-15, 0, 1010);
-    EXPECT_EQ(r.fired, std::vector<Dir>{Dir::Left});
+    EXPECT_EQ(r.fired, std::vector<Dir>{Dir::left});
     // Still the same gesture (no pause): nothing more fires.
     r.t.handleUnphased(-40, 0, 1100);
     r.t.handleUnphased(-40, 0, 1240);
@@ -83,5 +83,5 @@ TEST(SwipeTracker, UnphasedEventsAreSegmentedByPauses)
     EXPECT_TRUE(slow.fired.empty());
     // A new gesture after a pause fires again.
     r.t.handleUnphased(0, 30, 1500);
-    EXPECT_EQ(r.fired, (std::vector<Dir>{Dir::Left, Dir::Down}));
+    EXPECT_EQ(r.fired, (std::vector<Dir>{Dir::left, Dir::down}));
 }

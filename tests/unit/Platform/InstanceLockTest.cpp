@@ -16,16 +16,16 @@ TEST(InstanceLock, OneHolderPerProfileAndLaterStartsAskItToShowItself)
 {
     QTemporaryDir dir;
     auto first = std::make_unique<InstanceLock>(dir.path(), "config\ndata");
-    ASSERT_EQ(first->acquire(), InstanceLock::State::Held);
+    ASSERT_EQ(first->acquire(), InstanceLock::State::held);
     ASSERT_TRUE(first->listen());
     int asked = 0;
     QObject::connect(first.get(), &InstanceLock::activationRequested, [&] { ++asked; });
 
     InstanceLock other(dir.path(), "config\nother data");
-    EXPECT_EQ(other.acquire(), InstanceLock::State::Held);
+    EXPECT_EQ(other.acquire(), InstanceLock::State::held);
 
     InstanceLock second(dir.path(), "config\ndata");
-    ASSERT_EQ(second.acquire(), InstanceLock::State::HeldElsewhere);
+    ASSERT_EQ(second.acquire(), InstanceLock::State::heldElsewhere);
     EXPECT_EQ(second.holderPid(), qint64(::getpid()));
 
     // The request blocks until answered, so it runs on a thread while this one serves the socket;
@@ -49,7 +49,7 @@ TEST(InstanceLock, OneHolderPerProfileAndLaterStartsAskItToShowItself)
     first.reset();
     QFile(socket).open(QIODevice::WriteOnly);
     InstanceLock next(dir.path(), "config\ndata");
-    EXPECT_EQ(next.acquire(), InstanceLock::State::Held);
+    EXPECT_EQ(next.acquire(), InstanceLock::State::held);
     EXPECT_TRUE(next.listen());
 }
 
@@ -58,11 +58,11 @@ TEST(InstanceLock, RequestWithoutListenerIsUnanswered)
 {
     QTemporaryDir dir;
     InstanceLock first(dir.path(), "p");
-    ASSERT_EQ(first.acquire(), InstanceLock::State::Held);
+    ASSERT_EQ(first.acquire(), InstanceLock::State::held);
     InstanceLock second(dir.path(), "p");
-    ASSERT_EQ(second.acquire(), InstanceLock::State::HeldElsewhere);
+    ASSERT_EQ(second.acquire(), InstanceLock::State::heldElsewhere);
     EXPECT_FALSE(second.requestActivation(100));
 
     InstanceLock nowhere(dir.filePath("missing/folder"), "p");
-    EXPECT_EQ(nowhere.acquire(), InstanceLock::State::Unavailable);
+    EXPECT_EQ(nowhere.acquire(), InstanceLock::State::unavailable);
 }

@@ -47,7 +47,7 @@ TEST(Trace, MirrorsToStandardErrorOnlyWithDebugFlag)
     for (const auto& r : records) {
         EXPECT_EQ(r.subsystem, "org.ridgelark.Ridgelark");
         EXPECT_EQ(r.category, "app");
-        EXPECT_EQ(r.level, LogLevel::Info);
+        EXPECT_EQ(r.level, LogLevel::info);
     }
 }
 

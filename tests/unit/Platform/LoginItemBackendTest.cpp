@@ -53,14 +53,14 @@ TEST(XdgAutostartLoginItem, StatusFollowsTheEntry)
         QByteArray contents;
         LoginItemStatus status;
     } cases[] = {
-        {"[Desktop Entry]\nType=Application\nExec=ridgelark\n", LoginItemStatus::Enabled},
-        {"# comment\n[Desktop Entry]\nHidden = true\nExec=ridgelark\n", LoginItemStatus::Disabled},
-        {"[Desktop Entry]\nHidden=false\n", LoginItemStatus::Enabled},
-        {"[Desktop Entry]\nX-GNOME-Autostart-enabled=false\n", LoginItemStatus::Disabled},
+        {"[Desktop Entry]\nType=Application\nExec=ridgelark\n", LoginItemStatus::enabled},
+        {"# comment\n[Desktop Entry]\nHidden = true\nExec=ridgelark\n", LoginItemStatus::disabled},
+        {"[Desktop Entry]\nHidden=false\n", LoginItemStatus::enabled},
+        {"[Desktop Entry]\nX-GNOME-Autostart-enabled=false\n", LoginItemStatus::disabled},
         // Keys of other groups do not switch the entry off.
-        {"[Desktop Entry]\nExec=ridgelark\n[Desktop Action quit]\nHidden=true\n", LoginItemStatus::Enabled},
-        {"Exec=ridgelark\n", LoginItemStatus::Invalid},
-        {"", LoginItemStatus::Invalid},
+        {"[Desktop Entry]\nExec=ridgelark\n[Desktop Action quit]\nHidden=true\n", LoginItemStatus::enabled},
+        {"Exec=ridgelark\n", LoginItemStatus::invalid},
+        {"", LoginItemStatus::invalid},
     };
     for (const auto& c : cases)
         EXPECT_EQ(XdgAutostartLoginItem::statusOfEntry(c.contents), c.status) << c.contents.toStdString();
@@ -72,7 +72,7 @@ TEST(XdgAutostartLoginItem, RegisterWritesTheEntryAndUnregisterRemovesIt)
     const QString folder = dir.filePath("config/autostart"); // created on the first write
     XdgAutostartLoginItem item(folder, "/opt/My Apps/ridgelark");
     EXPECT_EQ(item.entryPath(), folder + "/org.ridgelark.Ridgelark.desktop");
-    EXPECT_EQ(item.status(), LoginItemStatus::NotRegistered);
+    EXPECT_EQ(item.status(), LoginItemStatus::notRegistered);
 
     QString error;
     ASSERT_TRUE(item.registerItem(&error)) << error.toStdString();
@@ -80,11 +80,11 @@ TEST(XdgAutostartLoginItem, RegisterWritesTheEntryAndUnregisterRemovesIt)
     EXPECT_TRUE(written.startsWith("[Desktop Entry]\n"));
     EXPECT_TRUE(written.contains("\nExec=\"/opt/My Apps/ridgelark\"\n"));
     EXPECT_TRUE(written.contains("\nType=Application\n"));
-    EXPECT_EQ(item.status(), LoginItemStatus::Enabled);
+    EXPECT_EQ(item.status(), LoginItemStatus::enabled);
 
     ASSERT_TRUE(item.unregisterItem(&error)) << error.toStdString();
     EXPECT_FALSE(QFile::exists(item.entryPath()));
-    EXPECT_EQ(item.status(), LoginItemStatus::NotRegistered);
+    EXPECT_EQ(item.status(), LoginItemStatus::notRegistered);
     // Nothing to remove is no failure.
     EXPECT_TRUE(item.unregisterItem(&error));
 }
@@ -96,10 +96,10 @@ TEST(XdgAutostartLoginItem, EntryThatCannotBeReadIsKeptAside)
     const QByteArray junk("not a desktop entry\n");
 
     writeAll(item.entryPath(), junk);
-    EXPECT_EQ(item.status(), LoginItemStatus::Invalid);
+    EXPECT_EQ(item.status(), LoginItemStatus::invalid);
     ASSERT_TRUE(item.registerItem(nullptr));
     EXPECT_EQ(readAll(item.entryPath() + ".unreadable"), junk);
-    EXPECT_EQ(item.status(), LoginItemStatus::Enabled);
+    EXPECT_EQ(item.status(), LoginItemStatus::enabled);
 
     QFile::remove(item.entryPath() + ".unreadable");
     writeAll(item.entryPath(), junk);

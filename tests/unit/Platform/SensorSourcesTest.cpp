@@ -103,12 +103,12 @@ TEST(ThermalZones, TheWorstZoneAgainstItsTripPointsGivesTheState)
         ThermalState state;
     };
     const std::vector<Case> cases{
-        {"cool", {{45000, {{"critical", 105000}, {"passive", 95000}}}}, ThermalState::Nominal},
-        {"passive", {{95000, {{"critical", 105000}, {"passive", 95000}}}}, ThermalState::Fair},
-        {"hot", {{40000, {}}, {101000, {{"critical", 105000}, {"hot", 100000}, {"passive", 95000}}}}, ThermalState::Serious},
-        {"critical", {{105000, {{"critical", 105000}, {"hot", 100000}}}}, ThermalState::Critical},
-        {"active trip only", {{70000, {{"active", 60000}}}}, ThermalState::Nominal},
-        {"no zones", {}, ThermalState::Unknown},
+        {"cool", {{45000, {{"critical", 105000}, {"passive", 95000}}}}, ThermalState::nominal},
+        {"passive", {{95000, {{"critical", 105000}, {"passive", 95000}}}}, ThermalState::fair},
+        {"hot", {{40000, {}}, {101000, {{"critical", 105000}, {"hot", 100000}, {"passive", 95000}}}}, ThermalState::serious},
+        {"critical", {{105000, {{"critical", 105000}, {"hot", 100000}}}}, ThermalState::critical},
+        {"active trip only", {{70000, {{"active", 60000}}}}, ThermalState::nominal},
+        {"no zones", {}, ThermalState::unknown},
     };
     for (const Case& c : cases) {
         QTemporaryDir root;

@@ -12,8 +12,8 @@ namespace {
 
 // A system that answers as told and records what it was asked.
 struct FakeLoginItem : LoginItemBackend {
-    LoginItemStatus current = LoginItemStatus::NotRegistered;
-    LoginItemStatus afterRegister = LoginItemStatus::Enabled;
+    LoginItemStatus current = LoginItemStatus::notRegistered;
+    LoginItemStatus afterRegister = LoginItemStatus::enabled;
     QString failure; // non-empty: the next call fails with this reason
     QStringList calls;
 
@@ -21,7 +21,7 @@ struct FakeLoginItem : LoginItemBackend {
     bool registerItem(QString* error) override { return answer("register", afterRegister, error); }
     bool unregisterItem(QString* error) override
     {
-        return answer("unregister", LoginItemStatus::NotRegistered, error);
+        return answer("unregister", LoginItemStatus::notRegistered, error);
     }
     bool answer(const QString& call, LoginItemStatus next, QString* error)
     {
@@ -62,7 +62,7 @@ void writeEntry(const QString& path, const QByteArray& bytes)
 TEST(LoginItemService, SwitchingFollowsTheSystemStatus)
 {
     {
-        Fixture f(LoginItemStatus::Enabled);
+        Fixture f(LoginItemStatus::enabled);
         EXPECT_TRUE(f.service.isEnabled());
         LogCapture cap;
         f.service.setEnabled(true); // already in force: nothing to call
@@ -72,14 +72,14 @@ TEST(LoginItemService, SwitchingFollowsTheSystemStatus)
     }
     {
         // A registration the desktop does not put in force reads as off.
-        Fixture f(LoginItemStatus::Disabled);
-        f.fake->afterRegister = LoginItemStatus::Disabled;
+        Fixture f(LoginItemStatus::disabled);
+        f.fake->afterRegister = LoginItemStatus::disabled;
         f.service.setEnabled(true);
         EXPECT_EQ(f.fake->calls, QStringList{"register"});
         EXPECT_FALSE(f.service.isEnabled());
     }
     {
-        Fixture f(LoginItemStatus::NotRegistered);
+        Fixture f(LoginItemStatus::notRegistered);
         f.service.setEnabled(false); // unregisters whatever the status
         EXPECT_EQ(f.fake->calls, QStringList{"unregister"});
         EXPECT_FALSE(f.service.isEnabled());
@@ -94,9 +94,9 @@ TEST(LoginItemService, FailureIsLoggedAndTheSwitchReturnsToTheSystemState)
         const char* line;
         bool after;
     } cases[] = {
-        {true, LoginItemStatus::NotRegistered, "Login item register failed: disk full", false},
-        {false, LoginItemStatus::NotRegistered, "Login item unregister failed: disk full", false},
-        {false, LoginItemStatus::Enabled, "Login item unregister failed: disk full", true},
+        {true, LoginItemStatus::notRegistered, "Login item register failed: disk full", false},
+        {false, LoginItemStatus::notRegistered, "Login item unregister failed: disk full", false},
+        {false, LoginItemStatus::enabled, "Login item unregister failed: disk full", true},
     };
     for (const auto& c : cases) {
         Fixture f(c.start);
@@ -159,7 +159,7 @@ TEST(LoginItemService, RefusedWriteIsLoggedAsRegisterFailure)
     EXPECT_FALSE(service.isEnabled());
     bool logged = false;
     for (const LogRecord& r : cap.records())
-        logged = logged || (r.category == "LoginItem" && r.level == LogLevel::Error
+        logged = logged || (r.category == "LoginItem" && r.level == LogLevel::error
                             && r.message.startsWith("Login item register failed: "));
     EXPECT_TRUE(logged) << cap.messages().join('\n').toStdString();
 }
@@ -178,7 +178,7 @@ TEST(LoginItemService, ProgramPathThatTextCannotHoldIsNotRegistered)
     EXPECT_FALSE(service.isEnabled());
     EXPECT_FALSE(QFileInfo::exists(entry));
     ASSERT_EQ(cap.records().size(), 1u) << cap.messages().join('\n').toStdString();
-    EXPECT_EQ(cap.records()[0].level, LogLevel::Error);
+    EXPECT_EQ(cap.records()[0].level, LogLevel::error);
     EXPECT_TRUE(cap.records()[0].message.startsWith("Login item register failed: the program's path /opt/caf%E9/ridgelark"))
         << cap.records()[0].message.toStdString();
 

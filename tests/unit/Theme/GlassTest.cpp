@@ -25,12 +25,12 @@ struct SurfaceCase {
 TEST(GlassSurfaceTest, MaterialAndDimmingFollowTheStrength)
 {
     const SurfaceCase cases[] = {
-        {0, GlassMaterial::HudWindow, 0.32},     {0.3399, GlassMaterial::HudWindow, 0.32 - 0.16 * 0.3399},
-        {0.34, GlassMaterial::Menu, 0.32 - 0.16 * 0.34}, {0.55, GlassMaterial::Menu, 0.232},
-        {0.6699, GlassMaterial::Menu, 0.32 - 0.16 * 0.6699}, {0.67, GlassMaterial::Popover, 0.2128},
-        {0.75, GlassMaterial::Popover, 0.2},     {1, GlassMaterial::Popover, 0.2},
-        {-0.5, GlassMaterial::HudWindow, 0.32},  {1.7, GlassMaterial::Popover, 0.2},
-        {std::nan(""), GlassMaterial::Menu, 0.232}, // an unusable strength draws as the default
+        {0, GlassMaterial::hudWindow, 0.32},     {0.3399, GlassMaterial::hudWindow, 0.32 - 0.16 * 0.3399},
+        {0.34, GlassMaterial::menu, 0.32 - 0.16 * 0.34}, {0.55, GlassMaterial::menu, 0.232},
+        {0.6699, GlassMaterial::menu, 0.32 - 0.16 * 0.6699}, {0.67, GlassMaterial::popover, 0.2128},
+        {0.75, GlassMaterial::popover, 0.2},     {1, GlassMaterial::popover, 0.2},
+        {-0.5, GlassMaterial::hudWindow, 0.32},  {1.7, GlassMaterial::popover, 0.2},
+        {std::nan(""), GlassMaterial::menu, 0.232}, // an unusable strength draws as the default
     };
     for (const SurfaceCase& c : cases) {
         for (const GlassContext& ctx : {kGlass, kNoCompositor}) {
@@ -51,17 +51,17 @@ TEST(GlassSurfaceTest, MaterialAndDimmingFollowTheStrength)
 TEST(GlassSurfaceTest, FormFollowsCompositorAndReduceTransparency)
 {
     const auto glass = GlassSurface::parameters(0.55, kGlass, true, true);
-    EXPECT_EQ(glass.form, GlassSurfaceForm::Translucent);
+    EXPECT_EQ(glass.form, GlassSurfaceForm::translucent);
     EXPECT_EQ(glass.rimOpacity, 0.12);
 
     auto frosted = GlassSurface::parameters(0.55, kNoCompositor, true, true);
-    EXPECT_EQ(frosted.form, GlassSurfaceForm::Frosted);
-    frosted.form = GlassSurfaceForm::Translucent;
+    EXPECT_EQ(frosted.form, GlassSurfaceForm::frosted);
+    frosted.form = GlassSurfaceForm::translucent;
     EXPECT_EQ(frosted, glass) << "without a compositor only the bed changes";
 
     for (const GlassContext& reduced : {kReduced, GlassContext{true, false}}) {
         const auto plain = GlassSurface::parameters(0.55, reduced, true, true);
-        EXPECT_EQ(plain.form, GlassSurfaceForm::Plain);
+        EXPECT_EQ(plain.form, GlassSurfaceForm::plain);
         EXPECT_EQ(plain.tintFill, 0.0);
         EXPECT_EQ(plain.tintOverlay, 0.0);
         EXPECT_EQ(plain.dimming, 0.0);

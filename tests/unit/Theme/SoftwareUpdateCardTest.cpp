@@ -97,7 +97,7 @@ TEST(SoftwareUpdateCardTest, FollowsTheServiceOnTheSettingsPage)
 {
     CardFixture f;
     ASSERT_TRUE(f.card);
-    EXPECT_EQ(f.page->cards(ThemeSettingsView::General).back()->title(), QStringLiteral("Software Update"));
+    EXPECT_EQ(f.page->cards(ThemeSettingsView::general).back()->title(), QStringLiteral("Software Update"));
     EXPECT_EQ(f.find<ThemedLabel>("updateCurrentVersion")->text(), QStringLiteral("Current Version: 1.4.0"));
     EXPECT_FALSE(f.find<ThemedLabel>("updateLastChecked")->isVisible()); // never checked: one line
     EXPECT_EQ(f.card->shownRow(), Row::none);

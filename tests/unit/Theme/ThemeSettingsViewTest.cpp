@@ -28,7 +28,7 @@ namespace {
 
 // The desktop's login-item registration as the test sets it.
 struct ScriptedLoginItem : LoginItemBackend {
-    LoginItemStatus current = LoginItemStatus::NotRegistered;
+    LoginItemStatus current = LoginItemStatus::notRegistered;
     bool refuse = false;
     LoginItemStatus status() override { return current; }
     bool registerItem(QString* error) override
@@ -37,12 +37,12 @@ struct ScriptedLoginItem : LoginItemBackend {
             *error = QStringLiteral("refused");
             return false;
         }
-        current = LoginItemStatus::Enabled;
+        current = LoginItemStatus::enabled;
         return true;
     }
     bool unregisterItem(QString*) override
     {
-        current = LoginItemStatus::NotRegistered;
+        current = LoginItemStatus::notRegistered;
         return true;
     }
 };
@@ -118,40 +118,40 @@ protected:
 
 TEST_F(ThemeSettingsViewTest, OpensOnGeneralAndSwitchesTabs)
 {
-    EXPECT_EQ(page->activeTab(), ThemeSettingsView::General);
-    EXPECT_TRUE(page->tabButton(ThemeSettingsView::General)->isSelected());
-    EXPECT_EQ(titles(ThemeSettingsView::General),
+    EXPECT_EQ(page->activeTab(), ThemeSettingsView::general);
+    EXPECT_TRUE(page->tabButton(ThemeSettingsView::general)->isSelected());
+    EXPECT_EQ(titles(ThemeSettingsView::general),
               QStringList({"Startup", "Clock & Units", "Language", "Notch Trigger", "Performance"}));
-    EXPECT_EQ(icons(ThemeSettingsView::General),
+    EXPECT_EQ(icons(ThemeSettingsView::general),
               QStringList({"power", "clock", "character.bubble", "cursorarrow.motionlines", "gauge"}));
-    EXPECT_EQ(titles(ThemeSettingsView::Appearance), QStringList({"Liquid Glass", "Theme Presets", "Custom Colors"}));
-    EXPECT_EQ(icons(ThemeSettingsView::Appearance),
+    EXPECT_EQ(titles(ThemeSettingsView::appearance), QStringList({"Liquid Glass", "Theme Presets", "Custom Colors"}));
+    EXPECT_EQ(icons(ThemeSettingsView::appearance),
               QStringList({"drop.fill", "paintpalette.fill", "slider.horizontal.3"}));
     page->show();
-    EXPECT_TRUE(page->cards(ThemeSettingsView::General).front()->isVisible());
-    EXPECT_FALSE(page->cards(ThemeSettingsView::Appearance).front()->isVisible());
+    EXPECT_TRUE(page->cards(ThemeSettingsView::general).front()->isVisible());
+    EXPECT_FALSE(page->cards(ThemeSettingsView::appearance).front()->isVisible());
 
-    page->tabButton(ThemeSettingsView::Appearance)->click();
-    EXPECT_EQ(page->activeTab(), ThemeSettingsView::Appearance);
-    EXPECT_TRUE(page->tabButton(ThemeSettingsView::Appearance)->isSelected());
-    EXPECT_FALSE(page->tabButton(ThemeSettingsView::General)->isSelected());
-    EXPECT_TRUE(page->cards(ThemeSettingsView::Appearance).front()->isVisible());
-    EXPECT_FALSE(page->cards(ThemeSettingsView::General).front()->isVisible());
+    page->tabButton(ThemeSettingsView::appearance)->click();
+    EXPECT_EQ(page->activeTab(), ThemeSettingsView::appearance);
+    EXPECT_TRUE(page->tabButton(ThemeSettingsView::appearance)->isSelected());
+    EXPECT_FALSE(page->tabButton(ThemeSettingsView::general)->isSelected());
+    EXPECT_TRUE(page->cards(ThemeSettingsView::appearance).front()->isVisible());
+    EXPECT_FALSE(page->cards(ThemeSettingsView::general).front()->isVisible());
 
-    page->tabButton(ThemeSettingsView::Appearance)->click(); // the active tab again: nothing changes
-    EXPECT_EQ(page->activeTab(), ThemeSettingsView::Appearance);
+    page->tabButton(ThemeSettingsView::appearance)->click(); // the active tab again: nothing changes
+    EXPECT_EQ(page->activeTab(), ThemeSettingsView::appearance);
 
     // A new page starts on General again.
     ThemeSettingsView again(env);
-    EXPECT_EQ(again.activeTab(), ThemeSettingsView::General);
+    EXPECT_EQ(again.activeTab(), ThemeSettingsView::general);
 }
 
 TEST_F(ThemeSettingsViewTest, TheSoftwareUpdateCardGoesLastOnGeneral)
 {
     auto* content = new QLabel(QStringLiteral("update"));
     SettingsCard* card = page->setSoftwareUpdateContent(content);
-    EXPECT_EQ(page->cards(ThemeSettingsView::General).size(), 6);
-    EXPECT_EQ(page->cards(ThemeSettingsView::General).back(), card);
+    EXPECT_EQ(page->cards(ThemeSettingsView::general).size(), 6);
+    EXPECT_EQ(page->cards(ThemeSettingsView::general).back(), card);
     EXPECT_EQ(card->title(), "Software Update");
     EXPECT_EQ(card->icon(), "arrow.down.asymmetric.and.arrow.up.asymmetric");
     EXPECT_EQ(content->parentWidget(), card);
@@ -165,10 +165,10 @@ TEST_F(ThemeSettingsViewTest, GeneralControlsWriteTheirPreferencesAtOnce)
     EXPECT_EQ(settings.language(), AppLanguage::german);
     EXPECT_EQ(stored.stringForKey(AppSettings::kLanguageKey), "de");
     // The page follows at once; the language names stay as they are.
-    EXPECT_EQ(titles(ThemeSettingsView::General),
+    EXPECT_EQ(titles(ThemeSettingsView::general),
               QStringList({"Systemstart", "Uhr & Einheiten", "Sprache", "Notch-Auslöser", "Leistung"}));
-    EXPECT_EQ(page->tabButton(ThemeSettingsView::General)->text(), "Allgemein");
-    EXPECT_EQ(page->tabButton(ThemeSettingsView::Appearance)->text(), "Aussehen");
+    EXPECT_EQ(page->tabButton(ThemeSettingsView::general)->text(), "Allgemein");
+    EXPECT_EQ(page->tabButton(ThemeSettingsView::appearance)->text(), "Aussehen");
     EXPECT_EQ(child<SettingsMenuPicker>("languagePicker")->currentText(), "Deutsch");
     EXPECT_EQ(child<SettingsMenuPicker>("hoverDelayPicker")->items().front(), "Sofort (0s)");
     EXPECT_EQ(child<SettingsToggle>("clock24hToggle")->text(), "24-Stunden-Format verwenden");
@@ -216,7 +216,7 @@ TEST_F(ThemeSettingsViewTest, StartupBoxShowsWhatTheSystemReports)
 
     // Removed outside the program while the page was closed: showing the page reads it again.
     page->hide();
-    loginBackend->current = LoginItemStatus::NotRegistered;
+    loginBackend->current = LoginItemStatus::notRegistered;
     page->show();
     EXPECT_FALSE(login->isEnabled());
     EXPECT_FALSE(box->isChecked());
@@ -264,7 +264,7 @@ TEST_F(ThemeSettingsViewTest, ColourEditMakesACustomThemeWithTheOtherRolesKept)
     EXPECT_EQ(saved->surface, ThemeColor::fromColor(reported));
     EXPECT_NEAR(saved->surface.opacity, 0.5, 0.01);
     for (ThemeRole role : Theme::kRoles)
-        if (role != ThemeRole::Surface)
+        if (role != ThemeRole::surface)
             EXPECT_EQ(saved->role(role), before.role(role)) << Theme::roleKey(role).toStdString();
     for (ThemeSwatch* swatch : page->findChildren<ThemeSwatch*>())
         EXPECT_FALSE(swatch->isSelected());
@@ -279,7 +279,7 @@ TEST_F(ThemeSettingsViewTest, ColourEditMakesACustomThemeWithTheOtherRolesKept)
 
 TEST_F(ThemeSettingsViewTest, GlassSliderRunsFromZeroToOneHundredPercent)
 {
-    page->setActiveTab(ThemeSettingsView::Appearance);
+    page->setActiveTab(ThemeSettingsView::appearance);
     page->show();
     auto* slider = child<SettingsSlider>("glassSlider");
     auto* percent = child<QLabel>("glassPercent");

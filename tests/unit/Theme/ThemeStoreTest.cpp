@@ -141,7 +141,7 @@ TEST_F(ThemeStoreTest, ColourEditMakesACustomThemeThatSurvivesARestart)
     {
         ThemeStore store(defaults, path());
         SignalCount changed(&store, &ThemeStore::currentChanged);
-        store.setColorRole(ThemeRole::Surface, QColor::fromRgbF(0.2f, 0.4f, 0.6f, 0.5f));
+        store.setColorRole(ThemeRole::surface, QColor::fromRgbF(0.2f, 0.4f, 0.6f, 0.5f));
         EXPECT_EQ(changed.count(), 1);
         const Theme& t = store.current();
         EXPECT_EQ(t.id, "custom");
@@ -153,7 +153,7 @@ TEST_F(ThemeStoreTest, ColourEditMakesACustomThemeThatSurvivesARestart)
         others.name = "Midnight";
         others.surface = Theme::defaultTheme().surface;
         EXPECT_EQ(others, Theme::defaultTheme());
-        EXPECT_EQ(store.colorRole(ThemeRole::Surface), t.surface.color());
+        EXPECT_EQ(store.colorRole(ThemeRole::surface), t.surface.color());
     }
     ThemeStore again(defaults, path());
     EXPECT_EQ(again.current().id, "custom");
@@ -213,7 +213,7 @@ TEST_F(ThemeStoreTest, FailedSaveIsLoggedAndTheThemeStaysCurrent)
     store.selectPalette("rose");
     EXPECT_EQ(store.current().id, "rose");
     ASSERT_EQ(cap.records().size(), 1u);
-    EXPECT_EQ(cap.records()[0].level, LogLevel::Error);
+    EXPECT_EQ(cap.records()[0].level, LogLevel::error);
     EXPECT_TRUE(cap.messages()[0].startsWith("Failed to save theme: ")) << cap.messages()[0].toStdString();
     EXPECT_GT(cap.messages()[0].size(), QString("Failed to save theme: ").size());
     EXPECT_EQ(cap.records()[0].category, "Theme");

@@ -61,7 +61,7 @@ TEST(ThemeTest, EqualityCoversIdNameAndRoles)
     b.id = "custom";
     EXPECT_NE(a, b);
     b = a;
-    b.role(ThemeRole::Separator).opacity = 0.2;
+    b.role(ThemeRole::separator).opacity = 0.2;
     EXPECT_NE(a, b);
 }
 

@@ -429,7 +429,7 @@ TEST_F(GridStoreTest, FailedSaveIsLoggedAndRetriedAtTheNextChange)
     store.addPage();
     EXPECT_EQ(store.layout().pageCount, 2);
     ASSERT_EQ(cap.records().size(), 1u);
-    EXPECT_EQ(cap.records()[0].level, LogLevel::Error);
+    EXPECT_EQ(cap.records()[0].level, LogLevel::error);
     EXPECT_TRUE(cap.records()[0].message.startsWith(QStringLiteral("Failed to save grid: ")));
     EXPECT_GT(cap.records()[0].message.size(), QStringLiteral("Failed to save grid: ").size());
 

@@ -63,11 +63,11 @@ TEST(TemperatureWidget, FaceForEachReading)
 
 TEST(TemperatureWidget, ThermalStateWords)
 {
-    EXPECT_EQ(TemperatureWidget::thermalStateText(ThermalState::Nominal), "Nominal");
-    EXPECT_EQ(TemperatureWidget::thermalStateText(ThermalState::Fair), "Fair");
-    EXPECT_EQ(TemperatureWidget::thermalStateText(ThermalState::Serious), "Serious");
-    EXPECT_EQ(TemperatureWidget::thermalStateText(ThermalState::Critical), "Critical");
-    EXPECT_EQ(TemperatureWidget::thermalStateText(ThermalState::Unknown), "—");
+    EXPECT_EQ(TemperatureWidget::thermalStateText(ThermalState::nominal), "Nominal");
+    EXPECT_EQ(TemperatureWidget::thermalStateText(ThermalState::fair), "Fair");
+    EXPECT_EQ(TemperatureWidget::thermalStateText(ThermalState::serious), "Serious");
+    EXPECT_EQ(TemperatureWidget::thermalStateText(ThermalState::critical), "Critical");
+    EXPECT_EQ(TemperatureWidget::thermalStateText(ThermalState::unknown), "—");
 }
 
 TEST(TemperatureWidget, ShownTileRefreshesOnEveryTickAndPreviewsNever)
@@ -76,7 +76,7 @@ TEST(TemperatureWidget, ShownTileRefreshesOnEveryTickAndPreviewsNever)
     auto smc = std::make_shared<FakeSmc>();
     smc->addFloat("TC0P", 60.f);
     auto thermal = std::make_shared<FakeThermalState>();
-    thermal->state = ThermalState::Serious;
+    thermal->state = ThermalState::serious;
     TemperatureService::Sources sources;
     sources.smc = std::make_shared<FakeSmcTransport>(smc);
     sources.thermalState = thermal;
@@ -132,7 +132,7 @@ TEST(TemperatureWidget, WithoutACPUValueTheTileNamesTheThermalState)
     auto supplies = std::make_shared<FakePowerSupplies>();
     supplies->tenths = 305;
     auto thermal = std::make_shared<FakeThermalState>();
-    thermal->state = ThermalState::Fair;
+    thermal->state = ThermalState::fair;
     TemperatureService::Sources sources;
     sources.sensors = std::make_shared<FakeSensorClient>();
     std::static_pointer_cast<FakeSensorClient>(sources.sensors)->services.emplace();
