@@ -110,11 +110,12 @@ a=$(convert "$E2E_SHOTS/bars1.png" -crop $tile +repage -format '%#' info:)
 pactl set-source-volume t_sine 25%
 # The server hands recorded sound over with some delay: look again for a few seconds.
 moved=no
-for _ in $(seq 20); do
+for _ in $(seq 40); do
     sleep 0.25
     e2e_screenshot bars2 "$win" >/dev/null
     b=$(convert "$E2E_SHOTS/bars2.png" -crop $tile +repage -format '%#' info:)
-    [ "$a" != "$b" ] && { moved=yes; break; }
+    # A picture taken while the recorded sound stalls for a moment shows no bars; take another.
+    [ "$a" != "$b" ] && [ "$(middle_accent bars2)" -gt 60 ] && { moved=yes; break; }
 done
 [ $moved = yes ] || fail "the audio tile's bars did not move"
 # Both pictures show bars, not the button: the bars cross the tile's middle line (row 37 of the
