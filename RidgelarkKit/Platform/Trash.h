@@ -1,5 +1,5 @@
 #pragma once
-// The user's trash as the freedesktop Trash specification lays it out: trashed files in
+// The user's trash as desktops share it: trashed files in
 // "files/", one "<name>.trashinfo" each in "info/", and "expunged/" where files go on their way
 // out, so an interrupted emptying never leaves a file without knowing it was being removed.
 #include <QString>
