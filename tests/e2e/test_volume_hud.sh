@@ -95,35 +95,37 @@ pactl set-sink-volume @DEFAULT_SINK@ 40%
 sleep 0.5
 e2e_wait_geometry "$win" "$ew $eh" 1
 tile=156x70+18+42
-middle_accent() {
-    convert "$E2E_SHOTS/$1.png" -crop 156x1+18+79 +repage -depth 8 rgb:- | python3 -c '
+# Accent-coloured pixels of a picture inside a crop.
+accent_pixels() { # shot, crop
+    convert "$E2E_SHOTS/$1.png" -crop "$2" +repage -depth 8 rgb:- | python3 -c '
 import sys
 d = sys.stdin.buffer.read()
 print(sum(1 for i in range(0, len(d), 3) if max(d[i:i+3]) - min(d[i:i+3]) > 60))'
 }
+middle_accent() { accent_pixels "$1" 156x1+18+79; }
+tile_accent() { accent_pixels "$1" "$tile"; }
 for _ in $(seq 40); do
     e2e_screenshot bars1 "$win" >/dev/null
     [ "$(middle_accent bars1)" -gt 60 ] && break
     sleep 0.25
 done
-a=$(convert "$E2E_SHOTS/bars1.png" -crop $tile +repage -format '%#' info:)
-pactl set-source-volume t_sine 25%
-# The server hands recorded sound over with some delay: look again for a few seconds.
+a=$(tile_accent bars1)
+pactl set-source-volume t_sine 35%
+# The server hands recorded sound over with some delay, and a picture taken while the recorded
+# sound stalls for a moment shows no bars: look again for a few seconds until the bars have shrunk
+# to about half (a 35 % source gives a level near 0.4).
 moved=no
 for _ in $(seq 40); do
     sleep 0.25
     e2e_screenshot bars2 "$win" >/dev/null
-    b=$(convert "$E2E_SHOTS/bars2.png" -crop $tile +repage -format '%#' info:)
-    # A picture taken while the recorded sound stalls for a moment shows no bars; take another.
-    [ "$a" != "$b" ] && [ "$(middle_accent bars2)" -gt 60 ] && { moved=yes; break; }
+    b=$(tile_accent bars2)
+    [ "$b" -gt $((a / 8)) ] && [ "$b" -lt $((a * 3 / 4)) ] && { moved=yes; break; }
 done
-[ $moved = yes ] || fail "the audio tile's bars did not move"
-# Both pictures show bars, not the button: the bars cross the tile's middle line (row 37 of the
-# crop), where the resting look has only the gap between its symbol and its button.
-for shot in bars1 bars2; do
-    n=$(middle_accent $shot)
-    [ "$n" -gt 60 ] || fail "no bars across the audio tile in $shot ($n accent pixels on its middle line)"
-done
+[ $moved = yes ] || fail "the audio tile's bars did not follow the source (accent pixels $a, then $b)"
+# The first picture shows bars, not the button: the bars cross the tile's middle line (row 37 of
+# the crop), where the resting look has only the gap between its symbol and its button.
+n=$(middle_accent bars1)
+[ "$n" -gt 60 ] || fail "no bars across the audio tile in bars1 ($n accent pixels on its middle line)"
 
 # The sound server going away while the tile measures: the program stays, the tile offers its
 # button again.
