@@ -1,5 +1,7 @@
 #include "Platform/PowerSupplies.h"
 
+#include <QElapsedTimer>
+
 #include "Platform/CheckedConversion.h"
 #include "Platform/SysfsFiles.h"
 
@@ -14,19 +16,26 @@ public:
     std::vector<PowerSupply> supplies() const override
     {
         std::vector<PowerSupply> list;
-        for (const QString& name : SysfsFiles::entries(folder_)) {
+        bool gone = false;
+        for (const QString& name : names()) {
             const auto uevent = SysfsFiles::readText(folder_ + name + QStringLiteral("/uevent"));
-            if (!uevent)
+            if (!uevent) {
+                gone = true;
                 continue;
+            }
             list.push_back({name, PowerSupplyMapping::parseUevent(*uevent)});
         }
+        if (gone)
+            listed_.invalidate(); // a supply went away: list the folder again next time
         return list;
     }
 
     std::optional<qint64> batteryTemperatureTenths() const override
     {
         // Laptops name their batteries BAT0, BAT1…: try those first without reading every uevent.
-        for (const QString& name : SysfsFiles::entries(folder_, QStringLiteral("BAT"))) {
+        for (const QString& name : names()) {
+            if (!name.startsWith(QLatin1String("BAT")))
+                continue;
             if (const auto tenths = SysfsFiles::readInteger(folder_ + name + QStringLiteral("/temp")))
                 return tenths;
         }
@@ -38,7 +47,22 @@ public:
     }
 
 private:
+    // The folder's entries, listed again every few seconds (a charger or a second battery shows
+    // up within that time): the tiles read the supplies every second, and listing a sysfs folder
+    // costs several system calls.
+    const QStringList& names() const
+    {
+        if (!listed_.isValid() || listed_.hasExpired(kListSeconds * 1000)) {
+            names_ = SysfsFiles::entries(folder_);
+            listed_.start();
+        }
+        return names_;
+    }
+
+    static constexpr int kListSeconds = 5;
     QString folder_;
+    mutable QStringList names_;
+    mutable QElapsedTimer listed_;
 };
 
 std::optional<qint64> integerField(const PowerSupply& s, const char* key)

@@ -1,5 +1,7 @@
 #include "Platform/SysfsFiles.h"
 
+#include <dirent.h>
+
 #include <QDir>
 #include <QFile>
 #include <algorithm>
@@ -83,12 +85,20 @@ bool naturalLess(const QString& a, const QString& b)
 
 QStringList entries(const QString& folder, const QString& prefix)
 {
-    QDir dir(folder);
-    QStringList names = dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
-    if (!prefix.isEmpty())
-        names.erase(std::remove_if(names.begin(), names.end(),
-                                   [&](const QString& n) { return !n.startsWith(prefix); }),
-                    names.end());
+    // Read with readdir: the sensors and batteries list their folders every second, and listing
+    // through QDir would look at each entry's file type, which is not needed here.
+    QStringList names;
+    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return names;
+    while (const dirent* entry = ::readdir(dir)) {
+        const QString name = QFile::decodeName(entry->d_name);
+        if (name.startsWith(QLatin1Char('.'))) // ".", ".." and hidden entries, as before
+            continue;
+        if (prefix.isEmpty() || name.startsWith(prefix))
+            names.append(name);
+    }
+    ::closedir(dir);
     std::sort(names.begin(), names.end(), naturalLess);
     return names;
 }

@@ -1,5 +1,7 @@
 #include "Services/AppSettings.h"
 
+#include <array>
+
 #include "Platform/CheckedConversion.h"
 #include "Platform/UserDefaults.h"
 #include "Services/DatePatternFormatter.h"
@@ -256,8 +258,14 @@ struct AppSettings::Formatters {
         const int offset = offsetAt(date, zone);
         if (!sec.isValid())
             return fallback(date, offset, QStringLiteral("ss"));
-        return sec.format(date, offset);
+        // Sixty texts, each formatted once: a clock asks every second.
+        const qint64 local = date.toSecsSinceEpoch() + offset;
+        QString& text = secondsTexts[size_t(((local % 60) + 60) % 60)];
+        if (text.isNull())
+            text = sec.format(date, offset);
+        return text;
     }
+    std::array<QString, 60> secondsTexts;
 
     // Used only when ICU could not make a formatter: the same fields computed by hand.
     QString fallback(const QDateTime& date, int offset, const QString& pattern) const

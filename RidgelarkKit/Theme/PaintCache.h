@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QPixmap>
 #include <functional>
+#include <type_traits>
 
 class QPainter;
 
@@ -24,11 +25,14 @@ private:
     QByteArray key_;
 };
 
-// A key made of the values a drawing depends on.
+// A key made of the values a drawing depends on: their bytes side by side (it is only compared,
+// and is made at every paint, so it is not formatted).
 template <typename... Parts>
 QByteArray paintKey(const Parts&... parts)
 {
+    static_assert((std::is_arithmetic_v<Parts> && ...), "a paint key is made of numbers");
     QByteArray key;
-    ((key += QByteArray::number(parts) + '|'), ...);
+    key.reserve(qsizetype((sizeof(Parts) + ... + 0)));
+    (key.append(reinterpret_cast<const char*>(&parts), qsizetype(sizeof(Parts))), ...);
     return key;
 }

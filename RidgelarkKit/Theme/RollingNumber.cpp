@@ -7,6 +7,7 @@
 
 #include <QEasingCurve>
 #include <QFontMetricsF>
+#include <QPaintEvent>
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
@@ -15,16 +16,26 @@ RollingNumber::RollingNumber(QString text, QFont font, QColor color, QWidget* pa
     : QWidget(parent), text_(std::move(text)), font_(std::move(font)), color_(std::move(color))
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    // 30 frames a second are enough for digits that move a few pixels, and cost half the wake-ups.
-    roll_.setInterval(40);
+    // 25 frames a second are enough for digits that move a few pixels, and cost few wake-ups.
+    roll_.setInterval(kFrameMs);
     roll_.setTimerType(Qt::PreciseTimer);
     connect(&roll_, &QTimer::timeout, this, [this] {
-        const double t = std::min(1.0, rollClock_.elapsed() / static_cast<double>(kRollMs));
-        progress_ = QEasingCurve(QEasingCurve::OutCubic).valueForProgress(t);
-        if (t >= 1.0)
-            roll_.stop();
+        advanceRoll(rollClock_.elapsed());
         update(dirty_);
     });
+}
+
+void RollingNumber::advanceRoll(qint64 elapsedMs)
+{
+    // The first frame is drawn with the change itself (when the tiles that follow the panel's tick
+    // paint anyway), one frame's time into the roll; the last one comes as soon as what is left
+    // of the way is less than two pixels (by then the old character is all but faded out).
+    const double t = std::min(1.0, double(elapsedMs + kFrameMs) / double(kRollMs));
+    progress_ = QEasingCurve(QEasingCurve::OutCubic).valueForProgress(t);
+    if (t >= 1.0 || (1 - progress_) * layout().height < 2.0) {
+        progress_ = 1;
+        roll_.stop();
+    }
 }
 
 void RollingNumber::setText(const QString& text)
@@ -39,9 +50,10 @@ void RollingNumber::setText(const QString& text)
         update(dirty_);
         return;
     }
-    progress_ = 0;
     rollClock_.start();
     roll_.start();
+    advanceRoll(0);
+    update(dirty_);
 }
 
 void RollingNumber::setColor(const QColor& color)
@@ -115,15 +127,25 @@ QFont RollingNumber::fittingFont(const QFont& font, const QString& text, double 
 
 const RollingNumber::Layout& RollingNumber::layout()
 {
+    // Digits all stand in cells of one width, so a text laid out like the last one (digits where
+    // it had digits, the same other characters) keeps its layout: a ticking number is not measured
+    // again.
+    QString shape = text_;
+    for (QChar& c : shape)
+        if (c.isDigit())
+            c = QLatin1Char('0');
     const double w = width();
-    if (layout_.text == text_ && layout_.width == w && layout_.fontIn == font_
+    if (layout_.text == shape && layout_.width == w && layout_.fontIn == font_
         && layout_.minimumScale == minimumScale_)
         return layout_;
-    layout_.text = text_;
+    layout_.text = shape;
     layout_.width = w;
     layout_.fontIn = font_;
     layout_.minimumScale = minimumScale_;
-    layout_.font = fittingFont(font_, text_, w, minimumScale_);
+    const QFont fitted = fittingFont(font_, text_, w, minimumScale_);
+    if (!(fitted == layout_.font))
+        layout_.glyphs.clear();
+    layout_.font = fitted;
     layout_.advances = advances(layout_.font, text_);
     layout_.total = std::accumulate(layout_.advances.begin(), layout_.advances.end(), 0.0);
     const QFontMetricsF fm(layout_.font);
@@ -150,7 +172,19 @@ QRect RollingNumber::changedRegion()
     return changed.isEmpty() ? QRect() : changed.toAlignedRect().adjusted(-2, 0, 2, 0) & rect();
 }
 
-void RollingNumber::paintEvent(QPaintEvent*)
+const RollingNumber::Layout::Glyph& RollingNumber::glyph(QChar c)
+{
+    auto it = layout_.glyphs.find(c);
+    if (it == layout_.glyphs.end()) {
+        Layout::Glyph g{QStaticText(QString(c)), QFontMetricsF(layout_.font).horizontalAdvance(c)};
+        g.text.setTextFormat(Qt::PlainText);
+        g.text.prepare(QTransform(), layout_.font);
+        it = layout_.glyphs.insert(c, g);
+    }
+    return *it;
+}
+
+void RollingNumber::paintEvent(QPaintEvent* event)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::TextAntialiasing);
@@ -170,14 +204,21 @@ void RollingNumber::paintEvent(QPaintEvent*)
     p.setClipRect(rect());
     const bool rolling = progress_ < 1 && previous_.size() == text_.size();
     // Characters that changed roll up: the old one leaves upward while the new one comes in. Each
-    // character is centred in its cell.
-    const QFontMetricsF fm(l.font);
+    // character is centred in its cell; cells outside the repainted area are skipped.
     const double travel = l.height;
+    const QRect exposed = event->rect();
+    const double ascent = l.ascent;
     for (int i = 0; i < text_.size(); ++i) {
         const double cell = l.advances[static_cast<size_t>(i)];
         const QChar now = text_.at(i);
+        if (x + cell + 2 < exposed.left() || x - 2 > exposed.right() + 1) {
+            x += cell;
+            continue;
+        }
         auto draw = [&](QChar c, double y) {
-            p.drawText(QPointF(x + (cell - fm.horizontalAdvance(c)) / 2, y), QString(c));
+            const Layout::Glyph& g = glyph(c);
+            // A static text is placed by its top-left corner; `y` is the baseline.
+            p.drawStaticText(QPointF(x + (cell - g.advance) / 2, y - ascent), g.text);
         };
         if (!rolling || now == previous_.at(i)) {
             draw(now, baseline);

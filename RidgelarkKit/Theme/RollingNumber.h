@@ -1,5 +1,7 @@
 #pragma once
 #include <QFont>
+#include <QHash>
+#include <QStaticText>
 #include <QElapsedTimer>
 #include <QTimer>
 #include <QWidget>
@@ -41,7 +43,7 @@ private:
     // The layout of the text at the current width, worked out again only when the text, font or
     // width changed.
     struct Layout {
-        QString text;
+        QString text; // the text with every digit as "0": what the layout depends on
         double width = -1;
         QFont fontIn;
         double minimumScale = 0.7;
@@ -50,7 +52,15 @@ private:
         double total = 0;
         double ascent = 0;
         double height = 0;
+        // Each character laid out once in `font`, with its advance: a ticking number repaints
+        // its changed cells many times a second and need not shape them again.
+        struct Glyph {
+            QStaticText text;
+            double advance = 0;
+        };
+        QHash<QChar, Glyph> glyphs;
     };
+    const Layout::Glyph& glyph(QChar c);
     const Layout& layout();
     // Where the characters that differ between the previous and the current text stand; the whole
     // view when the texts differ in length.
@@ -66,7 +76,9 @@ private:
     Qt::Alignment alignment_ = Qt::AlignCenter;
     double minimumScale_ = 0.7;
     double progress_ = 1;
+    void advanceRoll(qint64 elapsedMs);
     static constexpr int kRollMs = 150;
+    static constexpr int kFrameMs = 40;
     QTimer roll_;
     QElapsedTimer rollClock_;
 };

@@ -2,9 +2,12 @@
 
 #include "Platform/CheckedConversion.h"
 #include <QFontDatabase>
+#include <QCache>
+#include <QFontMetricsF>
 #include <QHash>
 #include <QPainter>
 #include <QPixmap>
+#include <QStaticText>
 
 namespace {
 
@@ -206,10 +209,30 @@ QFont font(double pixelSize)
 
 void paint(QPainter& painter, const QRectF& rect, const QString& name, const QColor& color, double pixelSize)
 {
+    // A symbol is a ligature of the font: shaping its name is the costly part, so each symbol is
+    // laid out once per size and kept (a bounded number of them; tiles use a few dozen).
+    struct LaidOut {
+        QFont font;
+        QStaticText text;
+        QSizeF box; // one line of the font, as wide as the symbol
+    };
+    static QCache<QString, LaidOut> cache(512);
+    const int size = CheckedConversion::clampedInt(pixelSize, 1, 100000, 1);
+    const QString key = name + QChar(0x1f) + QString::number(size);
+    LaidOut* entry = cache.object(key);
+    if (!entry) {
+        entry = new LaidOut{font(size), QStaticText(glyph(name)), {}};
+        entry->text.setTextFormat(Qt::PlainText);
+        entry->text.prepare(QTransform(), entry->font);
+        entry->box = QSizeF(entry->text.size().width(), QFontMetricsF(entry->font).height());
+        cache.insert(key, entry);
+    }
     painter.save();
-    painter.setFont(font(pixelSize));
+    painter.setFont(entry->font);
     painter.setPen(color);
-    painter.drawText(rect, Qt::AlignCenter, glyph(name));
+    // Centred in `rect`, as one line of the font is.
+    painter.drawStaticText(QPointF(rect.center().x() - entry->box.width() / 2, rect.center().y() - entry->box.height() / 2),
+                           entry->text);
     painter.restore();
 }
 

@@ -1,5 +1,7 @@
 #include "Widgets/ClockWidget.h"
 
+#include <array>
+
 #include "Services/AppSettings.h"
 #include "Services/DatePatternFormatter.h"
 #include "Theme/Theme.h"
@@ -186,7 +188,20 @@ void ClockWidgetView::refresh()
 {
     const Theme& t = theme();
     const ClockFace before = face_;
-    face_ = ClockWidget::face(now(), tileSize(), env().appSettings);
+    // Within one minute only the seconds change: the hours, minutes, meridiem and date (each a
+    // locale formatting) are worked out again when the minute, the zone's offset or a setting moves.
+    const QDateTime date = now();
+    const AppSettings* settings = env().appSettings;
+    const std::array<qint64, 4> minute{date.toSecsSinceEpoch() / 60 - (date.toSecsSinceEpoch() % 60 < 0 ? 1 : 0),
+                                       date.toLocalTime().offsetFromUtc(), settings && settings->clock24h() ? 1 : 0,
+                                       settings && settings->showSeconds() ? 1 : 0};
+    if (minute != faceMinute_ || !faceValid_) {
+        face_ = ClockWidget::face(date, tileSize(), settings);
+        faceMinute_ = minute;
+        faceValid_ = true;
+    } else if (face_.seconds) {
+        face_.seconds = settings ? settings->twoDigitSeconds(date) : date.toLocalTime().toString(QStringLiteral("ss"));
+    }
     time_->setText(face_.time);
     switch (ClockWidget::colorStyle(instance())) {
     case ClockColorStyle::solid: time_->setColor(t.accent.color()); break;

@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 // The digital clock tile ("clock"): the time in large rolling digits, with seconds, the AM/PM
 // marker and a date line on every size but small. Each placed clock keeps two options of its own
 // in its instance's settings: "font" (rounded, monospaced, serif) and "style" (gradient, solid,
@@ -105,6 +106,9 @@ private:
     RollingNumber* time_ = nullptr;
     RollingNumber* seconds_ = nullptr;
     ClockFace face_;
+    // The minute (and zone offset and settings) `face_`'s hours, minutes and date were made for.
+    std::array<qint64, 4> faceMinute_{};
+    bool faceValid_ = false;
     std::optional<Measures> measures_;
     // The texts measured (and cut) once per string.
     struct CellWidth {

@@ -15,6 +15,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -321,6 +322,7 @@ WeatherWidgetView::WeatherWidgetView(const AppEnvironment& env, WidgetSize size,
         updateAnimation();
         update();
     });
+    setTicking(true);
 }
 
 WeatherWidgetView::~WeatherWidgetView()
@@ -366,18 +368,21 @@ void WeatherWidgetView::disappeared()
 void WeatherWidgetView::updateAnimation()
 {
     const bool loading = env().weatherStore && env().weatherStore->loading();
+    const bool glow = env().weatherStore && env().weatherStore->conditions().has_value();
     const bool swell = breathing_ && !reduceMotion();
-    const bool run = !isPreview() && breathing_ && (swell || loading);
+    // Without a glow the swell moves the symbol by about a pixel, in one step up and one down:
+    // the panel's shared tick (see tick()) shows it, and no frames of its own are needed.
+    const bool run = !isPreview() && breathing_ && ((swell && glow) || loading);
     if (run && !animation_) {
+        // A calm swell and spinner need no more than ~12 frames a second; each frame sets the
+        // time of the next.
         animation_ = new QTimer(this);
-        animation_->setInterval(80); // a calm swell and spinner need no more than ~12 frames a second
-        connect(animation_, &QTimer::timeout, this, [this] {
-            const double t = double(QDateTime::currentMSecsSinceEpoch() - startedMs_) / 1000.0;
-            phase_ = std::fmod(t, 2 * kBreathSeconds) / kBreathSeconds; // 0…2: up, then down
-            update();
-        });
-        animation_->start();
-    } else if (!run && animation_) {
+        animation_->setSingleShot(true);
+        connect(animation_, &QTimer::timeout, this, &WeatherWidgetView::advanceAnimation);
+        animation_->start(80);
+    } else if (run) {
+        animation_->start(80); // what the frames show may have changed (a glow, the spinner)
+    } else if (animation_) {
         animation_->stop();
         animation_->deleteLater();
         animation_ = nullptr;
@@ -425,38 +430,130 @@ bool WeatherWidgetView::event(QEvent* event)
     return QWidget::event(event);
 }
 
-void WeatherWidgetView::paintIcon(QPainter& p, const QPointF& centre, double s, const Theme& theme)
+namespace {
+// The swell's phase, 0…2 (up, then down), `ms` after it started.
+double breathPhase(qint64 ms)
+{
+    return std::fmod(double(ms) / 1000.0, 2 * kBreathSeconds) / kBreathSeconds;
+}
+} // namespace
+
+qint64 WeatherWidgetView::frameKey(double phase) const
+{
+    // A frame differs from another when the symbol's font size changed (symbols are drawn at
+    // whole pixel sizes), the glow's radius moved by a quarter of a device pixel or its opacity by
+    // a step, or the spinner turned.
+    const IconFrame frame = iconFrame(theme(), phase);
+    const double ratio = devicePixelRatioF();
+    qint64 key = qint64(CheckedConversion::clampedInt(frame.symbolSize, 1, 100000, 1)) * 1000000;
+    if (frame.glow)
+        key += qint64(std::lround(frame.glowOuter * ratio * 4)) * 1000 + frame.glowColor.alpha();
+    return key * 10 + spinnerLead(phase) + 1;
+}
+
+void WeatherWidgetView::tick(const QDateTime&)
+{
+    if (!animation_ && breathing_ && !isPreview() && !reduceMotion())
+        advanceAnimation();
+}
+
+void WeatherWidgetView::advanceAnimation()
+{
+    const qint64 now = QDateTime::currentMSecsSinceEpoch() - startedMs_;
+    phase_ = breathPhase(now);
+    if (iconSize_ <= 0) { // not laid out yet
+        update();
+    } else {
+        // Only the symbol's square (and the spinner's) is painted again, and only when it would look different.
+        const qint64 key = frameKey(phase_);
+        if (key / 10 != frameKey_ / 10)
+            update(iconBounds());
+        if (key % 10 != frameKey_ % 10) {
+            const QPointF c = spinnerCentre();
+            update(QRectF(c.x() - 7, c.y() - 7, 14, 14).toAlignedRect());
+        }
+        frameKey_ = key;
+    }
+    if (!animation_)
+        return; // following the tick
+    // The next frame is due when the picture next changes: the swell is slow, so most of the
+    // 12 frames a second it could show would be the same as the one before.
+    constexpr qint64 kStep = 40, kShortest = 80, kLongest = 1000;
+    qint64 wait = kShortest;
+    if (iconSize_ > 0) {
+        while (wait < kLongest && frameKey(breathPhase(now + wait)) == frameKey_)
+            wait += kStep;
+    }
+    animation_->start(int(wait));
+}
+
+WeatherWidgetView::IconFrame WeatherWidgetView::iconFrame(const Theme& theme, double phase) const
 {
     const auto conditions = env().weatherStore ? env().weatherStore->conditions() : std::nullopt;
     const bool reduce = reduceMotion();
+    const QPointF centre = iconCentre_;
+    const double s = iconSize_;
     // How far the swell has come, 0…1; with reduced motion the glow sits at its raised opacity.
     double t = 0;
     if (!isPreview() && breathing_)
-        t = reduce ? 1 : easeInOut(phase_ <= 1 ? phase_ : 2 - phase_);
+        t = reduce ? 1 : easeInOut(phase <= 1 ? phase : 2 - phase);
+    IconFrame frame;
     if (conditions) {
         const double opacity = 0.07 + (0.18 - 0.07) * t;
         const double scale = reduce ? 0.92 : 0.92 + (1.18 - 0.92) * t;
         // A soft disc with a blurred rim. The tile clips its content, so the rim fades out before
         // the nearest edge instead of being cut there.
         const double nearest = std::min({centre.x(), centre.y(), width() - centre.x(), height() - centre.y()});
-        const double outer = std::max(1.0, std::min(0.6 * s * scale + 8, nearest));
-        const double solid = std::clamp((0.6 * s * scale - 4) / outer, 0.0, 0.9);
-        QColor inner = weatherIconTint(conditions, theme);
-        inner.setAlphaF(float(inner.alphaF() * opacity));
-        QColor edge = inner;
+        frame.glow = true;
+        frame.glowOuter = std::max(1.0, std::min(0.6 * s * scale + 8, nearest));
+        frame.glowSolid = std::clamp((0.6 * s * scale - 4) / frame.glowOuter, 0.0, 0.9);
+        frame.glowColor = weatherIconTint(conditions, theme);
+        frame.glowColor.setAlphaF(float(frame.glowColor.alphaF() * opacity));
+    }
+    frame.glyph = conditions ? WeatherGlyph::symbol(conditions->code, conditions->isDay) : WeatherGlyph::symbol(3, true);
+    frame.symbolSize = reduce ? s : s * (1 + 0.04 * t);
+    return frame;
+}
+
+void WeatherWidgetView::paintIcon(QPainter& p, const Theme& theme)
+{
+    const IconFrame frame = iconFrame(theme, phase_);
+    const QPointF centre = iconCentre_;
+    if (frame.glow) {
+        QColor edge = frame.glowColor;
         edge.setAlphaF(0);
-        QRadialGradient glow(centre, outer);
-        glow.setColorAt(0, inner);
-        glow.setColorAt(solid, inner);
+        QRadialGradient glow(centre, frame.glowOuter);
+        glow.setColorAt(0, frame.glowColor);
+        glow.setColorAt(frame.glowSolid, frame.glowColor);
         glow.setColorAt(1, edge);
         p.setPen(Qt::NoPen);
         p.setBrush(glow);
-        p.drawEllipse(centre, outer, outer);
+        p.drawEllipse(centre, frame.glowOuter, frame.glowOuter);
     }
-    const QString glyph = conditions ? WeatherGlyph::symbol(conditions->code, conditions->isDay) : WeatherGlyph::symbol(3, true);
-    const double symbolSize = reduce ? s : s * (1 + 0.04 * t);
-    Symbols::paint(p, QRectF(centre.x() - symbolSize, centre.y() - symbolSize, 2 * symbolSize, 2 * symbolSize), glyph,
-                   symbolColor(glyph), symbolSize);
+    const double size = frame.symbolSize;
+    Symbols::paint(p, QRectF(centre.x() - size, centre.y() - size, 2 * size, 2 * size), frame.glyph,
+                   symbolColor(frame.glyph), size);
+}
+
+QRect WeatherWidgetView::iconBounds() const
+{
+    // The largest the glow or the symbol's square gets, with a pixel for antialiasing.
+    const double nearest = std::min({iconCentre_.x(), iconCentre_.y(), width() - iconCentre_.x(), height() - iconCentre_.y()});
+    const double r = std::max(std::min(0.6 * iconSize_ * 1.18 + 8, std::max(1.0, nearest)), 1.04 * iconSize_) + 1;
+    return QRectF(iconCentre_.x() - r, iconCentre_.y() - r, 2 * r, 2 * r).toAlignedRect();
+}
+
+QPointF WeatherWidgetView::spinnerCentre() const
+{
+    const bool large = tileSize() == WidgetSize::large || tileSize() == WidgetSize::wideTall || tileSize() == WidgetSize::huge;
+    return large ? warningRect().center() : QPointF(width() - 2 - 6, 2 + 6);
+}
+
+int WeatherWidgetView::spinnerLead(double phase) const
+{
+    if (isPreview() || !env().weatherStore || !env().weatherStore->loading())
+        return -1;
+    return CheckedConversion::clampedInt(std::floor(std::fmod(phase * 8, 8.0)), 0, 7, 0);
 }
 
 void WeatherWidgetView::paintStatus(QPainter& p, const Theme& theme)
@@ -467,9 +564,8 @@ void WeatherWidgetView::paintStatus(QPainter& p, const Theme& theme)
     if (store->loading()) {
         // A small spinner: eight spokes, the brightest one turning.
         // In the corner; on the large layouts beside the location button, where the warning mark goes.
-        const bool large = tileSize() == WidgetSize::large || tileSize() == WidgetSize::wideTall || tileSize() == WidgetSize::huge;
-        const QPointF c = large ? warningRect().center() : QPointF(width() - 2 - 6, 2 + 6);
-        const int lead = !isPreview() ? CheckedConversion::clampedInt(std::floor(std::fmod(phase_ * 8, 8.0)), 0, 7, 0) : 0;
+        const QPointF c = spinnerCentre();
+        const int lead = std::max(0, spinnerLead(phase_));
         p.save();
         p.setRenderHint(QPainter::Antialiasing);
         for (int i = 0; i < 8; ++i) {
@@ -487,9 +583,52 @@ void WeatherWidgetView::paintStatus(QPainter& p, const Theme& theme)
         Symbols::paint(p, warningRect(), sym("exclamationmark.triangle.fill"), NamedColors::yellow(), 9);
 }
 
+QString WeatherWidgetView::layerKey(const Theme& theme, double ratio) const
+{
+    // Everything the texts and marks are drawn from, so a change of any of them paints them again.
+    const WeatherStore* store = env().weatherStore;
+    const auto conditions = store ? store->conditions() : std::nullopt;
+    QStringList parts{QString::number(width()), QString::number(height()), QString::number(ratio),
+                      QString::number(int(tileSize())), theme.textPrimary.color().name(QColor::HexArgb),
+                      theme.textSecondary.color().name(QColor::HexArgb),
+                      weatherIconTint(conditions, theme).name(QColor::HexArgb),
+                      store ? store->place().label() : QString(),
+                      QString::number(store && store->errorMessage() ? 1 : 0), QString::number(store && store->loading() ? 1 : 0)};
+    if (conditions)
+        parts << temperatureText(env(), conditions->temperature) << temperatureText(env(), conditions->high)
+              << temperatureText(env(), conditions->low) << QString::number(conditions->code)
+              << weatherWindText(conditions->wind);
+    else
+        parts << temperatureText(env(), std::nullopt);
+    return parts.join(QChar(0x1f));
+}
+
 void WeatherWidgetView::paintEvent(QPaintEvent*)
 {
     const Theme& theme = this->theme();
+    QPainter p(this);
+    // The texts are laid out only when they change: the swell repaints the symbol's square a few
+    // times a second, and shaping the texts each time would cost more than all the rest.
+    const double ratio = p.paintEngine() && p.paintEngine()->paintDevice() ? p.paintEngine()->paintDevice()->devicePixelRatioF()
+                                                                            : devicePixelRatioF();
+    const QString key = layerKey(theme, ratio);
+    if (key != layerKey_ || layer_.isNull()) {
+        layer_ = QPixmap((QSizeF(size()) * ratio).toSize());
+        layer_.setDevicePixelRatio(ratio);
+        layer_.fill(Qt::transparent);
+        QPainter lp(&layer_);
+        paintContent(lp, theme);
+        layerKey_ = key;
+    }
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    paintIcon(p, theme);
+    p.drawPixmap(0, 0, layer_);
+    paintStatus(p, theme);
+}
+
+void WeatherWidgetView::paintContent(QPainter& p, const Theme& theme)
+{
     const AppEnvironment& env_ = env();
     WeatherStore* store = env_.weatherStore;
     const auto conditions = store ? store->conditions() : std::nullopt;
@@ -499,10 +638,13 @@ void WeatherWidgetView::paintEvent(QPaintEvent*)
     const QString low = temperatureText(env_, conditions ? std::optional<double>(conditions->low) : std::nullopt);
     const QString condition = WeatherGlyph::label(conditions ? conditions->code : 3);
 
-    QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
     const QRectF area(rect());
+    auto placeIcon = [this](const QPointF& centre, double size) {
+        iconCentre_ = centre;
+        iconSize_ = size;
+    };
     const QColor primary = theme.textPrimary.color();
     const QColor secondary = theme.textSecondary.color();
 
@@ -522,7 +664,7 @@ void WeatherWidgetView::paintEvent(QPaintEvent*)
                      placeH = QFontMetricsF(placeFont).height();
         const double total = iconH + 2 + tempH + 2 + placeH;
         double y = area.center().y() - total / 2;
-        paintIcon(p, QPointF(area.center().x(), y + iconH / 2), 22, theme);
+        placeIcon(QPointF(area.center().x(), y + iconH / 2), 22);
         y += iconH + 2;
         p.setFont(tempFont);
         p.setPen(primary);
@@ -545,7 +687,7 @@ void WeatherWidgetView::paintEvent(QPaintEvent*)
         const double textX = x0 + icon * 1.2 + 8;
         const double textW = std::max(0.0, area.right() - textX);
         double y = area.center().y() - (rowH + 2 + hiLoH) / 2;
-        paintIcon(p, QPointF(x0 + icon * 0.6, area.center().y()), icon, theme);
+        placeIcon(QPointF(x0 + icon * 0.6, area.center().y()), icon);
         p.setFont(tempFont);
         p.setPen(primary);
         const double tempW = tfm.horizontalAdvance(temp);
@@ -587,7 +729,7 @@ void WeatherWidgetView::paintEvent(QPaintEvent*)
         const QFontMetricsF tfm(tempFont);
         const double blockH = std::max(icon * 1.2, tfm.height() + QFontMetricsF(conditionFont).height());
         const double blockTop = headerH + 6;
-        paintIcon(p, QPointF(area.left() + icon * 0.6, blockTop + blockH / 2), icon, theme);
+        placeIcon(QPointF(area.left() + icon * 0.6, blockTop + blockH / 2), icon);
         const double textX = area.left() + icon * 1.2 + 12;
         const double textTop = blockTop + (blockH - tfm.height() - QFontMetricsF(conditionFont).height()) / 2;
         p.setFont(tempFont);
@@ -634,5 +776,4 @@ void WeatherWidgetView::paintEvent(QPaintEvent*)
         break;
     }
     }
-    paintStatus(p, theme);
 }

@@ -6,6 +6,7 @@
 #include "Widgets/TileView.h"
 #include "Widgets/WidgetMetadata.h"
 
+#include <QPixmap>
 #include <QPointer>
 #include <QWidget>
 
@@ -90,19 +91,46 @@ public:
 protected:
     void appeared() override;
     void disappeared() override;
+    void tick(const QDateTime& now) override;
     void paintEvent(QPaintEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     bool event(QEvent* event) override;
 
 private:
+    // One frame of the breathing symbol: the glow disc (when there are conditions) and the symbol's size.
+    struct IconFrame {
+        bool glow = false;
+        double glowOuter = 0;
+        double glowSolid = 0;
+        QColor glowColor;
+        QString glyph;
+        double symbolSize = 0;
+    };
     void updateAnimation();
-    void paintIcon(QPainter& p, const QPointF& centre, double size, const Theme& theme);
+    void advanceAnimation();
+    IconFrame iconFrame(const Theme& theme, double phase) const;
+    qint64 frameKey(double phase) const;
+    void paintIcon(QPainter& p, const Theme& theme);
+    // Everything but the symbol and the status mark; kept in `layer_` until what it shows changes.
+    void paintContent(QPainter& p, const Theme& theme);
+    QString layerKey(const Theme& theme, double ratio) const;
     void paintStatus(QPainter& p, const Theme& theme);
     QRectF warningRect() const;
+    QRect iconBounds() const;
+    QPointF spinnerCentre() const;
+    int spinnerLead(double phase) const;
 
     QPointer<WeatherSearchPopover> popover_;
     QTimer* animation_ = nullptr;
     double phase_ = 0; // 0…1 of the breathing swell, also the spinner's turn
     qint64 startedMs_ = 0;
     bool breathing_ = false;
+    // The texts and marks as last painted, the symbol's place in them, and what the last frame of
+    // the swell and the spinner showed: a frame that would look the same is not painted again.
+    QPixmap layer_;
+    QString layerKey_;
+    QPointF iconCentre_;
+    double iconSize_ = 0;
+    qint64 frameKey_ = -1;
+    int spinnerLead_ = -1;
 };

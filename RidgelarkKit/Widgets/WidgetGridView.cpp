@@ -105,6 +105,7 @@ void WidgetGridView::rebuild()
 {
     const auto instances = env_.gridStore->instances(page_);
     rows_ = env_.gridStore->displayRows(page_);
+    occupied_ = occupiedCells(instances);
     QSet<QUuid> seen;
     for (const WidgetInstance& i : instances) {
         if (!i.isPlaced())
@@ -236,7 +237,7 @@ void WidgetGridView::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const bool active = draggingID_.has_value();
-    const QSet<GridCell> occupied = occupiedCells(env_.gridStore->instances(page_));
+    const QSet<GridCell>& occupied = occupied_;
     QByteArray key = paintKey(rows_, active ? 1 : 0);
     for (int row = 0; row < rows_; ++row)
         for (int col = 0; col < 6; ++col)

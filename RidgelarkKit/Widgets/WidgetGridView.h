@@ -83,6 +83,7 @@ private:
 
     AppEnvironment env_;
     int page_;
+    QSet<GridCell> occupied_; // the page's cells under a tile, as of the last rebuild
     double inset_;
     int rows_ = 3;
     QHash<QUuid, QPointer<WidgetTileView>> tiles_;
