@@ -91,6 +91,9 @@ private:
 NotchContentView::NotchContentView(const NotchEnvironment& env, QWidget* parent) : QWidget(parent), env_(env)
 {
     setAcceptDrops(true);
+    spareRelease_.setSingleShot(true);
+    spareRelease_.setInterval(10000);
+    connect(&spareRelease_, &QTimer::timeout, this, [this] { spareShot_ = QPixmap(); });
     layer_ = new QWidget(this);
     auto* vm = env_.viewModel;
     auto refresh = [this] {
@@ -340,7 +343,7 @@ void NotchContentView::expandedChanged()
 {
     if (!animates()) {
         motion_ = Motion::still;
-        layerShot_ = QPixmap();
+        dropLayerShot();
         layer_->show();
         return;
     }
@@ -348,7 +351,7 @@ void NotchContentView::expandedChanged()
         // The new content is built hidden and comes in as one picture, taken once it is laid
         // out at the panel's new size.
         motion_ = Motion::opening;
-        layerShot_ = QPixmap();
+        dropLayerShot();
         layer_->hide();
     } else {
         // The content goes at once; its picture fades and shrinks with the body.
@@ -362,10 +365,22 @@ void NotchContentView::expandedChanged()
 void NotchContentView::takeLayerShot()
 {
     if (!content_ && !header_) {
-        layerShot_ = QPixmap();
+        dropLayerShot();
         return;
     }
-    layerShot_ = SnapshotFade::picture(layer_);
+    layerShot_ = SnapshotFade::picture(layer_, std::exchange(spareShot_, QPixmap()));
+}
+
+void NotchContentView::dropLayerShot()
+{
+    // The picture's memory is kept for the next one (the closing after an opening, or a panel
+    // opened again soon); a panel that stays closed gives it back after a while.
+    if (!layerShot_.isNull())
+        spareShot_ = std::exchange(layerShot_, QPixmap());
+    if (env_.viewModel->isExpanded() || motion_ != Motion::still)
+        spareRelease_.stop();
+    else if (!spareShot_.isNull())
+        spareRelease_.start();
 }
 
 void NotchContentView::setBody(const QRect& body, const QRect& target)
@@ -381,7 +396,7 @@ void NotchContentView::setBody(const QRect& body, const QRect& target)
     if (motion_ == Motion::opening) {
         if (body == target) {
             motion_ = Motion::still;
-            layerShot_ = QPixmap();
+            dropLayerShot();
             glassBrush_ = QBrush();
             glassBrushKey_ = 0;
             layer_->show();
@@ -390,7 +405,7 @@ void NotchContentView::setBody(const QRect& body, const QRect& target)
         }
     } else if (motion_ == Motion::closing && body == target) {
         motion_ = Motion::still;
-        layerShot_ = QPixmap();
+        dropLayerShot();
         glassBrush_ = QBrush();
         glassBrushKey_ = 0;
     }

@@ -66,10 +66,12 @@ void SnapshotFade::paintEvent(QPaintEvent*)
     p.drawPixmap(QPointF(0, 0), picture_);
 }
 
-QPixmap SnapshotFade::picture(QWidget* view)
+QPixmap SnapshotFade::picture(QWidget* view, QPixmap reuse)
 {
     const qreal dpr = view->devicePixelRatioF();
-    QPixmap out((QSizeF(view->size()) * dpr).toSize());
+    const QSize pixels = (QSizeF(view->size()) * dpr).toSize();
+    QPixmap out = reuse.size() == pixels && reuse.devicePixelRatio() == dpr && reuse.hasAlphaChannel() ? std::move(reuse)
+                                                                                                        : QPixmap(pixels);
     out.setDevicePixelRatio(dpr);
     out.fill(Qt::transparent);
     if (!out.isNull())

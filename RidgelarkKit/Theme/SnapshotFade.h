@@ -21,7 +21,9 @@ public:
     double opacity() const { return opacity_; }
     // A picture of `view` and its children as they would show on the panel: only what they paint,
     // on a transparent ground (no window background), also for a view that is hidden.
-    static QPixmap picture(QWidget* view);
+    // `reuse`, when it has the picture's size and pixel ratio, is drawn into instead of a new pixmap
+    // (a fresh one costs a page fault per 4 KiB on first touch).
+    static QPixmap picture(QWidget* view, QPixmap reuse = QPixmap());
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -14,6 +14,7 @@
 #include <QDragEnterEvent>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <cmath>
@@ -232,28 +233,27 @@ void WidgetGridView::finishEntrance(const QUuid& id)
     }
 }
 
-void WidgetGridView::paintEvent(QPaintEvent*)
+void WidgetGridView::paintEvent(QPaintEvent* event)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const bool active = draggingID_.has_value();
-    const QSet<GridCell>& occupied = occupied_;
-    QByteArray key = paintKey(rows_, active ? 1 : 0);
-    for (int row = 0; row < rows_; ++row)
-        for (int col = 0; col < 6; ++col)
-            key += occupied.contains(GridCell{col, row}) ? '1' : '0';
-    cells_.paint(p, size(), key, [&](QPainter& g) {
-        for (int row = 0; row < rows_; ++row) {
-            for (int col = 0; col < 6; ++col) {
-                if (occupied.contains(GridCell{col, row}))
-                    continue;
-                const QRectF r(kStep * col + inset_, kStep * row + inset_, kCell - 2 * inset_, kCell - 2 * inset_);
-                g.setBrush(QColor::fromRgbF(1, 1, 1, active ? 0.06 : 0.025));
-                g.setPen(QPen(QColor::fromRgbF(1, 1, 1, active ? 0.14 : 0.05), 1));
-                g.drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), 22, 22);
-            }
+    // The empty cells are drawn directly, only those the repaint reaches: the view is built
+    // anew on each opening, so a kept picture of them would be drawn (and its memory touched)
+    // each time, while a repaint inside a tile reaches no empty cell at all.
+    const QRect exposed = event->rect();
+    p.setBrush(QColor::fromRgbF(1, 1, 1, active ? 0.06 : 0.025));
+    p.setPen(QPen(QColor::fromRgbF(1, 1, 1, active ? 0.14 : 0.05), 1));
+    for (int row = 0; row < rows_; ++row) {
+        for (int col = 0; col < 6; ++col) {
+            if (occupied_.contains(GridCell{col, row}))
+                continue;
+            const QRectF r(kStep * col + inset_, kStep * row + inset_, kCell - 2 * inset_, kCell - 2 * inset_);
+            if (!r.toAlignedRect().intersects(exposed))
+                continue;
+            p.drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), 22, 22);
         }
-    });
+    }
     for (const Entrance& e : std::as_const(entering_)) {
         if (!e.tile || e.picture.isNull() || e.progress <= 0)
             continue;

@@ -3,7 +3,6 @@
 #include "Widgets/AppEnvironment.h"
 #include "Widgets/GridCell.h"
 #include "Widgets/GridLayout.h"
-#include "Theme/PaintCache.h"
 
 #include <QHash>
 #include <QPixmap>
@@ -89,7 +88,6 @@ private:
     QHash<QUuid, QPointer<WidgetTileView>> tiles_;
     std::optional<QUuid> draggingID_;
     std::optional<GridCell> target_;
-    PaintCache cells_;
     bool entersOnShow_ = false;
     bool shownOnce_ = false;
     struct Entrance {
