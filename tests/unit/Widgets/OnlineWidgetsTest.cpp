@@ -112,6 +112,24 @@ TEST(WeatherWidget, APreviewStartsNothingAndAPlacedTileRefreshesWhenShown)
     EXPECT_TRUE(fx.weather->conditions());
 }
 
+TEST(WeatherWidget, KeptTextsAreDrawnAgainWhenTheConditionsArrive)
+{
+    // The texts are kept as a picture between repaints; a load must still show in them.
+    OnlineFixture fx;
+    WeatherWidgetView tile(fx.env, WidgetSize::wide, placed("weather", WidgetSize::wide));
+    tile.resize(148, 58);
+    const QRect texts(48, 0, 100, 58); // right of the symbol and its glow
+    const QImage empty = tile.grab().toImage().copy(texts);
+    EXPECT_EQ(empty, tile.grab().toImage().copy(texts));
+    tile.show();
+    ASSERT_TRUE(waitUntil([&] { return fx.weather->conditions().has_value() && !fx.weather->loading(); }));
+    const QImage loaded = tile.grab().toImage().copy(texts);
+    EXPECT_NE(empty, loaded);
+    // The swell moves only the symbol.
+    spinEventLoop(300);
+    EXPECT_EQ(loaded, tile.grab().toImage().copy(texts));
+}
+
 TEST(WeatherWidget, TapsOpenTheSearchOnSmallTilesAndTheButtonOnLargeOnes)
 {
     OnlineFixture fx;
