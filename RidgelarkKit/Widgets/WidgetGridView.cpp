@@ -1,5 +1,7 @@
 #include "Widgets/WidgetGridView.h"
 
+#include "Theme/PaintCache.h"
+
 #include "Theme/Colors.h"
 #include "Widgets/TileInteraction.h"
 #include "Theme/AppearanceSettings.h"
@@ -233,25 +235,47 @@ void WidgetGridView::finishEntrance(const QUuid& id)
     }
 }
 
+namespace {
+// The look of an empty cell of `side` points, kept for the process (a size or two, idle and
+// active, a few KiB each). An image rather than a pixmap: it may outlive the application object.
+const QImage& emptyCellPicture(double side, qreal dpr, bool active)
+{
+    static QHash<QByteArray, QImage> pictures;
+    const QByteArray key = paintKey(side, dpr, active);
+    if (auto it = pictures.constFind(key); it != pictures.constEnd())
+        return *it;
+    if (pictures.size() >= 8)
+        pictures.clear();
+    QImage picture((QSizeF(side, side) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+    picture.setDevicePixelRatio(dpr);
+    picture.fill(Qt::transparent);
+    {
+        QPainter g(&picture);
+        g.setRenderHint(QPainter::Antialiasing);
+        g.setBrush(QColor::fromRgbF(1, 1, 1, active ? 0.06 : 0.025));
+        g.setPen(QPen(QColor::fromRgbF(1, 1, 1, active ? 0.14 : 0.05), 1));
+        g.drawRoundedRect(QRectF(0, 0, side, side).adjusted(0.5, 0.5, -0.5, -0.5), 22, 22);
+    }
+    return *pictures.insert(key, picture);
+}
+} // namespace
+
 void WidgetGridView::paintEvent(QPaintEvent* event)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const bool active = draggingID_.has_value();
-    // The empty cells are drawn directly, only those the repaint reaches: the view is built
-    // anew on each opening, so a kept picture of them would be drawn (and its memory touched)
-    // each time, while a repaint inside a tile reaches no empty cell at all.
+    // Every empty cell looks the same: one picture of a cell (kept for the process, a few KiB) is
+    // placed on each cell the repaint reaches. A repaint inside a tile reaches none.
     const QRect exposed = event->rect();
-    p.setBrush(QColor::fromRgbF(1, 1, 1, active ? 0.06 : 0.025));
-    p.setPen(QPen(QColor::fromRgbF(1, 1, 1, active ? 0.14 : 0.05), 1));
+    const QImage& cell = emptyCellPicture(kCell - 2 * inset_, devicePixelRatioF(), active);
     for (int row = 0; row < rows_; ++row) {
         for (int col = 0; col < 6; ++col) {
             if (occupied_.contains(GridCell{col, row}))
                 continue;
             const QRectF r(kStep * col + inset_, kStep * row + inset_, kCell - 2 * inset_, kCell - 2 * inset_);
-            if (!r.toAlignedRect().intersects(exposed))
-                continue;
-            p.drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), 22, 22);
+            if (r.toAlignedRect().intersects(exposed))
+                p.drawImage(r.topLeft(), cell);
         }
     }
     for (const Entrance& e : std::as_const(entering_)) {
