@@ -80,8 +80,7 @@ void NotchContainerView::setShownRect(const QRect& shown)
 
 void NotchContainerView::updateMask()
 {
-    const QPainterPath path = NotchShape::maskPath(QRectF(shownRect()));
-    QRegion region(path.toFillPolygon().toPolygon());
+    QRegion region = NotchShape::maskRegion(shownRect());
     QWidget* w = window();
     if (w && w != this)
         region.translate(mapTo(w, QPoint(0, 0)));

@@ -1,6 +1,7 @@
 #include "Notch/NotchShape.h"
 
 #include <algorithm>
+#include <cmath>
 
 QPainterPath NotchShape::outline(const QRectF& r, double radius)
 {
@@ -30,4 +31,40 @@ double NotchShape::maskRadius(const QRectF& bounds)
 QPainterPath NotchShape::maskPath(const QRectF& bounds)
 {
     return outline(bounds, maskRadius(bounds));
+}
+
+QRegion NotchShape::maskRegion(const QRect& bounds)
+{
+    if (bounds.isEmpty())
+        return QRegion();
+    const double r = maskRadius(QRectF(bounds));
+    const double left = bounds.left(), right = bounds.left() + bounds.width();
+    const double bottom = bounds.top() + bounds.height();
+    // Rows above the corners are whole; in the corners each side's curve (see outline()) is
+    // x = right - r·t², y = bottom - r·(1 - t)², so a row whose centre is d above the bottom
+    // is cut by r·(1 - √(d / r))² on each side.
+    const int cornerRows = std::min(bounds.height(), int(std::ceil(r)));
+    QList<QRect> rects;
+    rects.reserve(cornerRows + 1);
+    if (bounds.height() > cornerRows)
+        rects.append(QRect(bounds.left(), bounds.top(), bounds.width(), bounds.height() - cornerRows));
+    for (int y = bounds.top() + bounds.height() - cornerRows; y < bounds.top() + bounds.height(); ++y) {
+        const double d = bottom - (y + 0.5);
+        const double t = r > 0 ? 1 - std::sqrt(std::clamp(d / r, 0.0, 1.0)) : 0;
+        const double cut = r * t * t;
+        // Pixels whose centre x + 0.5 lies within [left + cut, right - cut].
+        const int first = int(std::ceil(left + cut - 0.5));
+        const int last = int(std::floor(right - cut - 0.5));
+        if (last < first)
+            continue;
+        const QRect row(first, y, last - first + 1, 1);
+        if (!rects.isEmpty() && rects.last().left() == row.left() && rects.last().width() == row.width()
+            && rects.last().bottom() + 1 == y)
+            rects.last().setBottom(y);
+        else
+            rects.append(row);
+    }
+    QRegion region;
+    region.setRects(rects.constData(), int(rects.size()));
+    return region;
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include <QPainterPath>
+#include <QRegion>
 #include <QRectF>
 
 // The notch outline: a straight top edge with square corners and two rounded bottom corners.
@@ -14,6 +15,10 @@ struct NotchShape {
     // The container's clip: radius is the smallest of 32 and half the bounds' width and height.
     static QPainterPath maskPath(const QRectF& bounds);
     static double maskRadius(const QRectF& bounds);
+    // The pixels of maskPath(bounds): those whose centre lies inside it, worked out row by row
+    // from the corner curves (the window's shape follows every step of a move, and filling the
+    // path as a polygon each time is costly).
+    static QRegion maskRegion(const QRect& bounds);
 
 private:
     static QPainterPath outline(const QRectF& r, double radius);

@@ -1,6 +1,7 @@
 #include "Notch/NotchGeometry.h"
 #include "Notch/NotchShape.h"
 
+#include <QRegion>
 #include <gtest/gtest.h>
 
 namespace {
@@ -34,6 +35,31 @@ TEST(NotchGeometry, Cases)
     };
     for (const Case& c : cases)
         EXPECT_EQ(NotchGeometry(c.s), c.expected) << c.what;
+}
+
+TEST(NotchShape, MaskRegionHoldsThePixelsInsideTheOutline)
+{
+    // The window's shape: every pixel whose centre the outline holds, and no other, give or take
+    // a pixel on the curve itself (the outline is filled as a flattened polygon).
+    for (const QRect bounds : {QRect(0, 0, 200, 32), QRect(0, 0, 536, 358), QRect(7, 3, 311, 77), QRect(0, 0, 20, 9),
+                               QRect(0, 0, 64, 64), QRect(5, 5, 1, 1)}) {
+        const QRegion region = NotchShape::maskRegion(bounds);
+        const QPainterPath path = NotchShape::maskPath(QRectF(bounds));
+        int differ = 0;
+        for (int y = bounds.top() - 1; y <= bounds.bottom() + 1; ++y)
+            for (int x = bounds.left() - 1; x <= bounds.right() + 1; ++x)
+                differ += region.contains(QPoint(x, y)) != path.contains(QPointF(x + 0.5, y + 0.5));
+        EXPECT_LE(differ, 12) << bounds.width() << "x" << bounds.height();
+        EXPECT_EQ(region.boundingRect(), bounds) << bounds.width() << "x" << bounds.height();
+        EXPECT_TRUE(region.contains(bounds.topLeft()));
+        EXPECT_TRUE(region.contains(bounds.topRight()));
+        if (bounds.height() > 2) {
+            EXPECT_FALSE(region.contains(bounds.bottomLeft()));
+            EXPECT_FALSE(region.contains(bounds.bottomRight()));
+            EXPECT_TRUE(region.contains(QPoint(bounds.center().x(), bounds.bottom())));
+        }
+    }
+    EXPECT_TRUE(NotchShape::maskRegion(QRect()).isEmpty());
 }
 
 TEST(NotchShape, MaskRadiusAndOutline)
