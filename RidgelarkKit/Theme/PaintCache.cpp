@@ -35,3 +35,21 @@ const QPixmap& PaintCache::pixmap(const QSize& size, qreal dpr, const QByteArray
     }
     return pixmap_;
 }
+
+const QImage& KeptPictures::picture(const QByteArray& key, const QSizeF& size, qreal dpr,
+                                    const std::function<void(QPainter&)>& draw)
+{
+    if (auto it = pictures_.constFind(key); it != pictures_.constEnd())
+        return *it;
+    if (pictures_.size() >= limit_)
+        pictures_.clear();
+    QImage image((size * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(dpr);
+    image.fill(Qt::transparent);
+    {
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        draw(p);
+    }
+    return *pictures_.insert(key, image);
+}

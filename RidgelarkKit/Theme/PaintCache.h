@@ -2,6 +2,8 @@
 // Keeps an expensive drawing (a glass backdrop) as a pixmap and redraws it only when its key
 // changes, so a small repaint over it costs one blit.
 #include <QByteArray>
+#include <QHash>
+#include <QImage>
 #include <QPixmap>
 #include <functional>
 #include <type_traits>
@@ -23,6 +25,19 @@ public:
 private:
     QPixmap pixmap_;
     QByteArray key_;
+};
+
+// Drawings shared by many views and kept for the process (tile backdrops, an empty grid cell): an
+// image of `size` points at `dpr` per key, drawn on first use; the store is emptied when it holds
+// `limit` of them. Images, not pixmaps: the store may outlive the application object.
+class KeptPictures {
+public:
+    explicit KeptPictures(int limit) : limit_(limit) {}
+    const QImage& picture(const QByteArray& key, const QSizeF& size, qreal dpr, const std::function<void(QPainter&)>& draw);
+
+private:
+    QHash<QByteArray, QImage> pictures_;
+    int limit_;
 };
 
 // A key made of the values a drawing depends on: their bytes side by side (it is only compared,

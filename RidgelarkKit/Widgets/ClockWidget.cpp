@@ -192,7 +192,8 @@ void ClockWidgetView::refresh()
     // locale formatting) are worked out again when the minute, the zone's offset or a setting moves.
     const QDateTime date = now();
     const AppSettings* settings = env().appSettings;
-    const std::array<qint64, 4> minute{date.toSecsSinceEpoch() / 60 - (date.toSecsSinceEpoch() % 60 < 0 ? 1 : 0),
+    const qint64 seconds = date.toSecsSinceEpoch();
+    const std::array<qint64, 4> minute{(seconds - ((seconds % 60) + 60) % 60) / 60,
                                        date.toLocalTime().offsetFromUtc(), settings && settings->clock24h() ? 1 : 0,
                                        settings && settings->showSeconds() ? 1 : 0};
     if (minute != faceMinute_ || !faceValid_) {

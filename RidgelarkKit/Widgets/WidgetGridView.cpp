@@ -236,27 +236,15 @@ void WidgetGridView::finishEntrance(const QUuid& id)
 }
 
 namespace {
-// The look of an empty cell of `side` points, kept for the process (a size or two, idle and
-// active, a few KiB each). An image rather than a pixmap: it may outlive the application object.
+// The look of an empty cell of `side` points (a size or two, idle and active, a few KiB each).
 const QImage& emptyCellPicture(double side, qreal dpr, bool active)
 {
-    static QHash<QByteArray, QImage> pictures;
-    const QByteArray key = paintKey(side, dpr, active);
-    if (auto it = pictures.constFind(key); it != pictures.constEnd())
-        return *it;
-    if (pictures.size() >= 8)
-        pictures.clear();
-    QImage picture((QSizeF(side, side) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
-    picture.setDevicePixelRatio(dpr);
-    picture.fill(Qt::transparent);
-    {
-        QPainter g(&picture);
-        g.setRenderHint(QPainter::Antialiasing);
+    static KeptPictures cells(8);
+    return cells.picture(paintKey(side, dpr, active), QSizeF(side, side), dpr, [&](QPainter& g) {
         g.setBrush(QColor::fromRgbF(1, 1, 1, active ? 0.06 : 0.025));
         g.setPen(QPen(QColor::fromRgbF(1, 1, 1, active ? 0.14 : 0.05), 1));
         g.drawRoundedRect(QRectF(0, 0, side, side).adjusted(0.5, 0.5, -0.5, -0.5), 22, 22);
-    }
-    return *pictures.insert(key, picture);
+    });
 }
 } // namespace
 

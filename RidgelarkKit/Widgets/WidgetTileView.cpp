@@ -158,26 +158,16 @@ private:
 const QImage& sharedBackdrop(const QSize& size, qreal dpr, const Theme& theme, double strength, const GlassContext& ctx,
                              bool hovering)
 {
-    static QHash<QByteArray, QImage> cache;
+    static KeptPictures backdrops(12);
     static const QImage none;
     if (size.isEmpty())
         return none;
     const QByteArray key = paintKey(size.width(), size.height(), dpr, strength, hovering, ctx.reduceTransparency,
                                     ctx.compositorAvailable, theme.accent.color().rgba(), theme.separator.color().rgba(),
                                     theme.surfaceElevated.color().rgba());
-    if (auto it = cache.constFind(key); it != cache.constEnd())
-        return *it;
-    if (cache.size() >= 12)
-        cache.clear();
-    QImage image((QSizeF(size) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(dpr);
-    image.fill(Qt::transparent);
-    {
-        QPainter g(&image);
-        g.setRenderHint(QPainter::Antialiasing);
+    return backdrops.picture(key, QSizeF(size), dpr, [&](QPainter& g) {
         GlassTileBackground::paint(g, QRectF(QPointF(0, 0), QSizeF(size)), 22, theme, strength, ctx, hovering);
-    }
-    return *cache.insert(key, image);
+    });
 }
 
 } // namespace
