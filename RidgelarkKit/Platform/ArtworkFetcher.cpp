@@ -1,14 +1,14 @@
 #include "Platform/ArtworkFetcher.h"
 
+#include "Platform/WebClient.h"
+
 #include <QFile>
 #include <QMetaObject>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QObject>
 #include <QPointer>
 #include <QThreadPool>
 #include <cerrno>
+#include <map>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -69,36 +69,27 @@ public:
             });
             return;
         }
-        if (!network_) {
-            network_ = new QNetworkAccessManager(&context_);
-            network_->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
-        }
-        QNetworkRequest request(url);
-        request.setTransferTimeout(kTimeoutMs);
-        QNetworkReply* reply = network_->get(request);
-        reply->setParent(&context_);
-        QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64 total) {
-            if (received > kMaxBytes || total > kMaxBytes)
-                reply->abort();
-        });
-        QObject::connect(reply, &QNetworkReply::finished, &context_, [reply, done = std::move(done)] {
-            reply->deleteLater();
-            const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-            if (reply->error() != QNetworkReply::NoError || status < 200 || status >= 300) {
-                done(std::nullopt);
-                return;
-            }
-            QByteArray bytes = reply->readAll();
-            if (bytes.size() > kMaxBytes)
-                done(std::nullopt);
+        // Web addresses through the shared client (its helper process), with our own cap.
+        const quint64 key = nextKey_++;
+        WebClient::GetOptions options;
+        options.maxBytes = kMaxBytes;
+        options.anyWebAddress = true;
+        auto work = WebClient::shared().get(url, {}, options, [this, key, done = std::move(done)](const WebResponse& r) {
+            auto keep = std::move(work_[key]); // ends with this call
+            work_.erase(key);
+            if (r.isSuccessStatus())
+                done(r.body);
             else
-                done(std::move(bytes));
+                done(std::nullopt);
         });
+        work_[key] = std::move(work);
     }
 
 private:
     QObject context_;
-    QNetworkAccessManager* network_ = nullptr;
+    // Web reads in flight; destroying them with the fetcher cancels them.
+    std::map<quint64, std::unique_ptr<PendingWork>> work_;
+    quint64 nextKey_ = 1;
 };
 
 } // namespace

@@ -23,6 +23,6 @@ public:
     // Whether `url` is of a kind that is read: http(s) with a host, or a local file:// path.
     static bool accepts(const QUrl& url);
 
-    // Web addresses through one lazily made network client, files on a worker thread.
+    // Web addresses through the shared WebClient, files on a worker thread.
     static std::unique_ptr<ArtworkFetcher> system();
 };

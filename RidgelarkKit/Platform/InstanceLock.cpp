@@ -5,14 +5,14 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <QLocalServer>
-#include <QLocalSocket>
+#include <QSocketNotifier>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -88,62 +88,135 @@ qint64 InstanceLock::holderPid() const
     return ok && pid > 0 ? pid : 0;
 }
 
+namespace {
+
+bool socketAddress(const QString& path, sockaddr_un& address)
+{
+    const QByteArray native = QFile::encodeName(path);
+    address = {};
+    address.sun_family = AF_UNIX;
+    if (size_t(native.size()) >= sizeof address.sun_path)
+        return false;
+    std::memcpy(address.sun_path, native.constData(), size_t(native.size()));
+    return true;
+}
+
+} // namespace
+
 bool InstanceLock::listen()
 {
     if (fd_ < 0)
         return false;
-    if (server_)
+    if (listenFd_ >= 0)
         return true;
-    // Whatever socket is left at the name belongs to a copy that has ended: we hold the lock.
-    QLocalServer::removeServer(socketPath());
-    auto* server = new QLocalServer(this);
-    server->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!server->listen(socketPath())) {
-        lockLog().error(QStringLiteral("Cannot listen for later starts at %1: %2").arg(socketPath(), server->errorString()));
-        delete server;
+    auto fail = [this](const QString& why) {
+        lockLog().error(QStringLiteral("Cannot listen for later starts at %1: %2").arg(socketPath(), why));
         return false;
+    };
+    sockaddr_un address{};
+    if (!socketAddress(socketPath(), address))
+        return fail(QStringLiteral("The path is too long"));
+    // Whatever socket is left at the name belongs to a copy that has ended: we hold the lock.
+    ::unlink(address.sun_path);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0)
+        return fail(QString::fromLocal8Bit(std::strerror(errno)));
+    // Only this user may connect (the folder is private too).
+    const bool bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    const int bindError = errno;
+    if (!bound || ::chmod(address.sun_path, 0600) != 0 || ::listen(fd, 8) != 0) {
+        const QString why = QString::fromLocal8Bit(std::strerror(bound ? errno : bindError));
+        ::close(fd);
+        if (bound)
+            ::unlink(address.sun_path);
+        return fail(why);
     }
-    server_ = server;
-    connect(server_, &QLocalServer::newConnection, this, [this] {
-        while (QLocalSocket* socket = server_->nextPendingConnection()) {
-            connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-            connect(socket, &QLocalSocket::readyRead, socket, [this, socket] {
-                // One short line; anything longer is not a request of ours.
-                if (!socket->canReadLine()) {
-                    if (socket->bytesAvailable() > 64)
-                        socket->abort();
-                    return;
-                }
-                const QByteArray line = socket->readLine(64);
-                if (line == kRequest) {
-                    socket->write(kAnswer);
-                    socket->flush();
-                    emit activationRequested();
-                }
-                socket->disconnectFromServer();
-            });
-        }
-    });
+    listenFd_ = fd;
+    listenNotifier_ = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+    connect(listenNotifier_, &QSocketNotifier::activated, this, [this] { acceptConnections(); });
     return true;
+}
+
+void InstanceLock::acceptConnections()
+{
+    for (;;) {
+        const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd < 0) {
+            if (errno == EINTR || errno == ECONNABORTED)
+                continue;
+            return; // EAGAIN: none left
+        }
+        Connection connection;
+        connection.notifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+        connect(connection.notifier, &QSocketNotifier::activated, this, [this, fd] { readFrom(fd); });
+        connections_.insert(fd, connection);
+    }
+}
+
+void InstanceLock::readFrom(int fd)
+{
+    auto it = connections_.find(fd);
+    if (it == connections_.end())
+        return;
+    char buffer[128];
+    for (;;) {
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            break;
+        if (n <= 0) { // the other side went away
+            closeConnection(fd);
+            return;
+        }
+        it->received.append(buffer, n);
+        if (it->received.contains('\n'))
+            break;
+        // One short line; anything longer is not a request of ours.
+        if (it->received.size() > 64) {
+            closeConnection(fd);
+            return;
+        }
+    }
+    const qsizetype end = it->received.indexOf('\n');
+    if (end < 0)
+        return;
+    const bool isRequest = it->received.left(end + 1) == kRequest;
+    if (isRequest)
+        (void)!::send(fd, kAnswer, sizeof kAnswer - 1, MSG_NOSIGNAL);
+    closeConnection(fd);
+    if (isRequest)
+        emit activationRequested();
+}
+
+void InstanceLock::closeConnection(int fd)
+{
+    const auto it = connections_.find(fd);
+    if (it == connections_.end())
+        return;
+    delete it->notifier;
+    connections_.erase(it);
+    ::close(fd);
 }
 
 void InstanceLock::stopListening()
 {
-    if (!server_)
+    for (const int fd : connections_.keys())
+        closeConnection(fd);
+    if (listenFd_ < 0)
         return;
-    delete server_;
-    server_ = nullptr;
+    delete listenNotifier_;
+    listenNotifier_ = nullptr;
+    ::close(listenFd_);
+    listenFd_ = -1;
     QFile::remove(socketPath());
 }
 
 bool InstanceLock::requestActivation(int timeoutMs) const
 {
-    const QByteArray path = QFile::encodeName(socketPath());
     sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (size_t(path.size()) >= sizeof address.sun_path)
+    if (!socketAddress(socketPath(), address))
         return false;
-    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return false;

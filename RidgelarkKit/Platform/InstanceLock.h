@@ -3,11 +3,12 @@
 // profile and listens on a local socket beside it; a later start on the same profile finds the
 // lock taken and asks the holder, through that socket, to open its panel. The listening socket
 // costs nothing while nobody connects: no timer, no polling.
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <memory>
 
-class QLocalServer;
+class QSocketNotifier;
 
 class InstanceLock : public QObject {
     Q_OBJECT
@@ -43,6 +44,16 @@ signals:
 private:
     QString folder_;
     QString baseName_;
+    void acceptConnections();
+    void readFrom(int fd);
+    void closeConnection(int fd);
+
     int fd_ = -1;
-    QLocalServer* server_ = nullptr;
+    int listenFd_ = -1;
+    QSocketNotifier* listenNotifier_ = nullptr;
+    struct Connection {
+        QSocketNotifier* notifier = nullptr;
+        QByteArray received;
+    };
+    QHash<int, Connection> connections_;
 };

@@ -1,353 +1,354 @@
 #include "Platform/WebClient.h"
 
+#include "Platform/FetchProtocol.h"
+#include "Platform/Log.h"
 #include "Platform/UserDefaults.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
-#include <QHostAddress>
+#include <QHash>
 #include <QMetaObject>
-#include <QNetworkAccessManager>
-#include <QNetworkProxyFactory>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QPointer>
+#include <QProcess>
+
+// The requests themselves run in the helper process (helpers/fetch); this side keeps the callers'
+// contract: every outcome is delivered on the main thread from the event loop, never from inside
+// get() or download(), and a destroyed handle is never called back.
+
+using FetchProtocol::Kind;
+using FetchProtocol::Message;
 
 namespace {
 
-bool isLoopbackHost(const QString& host)
+const Logger& webLog()
 {
-    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
-        return true;
-    QHostAddress address;
-    return address.setAddress(host) && address.isLoopback();
+    static const Logger log(QStringLiteral("Network"));
+    return log;
 }
 
-bool hasAllowedOrigin(const QUrl& url)
+QString& helperPathOverride()
 {
-    if (!url.isValid() || url.host().isEmpty() || !url.userInfo().isEmpty())
-        return false;
-    const QString scheme = url.scheme().toLower();
-    if (scheme == QLatin1String("https"))
-        return true;
-    return scheme == QLatin1String("http") && isLoopbackHost(url.host());
+    static QString path;
+    return path;
 }
 
-// Loopback addresses never go through a proxy; everything else follows the desktop's settings.
-class LoopbackDirectProxyFactory final : public QNetworkProxyFactory {
-public:
-    QList<QNetworkProxy> queryProxy(const QNetworkProxyQuery& query) override
-    {
-        if (isLoopbackHost(query.peerHostName()))
-            return {QNetworkProxy(QNetworkProxy::NoProxy)};
-        return systemProxyForQuery(query);
-    }
-};
-
-// An answer with a status line and its whole body arrived; an error status is an answer too.
-// Everything else (no connection, time-out, a connection cut halfway) is a transport failure.
-bool isHttpAnswer(QNetworkReply* reply)
-{
-    if (!reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
-        return false;
-    const int error = reply->error();
-    if (error == QNetworkReply::NoError)
-        return true;
-    const bool contentError = error >= QNetworkReply::ContentAccessDenied && error <= QNetworkReply::UnknownContentError;
-    const bool serverError = error >= QNetworkReply::InternalServerError && error <= QNetworkReply::UnknownServerError;
-    return contentError || serverError;
-}
-
-// What a request's handle and its reply's connections share. The handle clears `done` when it
-// is destroyed, so a late signal finds nothing to call.
-struct RequestState {
+// One request in flight, shared by its handle and the client.
+struct Request {
+    quint64 id = 0;
+    Message message; // what the helper was sent; sent again to a new helper when the last one
+                     // ended idle before reading it
     std::function<void(const WebResponse&)> done;
-    QPointer<QNetworkReply> reply;
+    std::function<void(qint64, qint64)> progress;
     QByteArray body;
-    QString failure; // set when we abort the reply ourselves
+    bool tooLarge = false;
+    bool download = false;
+    bool resent = false;
 };
 
-void finish(const std::shared_ptr<RequestState>& state, WebResponse response)
+void deliver(const std::shared_ptr<Request>& request, WebResponse response)
 {
-    if (!state->done)
+    if (request->download) {
+        // After a failure or an answer that is not 2xx the file goes; only this side removes it.
+        if (!response.isSuccessStatus())
+            QFile::remove(request->message.filePath);
+        response.body.clear();
+    }
+    request->progress = nullptr;
+    if (!request->done)
         return;
-    auto done = std::move(state->done);
-    state->done = nullptr;
+    auto done = std::move(request->done);
+    request->done = nullptr;
     done(response);
 }
-
-class WebRequestHandle final : public PendingWork {
-public:
-    explicit WebRequestHandle(std::shared_ptr<RequestState> state) : state_(std::move(state)) {}
-    ~WebRequestHandle() override
-    {
-        state_->done = nullptr;
-        if (QNetworkReply* reply = state_->reply) {
-            reply->disconnect();
-            // A reply that already failed is on its way to finishing; aborting it again only warns.
-            if (reply->isRunning() && reply->error() == QNetworkReply::NoError)
-                reply->abort();
-            reply->deleteLater();
-        }
-    }
-
-private:
-    std::shared_ptr<RequestState> state_;
-};
 
 } // namespace
 
 struct WebClient::Impl {
-    QObject context; // delivers early failures on a later turn of the event loop
-    std::unique_ptr<QNetworkAccessManager> manager;
+    QObject context; // owns the helper process; delivers outcomes on a later turn of the event loop
+    QProcess* helper = nullptr;
+    FetchProtocol::FrameReader reader;
+    QHash<quint64, std::shared_ptr<Request>> inFlight;
+    quint64 nextId = 1;
+    bool started = false;
+    bool startFailureLogged = false;
 
-    QNetworkAccessManager& network()
+    // Delivers `response` to `request` on a later turn of the event loop (unless cancelled first).
+    void deliverLater(const std::shared_ptr<Request>& request, const WebResponse& response)
     {
-        if (!manager) {
-            manager = std::make_unique<QNetworkAccessManager>();
-            manager->setProxyFactory(new LoopbackDirectProxyFactory);
+        QMetaObject::invokeMethod(
+            &context, [request, response] { deliver(request, response); }, Qt::QueuedConnection);
+    }
+
+    static WebResponse failure(const QString& why)
+    {
+        WebResponse response;
+        response.error = why;
+        return response;
+    }
+
+    void send(const std::shared_ptr<Request>& request)
+    {
+        started = true;
+        inFlight.insert(request->id, request);
+        if (!helper)
+            startHelper();
+        if (helper)
+            helper->write(FetchProtocol::encode(request->message));
+    }
+
+    void cancel(quint64 id)
+    {
+        if (!inFlight.remove(id) || !helper)
+            return;
+        Message m;
+        m.kind = Kind::cancel;
+        m.id = id;
+        helper->write(FetchProtocol::encode(m));
+    }
+
+    void startHelper()
+    {
+        auto* process = new QProcess(&context);
+        process->setProgram(WebClient::helperPath());
+        process->setArguments({});
+        process->setStandardErrorFile(QProcess::nullDevice());
+        reader = {};
+        helper = process;
+        QObject::connect(process, &QProcess::readyReadStandardOutput, &context, [this, process] { readFrom(process); });
+        QObject::connect(process, &QProcess::errorOccurred, &context, [this, process](QProcess::ProcessError error) {
+            if (error != QProcess::FailedToStart || process != helper)
+                return;
+            if (!startFailureLogged) {
+                startFailureLogged = true;
+                webLog().error(QStringLiteral("Cannot start the web helper %1: %2").arg(process->program(), process->errorString()));
+            }
+            drop(process);
+            failAll(QStringLiteral("The web helper could not be started"));
+        });
+        QObject::connect(process, &QProcess::finished, &context, [this, process](int code, QProcess::ExitStatus status) {
+            if (process != helper)
+                return;
+            readFrom(process);
+            if (process != helper) // it answered garbage and is gone already
+                return;
+            drop(process);
+            if (status == QProcess::NormalExit && code == FetchProtocol::kIdleExitCode)
+                resendAll();
+            else
+                failAll(QStringLiteral("The web helper ended unexpectedly"));
+        });
+        process->start(QIODevice::ReadWrite);
+    }
+
+    // Forgets `process` (ending it if it still runs); it is deleted once it has ended.
+    void drop(QProcess* process)
+    {
+        if (helper == process)
+            helper = nullptr;
+        QObject::disconnect(process, nullptr, &context, nullptr);
+        if (process->state() == QProcess::NotRunning) {
+            process->deleteLater();
+            return;
         }
-        return *manager;
+        QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
+        process->kill();
+    }
+
+    void failAll(const QString& why)
+    {
+        const auto requests = std::exchange(inFlight, {});
+        for (const auto& request : requests)
+            deliverLater(request, failure(why));
+    }
+
+    // The helper ended idle before it read what was sent last: a new one gets those requests.
+    void resendAll()
+    {
+        const auto requests = std::exchange(inFlight, {});
+        for (const auto& request : requests) {
+            if (request->resent) {
+                deliverLater(request, failure(QStringLiteral("The web helper ended unexpectedly")));
+                continue;
+            }
+            request->resent = true;
+            request->body.clear();
+            send(request);
+        }
+    }
+
+    void readFrom(QProcess* process)
+    {
+        if (process != helper)
+            return;
+        reader.append(process->readAllStandardOutput());
+        while (auto message = reader.next()) {
+            handle(*message);
+            if (process != helper)
+                return;
+        }
+        if (reader.broken()) {
+            drop(process);
+            failAll(QStringLiteral("The web helper answered garbage"));
+        }
+    }
+
+    void handle(const Message& m)
+    {
+        const auto request = inFlight.value(m.id);
+        if (!request)
+            return; // cancelled meanwhile
+        switch (m.kind) {
+        case Kind::body:
+            if (request->download || request->tooLarge)
+                break;
+            if (request->body.size() + m.bytes.size() > request->message.maxBytes) {
+                request->tooLarge = true;
+                request->body.clear();
+            } else {
+                request->body += m.bytes;
+            }
+            break;
+        case Kind::progress:
+            if (request->progress)
+                request->progress(m.received, m.total);
+            break;
+        case Kind::done: {
+            inFlight.remove(m.id);
+            WebResponse response;
+            if (!m.answered) {
+                response.error = m.error.isEmpty() ? QStringLiteral("The request failed") : m.error;
+            } else if (request->tooLarge) {
+                response.error = QStringLiteral("The answer is larger than %1 MB").arg(request->message.maxBytes / (1024 * 1024));
+            } else {
+                response.received = true;
+                response.status = m.status;
+                response.body = std::exchange(request->body, {});
+            }
+            deliver(request, response);
+            break;
+        }
+        default:
+            drop(helper);
+            failAll(QStringLiteral("The web helper answered garbage"));
+            break;
+        }
     }
 };
+
+namespace {
+
+class RequestHandle final : public PendingWork {
+public:
+    RequestHandle(std::shared_ptr<Request> request, std::function<void(quint64)> cancel)
+        : request_(std::move(request)), cancel_(std::move(cancel))
+    {
+    }
+    ~RequestHandle() override
+    {
+        const bool running = static_cast<bool>(request_->done);
+        request_->done = nullptr;
+        request_->progress = nullptr;
+        cancel_(request_->id);
+        if (running && request_->download)
+            QFile::remove(request_->message.filePath);
+    }
+
+private:
+    std::shared_ptr<Request> request_;
+    std::function<void(quint64)> cancel_;
+};
+
+} // namespace
 
 WebClient::WebClient() : impl_(std::make_unique<Impl>()) {}
 WebClient::~WebClient() = default;
 
 WebClient& WebClient::shared()
 {
-    // Never destroyed: a network manager must not outlive the application object's teardown.
+    // Never destroyed: outcomes may still be on their way during the application object's teardown.
     static WebClient* client = new WebClient;
     return *client;
 }
 
 bool WebClient::isStarted() const
 {
-    return impl_->manager != nullptr;
+    return impl_->started;
+}
+
+void WebClient::setHelperPath(const QString& path)
+{
+    helperPathOverride() = path;
+}
+
+QString WebClient::helperPath()
+{
+    if (!helperPathOverride().isEmpty())
+        return helperPathOverride();
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("ridgelark-fetch"));
+}
+
+qint64 WebClient::helperProcessId() const
+{
+    return impl_->helper ? impl_->helper->processId() : 0;
 }
 
 std::unique_ptr<PendingWork> WebClient::get(const QUrl& url, const WebHeaders& headers,
                                             std::function<void(const WebResponse&)> done)
 {
-    auto state = std::make_shared<RequestState>();
-    state->done = std::move(done);
-    auto handle = std::make_unique<WebRequestHandle>(state);
+    return get(url, headers, GetOptions{}, std::move(done));
+}
 
-    if (!WebEndpoint::isAllowedTarget(url)) {
-        WebResponse response;
-        response.error = QStringLiteral("The address is not allowed");
-        QMetaObject::invokeMethod(
-            &impl_->context, [state, response] { finish(state, response); }, Qt::QueuedConnection);
+std::unique_ptr<PendingWork> WebClient::get(const QUrl& url, const WebHeaders& headers, const GetOptions& options,
+                                            std::function<void(const WebResponse&)> done)
+{
+    auto request = std::make_shared<Request>();
+    request->id = impl_->nextId++;
+    request->done = std::move(done);
+    request->message.kind = Kind::get;
+    request->message.id = request->id;
+    request->message.url = url;
+    request->message.headers = headers;
+    request->message.maxBytes = options.maxBytes;
+    request->message.anyWebAddress = options.anyWebAddress;
+    auto handle = std::make_unique<RequestHandle>(request, [impl = impl_.get()](quint64 id) { impl->cancel(id); });
+
+    if (!options.anyWebAddress && !WebEndpoint::isAllowedTarget(url)) {
+        impl_->deliverLater(request, Impl::failure(QStringLiteral("The address is not allowed")));
         return handle;
     }
-
-    QNetworkRequest request(url);
-    request.setTransferTimeout(kTransferTimeoutMs);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
-    for (const auto& [name, value] : headers)
-        request.setRawHeader(name, value);
-
-    QNetworkReply* reply = impl_->network().get(request);
-    state->reply = reply;
-    const QString scheme = url.scheme().toLower();
-
-    auto abortWith = [state](const QString& why) {
-        state->failure = why;
-        if (state->reply && state->reply->error() == QNetworkReply::NoError)
-            state->reply->abort();
-    };
-
-    QObject::connect(reply, &QNetworkReply::redirected, reply, [state, scheme, abortWith](const QUrl& target) {
-        if (target.scheme().toLower() == scheme && WebEndpoint::isAllowedTarget(target))
-            emit state->reply->redirectAllowed();
-        else
-            abortWith(QStringLiteral("Redirect to another scheme or host refused"));
-    });
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [state, abortWith] {
-        const QVariant length = state->reply->header(QNetworkRequest::ContentLengthHeader);
-        if (length.isValid() && length.toLongLong() > kMaxBodyBytes)
-            abortWith(QStringLiteral("The answer is larger than 2 MB"));
-    });
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, [state, abortWith] {
-        state->body += state->reply->readAll();
-        if (state->body.size() > kMaxBodyBytes) {
-            state->body.clear();
-            abortWith(QStringLiteral("The answer is larger than 2 MB"));
-        }
-    });
-    QObject::connect(reply, &QNetworkReply::finished, reply, [state] {
-        QNetworkReply* r = state->reply;
-        if (!r)
-            return;
-        WebResponse response;
-        if (state->failure.isEmpty() && isHttpAnswer(r)) {
-            // An HTTP answer arrived (error statuses count as answers too).
-            state->body += r->readAll();
-            if (state->body.size() > kMaxBodyBytes) {
-                response.error = QStringLiteral("The answer is larger than 2 MB");
-            } else {
-                response.received = true;
-                response.status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-                response.body = std::move(state->body);
-            }
-        } else {
-            response.error = state->failure.isEmpty() ? r->errorString() : state->failure;
-        }
-        state->body.clear();
-        r->deleteLater();
-        state->reply = nullptr;
-        finish(state, response);
-    });
+    impl_->send(request);
     return handle;
 }
-
-namespace {
-
-// What a download's handle and its reply's connections share.
-struct DownloadState {
-    std::function<void(const WebResponse&)> done;
-    std::function<void(qint64, qint64)> progress;
-    QPointer<QNetworkReply> reply;
-    QFile file;
-    qint64 written = 0;
-    QString failure;
-};
-
-void finishDownload(const std::shared_ptr<DownloadState>& state, const WebResponse& response)
-{
-    if (state->file.isOpen())
-        state->file.close();
-    if (!response.isSuccessStatus())
-        state->file.remove();
-    if (!state->done)
-        return;
-    auto done = std::move(state->done);
-    state->done = nullptr;
-    state->progress = nullptr;
-    done(response);
-}
-
-class DownloadHandle final : public PendingWork {
-public:
-    explicit DownloadHandle(std::shared_ptr<DownloadState> state) : state_(std::move(state)) {}
-    ~DownloadHandle() override
-    {
-        const bool running = static_cast<bool>(state_->done);
-        state_->done = nullptr;
-        state_->progress = nullptr;
-        if (QNetworkReply* reply = state_->reply) {
-            reply->disconnect();
-            if (reply->isRunning() && reply->error() == QNetworkReply::NoError)
-                reply->abort();
-            reply->deleteLater();
-        }
-        if (running) {
-            state_->file.close();
-            state_->file.remove();
-        }
-    }
-
-private:
-    std::shared_ptr<DownloadState> state_;
-};
-
-} // namespace
 
 std::unique_ptr<PendingWork> WebClient::download(const QUrl& url, const QString& filePath, qint64 maxBytes,
                                                  std::function<void(qint64, qint64)> progress,
                                                  std::function<void(const WebResponse&)> done)
 {
-    auto state = std::make_shared<DownloadState>();
-    state->done = std::move(done);
-    state->progress = std::move(progress);
-    state->file.setFileName(filePath);
-    auto handle = std::make_unique<DownloadHandle>(state);
+    auto request = std::make_shared<Request>();
+    request->id = impl_->nextId++;
+    request->download = true;
+    request->done = std::move(done);
+    request->progress = std::move(progress);
+    request->message.kind = Kind::download;
+    request->message.id = request->id;
+    request->message.url = url;
+    request->message.filePath = filePath;
+    request->message.maxBytes = maxBytes;
+    auto handle = std::make_unique<RequestHandle>(request, [impl = impl_.get()](quint64 id) { impl->cancel(id); });
 
-    auto failLater = [this, state](const QString& why) {
-        WebResponse response;
-        response.error = why;
-        QMetaObject::invokeMethod(
-            &impl_->context, [state, response] { finishDownload(state, response); }, Qt::QueuedConnection);
-    };
     if (!WebEndpoint::isAllowedTarget(url)) {
-        failLater(QStringLiteral("The address is not allowed"));
+        impl_->deliverLater(request, Impl::failure(QStringLiteral("The address is not allowed")));
         return handle;
     }
-    if (!state->file.open(QIODevice::WriteOnly | QIODevice::Truncate)
-        || !state->file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
-        failLater(state->file.errorString());
+    // The file is made here, readable by the user only; the helper fills it.
+    QFile file(filePath);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+        || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        impl_->deliverLater(request, Impl::failure(file.errorString()));
         return handle;
     }
-
-    QNetworkRequest request(url);
-    request.setTransferTimeout(kTransferTimeoutMs);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
-    QNetworkReply* reply = impl_->network().get(request);
-    state->reply = reply;
-    const QString scheme = url.scheme().toLower();
-    const QString tooLarge = QStringLiteral("The download is larger than %1 MB").arg(maxBytes / (1024 * 1024));
-
-    auto abortWith = [state](const QString& why) {
-        state->failure = why;
-        if (state->reply && state->reply->error() == QNetworkReply::NoError)
-            state->reply->abort();
-    };
-    QObject::connect(reply, &QNetworkReply::redirected, reply, [state, scheme, abortWith](const QUrl& target) {
-        if (target.scheme().toLower() == scheme && WebEndpoint::isAllowedTarget(target))
-            emit state->reply->redirectAllowed();
-        else
-            abortWith(QStringLiteral("Redirect to another scheme or host refused"));
-    });
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [state, abortWith, maxBytes, tooLarge] {
-        const QVariant length = state->reply->header(QNetworkRequest::ContentLengthHeader);
-        if (length.isValid() && length.toLongLong() > maxBytes)
-            abortWith(tooLarge);
-    });
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, [state, abortWith, maxBytes, tooLarge] {
-        const QByteArray chunk = state->reply->readAll();
-        if (!state->failure.isEmpty())
-            return;
-        if (state->written + chunk.size() > maxBytes) {
-            abortWith(tooLarge);
-            return;
-        }
-        if (state->file.write(chunk) != chunk.size()) {
-            abortWith(state->file.errorString());
-            return;
-        }
-        state->written += chunk.size();
-    });
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [state](qint64 received, qint64 total) {
-        if (state->progress && state->failure.isEmpty())
-            state->progress(received, total);
-    });
-    QObject::connect(reply, &QNetworkReply::finished, reply, [state, maxBytes, tooLarge] {
-        QNetworkReply* r = state->reply;
-        if (!r)
-            return;
-        WebResponse response;
-        const QByteArray rest = state->failure.isEmpty() ? r->readAll() : QByteArray();
-        if (state->written + rest.size() > maxBytes)
-            state->failure = tooLarge;
-        if (state->failure.isEmpty() && isHttpAnswer(r)) {
-            const QVariant length = r->header(QNetworkRequest::ContentLengthHeader);
-            const int status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-            if (state->file.write(rest) != rest.size()) {
-                response.error = state->file.errorString();
-            } else if (status >= 200 && status <= 299 && length.isValid()
-                       && length.toLongLong() != state->written + rest.size()) {
-                response.error = QStringLiteral("The download ended before its announced length");
-            } else if (!state->file.flush()) {
-                response.error = state->file.errorString();
-            } else {
-                response.received = true;
-                response.status = status;
-            }
-        } else {
-            response.error = state->failure.isEmpty() ? r->errorString() : state->failure;
-        }
-        r->deleteLater();
-        state->reply = nullptr;
-        finishDownload(state, response);
-    });
+    file.close();
+    impl_->send(request);
     return handle;
 }
 
@@ -365,16 +366,6 @@ QUrl WebEndpoint::base(const UserDefaults* settings, const QString& service, con
         text.chop(1);
     const QUrl url(text, QUrl::StrictMode);
     return isAllowedBase(url) ? url : QUrl();
-}
-
-bool WebEndpoint::isAllowedBase(const QUrl& url)
-{
-    return hasAllowedOrigin(url) && !url.hasQuery() && !url.hasFragment();
-}
-
-bool WebEndpoint::isAllowedTarget(const QUrl& url)
-{
-    return hasAllowedOrigin(url);
 }
 
 QUrl WebEndpoint::join(const QUrl& base, const QString& pathAndQuery)

@@ -1,11 +1,15 @@
 #pragma once
-// The program's one HTTP client for public web services. The network manager behind it is made on
-// the first request, not at start-up. Every request has a 60 s transfer time-out, refuses an
+// The program's one HTTP client for public web services. The requests run in a helper process
+// (ridgelark-fetch, beside the program), started on the first request, not at start-up, so the
+// network and TLS libraries never load into the program; the helper ends after a minute with
+// nothing to do and is started again when needed. Every request has a 60 s transfer time-out, refuses an
 // answer body larger than 2 MB and follows a redirect only when it keeps the scheme and leads to an
 // address a base address could have (https, or http on a loopback address).
 //
 // Base addresses come from settings: "ridgelark.endpoint.<service>" in the preferences store,
 // with a built-in https address per service. Tests point them at a server on 127.0.0.1.
+#include "Platform/WebAddress.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QPair>
@@ -40,13 +44,23 @@ public:
     static constexpr int kTransferTimeoutMs = 60'000;
     static constexpr qint64 kMaxBodyBytes = 2 * 1024 * 1024;
 
-    // The process-wide client; its network manager is created on first use.
+    // The process-wide client; its helper process is started on first use.
     static WebClient& shared();
+
+    // What a GET may do beyond the defaults. `maxBytes` replaces the 2 MB cap. `anyWebAddress`
+    // reads any http(s) address with a host (for pictures that other programs name) and follows
+    // every redirect that does not go from https to http.
+    struct GetOptions {
+        qint64 maxBytes = kMaxBodyBytes;
+        bool anyWebAddress = false;
+    };
 
     // Sends one GET with `headers` (nothing else is added). `done` runs once, on the main thread,
     // after the answer or the failure, unless the returned handle was destroyed before. It never
     // runs before get() has returned. A URL that is not an allowed address fails the same way.
     std::unique_ptr<PendingWork> get(const QUrl& url, const WebHeaders& headers,
+                                     std::function<void(const WebResponse&)> done);
+    std::unique_ptr<PendingWork> get(const QUrl& url, const WebHeaders& headers, const GetOptions& options,
                                      std::function<void(const WebResponse&)> done);
 
     // Downloads `url` into the file at `filePath` (created or truncated, readable by the user only),
@@ -60,8 +74,14 @@ public:
                                           std::function<void(qint64 received, qint64 total)> progress,
                                           std::function<void(const WebResponse&)> done);
 
-    // Whether the network manager exists yet (it does after the first request).
+    // Whether a request has been made yet.
     bool isStarted() const;
+
+    // The helper program: "ridgelark-fetch" beside the running program unless set here (tests).
+    static void setHelperPath(const QString& path);
+    static QString helperPath();
+    // The process id of the running helper, 0 when none runs (tests).
+    qint64 helperProcessId() const;
 
     ~WebClient();
 
@@ -78,11 +98,7 @@ QString settingsKey(const QString& service);
 // `builtIn` (also without a preferences store); trailing slashes are dropped. Returns an empty QUrl
 // when the address is not allowed.
 QUrl base(const UserDefaults* settings, const QString& service, const QString& builtIn);
-// https with a host, or http with a loopback host (127.0.0.0/8, ::1, "localhost"); no user
-// information, query or fragment.
-bool isAllowedBase(const QUrl& url);
-// Whether `url` may be requested at all: an allowed scheme and host as above (any path or query).
-bool isAllowedTarget(const QUrl& url);
+// isAllowedBase() and isAllowedTarget(): see Platform/WebAddress.h.
 // `base` followed by `pathAndQuery` as text, read strictly. Empty when `base` is empty or the
 // text does not form a valid URL.
 QUrl join(const QUrl& base, const QString& pathAndQuery);

@@ -1,4 +1,5 @@
 #include "Platform/AudioInput.h"
+#include "Platform/WebClient.h"
 #include "support/TestEnvironment.h"
 
 #include <QApplication>
@@ -11,6 +12,7 @@ int main(int argc, char** argv)
     ::testing::InitGoogleTest(&argc, argv);
     TestEnvironment::prepare();
     QApplication app(argc, argv);
+    WebClient::setHelperPath(QStringLiteral(RIDGELARK_FETCH_HELPER));
     const int status = RUN_ALL_TESTS();
     // See app/main.cpp: a loaded audio backend must not see the static teardown.
     if (AudioInput::backendLoaded()) {

@@ -5,8 +5,15 @@
 #include "support/LocalHttpServer.h"
 #include "support/TestEnvironment.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <csignal>
 #include <gtest/gtest.h>
+#include <map>
 #include <optional>
+#include <vector>
+#include <sys/types.h>
 
 namespace {
 
@@ -112,6 +119,167 @@ TEST(WebClient, ADroppedHandleNeverCallsBackAndADelayedAnswerStillArrives)
     EXPECT_EQ(r->body, "late");
 }
 
+// The requests run in one helper process; these tests look at that process from outside.
+namespace {
+
+// Ends the running helper, if any, and waits until the client has seen it go.
+void endHelper()
+{
+    if (const qint64 pid = WebClient::shared().helperProcessId())
+        ::kill(pid_t(pid), SIGKILL);
+    ASSERT_TRUE(waitUntil([] { return WebClient::shared().helperProcessId() == 0; }, 5000));
+}
+
+// Runs the client against another helper program for the life of the object.
+class HelperSwap {
+public:
+    explicit HelperSwap(const QString& path) : previous_(WebClient::helperPath())
+    {
+        endHelper();
+        WebClient::setHelperPath(path);
+    }
+    ~HelperSwap()
+    {
+        endHelper();
+        WebClient::setHelperPath(previous_);
+    }
+
+private:
+    QString previous_;
+};
+
+} // namespace
+
+TEST(WebClientHelper, ConcurrentRequestsShareOneHelperAndReachTheirOwnCallers)
+{
+    LocalHttpServer server;
+    // Answers arrive in the opposite order of the requests.
+    const struct {
+        const char* path;
+        int delayMs;
+    } paths[] = {{"/a", 400}, {"/b", 200}, {"/c", 0}};
+    std::map<QString, QByteArray> bodies;
+    std::vector<std::unique_ptr<PendingWork>> handles;
+    for (const auto& p : paths) {
+        server.setAnswer(p.path, {200, QByteArray("body of ") + p.path, "text/plain", {}, p.delayMs});
+        handles.push_back(WebClient::shared().get(QUrl(server.baseUrl().toString() + p.path), {}, [&, path = QString(p.path)](const WebResponse& r) {
+            EXPECT_TRUE(bodies.emplace(path, r.body).second) << "called twice";
+        }));
+    }
+    const qint64 helper = WebClient::shared().helperProcessId();
+    EXPECT_NE(helper, 0);
+    ASSERT_TRUE(waitUntil([&] { return bodies.size() == 3; }, 10000));
+    for (const auto& p : paths)
+        EXPECT_EQ(bodies[p.path], QByteArray("body of ") + p.path);
+    EXPECT_EQ(WebClient::shared().helperProcessId(), helper);
+}
+
+TEST(WebClientHelper, ADroppedDownloadNeverCallsBackAndItsFileIsGone)
+{
+    LocalHttpServer server;
+    server.setAnswer("/file", {200, QByteArray(4096, 'f'), "application/octet-stream", {}, 300});
+    QTemporaryDir dir;
+    const QString path = dir.filePath("download.bin");
+    bool called = false;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        server.clearRequests();
+        {
+            auto handle = WebClient::shared().download(QUrl(server.baseUrl().toString() + "/file"), path, 1 << 20,
+                                                       [&](qint64, qint64) { called = true; },
+                                                       [&](const WebResponse&) { called = true; });
+            EXPECT_TRUE(QFile::exists(path));
+            ASSERT_TRUE(waitUntil([&] { return server.requests().size() == 1; }));
+        }
+        EXPECT_FALSE(QFile::exists(path));
+        spinEventLoop(600); // past the answer
+        EXPECT_FALSE(called);
+        EXPECT_FALSE(QFile::exists(path));
+    }
+    // The same path serves the next download.
+    std::optional<WebResponse> out;
+    auto handle = WebClient::shared().download(QUrl(server.baseUrl().toString() + "/file"), path, 1 << 20, {},
+                                               [&](const WebResponse& r) { out = r; });
+    ASSERT_TRUE(waitUntil([&] { return out.has_value(); }, 10000));
+    EXPECT_TRUE(out->isSuccessStatus()) << out->error.toStdString();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray(4096, 'f'));
+    EXPECT_EQ(file.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
+}
+
+TEST(WebClientHelper, AHelperThatDiesFailsWhatIsInFlightAndTheNextRequestStartsANewOne)
+{
+    LocalHttpServer server;
+    server.setAnswer("/never", {200, "", "text/plain", {}, 0, LocalHttpServer::Mode::silent});
+    server.setAnswer("/ok", {200, "fine"});
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        server.clearRequests();
+        std::optional<WebResponse> out;
+        auto handle = WebClient::shared().get(QUrl(server.baseUrl().toString() + "/never"), {}, [&](const WebResponse& r) { out = r; });
+        ASSERT_TRUE(waitUntil([&] { return server.requests().size() == 1; }));
+        const qint64 first = WebClient::shared().helperProcessId();
+        ASSERT_NE(first, 0);
+        ::kill(pid_t(first), SIGKILL);
+        ASSERT_TRUE(waitUntil([&] { return out.has_value(); }, 5000));
+        EXPECT_FALSE(out->received);
+        EXPECT_FALSE(out->error.isEmpty());
+
+        const auto next = fetch(QUrl(server.baseUrl().toString() + "/ok"));
+        ASSERT_TRUE(next);
+        EXPECT_TRUE(next->isSuccessStatus()) << next->error.toStdString();
+        EXPECT_EQ(next->body, "fine");
+        EXPECT_NE(WebClient::shared().helperProcessId(), first);
+    }
+}
+
+TEST(WebClientHelper, AHelperThatAnswersGarbageOrIsMissingFailsTheRequest)
+{
+    LocalHttpServer server;
+    server.setAnswer("/ok", {200, "fine"});
+    QTemporaryDir dir;
+    const QString garbage = dir.filePath("garbage-helper");
+    {
+        QFile script(garbage);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        // A frame far longer than any message, then silence.
+        script.write("#!/bin/sh\nprintf '\\377\\377\\377\\377garbage'\nexec sleep 30\n");
+        script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    for (const QString& helper : {garbage, dir.filePath("no-such-helper")}) {
+        SCOPED_TRACE(helper.toStdString());
+        HelperSwap swap(helper);
+        for (int round = 0; round < 2; ++round) {
+            const auto r = fetch(QUrl(server.baseUrl().toString() + "/ok"));
+            ASSERT_TRUE(r);
+            EXPECT_FALSE(r->received);
+            EXPECT_FALSE(r->error.isEmpty());
+        }
+    }
+    const auto r = fetch(QUrl(server.baseUrl().toString() + "/ok"));
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->body, "fine");
+}
+
+TEST(WebClientHelper, HeadersNeverAppearOnTheHelpersCommandLine)
+{
+    LocalHttpServer server;
+    server.setAnswer("/private", {200, "ok", "text/plain", {}, 300});
+    std::optional<WebResponse> out;
+    auto handle = WebClient::shared().get(QUrl(server.baseUrl().toString() + "/private?key=query-secret"),
+                                          {{"Authorization", "Bearer header-secret"}}, [&](const WebResponse& r) { out = r; });
+    ASSERT_TRUE(waitUntil([&] { return server.requests().size() == 1; }));
+    EXPECT_EQ(server.requests().first().header("authorization"), "Bearer header-secret");
+    QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(WebClient::shared().helperProcessId()));
+    ASSERT_TRUE(cmdline.open(QIODevice::ReadOnly));
+    const QByteArray text = cmdline.readAll();
+    EXPECT_FALSE(text.isEmpty());
+    EXPECT_FALSE(text.contains("secret")) << text.toStdString();
+    ASSERT_TRUE(waitUntil([&] { return out.has_value(); }, 10000));
+    EXPECT_EQ(out->body, "ok");
+}
+
 TEST(WebEndpoint, BaseAddressesComeFromTheSettingAndMustBeHttpsOrLoopback)
 {
     ScopedDefaults defaults;
@@ -125,6 +293,10 @@ TEST(WebEndpoint, BaseAddressesComeFromTheSettingAndMustBeHttpsOrLoopback)
         {"https://mirror.example/api/", "https://mirror.example/api"},
         {"http://127.0.0.1:8080", "http://127.0.0.1:8080"},
         {"http://[::1]:9", "http://[::1]:9"},
+        {"http://127.8.0.1", "http://127.8.0.1"},
+        {"http://[::ffff:127.0.0.1]", "http://[::ffff:127.0.0.1]"},
+        {"http://128.0.0.1", ""},
+        {"http://[::2]", ""},
         {"http://localhost:9", "http://localhost:9"},
         {"http://mirror.example", ""},
         {"https://mirror.example/?key=1", ""},
