@@ -32,6 +32,12 @@ QString& helperPathOverride()
     return path;
 }
 
+int& helperIdleQuitOverride()
+{
+    static int ms = 0;
+    return ms;
+}
+
 // One request in flight, shared by its handle and the client.
 struct Request {
     quint64 id = 0;
@@ -110,7 +116,9 @@ struct WebClient::Impl {
     {
         auto* process = new QProcess(&context);
         process->setProgram(WebClient::helperPath());
-        process->setArguments({});
+        // Nothing from a request goes on the command line (it is readable by other users).
+        if (helperIdleQuitOverride() > 0)
+            process->setArguments({QStringLiteral("--idle-ms"), QString::number(helperIdleQuitOverride())});
         process->setStandardErrorFile(QProcess::nullDevice());
         reader = {};
         helper = process;
@@ -285,6 +293,11 @@ QString WebClient::helperPath()
     if (!helperPathOverride().isEmpty())
         return helperPathOverride();
     return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("ridgelark-fetch"));
+}
+
+void WebClient::setHelperIdleQuitMs(int ms)
+{
+    helperIdleQuitOverride() = ms;
 }
 
 qint64 WebClient::helperProcessId() const

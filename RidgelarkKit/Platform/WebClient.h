@@ -80,6 +80,8 @@ public:
     // The helper program: "ridgelark-fetch" beside the running program unless set here (tests).
     static void setHelperPath(const QString& path);
     static QString helperPath();
+    // How long the helper waits with nothing in flight before it ends; 0: its own minute (tests).
+    static void setHelperIdleQuitMs(int ms);
     // The process id of the running helper, 0 when none runs (tests).
     qint64 helperProcessId() const;
 

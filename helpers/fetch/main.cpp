@@ -103,14 +103,14 @@ struct Transfer {
 
 class FetchServer : public QObject {
 public:
-    FetchServer()
+    explicit FetchServer(int idleQuitMs)
     {
         network_.setProxyFactory(new LoopbackDirectProxyFactory);
         ::fcntl(STDIN_FILENO, F_SETFL, ::fcntl(STDIN_FILENO, F_GETFL) | O_NONBLOCK);
         input_ = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, this);
         connect(input_, &QSocketNotifier::activated, this, [this] { readInput(); });
         idle_.setSingleShot(true);
-        idle_.setInterval(FetchProtocol::kIdleQuitMs);
+        idle_.setInterval(idleQuitMs);
         connect(&idle_, &QTimer::timeout, this, [this] {
             // Nothing more is read: whatever the program sends from now on, it sends again to the
             // next helper, as this one ends with the idle exit code.
@@ -395,7 +395,13 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     int code = 0;
     {
-        FetchServer server;
+        // "--idle-ms N" shortens the idle time (tests); nothing else is read from the command line.
+        int idleQuitMs = FetchProtocol::kIdleQuitMs;
+        const QStringList arguments = app.arguments();
+        const qsizetype at = arguments.indexOf(QStringLiteral("--idle-ms"));
+        if (at > 0 && at + 1 < arguments.size())
+            idleQuitMs = qBound(1, arguments.at(at + 1).toInt(), FetchProtocol::kIdleQuitMs);
+        FetchServer server(idleQuitMs);
         code = app.exec();
     }
     // No teardown of the network libraries' globals: nothing is left to flush, and the exit code

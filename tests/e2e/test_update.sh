@@ -8,10 +8,11 @@ source "$(dirname "$0")/lib.sh"
 for tool in python3 openssl tar; do command -v $tool >/dev/null || { echo "SKIP: $tool missing"; exit 0; }; done
 HERE="$(cd "$(dirname "$0")" && pwd)"
 
-# The running install: a copy of the program with the marker and its version.
+# The running install: a copy of the program and its web helper, with the marker and its version.
 INSTALL="$E2E_TMP/opt/Ridgelark"
 mkdir -p "$INSTALL/bin"
 cp "$E2E_BIN" "$INSTALL/bin/ridgelark"
+cp "$(dirname "$E2E_BIN")/ridgelark-fetch" "$INSTALL/bin/ridgelark-fetch"
 echo "0.0.1" >"$INSTALL/VERSION"
 echo "self-updating" >"$INSTALL/SELF_UPDATING_INSTALL"
 E2E_BIN="$INSTALL/bin/ridgelark"
@@ -24,6 +25,7 @@ cat >"$E2E_TMP/build/ridgelark" <<'SH'
 echo "relaunched $(cat "$(dirname "$0")/../VERSION") $#" >"$RIDGELARK_E2E_MARK"
 SH
 chmod +x "$E2E_TMP/build/ridgelark"
+cp "$INSTALL/bin/ridgelark-fetch" "$E2E_TMP/build/ridgelark-fetch"
 openssl genpkey -algorithm ed25519 -out "$E2E_TMP/release.pem" 2>/dev/null
 bash "$HERE/../../scripts/package.sh" --build "$E2E_TMP/build" --key "$E2E_TMP/release.pem" \
     --version 999.0.0 --out "$RELEASE" >"$E2E_TMP/package.out"
@@ -95,5 +97,6 @@ while [ $SECONDS -lt $end ] && [ ! -s "$MARK" ]; do sleep 0.1; done
 [ "$(cat "$MARK")" = "relaunched 999.0.0 0" ] || fail "mark: $(cat "$MARK")"
 [ "$(cat "$INSTALL/VERSION")" = "999.0.0" ] || fail "the install folder holds $(cat "$INSTALL/VERSION")"
 [ ! -e "$INSTALL.backup" ] || fail "the backup was left behind"
+[ -x "$INSTALL/bin/ridgelark-fetch" ] || fail "the new install has no web helper"
 grep -q "^/dl/$ARCHIVE.sig$" "$LOG" || fail "the signature was not fetched"
 echo "update check, install and relaunch: ok"

@@ -2,6 +2,7 @@
 # The weather tile of the first-run layout loads from a local forecast server; the city search
 # popover, typed into with xdotool, finds "Berlin" and makes a hit the place (twice, the second
 # time from a reopened popover); when the server then answers 500 or stops, the tile keeps its values.
+# The requests run in the web helper process, never loading the network libraries into the program.
 source "$(dirname "$0")/lib.sh"
 command -v python3 >/dev/null || { echo "SKIP: python3 missing"; exit 0; }
 
@@ -71,6 +72,9 @@ wait_requests 1 "/v1/forecast?latitude=52.52&longitude=13.405&current="
 sleep 0.6
 e2e_screenshot failed >/dev/null
 grep -qF "WeatherStore: load error: Wetterdienst antwortet mit HTTP 500" "$E2E_STDOUT" || fail "no load error line"
+# The request ran in the web helper: the program itself never loads the network libraries.
+! grep -qE "libQt6Network|libssl" "/proc/$E2E_APP_PID/maps" || fail "the program loaded the network libraries"
+pgrep -x -P "$E2E_APP_PID" ridgelark-fetch >/dev/null || fail "no web helper beside the program"
 
 rm -f "$MODE" # the next appearance loads again (nothing was loaded) and gets the fixture
 collapse

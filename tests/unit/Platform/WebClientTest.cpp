@@ -6,6 +6,7 @@
 #include "support/TestEnvironment.h"
 
 #include <QDir>
+#include <QScopeGuard>
 #include <QFile>
 #include <QTemporaryDir>
 #include <csignal>
@@ -260,6 +261,33 @@ TEST(WebClientHelper, AHelperThatAnswersGarbageOrIsMissingFailsTheRequest)
     const auto r = fetch(QUrl(server.baseUrl().toString() + "/ok"));
     ASSERT_TRUE(r);
     EXPECT_EQ(r->body, "fine");
+}
+
+TEST(WebClientHelper, AnIdleHelperEndsAndRequestsSentAsItEndsAreNotLost)
+{
+    LocalHttpServer server;
+    server.setAnswer("/ok", {200, "fine"});
+    constexpr int idleMs = 150;
+    endHelper();
+    WebClient::setHelperIdleQuitMs(idleMs);
+    auto restore = qScopeGuard([] {
+        endHelper();
+        WebClient::setHelperIdleQuitMs(0);
+    });
+
+    auto r = fetch(QUrl(server.baseUrl().toString() + "/ok"));
+    ASSERT_TRUE(r && r->isSuccessStatus());
+    EXPECT_TRUE(waitUntil([] { return WebClient::shared().helperProcessId() == 0; }, 5000)) << "the helper did not end";
+
+    // Requests close to the moment the helper gives up: each one is answered, by the helper it
+    // reached or by the next one.
+    for (int round = 0; round < 16; ++round) {
+        SCOPED_TRACE(round);
+        r = fetch(QUrl(server.baseUrl().toString() + "/ok"));
+        ASSERT_TRUE(r);
+        EXPECT_TRUE(r->isSuccessStatus()) << r->error.toStdString();
+        spinEventLoop(idleMs - 8 + round);
+    }
 }
 
 TEST(WebClientHelper, HeadersNeverAppearOnTheHelpersCommandLine)

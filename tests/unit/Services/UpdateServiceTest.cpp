@@ -382,6 +382,7 @@ struct ReleaseShelf {
             return it->second;
         const QString build = root.filePath(QStringLiteral("build"));
         writeFile(build + "/ridgelark", "#!/bin/sh\necho new\n", true);
+        writeFile(build + "/ridgelark-fetch", "#!/bin/sh\n", true); // the web helper's stand-in
         const QString out = root.filePath(QStringLiteral("dist-") + version);
         QProcess package;
         package.start(QStringLiteral("bash"), {QStringLiteral(RIDGELARK_SOURCE_DIR "/scripts/package.sh"), "--build",
