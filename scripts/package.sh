@@ -6,6 +6,7 @@
 # The archive holds one self-contained install folder "Ridgelark":
 #   Ridgelark/bin/ridgelark               the program
 #   Ridgelark/bin/ridgelark-fetch         its web helper (the program runs it for web requests)
+#   Ridgelark/bin/libridgelark-calendar.so its calendar module (loaded when a calendar tile needs it)
 #   Ridgelark/VERSION                     its version (the project version of the build)
 #   Ridgelark/SELF_UPDATING_INSTALL       names the folder an install that may replace itself
 #   Ridgelark/README.md                   how to install and run it
@@ -31,6 +32,7 @@ done
 [ -n "$build" ] && [ -n "$key" ] || { echo "usage: package.sh --build DIR --key KEY.pem [--version V] [--out DIR]" >&2; exit 2; }
 [ -x "$build/ridgelark" ] || { echo "package.sh: no program at $build/ridgelark" >&2; exit 1; }
 [ -x "$build/ridgelark-fetch" ] || { echo "package.sh: no web helper at $build/ridgelark-fetch" >&2; exit 1; }
+[ -f "$build/libridgelark-calendar.so" ] || { echo "package.sh: no calendar module at $build/libridgelark-calendar.so" >&2; exit 1; }
 [ -r "$key" ] || { echo "package.sh: cannot read the key $key" >&2; exit 1; }
 if [ -z "$version" ]; then
   version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt" 2>/dev/null || true)
@@ -49,7 +51,9 @@ root="$stage/Ridgelark"
 mkdir -p "$root/bin"
 cp "$build/ridgelark" "$root/bin/ridgelark"
 cp "$build/ridgelark-fetch" "$root/bin/ridgelark-fetch"
+cp "$build/libridgelark-calendar.so" "$root/bin/libridgelark-calendar.so"
 chmod 0755 "$root/bin/ridgelark" "$root/bin/ridgelark-fetch"
+chmod 0644 "$root/bin/libridgelark-calendar.so"
 printf '%s\n' "$version" > "$root/VERSION"
 printf 'This folder is a Ridgelark install that updates itself from signed releases.\n' > "$root/SELF_UPDATING_INSTALL"
 [ -f "$here/README.md" ] && cp "$here/README.md" "$root/README.md"

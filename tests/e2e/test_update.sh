@@ -26,6 +26,7 @@ echo "relaunched $(cat "$(dirname "$0")/../VERSION") $#" >"$RIDGELARK_E2E_MARK"
 SH
 chmod +x "$E2E_TMP/build/ridgelark"
 cp "$INSTALL/bin/ridgelark-fetch" "$E2E_TMP/build/ridgelark-fetch"
+: >"$E2E_TMP/build/libridgelark-calendar.so"
 openssl genpkey -algorithm ed25519 -out "$E2E_TMP/release.pem" 2>/dev/null
 bash "$HERE/../../scripts/package.sh" --build "$E2E_TMP/build" --key "$E2E_TMP/release.pem" \
     --version 999.0.0 --out "$RELEASE" >"$E2E_TMP/package.out"
@@ -97,6 +98,6 @@ while [ $SECONDS -lt $end ] && [ ! -s "$MARK" ]; do sleep 0.1; done
 [ "$(cat "$MARK")" = "relaunched 999.0.0 0" ] || fail "mark: $(cat "$MARK")"
 [ "$(cat "$INSTALL/VERSION")" = "999.0.0" ] || fail "the install folder holds $(cat "$INSTALL/VERSION")"
 [ ! -e "$INSTALL.backup" ] || fail "the backup was left behind"
-[ -x "$INSTALL/bin/ridgelark-fetch" ] || fail "the new install has no web helper"
+[ -x "$INSTALL/bin/ridgelark-fetch" ] && [ -e "$INSTALL/bin/libridgelark-calendar.so" ] || fail "the new install lacks the web helper or the calendar module"
 grep -q "^/dl/$ARCHIVE.sig$" "$LOG" || fail "the signature was not fetched"
 echo "update check, install and relaunch: ok"

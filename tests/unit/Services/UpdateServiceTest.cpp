@@ -382,7 +382,8 @@ struct ReleaseShelf {
             return it->second;
         const QString build = root.filePath(QStringLiteral("build"));
         writeFile(build + "/ridgelark", "#!/bin/sh\necho new\n", true);
-        writeFile(build + "/ridgelark-fetch", "#!/bin/sh\n", true); // the web helper's stand-in
+        writeFile(build + "/ridgelark-fetch", "#!/bin/sh\n", true); // stand-ins of the helper and module
+        writeFile(build + "/libridgelark-calendar.so", "", false);
         const QString out = root.filePath(QStringLiteral("dist-") + version);
         QProcess package;
         package.start(QStringLiteral("bash"), {QStringLiteral(RIDGELARK_SOURCE_DIR "/scripts/package.sh"), "--build",
