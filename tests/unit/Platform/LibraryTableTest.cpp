@@ -1,6 +1,7 @@
 #include "Platform/Log.h"
 #include "Platform/LibraryTable.h"
 
+#include <QStringList>
 #include <cstring>
 #include <gtest/gtest.h>
 
