@@ -382,6 +382,9 @@ struct ReleaseShelf {
             return it->second;
         const QString build = root.filePath(QStringLiteral("build"));
         writeFile(build + "/ridgelark", "#!/bin/sh\necho new\n", true);
+        // The modules a release carries beside the program.
+        writeFile(build + "/libridgelark-calendar.so", "", false);
+        writeFile(build + "/libridgelark-capture.so", "", false);
         const QString out = root.filePath(QStringLiteral("dist-") + version);
         QProcess package;
         package.start(QStringLiteral("bash"), {QStringLiteral(RIDGELARK_SOURCE_DIR "/scripts/package.sh"), "--build",
