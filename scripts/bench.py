@@ -87,6 +87,15 @@ def memory_mib(pid):
     return rss / 1024, pss / 1024
 
 
+def peak_rss_mib(pid):
+    """The highest RSS the process has had so far (VmHWM), in MiB."""
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1]) / 1024
+    return 0.0
+
+
 # --- a private desktop ---------------------------------------------------------------------------
 
 class Desktop:
@@ -284,6 +293,7 @@ def run_once(program, args, log):
         time.sleep(args.settle_start)
         out[f"RSS after {done} MiB"], out[f"PSS after {done} MiB"] = memory_mib(desktop.app.pid)
         out["RSS drift after cycle 1 MiB"] = out[f"RSS after {done} MiB"] - out["RSS after 1 MiB"]
+        out["RSS peak MiB"] = peak_rss_mib(desktop.app.pid)
         # The first cycle builds what later ones reuse; the steady cost is that of the others.
         out["CPU one expand+collapse ms"] = costs[1:] if len(costs) > 1 else costs
         out["CPU first expand+collapse ms"] = costs[:1]
@@ -361,7 +371,8 @@ def main():
     keys = ["launch ms", "CPU collapsed %", "wake-ups/s collapsed", "bus wake-ups/s collapsed",
             "CPU expanded pinned %", "wake-ups/s expanded", "CPU first expand+collapse ms",
             "CPU one expand+collapse ms", "RSS fresh MiB", "PSS fresh MiB", "RSS after 1 MiB", "RSS after 10 MiB",
-            f"RSS after {args.cycles} MiB", f"PSS after {args.cycles} MiB", "RSS drift after cycle 1 MiB"]
+            f"RSS after {args.cycles} MiB", f"PSS after {args.cycles} MiB", "RSS drift after cycle 1 MiB",
+            "RSS peak MiB"]
     keys = list(dict.fromkeys(keys))  # "after 10" twice when only 10 cycles run
     print(f"{len(results['ridgelark'])} runs of the program, {len(results['reference'])} of the reference; "
           f"{args.seconds:g} s windows, {args.cycles} cycles")

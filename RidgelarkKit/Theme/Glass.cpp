@@ -66,8 +66,9 @@ std::vector<int> boxRadii(double sigma)
     return radii;
 }
 
-// One box pass over rows (stride 1) or columns (stride = width); values outside count as 0.
-void boxPass(std::vector<float>& data, int width, int height, int radius, bool horizontal)
+// One box pass over rows (stride 1) or columns (stride = width); values outside count as 0. The
+// values are coverage levels times 256 (the sums run in floating point).
+void boxPass(std::vector<quint16>& data, int width, int height, int radius, bool horizontal)
 {
     if (radius <= 0)
         return;
@@ -77,14 +78,14 @@ void boxPass(std::vector<float>& data, int width, int height, int radius, bool h
     const float norm = 1.0f / float(2 * radius + 1);
     std::vector<float> line(length);
     for (int l = 0; l < lines; ++l) {
-        float* base = data.data() + (horizontal ? l * width : l);
+        quint16* base = data.data() + (horizontal ? size_t(l) * width : size_t(l));
         for (int i = 0; i < length; ++i)
-            line[i] = base[i * step];
+            line[i] = base[size_t(i) * step];
         float sum = 0;
         for (int i = 0; i <= std::min(radius, length - 1); ++i)
             sum += line[i];
         for (int i = 0; i < length; ++i) {
-            base[i * step] = sum * norm;
+            base[size_t(i) * step] = static_cast<quint16>(std::clamp(sum * norm + 0.5f, 0.0f, 65535.0f));
             const int add = i + radius + 1;
             const int drop = i - radius;
             if (add < length)
@@ -95,18 +96,18 @@ void boxPass(std::vector<float>& data, int width, int height, int radius, bool h
     }
 }
 
-// A shadow ready to draw: the shape's coverage blurred by the shadow's radius and tinted.
+// A shadow's shape: the outline's coverage blurred, one byte per pixel (Format_Alpha8). The same
+// mask serves every colour a shadow of that outline and radius is drawn in.
 struct ShadowImage {
-    QImage image;   // premultiplied, with the device pixel ratio it was made for
+    QImage image;   // Alpha8, with the device pixel ratio it was made for
     QPointF origin; // top left, in points, relative to the shape's bounds
 };
 
-QByteArray shadowKey(const QPainterPath& path, const QColor& color, const GlassShadow& shadow, double scale)
+QByteArray shadowKey(const QPainterPath& path, const GlassShadow& shadow, double scale)
 {
     QByteArray key;
     key.reserve(64 + path.elementCount() * 20);
-    key += QByteArray::number(shadow.radius) + '/' + QByteArray::number(shadow.opacity) + '/' +
-           QByteArray::number(scale) + '/' + QByteArray::number(color.rgba(), 16);
+    key += QByteArray::number(shadow.radius) + '/' + QByteArray::number(scale);
     for (int i = 0; i < path.elementCount(); ++i) {
         const QPainterPath::Element e = path.elementAt(i);
         key += '|' + QByteArray::number(int(e.type)) + ',' + QByteArray::number(e.x, 'g', 10) + ',' +
@@ -120,10 +121,9 @@ qsizetype g_shadowBytes = 0;
 
 // What the open panel needs at once: the body's shadow and the two shadows of each tile size,
 // at twice the pixel density too. Bodies of sizes no longer shown leave first.
-constexpr qsizetype kShadowCacheBytes = 8 * 1024 * 1024;
+constexpr qsizetype kShadowCacheBytes = 2 * 1024 * 1024;
 
-QImage tintedBlur(const QPainterPath& local, const QRectF& bounds, const QColor& color, double radius, double scale,
-                  int margin)
+QImage blurredCoverage(const QPainterPath& local, const QRectF& bounds, double radius, double scale, int margin)
 {
     const double sigma = radius / 2.0 * scale;
     const int width = pixels(std::ceil(bounds.width() * scale), 1) + 2 * margin;
@@ -138,49 +138,44 @@ QImage tintedBlur(const QPainterPath& local, const QRectF& bounds, const QColor&
         p.scale(scale, scale);
         p.fillPath(local, Qt::white);
     }
-    std::vector<float> data(size_t(width) * size_t(height));
+    std::vector<quint16> data(size_t(width) * size_t(height));
     for (int y = 0; y < height; ++y) {
         const uchar* row = coverage.constScanLine(y);
         for (int x = 0; x < width; ++x)
-            data[size_t(y) * width + x] = row[x];
+            data[size_t(y) * width + x] = static_cast<quint16>(row[x] << 8);
     }
     for (int r : boxRadii(sigma)) {
         boxPass(data, width, height, r, true);
         boxPass(data, width, height, r, false);
     }
-    const float a = color.alphaF();
-    const float r = color.redF() * a, g = color.greenF() * a, b = color.blueF() * a;
-    QImage tinted(width, height, QImage::Format_ARGB32_Premultiplied);
+    // The result goes back into the coverage's own bytes, which then read as alpha.
     for (int y = 0; y < height; ++y) {
-        auto* dst = reinterpret_cast<QRgb*>(tinted.scanLine(y));
-        for (int x = 0; x < width; ++x) {
-            const auto level = static_cast<uchar>(std::clamp(data[size_t(y) * width + x] + 0.5f, 0.0f, 255.0f));
-            const float k = level * (1.0f / 255.0f);
-            dst[x] = qRgba(int(r * k * 255 + 0.5f), int(g * k * 255 + 0.5f), int(b * k * 255 + 0.5f),
-                           int(a * k * 255 + 0.5f));
-        }
+        uchar* row = coverage.scanLine(y);
+        for (int x = 0; x < width; ++x)
+            row[x] = static_cast<uchar>(std::min((data[size_t(y) * width + x] + 128) >> 8, 255));
     }
-    tinted.setDevicePixelRatio(scale);
-    return tinted;
+    coverage.reinterpretAsFormat(QImage::Format_Alpha8);
+    coverage.setDevicePixelRatio(scale);
+    return coverage;
 }
 
-// The shadow of `path` in `color` (a Gaussian with sigma = radius / 2). The same outlines come
-// back on every repaint and with every tile, so the tinted results are kept, keyed without the
-// outline's position so a tile that moves finds its shadow again.
-const ShadowImage* shadowImage(const QPainterPath& path, const QColor& color, const GlassShadow& shadow, double scale)
+// The shadow of `path` (a Gaussian with sigma = radius / 2). The same outlines come back on every
+// repaint and with every tile, so the masks are kept, keyed without the outline's position so a
+// tile that moves finds its shadow again, and without the colour.
+const ShadowImage* shadowImage(const QPainterPath& path, const GlassShadow& shadow, double scale)
 {
     static QCache<QByteArray, ShadowImage> cache(kShadowCacheBytes);
     static ShadowImage oversized; // one too large for the budget is drawn from here, not kept
     g_shadowBytes = cache.totalCost();
     const QRectF bounds = path.boundingRect();
     const QPainterPath local = path.translated(-bounds.topLeft());
-    const QByteArray key = shadowKey(local, color, shadow, scale);
+    const QByteArray key = shadowKey(local, shadow, scale);
     if (const ShadowImage* hit = cache.object(key))
         return hit;
 
     ++g_shadowsMade;
     const int margin = pixels(std::ceil(3.0 * shadow.radius / 2.0 * scale), 0, 1024) + 1;
-    auto* made = new ShadowImage{tintedBlur(local, bounds, color, shadow.radius, scale, margin),
+    auto* made = new ShadowImage{blurredCoverage(local, bounds, shadow.radius, scale, margin),
                                  -QPointF(margin, margin) / scale};
     const qsizetype cost = made->image.sizeInBytes();
     if (cost > cache.maxCost()) {
@@ -198,9 +193,28 @@ void paintShadow(QPainter& p, const QPainterPath& shape, const QColor& color, co
 {
     if (shadow.opacity <= 0 || !color.isValid())
         return;
-    const QColor c = withAlpha(color, color.alphaF() * shadow.opacity);
-    if (const ShadowImage* made = shadowImage(shape, c, shadow, scale))
-        p.drawImage(shape.boundingRect().topLeft() + made->origin + QPointF(0, shadow.offsetY), made->image);
+    const double alpha = std::clamp(color.alphaF() * shadow.opacity, 0.0, 1.0);
+    const ShadowImage* made = shadowImage(shape, shadow, scale);
+    if (!made || alpha <= 0)
+        return;
+    const QPointF at = shape.boundingRect().topLeft() + made->origin + QPointF(0, shadow.offsetY);
+    p.save();
+    p.setOpacity(p.opacity() * alpha);
+    if (color.red() == 0 && color.green() == 0 && color.blue() == 0) {
+        // A mask draws as black with its alpha.
+        p.drawImage(at, made->image);
+    } else {
+        QImage tinted(made->image.size(), QImage::Format_ARGB32_Premultiplied);
+        tinted.setDevicePixelRatio(made->image.devicePixelRatio());
+        tinted.fill(QColor(color.red(), color.green(), color.blue()));
+        {
+            QPainter t(&tinted);
+            t.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+            t.drawImage(0, 0, made->image);
+        }
+        p.drawImage(at, tinted);
+    }
+    p.restore();
 }
 
 // Draws `shadows` of `shape` and then `group` (painted in isolation, so its blend modes act on

@@ -260,11 +260,11 @@ TEST(GlassPaintTest, ShadowsAreMadeOncePerOutlineAndKeptWithinTheBudget)
     for (int i = 0; i < 5; ++i)
         tileAt({10.0 + 30 * i, 40.0 + 7 * i}, {151, 71});
     EXPECT_EQ(GlassCache::shadowsMade(), made);
-    // Another accent colour or another size makes new ones.
+    // Another accent colour is drawn from the same kept shapes; another size makes new ones.
     tileAt({10, 10}, {151, 71}, QColor(1, 2, 3));
-    EXPECT_EQ(GlassCache::shadowsMade(), made + 1); // the accent shadow only; the dark one is kept
+    EXPECT_EQ(GlassCache::shadowsMade(), made);
     tileAt({10, 10}, {133, 57}); // sizes no other test paints
-    EXPECT_EQ(GlassCache::shadowsMade(), made + 3);
+    EXPECT_EQ(GlassCache::shadowsMade(), made + 1); // a resting tile's two shadows share one shape
 
     // Many sizes (a body passing through every frame of a resize) never outgrow the budget.
     for (int h = 40; h < 300; h += 4) {
