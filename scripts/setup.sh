@@ -16,7 +16,7 @@ PKGS=(
   qt6-qpa-plugins
   openbox tint2 xfwm4 xfce4-panel xfconf kwin-x11 x11-xserver-utils
   gnome-shell mutter libglib2.0-bin dconf-gsettings-backend dconf-service
-  libglib2.0-dev adwaita-icon-theme gsettings-desktop-schemas
+  libglib2.0-dev libfontconfig-dev adwaita-icon-theme gsettings-desktop-schemas
 )
 missing=()
 for p in "${PKGS[@]}"; do

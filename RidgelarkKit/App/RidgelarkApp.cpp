@@ -5,6 +5,7 @@
 #include "Debug/DebugFlags.h"
 #include "Debug/WidgetRenderHarness.h"
 #include "Platform/AudioInput.h"
+#include "Platform/FontFormats.h"
 #include "Platform/Log.h"
 #include "Platform/PlatformServices.h"
 
@@ -27,6 +28,7 @@ const char* RidgelarkApp::versionString()
 int RidgelarkApp::run(int argc, char** argv)
 {
     setTraceMirroring(DebugFlags::enabled());
+    FontFormats::leaveOutWebFonts();
     if (WidgetRenderHarness::runIfRequested(argc, argv))
         return 0;
 

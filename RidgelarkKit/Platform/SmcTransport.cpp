@@ -2,7 +2,6 @@
 
 #include "Platform/SysfsFiles.h"
 
-#include <QRegularExpression>
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -123,7 +122,6 @@ private:
 bool AppleSmcHwmonTransport::scan()
 {
     const QString hwmon = root_ + QStringLiteral("/class/hwmon/");
-    static const QRegularExpression labelName(QStringLiteral("^temp(\\d+)_label$"));
     for (const QString& device : SysfsFiles::entries(hwmon, QStringLiteral("hwmon"))) {
         const QString folder = hwmon + device + u'/';
         if (SysfsFiles::readText(folder + QStringLiteral("name"), 256).value_or(QString()).trimmed()
@@ -131,14 +129,14 @@ bool AppleSmcHwmonTransport::scan()
             continue;
         std::vector<std::pair<int, Key>> found;
         for (const QString& entry : SysfsFiles::entries(folder, QStringLiteral("temp"))) {
-            const auto match = labelName.match(entry);
-            if (!match.hasMatch())
+            const auto number = SysfsFiles::numberedName(entry, u"temp", u"_label");
+            if (!number)
                 continue;
             const QByteArray key = SysfsFiles::readText(folder + entry, 64).value_or(QString()).trimmed().toLatin1();
             if (key.size() != 4)
                 continue;
-            const QString input = folder + QStringLiteral("temp%1_input").arg(match.captured(1));
-            found.push_back({match.captured(1).toInt(), {fourCC(key.constData()), input}});
+            const QString input = folder + QStringLiteral("temp%1_input").arg(*number);
+            found.push_back({number->toInt(), {fourCC(key.constData()), input}});
         }
         std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
         for (auto& f : found)

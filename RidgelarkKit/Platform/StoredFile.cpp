@@ -137,9 +137,12 @@ void StoredFile::removeStaleTemporaries(const QString& path)
     const QFileInfo info(path);
     const QString prefix = info.fileName() + QLatin1Char('.');
     const QDir dir = info.absoluteDir();
-    const QStringList names = dir.entryList({prefix + QStringLiteral("??????")}, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+    // The names are compared here rather than through a name filter, which would build a regular
+    // expression on every start (a filter's match ignores case, and so does this one).
+    const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks, QDir::NoSort);
     for (const QString& name : names) {
-        if (!isTemporarySuffix(QStringView(name).mid(prefix.size())))
+        if (name.size() != prefix.size() + 6 || !name.startsWith(prefix, Qt::CaseInsensitive)
+            || !isTemporarySuffix(QStringView(name).mid(prefix.size())))
             continue;
         const QByteArray native = QFile::encodeName(dir.filePath(name));
         struct stat st{};

@@ -103,6 +103,17 @@ QStringList entries(const QString& folder, const QString& prefix)
     return names;
 }
 
+std::optional<QString> numberedName(QStringView name, QStringView prefix, QStringView suffix)
+{
+    if (name.size() <= prefix.size() + suffix.size() || !name.startsWith(prefix) || !name.endsWith(suffix))
+        return std::nullopt;
+    const QStringView digits = name.sliced(prefix.size(), name.size() - prefix.size() - suffix.size());
+    for (const QChar c : digits)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return std::nullopt;
+    return digits.toString();
+}
+
 bool canList(const QString& folder)
 {
     QDir dir(folder);

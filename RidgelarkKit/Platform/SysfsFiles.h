@@ -16,6 +16,9 @@ std::optional<qint64> readInteger(const QString& path);
 QStringList entries(const QString& folder, const QString& prefix = {});
 // "hwmon2" before "hwmon10": digit runs compare as numbers, everything else by character.
 bool naturalLess(const QString& a, const QString& b);
+// The digits of a name made of `prefix`, one or more ASCII digits and `suffix` ("3" for
+// "temp3_label" with "temp" and "_label"); nullopt for any other name.
+std::optional<QString> numberedName(QStringView name, QStringView prefix, QStringView suffix);
 // Whether `folder` exists and can be listed.
 bool canList(const QString& folder);
 }

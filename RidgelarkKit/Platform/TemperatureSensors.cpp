@@ -2,7 +2,6 @@
 
 #include "Platform/SysfsFiles.h"
 
-#include <QRegularExpression>
 #include <algorithm>
 #include <array>
 
@@ -83,16 +82,14 @@ public:
         const QString hwmon = root_ + QStringLiteral("/class/hwmon/");
         if (!SysfsFiles::canList(hwmon))
             return std::nullopt;
-        static const QRegularExpression inputName(QStringLiteral("^temp(\\d+)_input$"));
         std::vector<std::shared_ptr<TemperatureSensorService>> services;
         for (const QString& device : SysfsFiles::entries(hwmon, QStringLiteral("hwmon"))) {
             const QString folder = hwmon + device + u'/';
             const QString driver = SysfsFiles::readText(folder + QStringLiteral("name"), 256).value_or(QString()).trimmed();
             std::vector<std::pair<int, QString>> inputs;
             for (const QString& entry : SysfsFiles::entries(folder, QStringLiteral("temp"))) {
-                const auto match = inputName.match(entry);
-                if (match.hasMatch())
-                    inputs.push_back({match.captured(1).toInt(), match.captured(1)});
+                if (const auto number = SysfsFiles::numberedName(entry, u"temp", u"_input"))
+                    inputs.push_back({number->toInt(), *number});
             }
             std::sort(inputs.begin(), inputs.end());
             for (const auto& [index, number] : inputs) {

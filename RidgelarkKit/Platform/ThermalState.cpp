@@ -2,7 +2,6 @@
 
 #include "Platform/SysfsFiles.h"
 
-#include <QRegularExpression>
 
 namespace {
 
@@ -32,7 +31,6 @@ int severity(ThermalState s)
 ThermalState readThermalZones(const QString& sysRoot)
 {
     const QString thermal = sysRoot + QStringLiteral("/class/thermal/");
-    static const QRegularExpression tripType(QStringLiteral("^trip_point_(\\d+)_type$"));
     ThermalState worst = ThermalState::unknown;
     for (const QString& zone : SysfsFiles::entries(thermal, QStringLiteral("thermal_zone"))) {
         const QString folder = thermal + zone + u'/';
@@ -41,11 +39,11 @@ ThermalState readThermalZones(const QString& sysRoot)
             continue;
         ThermalState state = ThermalState::nominal;
         for (const QString& entry : SysfsFiles::entries(folder, QStringLiteral("trip_point_"))) {
-            const auto match = tripType.match(entry);
-            if (!match.hasMatch())
+            const auto number = SysfsFiles::numberedName(entry, u"trip_point_", u"_type");
+            if (!number)
                 continue;
             const QString type = SysfsFiles::readText(folder + entry, 64).value_or(QString()).trimmed();
-            const auto trip = SysfsFiles::readInteger(folder + QStringLiteral("trip_point_%1_temp").arg(match.captured(1)));
+            const auto trip = SysfsFiles::readInteger(folder + QStringLiteral("trip_point_%1_temp").arg(*number));
             if (!trip || *trip <= 0 || *temp < *trip)
                 continue;
             ThermalState reached = ThermalState::nominal;

@@ -225,7 +225,7 @@ int languageIndex(AppLanguage language)
 // ---------------------------------------------------------------------------------------------
 // Formatters
 
-// ICU date formatters configured with the locale of construction. The hour-minute formatter is
+// Date pattern formatters configured with the locale of construction. The hour-minute formatter is
 // shared by hourMinute() and meridiem() and reconfigured on each call; the zone is handed over
 // as the fixed offset in effect at the formatted moment, so Qt's zone data decides the wall time.
 struct AppSettings::Formatters {
@@ -267,7 +267,7 @@ struct AppSettings::Formatters {
     }
     std::array<QString, 60> secondsTexts;
 
-    // Used only when ICU could not make a formatter: the same fields computed by hand.
+    // Used only when a formatter does not take the pattern: the same fields computed by hand.
     QString fallback(const QDateTime& date, int offset, const QString& pattern) const
     {
         const QTime t = date.toOffsetFromUtc(offset).time();

@@ -227,7 +227,19 @@ void paintGlass(QPainter& painter, const QPainterPath& shape, double shadowReach
     if (!(bounds.width() > 0 && bounds.height() > 0))
         return;
     const double scale = deviceScale(painter);
-    const QRectF outer = bounds.adjusted(-shadowReach, -shadowReach, shadowReach, shadowReach).toAlignedRect();
+    QRectF outer = bounds.adjusted(-shadowReach, -shadowReach, shadowReach, shadowReach).toAlignedRect();
+    // The layers end where the device does: a shadow beyond its edges would never show (the
+    // panel's glass fills its whole window, so its shadow falls outside but for the corners).
+    if (const QPaintDevice* device = painter.device(); device && painter.deviceTransform().type() <= QTransform::TxScale) {
+        bool invertible = false;
+        const QTransform toLogical = painter.deviceTransform().inverted(&invertible);
+        if (invertible) {
+            const QRectF visible = toLogical.mapRect(QRectF(0, 0, device->width(), device->height()));
+            outer = outer.intersected(visible.toAlignedRect().adjusted(-1, -1, 1, 1));
+            if (outer.isEmpty())
+                return;
+        }
+    }
 
     QImage groupLayer = makeLayer(outer, scale);
     {

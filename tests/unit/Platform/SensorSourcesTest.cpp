@@ -1,5 +1,6 @@
 #include "Platform/MachineIdentity.h"
 #include "Platform/SmcTransport.h"
+#include "Platform/SysfsFiles.h"
 #include "Platform/TemperatureSensors.h"
 #include "Platform/ThermalState.h"
 #include "Platform/UserDefaults.h"
@@ -123,6 +124,39 @@ TEST(ThermalZones, TheWorstZoneAgainstItsTripPointsGivesTheState)
         }
         EXPECT_EQ(ThermalStateSource::thermalZones(root.path())->current(), c.state) << c.name;
     }
+}
+
+// The sensor and trip-point files are picked by name: a prefix, a number in ASCII digits, a suffix.
+TEST(SysfsFiles, NumberedNamesAcceptOnlyPrefixDigitsSuffix)
+{
+    struct Case {
+        const char* name;
+        std::optional<QString> number;
+    };
+    const Case cases[] = {
+        {"temp1_label", "1"},
+        {"temp12_label", "12"},
+        {"temp007_label", "007"},  // the digits as written: the matching input file keeps them
+        {"temp_label", std::nullopt},
+        {"tempA_label", std::nullopt},
+        {"temp1a_label", std::nullopt},
+        {"temp-1_label", std::nullopt},
+        {"temp 1_label", std::nullopt},
+        {"temp1_label2", std::nullopt},
+        {"temp1_labe", std::nullopt},
+        {"xtemp1_label", std::nullopt},
+        {"Temp1_label", std::nullopt},
+        {"temp1_input", std::nullopt},
+        {"temp1_label\n", std::nullopt},
+        {"temp\u0661_label", std::nullopt}, // an Arabic-Indic one: not an ASCII digit
+        {"", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const QString name = QString::fromUtf8(c.name);
+        EXPECT_EQ(SysfsFiles::numberedName(name, u"temp", u"_label"), c.number) << c.name;
+    }
+    EXPECT_EQ(SysfsFiles::numberedName(u"trip_point_0_type", u"trip_point_", u"_type"), QString("0"));
+    EXPECT_EQ(SysfsFiles::numberedName(u"trip_point_0_temp", u"trip_point_", u"_type"), std::nullopt);
 }
 
 TEST(MachineIdentity, ReadsProcessorProductAndKernelRelease)

@@ -141,6 +141,12 @@ TEST(ShelfStore, LoadingTakesTheWholeFileOrNothing)
         {"[{\"id\":\"" + id1 + "\",\"path\":\"/x\"},{\"id\":\"" + id2 + "\"}]", {}},          // one without path
         {"[{\"id\":\"{" + id1 + "}\",\"path\":\"/x\"}]", {}},                                // braces
         {"[{\"id\":\"not-a-uuid\",\"path\":\"/x\"}]", {}},
+        {"[{\"id\":\"0f8fad5bd-9cb-469f-a165-70867728950e\",\"path\":\"/x\"}]", {}},  // a hyphen moved
+        {"[{\"id\":\"0f8fad5b-d9cb-469f-a165-70867728950g\",\"path\":\"/x\"}]", {}},  // not hex
+        {"[{\"id\":\"0f8fad5b-d9cb-469f-a165-70867728950\",\"path\":\"/x\"}]", {}},   // one short
+        {"[{\"id\":\"0f8fad5b-d9cb-469f-a165-70867728950ee\",\"path\":\"/x\"}]", {}}, // one long
+        {"[{\"id\":\"0f8fad5b-d9cb-469f-a165-70867728950\\n\",\"path\":\"/x\"}]", {}}, // line break
+        {"[{\"id\":\"0f8fad5b d9cb-469f-a165-70867728950e\",\"path\":\"/x\"}]", {}},  // space
         {"[{\"id\":\"" + id1 + "\",\"path\":7}]", {}},
         {"{\"id\":\"" + id1 + "\",\"path\":\"/x\"}", {}},                                   // not an array
         {"[\"/x\"]", {}},
