@@ -6,7 +6,7 @@
 # The archive holds one self-contained install folder "Ridgelark":
 #   Ridgelark/bin/ridgelark               the program
 #   Ridgelark/bin/ridgelark-fetch         its web helper (the program runs it for web requests)
-#   Ridgelark/bin/libridgelark-calendar.so its calendar module (loaded when a calendar tile needs it)
+#   Ridgelark/bin/libridgelark-*.so       its modules, loaded when first needed (calendars, capture)
 #   Ridgelark/VERSION                     its version (the project version of the build)
 #   Ridgelark/SELF_UPDATING_INSTALL       names the folder an install that may replace itself
 #   Ridgelark/README.md                   how to install and run it
@@ -32,7 +32,10 @@ done
 [ -n "$build" ] && [ -n "$key" ] || { echo "usage: package.sh --build DIR --key KEY.pem [--version V] [--out DIR]" >&2; exit 2; }
 [ -x "$build/ridgelark" ] || { echo "package.sh: no program at $build/ridgelark" >&2; exit 1; }
 [ -x "$build/ridgelark-fetch" ] || { echo "package.sh: no web helper at $build/ridgelark-fetch" >&2; exit 1; }
-[ -f "$build/libridgelark-calendar.so" ] || { echo "package.sh: no calendar module at $build/libridgelark-calendar.so" >&2; exit 1; }
+modules=(libridgelark-calendar.so libridgelark-capture.so)
+for m in "${modules[@]}"; do
+  [ -f "$build/$m" ] || { echo "package.sh: no module at $build/$m" >&2; exit 1; }
+done
 [ -r "$key" ] || { echo "package.sh: cannot read the key $key" >&2; exit 1; }
 if [ -z "$version" ]; then
   version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt" 2>/dev/null || true)
@@ -51,9 +54,12 @@ root="$stage/Ridgelark"
 mkdir -p "$root/bin"
 cp "$build/ridgelark" "$root/bin/ridgelark"
 cp "$build/ridgelark-fetch" "$root/bin/ridgelark-fetch"
-cp "$build/libridgelark-calendar.so" "$root/bin/libridgelark-calendar.so"
 chmod 0755 "$root/bin/ridgelark" "$root/bin/ridgelark-fetch"
-chmod 0644 "$root/bin/libridgelark-calendar.so"
+# The program looks for its modules beside itself.
+for m in "${modules[@]}"; do
+  cp "$build/$m" "$root/bin/$m"
+  chmod 0755 "$root/bin/$m"
+done
 printf '%s\n' "$version" > "$root/VERSION"
 printf 'This folder is a Ridgelark install that updates itself from signed releases.\n' > "$root/SELF_UPDATING_INSTALL"
 [ -f "$here/README.md" ] && cp "$here/README.md" "$root/README.md"

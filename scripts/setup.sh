@@ -8,7 +8,7 @@ PKGS=(
   libqt6opengl6-dev
   libgtest-dev libgmock-dev
   clang libclang-rt-14-dev
-  libsystemd-dev libicu-dev libxcb1-dev libx11-dev libx11-xcb-dev libxcb-shape0-dev libxcb-ewmh-dev libxcb-xinput-dev
+  libicu-dev libxcb1-dev libx11-dev libx11-xcb-dev libxcb-shape0-dev libxcb-ewmh-dev libxcb-xinput-dev
   libpulse-dev libssl-dev openssl libical-dev libcanberra-dev libecal2.0-dev evolution-data-server libcanberra-pulse sound-theme-freedesktop pulseaudio pulseaudio-utils
   xvfb xauth xdotool x11-utils imagemagick python3 dbus-daemon iproute2 umockdev
   fonts-inter fonts-jetbrains-mono fonts-noto-core fonts-quicksand fonts-noto-color-emoji

@@ -26,7 +26,8 @@ public:
     // is no input or it cannot be started (nothing stays open then).
     virtual std::unique_ptr<AudioCapture> start(int frames) = 0;
 
-    // The default input through Qt Multimedia.
+    // The default input through Qt Multimedia, in the capture module (loaded by the first start();
+    // without it every start() answers nullptr, as without an input).
     static std::unique_ptr<AudioInput> system();
     // Whether this process has loaded the multimedia backend. Its threads must not be running
     // when static objects are destroyed, so such a process leaves with _exit after its loop.

@@ -1,11 +1,6 @@
 #include "Platform/Camera.h"
 
-#include <QCamera>
-#include <QCameraDevice>
-#include <QMediaCaptureSession>
-#include <QMediaDevices>
-#include <QVideoFrame>
-#include <QVideoSink>
+#include "Platform/CaptureBackend.h"
 
 std::optional<CameraFormat> lowQualityFormat(const std::vector<CameraFormat>& formats)
 {
@@ -23,79 +18,39 @@ std::optional<CameraFormat> lowQualityFormat(const std::vector<CameraFormat>& fo
 
 namespace {
 
-CameraPosition positionOf(const QCameraDevice& device)
-{
-    switch (device.position()) {
-    case QCameraDevice::FrontFace: return CameraPosition::front;
-    case QCameraDevice::BackFace: return CameraPosition::back;
-    case QCameraDevice::UnspecifiedPosition: break;
-    }
-    return CameraPosition::unspecified;
-}
-
-// A QCamera feeding a video sink through a capture session. The sink may hand over frames on the
-// backend's streaming thread; they are turned into images on the main thread.
-class QtCameraCapture final : public CameraCapture {
+// An opened camera of the capture module behind the CameraCapture interface.
+class ModuleCameraCapture final : public CameraCapture, private CaptureFrameSink {
 public:
-    explicit QtCameraCapture(const QCameraDevice& device)
-        : camera_(device)
-    {
-        std::vector<CameraFormat> formats;
-        const auto offered = device.videoFormats();
-        for (const auto& format : offered)
-            formats.push_back(CameraFormat{format.resolution(), format.maxFrameRate()});
-        if (const auto low = lowQualityFormat(formats)) {
-            for (const auto& format : offered) {
-                if (format.resolution() == low->resolution && format.maxFrameRate() == low->maxFrameRate) {
-                    camera_.setCameraFormat(format);
-                    break;
-                }
-            }
-        }
-        session_.setCamera(&camera_);
-        session_.setVideoSink(&sink_);
-        connect(&sink_, &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame& frame) {
-            if (!camera_.isActive() || !frame.isValid())
-                return;
-            const QImage image = frame.toImage();
-            if (!image.isNull())
-                emit frameArrived(image);
-        });
-    }
-    ~QtCameraCapture() override { camera_.stop(); }
+    ModuleCameraCapture(CaptureBackend& backend, const QByteArray& id) : camera_(backend.openCamera(id, this)) {}
 
-    bool usable() const { return camera_.isAvailable() && camera_.error() == QCamera::NoError; }
-    void startRunning() override { camera_.start(); }
-    void stopRunning() override { camera_.stop(); }
-    bool isRunning() const override { return camera_.isActive(); }
+    bool usable() const { return camera_ != nullptr; }
+    void startRunning() override { camera_->start(); }
+    void stopRunning() override { camera_->stop(); }
+    bool isRunning() const override { return camera_->isRunning(); }
 
 private:
-    QCamera camera_;
-    QMediaCaptureSession session_;
-    QVideoSink sink_;
+    void frame(const QImage& image) override { emit frameArrived(image); }
+
+    std::unique_ptr<CaptureCamera> camera_;
 };
 
-class QtCameraSystem final : public CameraSystem {
+class ModuleCameraSystem final : public CameraSystem {
 public:
     std::vector<CameraDevice> videoDevices() override
     {
-        std::vector<CameraDevice> devices;
-        for (const auto& device : QMediaDevices::videoInputs())
-            devices.push_back(CameraDevice{device.id(), device.description(), positionOf(device), device.isDefault()});
-        return devices;
+        CaptureBackend* backend = CaptureBackend::loaded();
+        return backend ? backend->videoDevices() : std::vector<CameraDevice>{};
     }
 
     std::unique_ptr<CameraCapture> open(const CameraDevice& wanted) override
     {
-        for (const auto& device : QMediaDevices::videoInputs()) {
-            if (device.id() != wanted.id)
-                continue;
-            auto capture = std::make_unique<QtCameraCapture>(device);
-            if (!capture->usable())
-                return nullptr;
-            return capture;
-        }
-        return nullptr;
+        CaptureBackend* backend = CaptureBackend::loaded();
+        if (!backend)
+            return nullptr;
+        auto capture = std::make_unique<ModuleCameraCapture>(*backend, wanted.id);
+        if (!capture->usable())
+            return nullptr;
+        return capture;
     }
 };
 
@@ -103,5 +58,5 @@ public:
 
 std::unique_ptr<CameraSystem> CameraSystem::system()
 {
-    return std::make_unique<QtCameraSystem>();
+    return std::make_unique<ModuleCameraSystem>();
 }

@@ -58,6 +58,6 @@ public:
     virtual std::unique_ptr<CameraCapture> open(const CameraDevice& device) = 0;
 
     // The machine's cameras through Qt Multimedia. Building it touches no device; the first
-    // videoDevices() loads the capture backend.
+    // videoDevices() loads the capture module (without it there are no devices).
     static std::unique_ptr<CameraSystem> system();
 };

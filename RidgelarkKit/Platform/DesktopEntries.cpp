@@ -1,15 +1,10 @@
 #include "Platform/DesktopEntries.h"
 
+#include "Platform/GioLibrary.h"
 #include "Platform/IconTheme.h"
 #include "Platform/Log.h"
 
 #include <QFileInfo>
-
-// GLib's headers use a member called "signals", which Qt defines as a keyword.
-#pragma push_macro("signals")
-#undef signals
-#include <gio/gdesktopappinfo.h>
-#pragma pop_macro("signals")
 
 namespace {
 
@@ -27,11 +22,17 @@ struct GRef {
     ~GRef()
     {
         if (p)
-            g_object_unref(p);
+            gobjectLibrary()->g_object_unref(p);
     }
     GRef(const GRef&) = delete;
     GRef& operator=(const GRef&) = delete;
 };
+
+// GIO and GObject, opened on the first entry read; nullptr when either is missing.
+const GioLibrary* libraries()
+{
+    return gobjectLibrary() ? gioLibrary() : nullptr;
+}
 
 class GioDesktopEntries final : public DesktopEntries {
 public:
@@ -40,21 +41,24 @@ public:
         DesktopEntry entry;
         if (!isDesktopFile(path))
             return entry;
-        GRef<GDesktopAppInfo> info(g_desktop_app_info_new_from_filename(QFile::encodeName(path).constData()));
+        const GioLibrary* gio = libraries();
+        if (!gio)
+            return entry;
+        GRef<GDesktopAppInfo> info(gio->g_desktop_app_info_new_from_filename(QFile::encodeName(path).constData()));
         if (!info.p)
             return entry;
         entry.valid = true;
         // The Name for the user's language, as the library picks it; none when the entry has no
         // Name (the library's own stand-in name is not used).
-        if (char* name = g_desktop_app_info_get_locale_string(info.p, "Name")) {
+        if (char* name = gio->g_desktop_app_info_get_locale_string(info.p, "Name")) {
             entry.name = QString::fromUtf8(name);
             g_free(name);
         }
-        if (char* icon = g_desktop_app_info_get_string(info.p, "Icon")) {
+        if (char* icon = gio->g_desktop_app_info_get_string(info.p, "Icon")) {
             entry.icon = QString::fromUtf8(icon);
             g_free(icon);
         }
-        entry.noDisplay = g_desktop_app_info_get_nodisplay(info.p);
+        entry.noDisplay = gio->g_desktop_app_info_get_nodisplay(info.p);
         return entry;
     }
 
@@ -62,14 +66,19 @@ public:
     {
         if (!isDesktopFile(path))
             return false;
-        GRef<GDesktopAppInfo> info(g_desktop_app_info_new_from_filename(QFile::encodeName(path).constData()));
+        const GioLibrary* gio = libraries();
+        if (!gio) {
+            launcherLog().error(QStringLiteral("Not launching %1: the desktop library is not available").arg(path));
+            return false;
+        }
+        GRef<GDesktopAppInfo> info(gio->g_desktop_app_info_new_from_filename(QFile::encodeName(path).constData()));
         if (!info.p) {
             launcherLog().error(QStringLiteral("Not launching %1: it is no readable application entry").arg(path));
             return false;
         }
-        GRef<GAppLaunchContext> context(g_app_launch_context_new());
+        GRef<GAppLaunchContext> context(gio->g_app_launch_context_new());
         GError* error = nullptr;
-        const bool ok = g_app_info_launch(G_APP_INFO(info.p), nullptr, context.p, &error);
+        const bool ok = gio->g_app_info_launch(reinterpret_cast<GAppInfo*>(info.p), nullptr, context.p, &error);
         if (!ok) {
             launcherLog().error(QStringLiteral("Launching %1 failed: %2")
                                     .arg(path, error ? QString::fromUtf8(error->message) : QString()));

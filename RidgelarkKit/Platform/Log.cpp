@@ -1,5 +1,7 @@
 #include "Platform/Log.h"
 
+#include "Platform/Journal.h"
+
 #include <QFileInfo>
 #include <QMutex>
 #include <QStringList>
@@ -8,9 +10,6 @@
 #include <memory>
 #include <unistd.h>
 
-#ifdef RIDGELARK_HAVE_JOURNAL
-#include <systemd/sd-journal.h>
-#endif
 
 namespace {
 
@@ -28,11 +27,10 @@ SinkTable& sinkTable()
 
 bool journalAvailable()
 {
-    static const bool available = QFileInfo::exists(QStringLiteral("/run/systemd/journal/socket"));
+    static const bool available = QFileInfo::exists(QString::fromLatin1(Journal::kSocket));
     return available;
 }
 
-#ifdef RIDGELARK_HAVE_JOURNAL
 int journalPriority(LogLevel level)
 {
     switch (level) {
@@ -44,7 +42,6 @@ int journalPriority(LogLevel level)
     }
     return 5;
 }
-#endif
 
 std::atomic<bool> g_mirrorTraces{false};
 
@@ -72,17 +69,16 @@ void Logger::log(LogLevel level, const QString& message) const
         for (auto& [token, sink] : table.sinks)
             sink(record);
     }
-#ifdef RIDGELARK_HAVE_JOURNAL
     if (journalAvailable()) {
-        const QByteArray text = message.toUtf8();
-        const QByteArray cat = category_.toUtf8();
-        sd_journal_send("MESSAGE=%s", text.constData(), "PRIORITY=%i", journalPriority(level),
-                        "SYSLOG_IDENTIFIER=ridgelark", "RIDGELARK_SUBSYSTEM=%s", kSubsystem,
-                        "RIDGELARK_CATEGORY=%s", cat.constData(), nullptr);
+        Journal::send(Journal::kSocket, {{"CODE_FILE", QByteArray(__FILE__)},
+                                         {"CODE_LINE", QByteArray::number(__LINE__)},
+                                         {"CODE_FUNC", QByteArray(__func__)},
+                                         {"MESSAGE", message.toUtf8()},
+                                         {"PRIORITY", QByteArray::number(journalPriority(level))},
+                                         {"SYSLOG_IDENTIFIER", "ridgelark"},
+                                         {"RIDGELARK_SUBSYSTEM", kSubsystem},
+                                         {"RIDGELARK_CATEGORY", category_.toUtf8()}});
     }
-#else
-    (void)journalAvailable;
-#endif
 }
 
 const Logger& appLog()

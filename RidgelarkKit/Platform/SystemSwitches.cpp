@@ -1,5 +1,6 @@
 #include "Platform/SystemSwitches.h"
 
+#include "Platform/GioLibrary.h"
 #include "Platform/Log.h"
 #include "Platform/SessionBus.h"
 #include "Platform/Trash.h"
@@ -16,11 +17,6 @@
 #include <pulse/context.h>
 #include <pulse/introspect.h>
 #include <pulse/mainloop.h>
-
-#pragma push_macro("signals")
-#undef signals
-#include <gio/gio.h>
-#pragma pop_macro("signals")
 
 namespace {
 
@@ -128,19 +124,23 @@ std::optional<bool> pulseOutputMute(std::optional<bool> set)
     return result;
 }
 
-// The desktop interface settings, when their schema is installed and knows the colour scheme.
+// The desktop interface settings, when GIO is there and the schema is installed and knows the
+// colour scheme.
 GSettings* interfaceSettings()
 {
     static GSettings* settings = [] () -> GSettings* {
-        GSettingsSchemaSource* source = g_settings_schema_source_get_default();
+        const GioLibrary* gio = gioLibrary();
+        if (!gio)
+            return nullptr;
+        GSettingsSchemaSource* source = gio->g_settings_schema_source_get_default();
         if (!source)
             return nullptr;
-        GSettingsSchema* schema = g_settings_schema_source_lookup(source, "org.gnome.desktop.interface", TRUE);
+        GSettingsSchema* schema = gio->g_settings_schema_source_lookup(source, "org.gnome.desktop.interface", TRUE);
         if (!schema)
             return nullptr;
-        const bool known = g_settings_schema_has_key(schema, "color-scheme");
-        g_settings_schema_unref(schema);
-        return known ? g_settings_new("org.gnome.desktop.interface") : nullptr;
+        const bool known = gio->g_settings_schema_has_key(schema, "color-scheme");
+        gio->g_settings_schema_unref(schema);
+        return known ? gio->g_settings_new("org.gnome.desktop.interface") : nullptr;
     }();
     return settings;
 }
@@ -150,7 +150,7 @@ std::optional<bool> settingsDark()
     GSettings* settings = interfaceSettings();
     if (!settings)
         return std::nullopt;
-    gchar* scheme = g_settings_get_string(settings, "color-scheme");
+    gchar* scheme = gioLibrary()->g_settings_get_string(settings, "color-scheme");
     const bool dark = scheme && g_strcmp0(scheme, "prefer-dark") == 0;
     g_free(scheme);
     return dark;
@@ -226,8 +226,9 @@ public:
         GSettings* settings = interfaceSettings();
         bool ok = false;
         if (settings) {
-            ok = g_settings_set_string(settings, "color-scheme", dark ? "prefer-dark" : "default");
-            g_settings_sync();
+            const GioLibrary* gio = gioLibrary(); // loaded: the settings came from it
+            ok = gio->g_settings_set_string(settings, "color-scheme", dark ? "prefer-dark" : "default");
+            gio->g_settings_sync();
         }
         later(context, [done, ok] { done(ok); });
     }

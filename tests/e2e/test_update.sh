@@ -26,7 +26,7 @@ echo "relaunched $(cat "$(dirname "$0")/../VERSION") $#" >"$RIDGELARK_E2E_MARK"
 SH
 chmod +x "$E2E_TMP/build/ridgelark"
 cp "$INSTALL/bin/ridgelark-fetch" "$E2E_TMP/build/ridgelark-fetch"
-: >"$E2E_TMP/build/libridgelark-calendar.so"
+: >"$E2E_TMP/build/libridgelark-calendar.so"; : >"$E2E_TMP/build/libridgelark-capture.so"
 openssl genpkey -algorithm ed25519 -out "$E2E_TMP/release.pem" 2>/dev/null
 bash "$HERE/../../scripts/package.sh" --build "$E2E_TMP/build" --key "$E2E_TMP/release.pem" \
     --version 999.0.0 --out "$RELEASE" >"$E2E_TMP/package.out"

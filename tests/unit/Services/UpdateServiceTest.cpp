@@ -382,8 +382,10 @@ struct ReleaseShelf {
             return it->second;
         const QString build = root.filePath(QStringLiteral("build"));
         writeFile(build + "/ridgelark", "#!/bin/sh\necho new\n", true);
-        writeFile(build + "/ridgelark-fetch", "#!/bin/sh\n", true); // stand-ins of the helper and module
+        // The web helper and the modules a release carries beside the program.
+        writeFile(build + "/ridgelark-fetch", "#!/bin/sh\n", true);
         writeFile(build + "/libridgelark-calendar.so", "", false);
+        writeFile(build + "/libridgelark-capture.so", "", false);
         const QString out = root.filePath(QStringLiteral("dist-") + version);
         QProcess package;
         package.start(QStringLiteral("bash"), {QStringLiteral(RIDGELARK_SOURCE_DIR "/scripts/package.sh"), "--build",

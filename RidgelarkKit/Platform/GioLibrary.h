@@ -1,0 +1,39 @@
+#pragma once
+// The GIO and GObject functions the platform layer uses, taken from their libraries when first
+// needed (see LibraryTable.h). GLib itself is linked: Qt's event loop runs on it already.
+// Include only from the platform layer's sources.
+
+// GLib's headers use a member called "signals", which Qt defines as a keyword.
+#pragma push_macro("signals")
+#undef signals
+#include <gio/gdesktopappinfo.h>
+#include <gio/gio.h>
+#pragma pop_macro("signals")
+
+struct GObjectLibrary {
+    decltype(&::g_object_unref) g_object_unref = nullptr;
+};
+
+struct GioLibrary {
+    // Desktop entries and launching them.
+    decltype(&::g_desktop_app_info_new_from_filename) g_desktop_app_info_new_from_filename = nullptr;
+    decltype(&::g_desktop_app_info_get_locale_string) g_desktop_app_info_get_locale_string = nullptr;
+    decltype(&::g_desktop_app_info_get_string) g_desktop_app_info_get_string = nullptr;
+    decltype(&::g_desktop_app_info_get_nodisplay) g_desktop_app_info_get_nodisplay = nullptr;
+    decltype(&::g_app_launch_context_new) g_app_launch_context_new = nullptr;
+    decltype(&::g_app_info_launch) g_app_info_launch = nullptr;
+    // The desktop's settings.
+    decltype(&::g_settings_schema_source_get_default) g_settings_schema_source_get_default = nullptr;
+    decltype(&::g_settings_schema_source_lookup) g_settings_schema_source_lookup = nullptr;
+    decltype(&::g_settings_schema_has_key) g_settings_schema_has_key = nullptr;
+    decltype(&::g_settings_schema_unref) g_settings_schema_unref = nullptr;
+    decltype(&::g_settings_new) g_settings_new = nullptr;
+    decltype(&::g_settings_get_string) g_settings_get_string = nullptr;
+    decltype(&::g_settings_set_string) g_settings_set_string = nullptr;
+    decltype(&::g_settings_sync) g_settings_sync = nullptr;
+};
+
+// The tables, loaded on the first call; nullptr (logged once) when the library or one of its
+// functions is missing.
+const GObjectLibrary* gobjectLibrary();
+const GioLibrary* gioLibrary();

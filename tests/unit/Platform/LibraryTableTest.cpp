@@ -1,0 +1,37 @@
+#include "Platform/Log.h"
+#include "Platform/LibraryTable.h"
+
+#include <QStringList>
+#include <cstring>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct StringFunctions {
+    decltype(&::strlen) strlen = nullptr;
+    decltype(&::strcmp) strcmp = nullptr;
+};
+
+} // namespace
+
+TEST(LibraryTable, GivesTheTableOnlyWhenTheLibraryHasEveryFunction)
+{
+    const auto* table = LibraryTable::load<StringFunctions>("libc.so.6", [](LibraryTable& lib, StringFunctions& t) {
+        LIBRARY_FUNCTION(lib, t, strlen);
+        LIBRARY_FUNCTION(lib, t, strcmp);
+    });
+    ASSERT_TRUE(table);
+    EXPECT_EQ(table->strlen("four"), 4u);
+
+    LogCapture log;
+    EXPECT_FALSE(LibraryTable::load<StringFunctions>("libridgelark-no-such-library.so.0",
+                                                     [](LibraryTable&, StringFunctions&) { FAIL() << "filled"; }));
+    EXPECT_FALSE(LibraryTable::load<StringFunctions>("libc.so.6", [](LibraryTable& lib, StringFunctions& t) {
+        LIBRARY_FUNCTION(lib, t, strlen);
+        lib.bind(t.strcmp, "ridgelark_no_such_function");
+    }));
+    const QStringList lines = log.messages();
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[0].contains("libridgelark-no-such-library.so.0")) << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].contains("ridgelark_no_such_function")) << lines[1].toStdString();
+}
