@@ -66,32 +66,27 @@ std::vector<int> boxRadii(double sigma)
     return radii;
 }
 
-// One box pass over rows (stride 1) or columns (stride = width); values outside count as 0. The
-// values are coverage levels times 256 (the sums run in floating point).
-void boxPass(std::vector<quint16>& data, int width, int height, int radius, bool horizontal)
+// The three box passes of `radii` along one line of `length` values (values outside count as 0),
+// in place in `line`, with `scratch` of the same length.
+void boxPasses(std::vector<float>& line, std::vector<float>& scratch, const std::vector<int>& radii)
 {
-    if (radius <= 0)
-        return;
-    const int lines = horizontal ? height : width;
-    const int length = horizontal ? width : height;
-    const int step = horizontal ? 1 : width;
-    const float norm = 1.0f / float(2 * radius + 1);
-    std::vector<float> line(length);
-    for (int l = 0; l < lines; ++l) {
-        quint16* base = data.data() + (horizontal ? size_t(l) * width : size_t(l));
-        for (int i = 0; i < length; ++i)
-            line[i] = base[size_t(i) * step];
+    const int length = int(line.size());
+    for (int radius : radii) {
+        if (radius <= 0)
+            continue;
+        const float norm = 1.0f / float(2 * radius + 1);
+        scratch = line;
         float sum = 0;
         for (int i = 0; i <= std::min(radius, length - 1); ++i)
-            sum += line[i];
+            sum += scratch[i];
         for (int i = 0; i < length; ++i) {
-            base[size_t(i) * step] = static_cast<quint16>(std::clamp(sum * norm + 0.5f, 0.0f, 65535.0f));
+            line[i] = sum * norm;
             const int add = i + radius + 1;
             const int drop = i - radius;
             if (add < length)
-                sum += line[add];
+                sum += scratch[add];
             if (drop >= 0)
-                sum -= line[drop];
+                sum -= scratch[drop];
         }
     }
 }
@@ -138,21 +133,27 @@ QImage blurredCoverage(const QPainterPath& local, const QRectF& bounds, double r
         p.scale(scale, scale);
         p.fillPath(local, Qt::white);
     }
-    std::vector<quint16> data(size_t(width) * size_t(height));
-    for (int y = 0; y < height; ++y) {
-        const uchar* row = coverage.constScanLine(y);
-        for (int x = 0; x < width; ++x)
-            data[size_t(y) * width + x] = static_cast<quint16>(row[x] << 8);
-    }
-    for (int r : boxRadii(sigma)) {
-        boxPass(data, width, height, r, true);
-        boxPass(data, width, height, r, false);
-    }
-    // The result goes back into the coverage's own bytes, which then read as alpha.
+    // Rows, then columns, each blurred in floating point and rounded once, in the coverage's
+    // own bytes, which then read as alpha.
+    const std::vector<int> radii = boxRadii(sigma);
+    std::vector<float> line(static_cast<size_t>(width));
+    std::vector<float> scratch;
     for (int y = 0; y < height; ++y) {
         uchar* row = coverage.scanLine(y);
+        std::copy(row, row + width, line.begin());
+        boxPasses(line, scratch, radii);
         for (int x = 0; x < width; ++x)
-            row[x] = static_cast<uchar>(std::min((data[size_t(y) * width + x] + 128) >> 8, 255));
+            row[x] = static_cast<uchar>(std::clamp(line[x] + 0.5f, 0.0f, 255.0f));
+    }
+    line.assign(size_t(height), 0.0f);
+    const qsizetype stride = coverage.bytesPerLine();
+    uchar* bits = coverage.bits();
+    for (int x = 0; x < width; ++x) {
+        for (int y = 0; y < height; ++y)
+            line[y] = bits[y * stride + x];
+        boxPasses(line, scratch, radii);
+        for (int y = 0; y < height; ++y)
+            bits[y * stride + x] = static_cast<uchar>(std::clamp(line[y] + 0.5f, 0.0f, 255.0f));
     }
     coverage.reinterpretAsFormat(QImage::Format_Alpha8);
     coverage.setDevicePixelRatio(scale);
@@ -241,26 +242,33 @@ void paintGlass(QPainter& painter, const QPainterPath& shape, double shadowReach
         }
     }
 
-    QImage groupLayer = makeLayer(outer, scale);
+    // The shadows and the group go on the painter one after the other, each from a layer of its
+    // own, so only one layer is held at a time; drawing the group over the drawn shadows gives
+    // what drawing it over the shadows' layer would.
+    {
+        QImage layer = makeLayer(outer, scale);
+        {
+            QPainter l(&layer);
+            l.setRenderHint(QPainter::Antialiasing);
+            l.translate(-outer.topLeft());
+            shadows(l, scale);
+            l.setCompositionMode(QPainter::CompositionMode_DestinationOut);
+            l.fillPath(shape, Qt::black);
+        }
+        painter.drawImage(outer.topLeft(), layer);
+    }
+    const QRectF inner = outer.intersected(bounds.toAlignedRect());
+    if (inner.isEmpty())
+        return;
+    QImage groupLayer = makeLayer(inner, scale);
     {
         QPainter g(&groupLayer);
         g.setRenderHint(QPainter::Antialiasing);
-        g.translate(-outer.topLeft());
+        g.translate(-inner.topLeft());
         g.setPen(Qt::NoPen);
         group(g);
     }
-    QImage layer = makeLayer(outer, scale);
-    {
-        QPainter l(&layer);
-        l.setRenderHint(QPainter::Antialiasing);
-        l.translate(-outer.topLeft());
-        shadows(l, scale);
-        l.setCompositionMode(QPainter::CompositionMode_DestinationOut);
-        l.fillPath(shape, Qt::black);
-        l.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        l.drawImage(outer.topLeft(), groupLayer);
-    }
-    painter.drawImage(outer.topLeft(), layer);
+    painter.drawImage(inner.topLeft(), groupLayer);
 }
 
 // A fixed tile of fine grain that gives a veil the matte look of frosted glass.
