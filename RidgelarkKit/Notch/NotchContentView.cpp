@@ -91,6 +91,9 @@ private:
 NotchContentView::NotchContentView(const NotchEnvironment& env, QWidget* parent) : QWidget(parent), env_(env)
 {
     setAcceptDrops(true);
+    spareRelease_.setSingleShot(true);
+    spareRelease_.setInterval(10000);
+    connect(&spareRelease_, &QTimer::timeout, this, [this] { spareShot_ = QPixmap(); });
     layer_ = new QWidget(this);
     auto* vm = env_.viewModel;
     auto refresh = [this] {
@@ -365,14 +368,19 @@ void NotchContentView::takeLayerShot()
         dropLayerShot();
         return;
     }
-    layerShot_ = SnapshotFade::picture(layer_);
+    layerShot_ = SnapshotFade::picture(layer_, std::exchange(spareShot_, QPixmap()));
 }
 
 void NotchContentView::dropLayerShot()
 {
-    // The picture lives only while a motion shows it: a resting panel, open or closed, keeps no
-    // copy of its content (a new picture for each motion costs a fraction of a millisecond).
-    layerShot_ = QPixmap();
+    // The picture's memory is kept for the next one (the closing after an opening, or a panel
+    // opened again soon); a panel that stays closed gives it back after a while.
+    if (!layerShot_.isNull())
+        spareShot_ = std::exchange(layerShot_, QPixmap());
+    if (env_.viewModel->isExpanded() || motion_ != Motion::still)
+        spareRelease_.stop();
+    else if (!spareShot_.isNull())
+        spareRelease_.start();
 }
 
 void NotchContentView::setBody(const QRect& body, const QRect& target)

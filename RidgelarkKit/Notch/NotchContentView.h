@@ -5,6 +5,7 @@
 
 #include <QBrush>
 #include <QPointer>
+#include <QTimer>
 #include <QUrl>
 #include <QWidget>
 
@@ -106,6 +107,8 @@ private:
     Motion motion_ = Motion::still;
     QPixmap layerShot_;
     void dropLayerShot();
+    QPixmap spareShot_; // the last picture's memory, for the next one
+    QTimer spareRelease_;
     bool hudLeaving_ = false;
     QWidget* layer_ = nullptr; // the header and the content, the part that comes and goes
     QPointer<QWidget> content_;
