@@ -1,11 +1,8 @@
 #include "Platform/CalendarSource.h"
 
 #include "Platform/Log.h"
+#include "Platform/ModuleLoader.h"
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
-#include <QLibrary>
 #include <QMetaObject>
 #include <QObject>
 
@@ -63,26 +60,11 @@ private:
         return loaded_.get();
     }
 
-    // The module beside the program's executable (in the build folder the tests' copy sits
-    // beside theirs). It is never unloaded.
     static CalendarSource* load()
     {
-        const QString path = QDir(QCoreApplication::applicationDirPath()).filePath(QLatin1String(kCalendarModuleFile));
-        if (!QFileInfo(path).isFile()) {
-            calendarLog().error(QStringLiteral("Calendar module not found: %1").arg(path));
-            return nullptr;
-        }
-        QLibrary library(path);
-        if (!library.load()) {
-            calendarLog().error(QStringLiteral("Calendar module not loaded: %1").arg(library.errorString()));
-            return nullptr;
-        }
-        const auto entry = reinterpret_cast<CalendarModuleEntry>(library.resolve(kCalendarModuleEntry));
-        if (!entry) {
-            calendarLog().error(QStringLiteral("Calendar module has no entry point: %1").arg(path));
-            return nullptr;
-        }
-        return entry(&moduleLog);
+        const auto entry = reinterpret_cast<CalendarModuleEntry>(
+            ModuleLoader::entry(kCalendarModuleFile, kCalendarModuleEntry, "Calendar module", calendarLog()));
+        return entry ? entry(&moduleLog) : nullptr;
     }
 
     bool tried_ = false;
