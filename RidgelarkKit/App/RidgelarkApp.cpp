@@ -8,6 +8,7 @@
 #include "Platform/FontFormats.h"
 #include "Platform/Log.h"
 #include "Platform/PlatformServices.h"
+#include "Platform/RasterThreads.h"
 
 #include "Platform/InstanceLock.h"
 #include "Services/AppPaths.h"
@@ -29,6 +30,7 @@ int RidgelarkApp::run(int argc, char** argv)
 {
     setTraceMirroring(DebugFlags::enabled());
     FontFormats::leaveOutWebFonts();
+    RasterThreads::paintInline();
     if (WidgetRenderHarness::runIfRequested(argc, argv))
         return 0;
 
@@ -54,9 +56,8 @@ int RidgelarkApp::run(int argc, char** argv)
     // Menus and dialogs of the panel share the dark look of the glass whatever the desktop theme.
     QApplication::setStyle(QStringLiteral("Fusion"));
     QApplication::setPalette(AppearanceSettings::darkPalette());
-    // Qt's raster painter splits large fills and image conversions over the global thread pool.
-    // The panel is a few hundred pixels square: one helper thread does those pieces in a fraction
-    // of what waking a thread per core and handing pieces back and forth costs.
+    // The pool serves the program's few background jobs (cover pictures, system switches): one
+    // thread does them one after another instead of waking a thread per core.
     QThreadPool::globalInstance()->setMaxThreadCount(1);
 
     AppDelegate delegate(PlatformServices::system());
