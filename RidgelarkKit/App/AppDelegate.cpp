@@ -8,6 +8,7 @@
 #include "Notch/NotchController.h"
 #include "Platform/PlatformServices.h"
 #include "Platform/DesktopPreferences.h"
+#include "Platform/FontFormats.h"
 #include "Platform/Log.h"
 #include "Theme/AppearanceSettings.h"
 
@@ -22,6 +23,9 @@ void AppDelegate::applicationDidFinishLaunching()
         this, [](bool reduce) { AppearanceSettings::instance().setReduceMotion(reduce); });
     auto controller = std::make_unique<NotchController>(platform_);
     controller->show();
+    // The collapsed panel draws no text: the fonts are first needed from here on (the status
+    // icon), and their configuration is read after the panel is on screen.
+    FontFormats::leaveOutWebFonts();
     statusBar_ = std::make_unique<StatusBarController>(controller.get(), controller->loginItem());
     if (!StatusBarController::trayAvailable()) {
         // Without a tray the same menu opens from a secondary click on the collapsed notch.

@@ -5,7 +5,6 @@
 #include "Debug/DebugFlags.h"
 #include "Debug/WidgetRenderHarness.h"
 #include "Platform/AudioInput.h"
-#include "Platform/FontFormats.h"
 #include "Platform/Log.h"
 #include "Platform/PlatformServices.h"
 #include "Platform/RasterThreads.h"
@@ -29,7 +28,6 @@ const char* RidgelarkApp::versionString()
 int RidgelarkApp::run(int argc, char** argv)
 {
     setTraceMirroring(DebugFlags::enabled());
-    FontFormats::leaveOutWebFonts();
     RasterThreads::paintInline();
     if (WidgetRenderHarness::runIfRequested(argc, argv))
         return 0;
@@ -61,9 +59,11 @@ int RidgelarkApp::run(int argc, char** argv)
     QThreadPool::globalInstance()->setMaxThreadCount(1);
 
     AppDelegate delegate(PlatformServices::system());
-    QTimer::singleShot(0, &delegate, [&delegate] { delegate.applicationDidFinishLaunching(); });
     QObject::connect(&lock, &InstanceLock::activationRequested, &delegate, [&delegate] { delegate.openPanel(); });
     lock.listen();
+    // The panel is put on screen before the event loop starts (what it sets going runs from the
+    // loop's first turn on), so it does not wait for the loop's start-up events.
+    delegate.applicationDidFinishLaunching();
     const int status = app.exec();
     lock.stopListening(); // its socket notifier goes before the application object
     // The audio backend's threads may still be dispatching while the application and the static

@@ -1,5 +1,7 @@
 #include "Debug/WidgetRenderHarness.h"
 
+#include "Platform/FontFormats.h"
+
 #include "Widgets/GridMetrics.h"
 #include "Notch/StoreGraph.h"
 
@@ -223,6 +225,7 @@ bool WidgetRenderHarness::runIfRequested(int argc, char** argv)
     // Rendering needs no screen: it always runs on the offscreen platform, so a display that is
     // set but does not answer cannot stop it.
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    FontFormats::leaveOutWebFonts();
     static int appArgc = argc;
     // Lives until the process ends; like every object of the render it is never destroyed.
     auto* app = new QApplication(appArgc, argv);

@@ -1,8 +1,9 @@
 #include "Platform/MicrophoneMuteSource.h"
 
+#include "Platform/PulseLibrary.h"
+
 #include "Platform/SoundServer.h"
 
-#include <pulse/introspect.h>
 
 #include <QMetaObject>
 
@@ -59,12 +60,12 @@ private:
             readServer(c); // the default input may have changed
         else if (facility == PA_SUBSCRIPTION_EVENT_SOURCE && kind == PA_SUBSCRIPTION_EVENT_CHANGE
                  && index == defaultIndex_)
-            track(pa_context_get_source_info_by_index(c, index, &PulseMicrophoneMuteSource::onSource, this));
+            track(pulse().pa_context_get_source_info_by_index(c, index, &PulseMicrophoneMuteSource::onSource, this));
     }
 
     void readServer(pa_context* c)
     {
-        track(pa_context_get_server_info(c, &PulseMicrophoneMuteSource::onServer, this));
+        track(pulse().pa_context_get_server_info(c, &PulseMicrophoneMuteSource::onServer, this));
     }
 
     static void onServer(pa_context* c, const pa_server_info* info, void* self)
@@ -72,7 +73,7 @@ private:
         auto* me = static_cast<PulseMicrophoneMuteSource*>(self);
         if (!info || !info->default_source_name || !*info->default_source_name)
             return; // no input device
-        me->track(pa_context_get_source_info_by_name(c, info->default_source_name, &PulseMicrophoneMuteSource::onSource, self));
+        me->track(pulse().pa_context_get_source_info_by_name(c, info->default_source_name, &PulseMicrophoneMuteSource::onSource, self));
     }
 
     static void onSource(pa_context*, const pa_source_info* info, int eol, void* self)

@@ -1,9 +1,9 @@
 #include "Platform/OutputVolumeSource.h"
 
+#include "Platform/PulseLibrary.h"
+
 #include "Platform/SoundServer.h"
 
-#include <pulse/introspect.h>
-#include <pulse/volume.h>
 
 #include <QMetaObject>
 
@@ -52,7 +52,7 @@ private:
     void serverReady(pa_context* c) override
     {
         defaultIndex_ = PA_INVALID_INDEX;
-        pa_cvolume_init(&last_);
+        pulse().pa_cvolume_init(&last_);
         initial_ = true;
         readServer(c);
     }
@@ -63,29 +63,29 @@ private:
             readServer(c); // the default output may have changed
         else if (facility == PA_SUBSCRIPTION_EVENT_SINK && kind == PA_SUBSCRIPTION_EVENT_CHANGE
                  && index == defaultIndex_)
-            track(pa_context_get_sink_info_by_index(c, index, &PulseOutputVolumeSource::onSink, this));
+            track(pulse().pa_context_get_sink_info_by_index(c, index, &PulseOutputVolumeSource::onSink, this));
     }
 
-    void readServer(pa_context* c) { track(pa_context_get_server_info(c, &PulseOutputVolumeSource::onServer, this)); }
+    void readServer(pa_context* c) { track(pulse().pa_context_get_server_info(c, &PulseOutputVolumeSource::onServer, this)); }
 
     static void onServer(pa_context* c, const pa_server_info* info, void* self)
     {
         auto* me = static_cast<PulseOutputVolumeSource*>(self);
         if (!info || !info->default_sink_name || !*info->default_sink_name)
             return; // no output
-        me->track(pa_context_get_sink_info_by_name(c, info->default_sink_name, &PulseOutputVolumeSource::onSink, self));
+        me->track(pulse().pa_context_get_sink_info_by_name(c, info->default_sink_name, &PulseOutputVolumeSource::onSink, self));
     }
 
     static void onSink(pa_context*, const pa_sink_info* info, int eol, void* self)
     {
         auto* me = static_cast<PulseOutputVolumeSource*>(self);
-        if (eol != 0 || !info || !pa_cvolume_valid(&info->volume))
+        if (eol != 0 || !info || !pulse().pa_cvolume_valid(&info->volume))
             return; // a failed read: nothing goes out
         me->defaultIndex_ = info->index;
-        if (!me->initial_ && pa_cvolume_equal(&info->volume, &me->last_))
+        if (!me->initial_ && pulse().pa_cvolume_equal(&info->volume, &me->last_))
             return;
         me->last_ = info->volume;
-        const float volume = float(double(pa_cvolume_avg(&info->volume)) / double(PA_VOLUME_NORM));
+        const float volume = float(double(pulse().pa_cvolume_avg(&info->volume)) / double(PA_VOLUME_NORM));
         me->deliver({volume, me->initial_});
         me->initial_ = false;
     }

@@ -1,8 +1,9 @@
 #include "Platform/SoundServer.h"
 
+#include "Platform/PulseLibrary.h"
+
 #include "Platform/Scheduler.h"
 
-#include <pulse/operation.h>
 
 #include <QMetaObject>
 #include <algorithm>
@@ -15,9 +16,9 @@ void SoundServerConnection::Follower::track(pa_operation* operation)
     // Finished operations are dropped as new ones come, so the list stays as short as the
     // number of questions in flight.
     std::erase_if(operations_, [](pa_operation* o) {
-        if (pa_operation_get_state(o) == PA_OPERATION_RUNNING)
+        if (pulse().pa_operation_get_state(o) == PA_OPERATION_RUNNING)
             return false;
-        pa_operation_unref(o);
+        pulse().pa_operation_unref(o);
         return true;
     });
     operations_.push_back(operation);
@@ -26,9 +27,9 @@ void SoundServerConnection::Follower::track(pa_operation* operation)
 void SoundServerConnection::Follower::cancelAll()
 {
     for (pa_operation* o : operations_) {
-        if (pa_operation_get_state(o) == PA_OPERATION_RUNNING)
-            pa_operation_cancel(o);
-        pa_operation_unref(o);
+        if (pulse().pa_operation_get_state(o) == PA_OPERATION_RUNNING)
+            pulse().pa_operation_cancel(o);
+        pulse().pa_operation_unref(o);
     }
     operations_.clear();
 }
@@ -58,27 +59,36 @@ void SoundServerConnection::follow(Follower* follower)
     if (!follower || std::find(followers_.begin(), followers_.end(), follower) != followers_.end())
         return;
     if (loop_) {
-        pa_threaded_mainloop_lock(loop_);
+        pulse().pa_threaded_mainloop_lock(loop_);
         followers_.push_back(follower);
         if (ready_)
             follower->serverReady(context_);
-        pa_threaded_mainloop_unlock(loop_);
+        pulse().pa_threaded_mainloop_unlock(loop_);
         return;
     }
     followers_.push_back(follower);
-    if (!retry_.isActive())
-        connectNow();
+    // Connecting takes a few milliseconds (the client's configuration, its runtime folder, the
+    // socket): it happens on the next turn of the event loop, so the program's start does not wait
+    // for it. Followers that come before then share the one connection.
+    if (!retry_.isActive() && !connectQueued_) {
+        connectQueued_ = true;
+        QMetaObject::invokeMethod(this, [this] {
+            connectQueued_ = false;
+            if (!retry_.isActive())
+                connectNow();
+        }, Qt::QueuedConnection);
+    }
 }
 
 void SoundServerConnection::unfollow(Follower* follower)
 {
     if (loop_)
-        pa_threaded_mainloop_lock(loop_);
+        pulse().pa_threaded_mainloop_lock(loop_);
     std::erase(followers_, follower);
     if (follower)
         follower->cancelAll();
     if (loop_)
-        pa_threaded_mainloop_unlock(loop_);
+        pulse().pa_threaded_mainloop_unlock(loop_);
     if (followers_.empty()) {
         // Nobody listens any more: no connection and no further tries.
         retry_.stop();
@@ -91,22 +101,26 @@ void SoundServerConnection::connectNow()
 {
     if (loop_ || followers_.empty())
         return;
+    if (!pulseLibrary()) {
+        lost(); // no client library: looked for again, like a server that is not there
+        return;
+    }
     ++generation_;
-    loop_ = pa_threaded_mainloop_new();
+    loop_ = pulse().pa_threaded_mainloop_new();
     if (!loop_) {
         lost();
         return;
     }
-    context_ = pa_context_new(pa_threaded_mainloop_get_api(loop_), "Ridgelark");
+    context_ = pulse().pa_context_new(pulse().pa_threaded_mainloop_get_api(loop_), "Ridgelark");
     if (!context_) {
         lost();
         return;
     }
-    pa_context_set_state_callback(context_, &SoundServerConnection::onState, this);
-    pa_context_set_subscribe_callback(context_, &SoundServerConnection::onEvent, this);
+    pulse().pa_context_set_state_callback(context_, &SoundServerConnection::onState, this);
+    pulse().pa_context_set_subscribe_callback(context_, &SoundServerConnection::onEvent, this);
     // No autospawn: a desktop without a sound server is left alone; we only look again later.
-    if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0
-        || pa_threaded_mainloop_start(loop_) < 0)
+    if (pulse().pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0
+        || pulse().pa_threaded_mainloop_start(loop_) < 0)
         lost();
 }
 
@@ -114,20 +128,20 @@ void SoundServerConnection::disconnectNow()
 {
     if (!loop_)
         return;
-    pa_threaded_mainloop_lock(loop_);
+    pulse().pa_threaded_mainloop_lock(loop_);
     if (context_) {
-        pa_context_set_state_callback(context_, nullptr, nullptr);
-        pa_context_set_subscribe_callback(context_, nullptr, nullptr);
+        pulse().pa_context_set_state_callback(context_, nullptr, nullptr);
+        pulse().pa_context_set_subscribe_callback(context_, nullptr, nullptr);
         // Cancels every operation still in flight; their callbacks never run.
-        pa_context_disconnect(context_);
-        pa_context_unref(context_);
+        pulse().pa_context_disconnect(context_);
+        pulse().pa_context_unref(context_);
         context_ = nullptr;
     }
     ready_ = false;
-    pa_threaded_mainloop_unlock(loop_);
+    pulse().pa_threaded_mainloop_unlock(loop_);
     // Joins the loop's thread (a no-op when it never started), so no callback outlives this.
-    pa_threaded_mainloop_stop(loop_);
-    pa_threaded_mainloop_free(loop_);
+    pulse().pa_threaded_mainloop_stop(loop_);
+    pulse().pa_threaded_mainloop_free(loop_);
     loop_ = nullptr;
 }
 
@@ -145,12 +159,12 @@ void SoundServerConnection::lost()
 void SoundServerConnection::onState(pa_context* c, void* self)
 {
     auto* me = static_cast<SoundServerConnection*>(self);
-    switch (pa_context_get_state(c)) {
+    switch (pulse().pa_context_get_state(c)) {
     case PA_CONTEXT_READY: {
         const auto mask = static_cast<pa_subscription_mask_t>(PA_SUBSCRIPTION_MASK_SINK | PA_SUBSCRIPTION_MASK_SOURCE
                                                               | PA_SUBSCRIPTION_MASK_SERVER);
-        if (pa_operation* op = pa_context_subscribe(c, mask, nullptr, nullptr))
-            pa_operation_unref(op);
+        if (pa_operation* op = pulse().pa_context_subscribe(c, mask, nullptr, nullptr))
+            pulse().pa_operation_unref(op);
         me->ready_ = true;
         for (Follower* f : me->followers_)
             f->serverReady(c);

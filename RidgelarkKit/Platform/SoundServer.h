@@ -44,7 +44,7 @@ public:
     explicit SoundServerConnection(QObject* parent = nullptr);
     ~SoundServerConnection() override;
 
-    // Adds a follower (main thread); the first one connects.
+    // Adds a follower (main thread); the first one connects, on the next turn of the event loop.
     void follow(Follower* follower);
     // Removes a follower (main thread). Once this returns, no callback of the connection or of an
     // operation the follower tracked reaches it.
@@ -68,6 +68,7 @@ private:
     std::vector<Follower*> followers_; // changed under the loop's lock while the loop runs
     bool ready_ = false;                // under the loop's lock
     int failures_ = 0;                  // main thread
+    bool connectQueued_ = false;        // main thread
     int generation_ = 0;                // main thread; counts connections, read by the loop's thread
     QTimer retry_;
 };

@@ -1,5 +1,7 @@
 #include "Platform/SystemSwitches.h"
 
+#include "Platform/PulseLibrary.h"
+
 #include "Platform/GioLibrary.h"
 #include "Platform/Log.h"
 #include "Platform/SessionBus.h"
@@ -14,9 +16,6 @@
 #include <QPointer>
 #include <QThreadPool>
 
-#include <pulse/context.h>
-#include <pulse/introspect.h>
-#include <pulse/mainloop.h>
 
 namespace {
 
@@ -57,30 +56,32 @@ std::optional<bool> pulseOutputMute(std::optional<bool> set)
         bool done = false;
         bool setOk = true;
     } op;
-    pa_mainloop* loop = pa_mainloop_new();
+    if (!pulseLibrary())
+        return std::nullopt;
+    pa_mainloop* loop = pulse().pa_mainloop_new();
     if (!loop)
         return std::nullopt;
-    pa_context* context = pa_context_new(pa_mainloop_get_api(loop), "Ridgelark");
+    pa_context* context = pulse().pa_context_new(pulse().pa_mainloop_get_api(loop), "Ridgelark");
     std::optional<bool> result;
-    if (context && pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0) {
+    if (context && pulse().pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0) {
         QElapsedTimer clock;
         clock.start();
         const auto spin = [&](const std::function<bool()>& until) {
             while (!until() && clock.elapsed() < 2000) {
-                if (pa_mainloop_prepare(loop, 100 * 1000) < 0 || pa_mainloop_poll(loop) < 0
-                    || pa_mainloop_dispatch(loop) < 0)
+                if (pulse().pa_mainloop_prepare(loop, 100 * 1000) < 0 || pulse().pa_mainloop_poll(loop) < 0
+                    || pulse().pa_mainloop_dispatch(loop) < 0)
                     return false;
             }
             return until();
         };
         const auto ready = [&] {
-            const pa_context_state_t s = pa_context_get_state(context);
+            const pa_context_state_t s = pulse().pa_context_get_state(context);
             return s == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(s);
         };
-        if (spin(ready) && pa_context_get_state(context) == PA_CONTEXT_READY) {
+        if (spin(ready) && pulse().pa_context_get_state(context) == PA_CONTEXT_READY) {
             if (set) {
                 op.done = false;
-                pa_operation* o = pa_context_set_sink_mute_by_name(
+                pa_operation* o = pulse().pa_context_set_sink_mute_by_name(
                     context, "@DEFAULT_SINK@", *set ? 1 : 0,
                     [](pa_context*, int success, void* data) {
                         auto* me = static_cast<Op*>(data);
@@ -89,13 +90,13 @@ std::optional<bool> pulseOutputMute(std::optional<bool> set)
                     },
                     &op);
                 if (o)
-                    pa_operation_unref(o);
+                    pulse().pa_operation_unref(o);
                 if (!o || !spin([&] { return op.done; }))
                     op.setOk = false;
             }
             if (op.setOk) {
                 op.done = false;
-                pa_operation* o = pa_context_get_sink_info_by_name(
+                pa_operation* o = pulse().pa_context_get_sink_info_by_name(
                     context, "@DEFAULT_SINK@",
                     [](pa_context*, const pa_sink_info* info, int eol, void* data) {
                         auto* me = static_cast<Op*>(data);
@@ -108,16 +109,16 @@ std::optional<bool> pulseOutputMute(std::optional<bool> set)
                     },
                     &op);
                 if (o)
-                    pa_operation_unref(o);
+                    pulse().pa_operation_unref(o);
                 if (o && spin([&] { return op.done; }))
                     result = op.muted;
             }
         }
-        pa_context_disconnect(context);
+        pulse().pa_context_disconnect(context);
     }
     if (context)
-        pa_context_unref(context);
-    pa_mainloop_free(loop);
+        pulse().pa_context_unref(context);
+    pulse().pa_mainloop_free(loop);
     // A failed write reports no reading, so the caller knows the state did not change.
     if (set && !op.setOk)
         return std::nullopt;
