@@ -3,7 +3,6 @@
 #include "Platform/Log.h"
 #include "Platform/ModuleLoader.h"
 
-
 namespace {
 
 const Logger& captureLog()

@@ -10,7 +10,6 @@
 #include <memory>
 #include <unistd.h>
 
-
 namespace {
 
 struct SinkTable {

@@ -1,9 +1,7 @@
 #include "Platform/MicrophoneMuteSource.h"
 
 #include "Platform/PulseLibrary.h"
-
 #include "Platform/SoundServer.h"
-
 
 #include <QMetaObject>
 

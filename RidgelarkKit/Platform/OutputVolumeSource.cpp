@@ -1,9 +1,7 @@
 #include "Platform/OutputVolumeSource.h"
 
 #include "Platform/PulseLibrary.h"
-
 #include "Platform/SoundServer.h"
-
 
 #include <QMetaObject>
 

@@ -9,6 +9,7 @@
 #include <dlfcn.h>
 #include <link.h>
 
+#if QT_VERSION < QT_VERSION_CHECK(6, 6, 0)
 namespace {
 
 struct CodeRange {
@@ -72,7 +73,6 @@ GlobalInstance qtGlobalInstance()
 
 } // namespace
 
-#if QT_VERSION < QT_VERSION_CHECK(6, 6, 0)
 // Takes the place of Qt Core's function in this program (see the header).
 __attribute__((noinline)) QThreadPool* QThreadPool::globalInstance()
 {

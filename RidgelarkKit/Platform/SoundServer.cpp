@@ -1,9 +1,7 @@
 #include "Platform/SoundServer.h"
 
 #include "Platform/PulseLibrary.h"
-
 #include "Platform/Scheduler.h"
-
 
 #include <QMetaObject>
 #include <algorithm>

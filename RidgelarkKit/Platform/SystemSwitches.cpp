@@ -1,9 +1,8 @@
 #include "Platform/SystemSwitches.h"
 
-#include "Platform/PulseLibrary.h"
-
 #include "Platform/GioLibrary.h"
 #include "Platform/Log.h"
+#include "Platform/PulseLibrary.h"
 #include "Platform/SessionBus.h"
 #include "Platform/Trash.h"
 
@@ -15,7 +14,6 @@
 #include <QMetaObject>
 #include <QPointer>
 #include <QThreadPool>
-
 
 namespace {
 

@@ -2,7 +2,6 @@
 
 #include "Platform/SysfsFiles.h"
 
-
 namespace {
 
 class ThermalZones final : public ThermalStateSource {

@@ -87,6 +87,17 @@ struct DatePatternFormatter::Impl {
     std::array<QString, 10> digits; // the locale's digits 0-9
     bool asciiDigits = true;
 
+    // ASCII digits written in the locale's digits.
+    void appendDigits(QString& out, const QString& ascii) const
+    {
+        if (asciiDigits) {
+            out.append(ascii);
+            return;
+        }
+        for (const QChar c : ascii)
+            out.append(digits[size_t(c.unicode() - u'0')]);
+    }
+
     // `value` with at least `minDigits` digits (padded with the locale's zero), in its digits.
     void appendNumber(QString& out, qint64 value, int minDigits) const
     {
@@ -95,12 +106,7 @@ struct DatePatternFormatter::Impl {
             ascii.prepend(QString(minDigits - ascii.size(), QLatin1Char('0')));
         if (value < 0)
             out.append(locale.negativeSign());
-        if (asciiDigits) {
-            out.append(ascii);
-            return;
-        }
-        for (const QChar c : std::as_const(ascii))
-            out.append(digits[size_t(c.unicode() - u'0')]);
+        appendDigits(out, ascii);
     }
 
     static QLocale::FormatType width(int count)
@@ -159,8 +165,7 @@ struct DatePatternFormatter::Impl {
                 ascii.truncate(p.count);
             else
                 ascii.append(QString(p.count - 3, QLatin1Char('0')));
-            for (const QChar c : std::as_const(ascii))
-                out.append(asciiDigits ? QString(c) : digits[size_t(c.unicode() - u'0')]);
+            appendDigits(out, ascii);
             return;
         }
         case u'A': appendNumber(out, t.msecsSinceStartOfDay(), p.count); return;
