@@ -168,10 +168,8 @@ WidgetRenderHarness::Result WidgetRenderHarness::render(const OutputFolder& fold
         return result;
     }
 
-    const auto stores = std::make_unique<StoreGraph>(PlatformServices::system());
-    // Rendering shows the user's lists but never writes them (no seeding, no day reset saved).
-    stores->dailyHabits->setPersisting(false);
-    stores->tasks->setPersisting(false);
+    // Rendering reads the user's preferences and files and never writes any of them.
+    const auto stores = std::make_unique<StoreGraph>(PlatformServices::system(/*readOnly=*/true));
     const AppEnvironment env = stores->environment();
     const QDir dir(folder.path);
     for (const WidgetDefinition& definition : WidgetRegistry::definitions()) {

@@ -213,8 +213,10 @@ void NotchController::show()
 {
     reposition();
     panel_->orderFront();
-    // The automatic update check, when due, starts on a later turn of the event loop.
+    // The automatic update check, when due, starts on a later turn of the event loop, and so does
+    // the tidying after an update an earlier run did not finish.
     stores_.update->autoCheckIfNeeded();
+    QMetaObject::invokeMethod(stores_.update.get(), &UpdateService::tidyAfterEarlierRuns, Qt::QueuedConnection);
     const int widgets = static_cast<int>(stores_.grid->layout().instances.size());
     trace(QStringLiteral("Notch panel ordered front (theme=%1, widgets=%2, pages=%3)")
               .arg(stores_.theme->current().id)

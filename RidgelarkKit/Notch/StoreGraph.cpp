@@ -42,14 +42,16 @@
 StoreGraph::StoreGraph(const PlatformServices& services) : platform(services)
 {
     const QString folder = platform.dataFolder.isEmpty() ? AppPaths::appSupportFolder() : platform.dataFolder;
-    QDir().mkpath(folder);
+    const auto access = platform.readOnly ? StoredFile::Access::readOnly : StoredFile::Access::readWrite;
+    if (!platform.readOnly)
+        QDir().mkpath(folder);
     const auto file = [&folder](const char* name) { return QDir(folder).filePath(QLatin1String(name)); };
     UserDefaults& defaults = *platform.defaults;
     AppearanceSettings::instance().setCompositor(platform.compositor);
 
     viewModel = std::make_unique<NotchViewModel>(defaults);
     theme = std::make_unique<ThemeStore>(defaults, file("theme.json"));
-    grid = std::make_unique<GridStore>(file("grid.json"));
+    grid = std::make_unique<GridStore>(file("grid.json"), nullptr, access);
     ticker = std::make_unique<TickCoordinator>();
     systemHistory = std::make_unique<SystemHistoryStore>(platform.systemCounters, platform.scheduler.get());
     shelf = std::make_unique<ShelfStore>(file("shelf.json"));
@@ -87,6 +89,9 @@ StoreGraph::StoreGraph(const PlatformServices& services) : platform(services)
     // The habit and task lists read nothing until their first tile opens them.
     dailyHabits = std::make_unique<DailyHabitsStore>(defaults);
     tasks = std::make_unique<TaskStore>(defaults);
+    // Read-only, they show the stored lists but never seed them or save a day reset.
+    dailyHabits->setPersisting(!platform.readOnly);
+    tasks->setPersisting(!platform.readOnly);
     // The toggles reach the desktop only when their tile acts or comes on screen.
     quickToggles = std::make_unique<QuickTogglesStore>(*platform.switches, *platform.sound);
 }

@@ -42,9 +42,10 @@ std::shared_ptr<T> unowned(T& object)
 }
 } // namespace
 
-PlatformServices PlatformServices::system()
+PlatformServices PlatformServices::system(bool readOnly)
 {
     PlatformServices s;
+    s.readOnly = readOnly;
     s.screens = std::make_shared<QtScreenSource>();
     s.pointer = unowned(PointerSource::system());
     s.windows = unowned(WindowList::application());
@@ -66,7 +67,9 @@ PlatformServices PlatformServices::system()
     s.thermalState = ThermalStateSource::thermalZones();
     s.compositor = Compositor::system();
     s.desktopPreferences = DesktopPreferences::system();
-    s.defaults = std::make_shared<UserDefaults>(UserDefaults::defaultFilePath());
+    s.defaults = std::make_shared<UserDefaults>(
+        UserDefaults::defaultFilePath(), nullptr,
+        readOnly ? StoredFile::Access::readOnly : StoredFile::Access::readWrite);
     s.systemCounters = SystemCounters::system();
     s.mediaPlayers = MediaPlayers::system();
     s.artwork = ArtworkFetcher::system();

@@ -66,6 +66,8 @@ struct PlatformServices {
     std::shared_ptr<UserDefaults> defaults;
     // The folder the stores keep their files in; empty means the user's data folder (AppPaths).
     QString dataFolder;
+    // True: the stores read the user's preferences and files and write none (the render mode).
+    bool readOnly = false;
     std::shared_ptr<SystemCounters> systemCounters;
     // The media players on the session bus, and the reader of their covers.
     std::shared_ptr<MediaPlayers> mediaPlayers;
@@ -90,5 +92,6 @@ struct PlatformServices {
     // The Linux implementations. Building them connects to nothing yet; each connects when the
     // store that uses it starts. Only the preferences file is read at once. Build it once per
     // process: two values would keep two stores of the same preferences file.
-    static PlatformServices system();
+    // `readOnly` opens the preferences for reading only (see the field of that name).
+    static PlatformServices system(bool readOnly = false);
 };

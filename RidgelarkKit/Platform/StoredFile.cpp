@@ -62,11 +62,11 @@ bool isTemporarySuffix(QStringView suffix)
 
 } // namespace
 
-StoredFile::StoredFile(QString path) : path_(std::move(path)) {}
+StoredFile::StoredFile(QString path, Access access) : path_(std::move(path)), access_(access) {}
 
 std::optional<QByteArray> StoredFile::read()
 {
-    if (!swept_) {
+    if (!swept_ && !isReadOnly()) {
         swept_ = true;
         removeStaleTemporaries(path_);
     }
@@ -153,6 +153,11 @@ void StoredFile::removeStaleTemporaries(const QString& path)
 
 bool StoredFile::write(const QByteArray& bytes, const Logger& log, QString* error)
 {
+    if (isReadOnly()) {
+        if (error)
+            *error = QStringLiteral("%1 is open for reading only").arg(path_);
+        return false;
+    }
     const QFileInfo info(path_);
     QDir().mkpath(info.absolutePath());
     if (unreadable_) {

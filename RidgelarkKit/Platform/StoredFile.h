@@ -15,13 +15,17 @@ class StoredFile {
 public:
     static constexpr qint64 kMaxSize = 16 * 1024 * 1024;
 
-    explicit StoredFile(QString path);
+    // readOnly: the file is read and nothing beside it is ever changed; write() refuses.
+    enum class Access { readWrite, readOnly };
+
+    explicit StoredFile(QString path, Access access = Access::readWrite);
 
     const QString& path() const { return path_; }
+    bool isReadOnly() const { return access_ == Access::readOnly; }
 
     // The whole file, or nullopt when it is missing or cannot be read (anything but a missing
-    // file marks it unreadable). The first read of each StoredFile also removes temporary files
-    // an interrupted write of this path left behind ("<name>.XXXXXX").
+    // file marks it unreadable). The first read of each writable StoredFile also removes
+    // temporary files an interrupted write of this path left behind ("<name>.XXXXXX").
     std::optional<QByteArray> read();
 
     // The caller could not decode what read() returned.
@@ -44,6 +48,7 @@ public:
 
 private:
     QString path_;
+    Access access_;
     bool unreadable_ = false;
     bool swept_ = false;
 };

@@ -7,8 +7,10 @@
 namespace Trash {
 // The home trash: $XDG_DATA_HOME/Trash (~/.local/share/Trash).
 QString homeTrash();
-// Removes everything in the trash at `root`. Symbolic links are removed, never followed. Returns
-// true when files/ and info/ are empty afterwards (also when the trash does not exist); false
-// with the reason in `error` when anything stayed.
+// Removes everything in the trash at `root`, whatever bytes its names hold. Symbolic links are
+// removed, never followed, also where one stands in place of files/, info/ or expunged/: nothing
+// outside the trash is ever removed. Returns true when files/, info/ and expunged/ are empty
+// afterwards (also when the trash does not exist); false with the reason in `error` when
+// anything stayed.
 bool empty(const QString& root, QString* error = nullptr);
 }

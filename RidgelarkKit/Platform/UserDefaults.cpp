@@ -156,7 +156,8 @@ QVariant normalized(const QVariant& v)
 
 } // namespace
 
-UserDefaults::UserDefaults(const QString& filePath, QObject* parent) : QObject(parent), file_(filePath)
+UserDefaults::UserDefaults(const QString& filePath, QObject* parent, StoredFile::Access access)
+    : QObject(parent), file_(filePath, access)
 {
     if (filePath.isEmpty())
         return;
@@ -327,7 +328,7 @@ void UserDefaults::removeObject(const QString& key)
 
 void UserDefaults::save()
 {
-    if (file_.path().isEmpty())
+    if (file_.path().isEmpty() || file_.isReadOnly())
         return;
     QString error;
     if (!file_.write(encodeFile(Contents{values_, undecoded_}), defaultsLog(), &error))

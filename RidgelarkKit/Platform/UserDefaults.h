@@ -13,8 +13,10 @@
 class UserDefaults : public QObject {
     Q_OBJECT
 public:
-    // Opens the store kept in `filePath`; an empty path keeps it in memory only.
-    explicit UserDefaults(const QString& filePath, QObject* parent = nullptr);
+    // Opens the store kept in `filePath`; an empty path keeps it in memory only. Opened readOnly,
+    // it reads the file and then keeps every change in memory only.
+    explicit UserDefaults(const QString& filePath, QObject* parent = nullptr,
+                          StoredFile::Access access = StoredFile::Access::readWrite);
 
     // $XDG_CONFIG_HOME/Ridgelark/defaults.json (~/.config when unset). The program opens it once,
     // in PlatformServices::system(), and hands that store to whoever keeps preferences.

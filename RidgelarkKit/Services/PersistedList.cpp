@@ -17,7 +17,10 @@ void keepUnreadable(UserDefaults& defaults, const QString& key)
 {
     if (!defaults.contains(key))
         return;
-    const QString aside = key + QLatin1String(".unreadable");
+    // The first free name: an earlier copy kept aside is never overwritten.
+    QString aside = key + QLatin1String(".unreadable");
+    for (int n = 2; defaults.contains(aside); ++n)
+        aside = key + QStringLiteral(".unreadable.%1").arg(n);
     defaults.setObject(aside, defaults.object(key));
     appLog().error(QStringLiteral("The value under %1 could not be read; it is kept under %2").arg(key, aside));
 }

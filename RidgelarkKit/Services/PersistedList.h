@@ -15,8 +15,9 @@ class UserDefaults;
 namespace PersistedList {
 // The bytes stored under `key`, or nullopt when the key holds no data value.
 std::optional<QByteArray> read(const UserDefaults& defaults, const QString& key);
-// Keeps whatever is stored under `key` (when anything is) under "<key>.unreadable" and logs it,
-// so that a list that could not be decoded is not lost when it is replaced.
+// Keeps whatever is stored under `key` (when anything is) under the first free key of
+// "<key>.unreadable", "<key>.unreadable.2", ... and logs it, so that a list that could not be
+// decoded is not lost when it is replaced, nor an earlier copy kept aside.
 void keepUnreadable(UserDefaults& defaults, const QString& key);
 // The list of a JSON array whose elements are all objects that `item` turns into a value; nullopt
 // when the bytes are no array, an element is no object or `item` refuses one (returns nullopt).
@@ -40,7 +41,7 @@ std::optional<QList<T>> decodeArray(const QByteArray& bytes, ItemDecoder item)
 }
 
 // The list stored under `key` as `decode` reads it. When nothing readable is stored, returns
-// nullopt and, when `persisting`, first keeps what is there under "<key>.unreadable".
+// nullopt and, when `persisting`, first keeps what is there aside (see keepUnreadable).
 template <typename List, typename Decoder>
 std::optional<List> load(UserDefaults& defaults, const QString& key, bool persisting, Decoder decode)
 {

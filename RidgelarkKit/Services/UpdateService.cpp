@@ -24,6 +24,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #ifndef RIDGELARK_PROJECT_VERSION
 #define RIDGELARK_PROJECT_VERSION ""
@@ -74,6 +77,34 @@ QString systemErrorText()
     return QString::fromLocal8Bit(std::strerror(errno));
 }
 
+// An install folder with everything a start needs: the marker, VERSION and bin/ridgelark.
+bool isCompleteInstall(const QString& folder)
+{
+    const QDir dir(folder);
+    return QFileInfo(dir.filePath(QLatin1String(UpdateService::kInstallMarker))).isFile()
+        && QFileInfo(dir.filePath(QLatin1String(UpdateService::kVersionFile))).isFile()
+        && QFileInfo(dir.filePath(QStringLiteral("bin/ridgelark"))).isFile();
+}
+
+bool renamePath(const QString& from, const QString& to)
+{
+    return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
+// Takes the exclusive lock of `folder` without waiting; the descriptor, or -1 when the folder is
+// missing or another process holds the lock.
+int lockFolder(const QString& folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 } // namespace
 
 UpdateService::Config UpdateService::buildConfig()
@@ -106,7 +137,11 @@ UpdateService::UpdateService(UserDefaults& defaults, WallClock& clock, std::shar
     });
 }
 
-UpdateService::~UpdateService() = default;
+UpdateService::~UpdateService()
+{
+    if (workLock_ >= 0)
+        ::close(workLock_);
+}
 
 QString UpdateService::currentVersion() const
 {
@@ -116,6 +151,15 @@ QString UpdateService::currentVersion() const
 void UpdateService::setState(State state)
 {
     state_ = std::move(state);
+    // The work folder is in use exactly while a download or an install runs.
+    const bool working = state_.phase == Phase::downloading || state_.phase == Phase::readyToInstall
+        || state_.phase == Phase::installing;
+    if (working && workLock_ < 0)
+        workLock_ = lockFolder(workFolder());
+    else if (!working && workLock_ >= 0) {
+        ::close(workLock_);
+        workLock_ = -1;
+    }
     emit stateChanged();
 }
 
@@ -308,11 +352,15 @@ void UpdateService::autoCheckIfNeeded()
 
 // --- download ----------------------------------------------------------------------------------
 
+QString UpdateService::workFolderPath() const
+{
+    return config_.workFolder.isEmpty() ? QDir(AppPaths::privateTemporaryFolder()).filePath(QStringLiteral("update"))
+                                        : config_.workFolder;
+}
+
 QString UpdateService::workFolder() const
 {
-    const QString folder = config_.workFolder.isEmpty()
-        ? QDir(AppPaths::privateTemporaryFolder()).filePath(QStringLiteral("update"))
-        : config_.workFolder;
+    const QString folder = workFolderPath();
     QDir().mkpath(folder);
     QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     return folder;
@@ -408,6 +456,44 @@ void UpdateService::cancelDownload()
 }
 
 // --- install -----------------------------------------------------------------------------------
+
+bool UpdateService::recoverInstall(const QString& folder)
+{
+    const QString backup = folder + QLatin1String(kBackupSuffix);
+    const QString staging = folder + QLatin1String(kStagingSuffix);
+    bool restored = false;
+    if (!isCompleteInstall(folder) && isCompleteInstall(backup)) {
+        // The incomplete folder goes aside under the staging name, the backup takes its place.
+        removePath(staging);
+        const QFileInfo there(folder);
+        const bool cleared = (!there.exists() && !there.isSymLink()) || renamePath(folder, staging);
+        restored = cleared && renamePath(backup, folder);
+    }
+    // A copy that never got in, or the previous version that a swap put there.
+    if (isCompleteInstall(folder))
+        removePath(staging);
+    return restored;
+}
+
+void UpdateService::tidyAfterEarlierRuns()
+{
+    const QString executable = process_ ? QFileInfo(process_->executablePath()).canonicalFilePath() : QString();
+    if (!executable.isEmpty()) {
+        QString folder = QFileInfo(QFileInfo(executable).path()).path();
+        // Started from the backup that an interrupted update left in place of a missing install.
+        if (folder.endsWith(QLatin1String(kBackupSuffix)))
+            folder.chop(qsizetype(std::strlen(kBackupSuffix)));
+        if (recoverInstall(folder))
+            updateLog().error(QStringLiteral("An update was interrupted; the previous version is back in %1").arg(folder));
+    }
+    const int lock = lockFolder(workFolderPath());
+    if (lock < 0)
+        return; // nothing there, or another copy of the program is updating
+    const QDir work(workFolderPath());
+    for (const QString& name : work.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System))
+        removePath(work.filePath(name));
+    ::close(lock);
+}
 
 void UpdateService::failInstall(const QString& description)
 {
@@ -512,39 +598,69 @@ void UpdateService::install()
         return;
     }
 
-    // 6. Move the running folder aside, copy the new one into its place.
-    const QString backup = folder + QStringLiteral(".backup");
+    // 6. Copy the new version beside the running one; until the swap, the running folder is
+    // untouched whatever happens.
+    const QString staging = folder + QLatin1String(kStagingSuffix);
+    const QString backup = folder + QLatin1String(kBackupSuffix);
+    removePath(staging);
     removePath(backup);
-    if (::rename(QFile::encodeName(folder).constData(), QFile::encodeName(backup).constData()) != 0) {
-        failInstall(QStringLiteral("could not move the running version aside (%1)").arg(systemErrorText()));
-        return;
-    }
+    updateLog().info(QStringLiteral("Copying version %1 beside the install").arg(version));
     const ChildProcessResult copy =
-        ChildProcess::run(config_.copyProgram, {QStringLiteral("-a"), QStringLiteral("--"), fresh, folder});
+        ChildProcess::run(config_.copyProgram, {QStringLiteral("-a"), QStringLiteral("--"), fresh, staging});
     if (!copy.succeeded()) {
         const QString why = copy.started ? ChildProcess::failureDescription(ChildProcess::outputText(copy.output))
                                          : copy.startError;
-        removePath(folder);
-        const bool moved =
-            ::rename(QFile::encodeName(backup).constData(), QFile::encodeName(folder).constData()) == 0;
-        const bool restored = moved && QFileInfo(QDir(folder).filePath(QLatin1String(kInstallMarker))).isFile();
-        if (!restored) {
-            const QString text = QStringLiteral("Failed to copy new app: %1; the previous version could not be "
-                                                "restored, its backup is at %2")
-                                     .arg(why.trimmed(), backup);
-            updateLog().fault(text);
-            setState(State::error(text));
-            return;
-        }
+        removePath(staging);
         setState(State::error(QStringLiteral("Failed to copy new app: ") + why));
         return;
     }
     if (!copy.output.isEmpty())
         updateLog().info(QStringLiteral("cp output: ") + ChildProcess::outputText(copy.output));
-    removePath(backup);
+
+    // 7. Swap the two folders in one step, so that the install's name always holds a whole
+    // version. A file system that cannot swap gets two renames, the running folder first aside
+    // as the backup (put back at start should the second never happen).
+    updateLog().info(QStringLiteral("Version %1 copied; swapping it with the running one").arg(version));
+    QString previous = staging;
+    if (::renameat2(AT_FDCWD, QFile::encodeName(staging).constData(), AT_FDCWD,
+                    QFile::encodeName(folder).constData(), RENAME_EXCHANGE)
+        != 0) {
+        if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) {
+            const QString why = systemErrorText();
+            removePath(staging);
+            failInstall(QStringLiteral("could not put the new version in place (%1)").arg(why));
+            return;
+        }
+        if (!renamePath(folder, backup)) {
+            const QString why = systemErrorText();
+            removePath(staging);
+            failInstall(QStringLiteral("could not move the running version aside (%1)").arg(why));
+            return;
+        }
+        if (!renamePath(staging, folder)) {
+            const QString why = systemErrorText();
+            if (!renamePath(backup, folder)) {
+                const QString text = QStringLiteral("Failed to copy new app: %1; the previous version could not be "
+                                                    "restored, its backup is at %2")
+                                         .arg(why, backup);
+                updateLog().fault(text);
+                setState(State::error(text));
+                return;
+            }
+            removePath(staging);
+            setState(State::error(QStringLiteral("Failed to copy new app: ") + why));
+            return;
+        }
+        previous = backup;
+    }
+    updateLog().info(QStringLiteral("Version %1 is in place; removing the previous one").arg(version));
+    removePath(previous);
+    // The archive and the unpacked release go now: the exec below skips every destructor.
+    unpacked.remove();
+    QFile::remove(archive);
     updateLog().info(QStringLiteral("Update installed successfully, relaunching\u2026"));
 
-    // 7. Relaunch: this process becomes the new version's program.
+    // 8. Relaunch: this process becomes the new version's program.
     const QString next = QDir(folder).filePath(QStringLiteral("bin/ridgelark"));
     QString error;
     if (!process_->replace(next, {}, &error)) {

@@ -1,7 +1,13 @@
 #pragma once
 // The software update: asks the update endpoint for the latest release, compares its version with
-// the running one, downloads the release archive with its detached signature, installs it over the
-// running install folder (keeping a backup until the copy has succeeded) and relaunches.
+// the running one, downloads the release archive with its detached signature, installs it in place
+// of the running install folder and relaunches.
+//
+// The replacement is safe at every instant: the new release is copied beside the install
+// ("<folder>.new") and then swapped with the running folder in one rename; where the file system
+// cannot swap, the running folder becomes "<folder>.backup" and the copy takes its name. At start,
+// a missing or incomplete install folder with a complete backup beside it is put back, and what an
+// interrupted update left in the temporary folder is removed.
 //
 // A release is a self-contained folder (bin/ridgelark, a VERSION file and the marker file that names
 // it a self-updating install) packed as a .tar.gz, with an Ed25519 signature over the archive's
@@ -67,6 +73,8 @@ public:
     static constexpr const char* kInstallMarker = "SELF_UPDATING_INSTALL";
     static constexpr const char* kVersionFile = "VERSION";
     static constexpr const char* kSavedArchiveName = "Ridgelark-update.tar.gz";
+    static constexpr const char* kBackupSuffix = ".backup";
+    static constexpr const char* kStagingSuffix = ".new";
     static constexpr double kAutoCheckInterval = 21600; // 6 hours
 
     UpdateService(UserDefaults& defaults, WallClock& clock, std::shared_ptr<ProcessImage> process,
@@ -96,6 +104,15 @@ public:
     void downloadAndInstall();
     // Stops a running download; the state becomes idle and the progress 0 in any case.
     void cancelDownload();
+
+    // Finishes what an earlier run left: puts back the running install folder when an update was
+    // interrupted (see recoverInstall) and empties the temporary update folder unless another copy
+    // of the program is updating through it.
+    void tidyAfterEarlierRuns();
+    // Puts back `folder` from "<folder>.backup" when the folder is missing or incomplete (no marker,
+    // VERSION or bin/ridgelark) and the backup is complete, then removes a "<folder>.new" left
+    // beside it. Returns whether the backup was put back.
+    static bool recoverInstall(const QString& folder);
 
     // Whether the dotted version `remote` is greater than `local` (pieces that are not whole
     // numbers are dropped; missing places count as 0).
@@ -132,6 +149,7 @@ private:
     void install();
     void failInstall(const QString& description);
     QString workFolder() const;
+    QString workFolderPath() const;
     QByteArray publicKey() const;
 
     UserDefaults& defaults_;
@@ -152,5 +170,8 @@ private:
     QTimer checkTimeout_;
     std::unique_ptr<PendingWork> download_;
     std::optional<QString> archivePath_; // the saved archive, until the install ends
+    // Held (flock on the work folder) while a download or an install uses the work folder, so
+    // that another copy of the program starting meanwhile leaves it alone; -1 when not held.
+    int workLock_ = -1;
     QByteArray signature_;
 };

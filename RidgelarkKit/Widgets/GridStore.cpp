@@ -67,8 +67,8 @@ int successor(int value)
 
 } // namespace
 
-GridStore::GridStore(const std::optional<QString>& fileURL, QObject* parent)
-    : QObject(parent), file_(fileURL ? *fileURL : AppPaths::appSupportFile(QStringLiteral("grid.json")))
+GridStore::GridStore(const std::optional<QString>& fileURL, QObject* parent, StoredFile::Access access)
+    : QObject(parent), file_(fileURL ? *fileURL : AppPaths::appSupportFile(QStringLiteral("grid.json")), access)
 {
     std::optional<GridLayout> loaded;
     if (const auto bytes = file_.read()) {
@@ -93,6 +93,8 @@ WidgetInstance* GridStore::find(const QUuid& id)
 
 void GridStore::save()
 {
+    if (file_.isReadOnly())
+        return;
     QString error;
     // The layout in memory stays as it is, and the next change writes again.
     if (!file_.write(layout_.toJson(), gridLog(), &error))

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # `--render-widgets` draws the habit and task tiles from the stored lists but writes nothing: a
 # habits value that cannot be decoded stays byte for byte as it was, and no task list or
-# ".unreadable" copy appears.
+# ".unreadable" copy appears. A grid.json whose placements need repair, and a temporary file an
+# interrupted save left beside it, stay too: no file of the user's folders changes, none appears.
 source "$(dirname "$0")/lib.sh"
 E2E_BIN="$(realpath "$E2E_BIN")"
 
@@ -10,6 +11,18 @@ mkdir -p "$(dirname "$defaults")"
 broken=$(printf '[{"id":"not-a-uuid","title":"Read"' | base64 -w0)
 printf '{"ridgelark.daily.habits":{"data":"%s"},"ridgelark.daily.habits.date":{"string":"1999-01-01"}}' "$broken" >"$defaults"
 before=$(sha256sum "$defaults")
+grid="$XDG_DATA_HOME/Ridgelark/grid.json"
+mkdir -p "$(dirname "$grid")"
+A=11111111-1111-1111-1111-111111111111; B=22222222-2222-2222-2222-222222222222
+cat >"$grid" <<JSON
+{"instances":[{"id":"$B","kind":"battery","size":"small","order":5,"page":0,"col":0,"row":0},{"id":"$A","kind":"clock","size":"small","order":1,"page":0,"col":0,"row":0}],"pageCount":1}
+JSON
+echo half >"$grid.Ab12cD"
+snapshot() {
+    find "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" -printf '%p %s %T@\n' | sort
+    find "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" -type f -exec sha256sum {} + | sort
+}
+files_before=$(snapshot)
 
 unset DISPLAY
 rc=0
@@ -19,4 +32,6 @@ for name in daily_habits_small daily_habits_large task_checklist_large; do
     [ -f "$E2E_TMP/out/$name.png" ] || fail "no $name.png"
 done
 [ "$(sha256sum "$defaults")" = "$before" ] || fail "the defaults changed: $(cat "$defaults")"
+files_after=$(snapshot)
+[ "$files_after" = "$files_before" ] || fail "the user's files changed: $(diff <(echo "$files_before") <(echo "$files_after"))"
 echo "render kept the stored lists"

@@ -3,6 +3,7 @@
 #include "Services/PersistedList.h"
 #include "Services/TaskStore.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -243,4 +244,31 @@ TEST(TaskStoreTest, DuplicateIdsToggleTheFirstAndDeleteBoth)
     store.deleteTask(store.items()[0].id);
     EXPECT_TRUE(store.items().isEmpty());
     EXPECT_DOUBLE_EQ(store.completionRatio(), 0);
+}
+
+TEST(PersistedListTest, EveryUnreadableListIsKeptUnderItsOwnName)
+{
+    struct Case {
+        const char* name;
+        QString key;
+        std::function<void(UserDefaults&)> open;
+    };
+    const Case cases[] = {
+        {"habits", DailyHabitsStore::kKey,
+         [](UserDefaults& d) { DailyHabitsStore(d, [] { return at(2026, 3, 9, 10, 0); }).open(); }},
+        {"tasks", TaskStore::kKey, [](UserDefaults& d) { TaskStore(d).open(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        UserDefaults defaults{QString()};
+        // Each start finds the list broken again; no copy kept aside replaces another.
+        const QByteArray broken[] = {"[{first", "[{second", "[{third"};
+        for (const QByteArray& bytes : broken) {
+            defaults.setData(c.key, bytes);
+            c.open(defaults);
+        }
+        EXPECT_EQ(defaults.dataForKey(c.key + ".unreadable"), broken[0]);
+        EXPECT_EQ(defaults.dataForKey(c.key + ".unreadable.2"), broken[1]);
+        EXPECT_EQ(defaults.dataForKey(c.key + ".unreadable.3"), broken[2]);
+    }
 }

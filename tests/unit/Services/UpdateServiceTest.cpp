@@ -12,8 +12,13 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <fcntl.h>
+#include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
+#include <sys/file.h>
+#include <unistd.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 
@@ -463,12 +468,14 @@ struct InstallFixture {
     }
 
     QString installedVersion() const { return QString::fromUtf8(readAll(installed + "/VERSION")).trimmed(); }
-    // Nothing of the install is left behind: no backup, no archive, no unpacked folder.
+    // Nothing of the install is left behind: no backup or copy beside the install, no archive, no
+    // unpacked folder.
     QStringList leftovers() const
     {
         QStringList left;
-        if (QFileInfo::exists(installed + ".backup"))
-            left << QStringLiteral("backup");
+        for (const char* suffix : {UpdateService::kBackupSuffix, UpdateService::kStagingSuffix})
+            if (QFileInfo::exists(installed + suffix))
+                left << QString::fromLatin1(suffix);
         for (const QString& name : QDir(work).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
             left << name;
         return left;
@@ -480,7 +487,11 @@ TEST(UpdateInstallTest, GoodUpdateReplacesTheInstallAndRelaunches)
 {
     InstallFixture f;
     f.publish(QStringLiteral("2.0.0"), QStringLiteral("2.0.0"));
+    // The real relaunch never returns: what is left when it starts stays for good.
+    QStringList atRelaunch{QStringLiteral("not relaunched")};
+    f.process->onReplace = [&] { atRelaunch = f.leftovers(); };
     f.checkAndInstall();
+    EXPECT_EQ(atRelaunch, QStringList());
     EXPECT_EQ(f.service->state().phase, Phase::installing) << f.message().toStdString();
     EXPECT_EQ(f.installedVersion(), QStringLiteral("2.0.0"));
     EXPECT_EQ(readAll(f.installed + "/bin/ridgelark"), QByteArray("#!/bin/sh\necho new\n"));
@@ -555,23 +566,21 @@ TEST(UpdateInstallTest, RefusedUpdatesLeaveTheRunningInstallAlone)
     }
 }
 
-TEST(UpdateInstallTest, FailedCopyRestoresTheBackupOrSaysItCouldNot)
+TEST(UpdateInstallTest, FailedCopyLeavesTheRunningInstallAlone)
 {
     struct Case {
         const char* name;
-        const char* script; // the copy program: its last two arguments are the source and the target
+        const char* script; // the copy program: its last argument is the target
         const char* message;
-        bool restored;
     };
     const Case cases[] = {
-        {"copy fails, backup restored",
-         "for a; do src=$dst; dst=$a; done; mkdir -p \"$dst\"; echo partial > \"$dst/half\"; echo 'No space left'; exit 1",
-         "Failed to copy new app: Command failed: No space left\n", true},
-        {"copy fails and the backup is gone",
-         "for a; do src=$dst; dst=$a; done; rm -rf \"$dst.backup\"; echo 'I/O error'; exit 1",
-         "Failed to copy new app: Command failed: I/O error; the previous version could not be restored, its "
-         "backup is at ",
-         false},
+        {"copy fails halfway",
+         "for a; do dst=$a; done; mkdir -p \"$dst\"; echo partial > \"$dst/half\"; echo 'No space left'; exit 1",
+         "Failed to copy new app: Command failed: No space left\n"},
+        {"copy killed halfway, after removing the backup name",
+         "for a; do dst=$a; done; rm -rf \"${dst%.new}.backup\"; mkdir -p \"$dst/bin\"; echo half > \"$dst/bin/ridgelark\"; "
+         "kill -9 $$",
+         "Failed to copy new app: "},
     };
     for (const Case& c : cases) {
         InstallFixture f;
@@ -583,14 +592,133 @@ TEST(UpdateInstallTest, FailedCopyRestoresTheBackupOrSaysItCouldNot)
         EXPECT_EQ(f.service->state().phase, Phase::error) << c.name;
         EXPECT_TRUE(f.message().startsWith(QString::fromUtf8(c.message))) << c.name << ": " << f.message().toStdString();
         EXPECT_TRUE(f.process->calls.isEmpty()) << c.name;
-        if (c.restored) {
-            EXPECT_EQ(f.installedVersion(), QStringLiteral("1.0.0")) << c.name;
-            EXPECT_FALSE(QFileInfo::exists(f.installed + "/half")) << c.name;
-            EXPECT_EQ(f.leftovers(), QStringList()) << c.name;
-        } else {
-            EXPECT_TRUE(f.message().endsWith(f.installed + ".backup")) << c.name;
-        }
+        EXPECT_EQ(f.installedVersion(), QStringLiteral("1.0.0")) << c.name;
+        EXPECT_EQ(readAll(f.installed + "/bin/ridgelark"), QByteArray("#!/bin/sh\necho old\n")) << c.name;
+        EXPECT_FALSE(QFileInfo::exists(f.installed + "/half")) << c.name;
+        EXPECT_EQ(f.leftovers(), QStringList()) << c.name;
     }
+}
+
+// Copies the folder `from` with everything in it to `to`, links as links.
+void copyTree(const QString& from, const QString& to)
+{
+    std::filesystem::copy(from.toStdString(), to.toStdString(),
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks);
+}
+
+TEST(UpdateInstallTest, KilledAtAnyStepLeavesAWorkingInstall)
+{
+    // A kill leaves the files exactly as they are at that instant: the folder around the install
+    // is copied at every step of a real update (while the copy runs, too), then each copy is
+    // started from as the next start would.
+    InstallFixture f;
+    const QString opt = QFileInfo(f.installed).path();
+    const QString shots = f.root.filePath(QStringLiteral("shots"));
+    ASSERT_TRUE(QDir().mkpath(shots));
+    QStringList steps;
+    const auto shoot = [&](const QString& step) {
+        copyTree(opt, shots + "/" + QString::number(steps.size()));
+        steps << step;
+    };
+    const int sink = LogSinks::add([&](const LogRecord& r) {
+        if (r.category == QLatin1String("Update") && r.level == LogLevel::info && !r.message.startsWith("cp output"))
+            shoot(r.message.section(QLatin1Char(' '), 0, 1));
+    });
+    // The copy program takes a picture halfway: the program and nothing else copied yet.
+    const QString copy = f.root.filePath(QStringLiteral("copy-with-a-pause"));
+    writeFile(copy,
+              QStringLiteral("#!/bin/sh\nfor a; do src=$dst; dst=$a; done\nmkdir -p \"$dst/bin\"\n"
+                             "cp \"$src/bin/ridgelark\" \"$dst/bin/\"\ncp -a '%1' '%2/halfway'\nrm -rf \"$dst\"\n"
+                             "exec /bin/cp \"$@\"\n")
+                  .arg(opt, shots)
+                  .toUtf8(),
+              true);
+    f.config.copyProgram = copy;
+    f.publish(QStringLiteral("2.0.0"), QStringLiteral("2.0.0"));
+    f.process->onReplace = [&] { shoot(QStringLiteral("relaunch")); };
+    f.checkAndInstall();
+    LogSinks::remove(sink);
+    ASSERT_EQ(f.service->state().phase, Phase::installing) << f.message().toStdString();
+
+    struct Shot {
+        QString name;
+        QString folder;
+    };
+    std::vector<Shot> all{{QStringLiteral("halfway through the copy"), shots + "/halfway"}};
+    for (int i = 0; i < steps.size(); ++i)
+        all.push_back({steps[i], shots + "/" + QString::number(i)});
+    ASSERT_GE(all.size(), 5u) << steps.join(", ").toStdString();
+    for (const Shot& shot : all) {
+        SCOPED_TRACE(shot.name.toStdString());
+        const QString install = shot.folder + "/Ridgelark";
+        UpdateService::recoverInstall(install);
+        const QString version = QString::fromUtf8(readAll(install + "/VERSION")).trimmed();
+        EXPECT_TRUE(version == "1.0.0" || version == "2.0.0") << version.toStdString();
+        EXPECT_TRUE(QFileInfo(install + "/" + UpdateService::kInstallMarker).isFile());
+        EXPECT_EQ(readAll(install + "/bin/ridgelark"),
+                  version == "1.0.0" ? QByteArray("#!/bin/sh\necho old\n") : QByteArray("#!/bin/sh\necho new\n"));
+        EXPECT_TRUE(QFileInfo(install + "/bin/ridgelark").isExecutable());
+        EXPECT_EQ(QDir(shot.folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"Ridgelark"});
+    }
+    EXPECT_EQ(f.installedVersion(), QStringLiteral("2.0.0"));
+}
+
+TEST(UpdateInstallTest, StartPutsBackAnInstallThatAnInterruptedCopyBroke)
+{
+    // What an update that copied over the install itself leaves when killed: the running version
+    // moved aside as the backup, the install folder missing or half written.
+    struct Case {
+        const char* name;
+        std::function<void(const QString& install)> breakIt;
+        bool fromBackup; // the program is started from the backup, as nothing else is left
+    };
+    const Case cases[] = {
+        {"folder missing", [](const QString&) {}, true},
+        {"only the program copied",
+         [](const QString& install) { writeFile(install + "/bin/ridgelark", "#!/bin/sh\necho new\n", true); }, false},
+        {"everything but the marker",
+         [](const QString& install) {
+             writeFile(install + "/bin/ridgelark", "#!/bin/sh\necho new\n", true);
+             writeFile(install + "/VERSION", "2.0.0\n");
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        InstallFixture f;
+        ASSERT_TRUE(QDir().rename(f.installed, f.installed + UpdateService::kBackupSuffix));
+        c.breakIt(f.installed);
+        if (c.fromBackup)
+            f.process->executable = f.installed + UpdateService::kBackupSuffix + "/bin/ridgelark";
+        UpdateService service(f.d, f.clock, f.process, f.config);
+        service.tidyAfterEarlierRuns();
+        EXPECT_EQ(f.installedVersion(), QStringLiteral("1.0.0"));
+        EXPECT_EQ(readAll(f.installed + "/bin/ridgelark"), QByteArray("#!/bin/sh\necho old\n"));
+        EXPECT_TRUE(QFileInfo(f.installed + "/" + UpdateService::kInstallMarker).isFile());
+        EXPECT_EQ(f.leftovers(), QStringList());
+    }
+}
+
+TEST(UpdateInstallTest, StartRemovesWhatAnEarlierUpdateLeftUnlessOneIsRunning)
+{
+    InstallFixture f;
+    const auto leave = [&] {
+        writeFile(f.work + "/Ridgelark-update.tar.gz", QByteArray(4096, 'a'));
+        writeFile(f.work + "/unpacked-Ab12Cd/Ridgelark/bin/ridgelark", "x", true);
+        writeFile(f.work + "/0b8e-partial.tar.gz", "x");
+    };
+    leave();
+    UpdateService(f.d, f.clock, f.process, f.config).tidyAfterEarlierRuns();
+    EXPECT_EQ(f.leftovers(), QStringList());
+
+    // Another copy of the program, updating through the same folder, holds its lock.
+    leave();
+    const int held = ::open(QFile::encodeName(f.work).constData(), O_RDONLY | O_DIRECTORY);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    UpdateService(f.d, f.clock, f.process, f.config).tidyAfterEarlierRuns();
+    EXPECT_EQ(f.leftovers().size(), 3);
+    ::close(held);
+    EXPECT_EQ(f.installedVersion(), QStringLiteral("1.0.0"));
 }
 
 TEST(UpdateInstallTest, CancelStopsTheDownloadForGood)
