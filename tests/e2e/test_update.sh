@@ -2,8 +2,8 @@
 # A self-updating install of the real program in a temporary folder, its update address on a local
 # release server: "Check Now" on the settings page's update card finds the newer release (twice),
 # "Download & Install" fetches the signed archive, checks it against the release key in the
-# settings, replaces the install folder (no backup left) and execs the new version, which leaves a
-# mark naming its version.
+# settings, replaces the install folder (no backup or copy left beside it, nothing left in the
+# temporary update folder) and execs the new version, which leaves a mark naming its version.
 source "$(dirname "$0")/lib.sh"
 for tool in python3 openssl tar; do command -v $tool >/dev/null || { echo "SKIP: $tool missing"; exit 0; }; done
 HERE="$(cd "$(dirname "$0")" && pwd)"
@@ -57,6 +57,13 @@ cat >"$XDG_CONFIG_HOME/Ridgelark/defaults.json" <<JSON
 }
 JSON
 
+# A temporary folder of this test's own; stale update files in it go at start.
+export TMPDIR="$E2E_TMP/tmp"
+UPDATE_WORK="$TMPDIR/ridgelark-$(id -u)/update"
+mkdir -p "$UPDATE_WORK/unpacked-Ab12Cd/Ridgelark"
+chmod 700 "$TMPDIR/ridgelark-$(id -u)"
+head -c 100000 /dev/zero >"$UPDATE_WORK/Ridgelark-update.tar.gz"
+
 e2e_start_x
 MARK="$E2E_TMP/relaunched"
 e2e_start_app RIDGELARK_DEBUG_SIGNALS=1 RIDGELARK_E2E_MARK="$MARK"
@@ -97,7 +104,8 @@ while [ $SECONDS -lt $end ] && [ ! -s "$MARK" ]; do sleep 0.1; done
 [ -s "$MARK" ] || { e2e_screenshot install-failed >/dev/null; fail "the new version did not start; requests: $(cat "$LOG")"; }
 [ "$(cat "$MARK")" = "relaunched 999.0.0 0" ] || fail "mark: $(cat "$MARK")"
 [ "$(cat "$INSTALL/VERSION")" = "999.0.0" ] || fail "the install folder holds $(cat "$INSTALL/VERSION")"
-[ ! -e "$INSTALL.backup" ] || fail "the backup was left behind"
+[ ! -e "$INSTALL.backup" ] && [ ! -e "$INSTALL.new" ] || fail "a copy was left beside the install"
+[ -z "$(ls -A "$UPDATE_WORK")" ] || fail "left in the update folder: $(ls -A "$UPDATE_WORK")"
 [ -x "$INSTALL/bin/ridgelark-fetch" ] && [ -e "$INSTALL/bin/libridgelark-calendar.so" ] || fail "the new install lacks the web helper or the calendar module"
 grep -q "^/dl/$ARCHIVE.sig$" "$LOG" || fail "the signature was not fetched"
 echo "update check, install and relaunch: ok"

@@ -602,8 +602,10 @@ TEST(UpdateInstallTest, FailedCopyLeavesTheRunningInstallAlone)
 // Copies the folder `from` with everything in it to `to`, links as links.
 void copyTree(const QString& from, const QString& to)
 {
+    std::error_code error;
     std::filesystem::copy(from.toStdString(), to.toStdString(),
-                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks);
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks, error);
+    EXPECT_FALSE(error) << error.message();
 }
 
 TEST(UpdateInstallTest, KilledAtAnyStepLeavesAWorkingInstall)
