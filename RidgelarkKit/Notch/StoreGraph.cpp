@@ -50,18 +50,19 @@ StoreGraph::StoreGraph(const PlatformServices& services) : platform(services)
     AppearanceSettings::instance().setCompositor(platform.compositor);
 
     viewModel = std::make_unique<NotchViewModel>(defaults);
-    theme = std::make_unique<ThemeStore>(defaults, file("theme.json"));
+    theme = std::make_unique<ThemeStore>(defaults, file("theme.json"), nullptr, access);
     grid = std::make_unique<GridStore>(file("grid.json"), nullptr, access);
     ticker = std::make_unique<TickCoordinator>();
     systemHistory = std::make_unique<SystemHistoryStore>(platform.systemCounters, platform.scheduler.get());
-    shelf = std::make_unique<ShelfStore>(file("shelf.json"));
-    pinnedApps = std::make_unique<PinnedAppsStore>(*platform.desktopEntries, file("launcher.json"));
+    shelf = std::make_unique<ShelfStore>(file("shelf.json"), nullptr, access);
+    pinnedApps = std::make_unique<PinnedAppsStore>(*platform.desktopEntries, file("launcher.json"), nullptr, access);
     timer = std::make_unique<TimerStore>(*platform.wallClock, *platform.sound);
     // The now-playing controller asks no player, and the note and shortcut stores read no file,
     // before their first tile does.
     media = std::make_unique<MediaController>(platform.mediaPlayers, platform.artwork);
-    notes = std::make_unique<NotesStore>(file("note.txt"));
-    shortcuts = std::make_unique<ShortcutsStore>(file("shortcuts.json"), file("shortcuts"), platform.shortcutRunner);
+    notes = std::make_unique<NotesStore>(file("note.txt"), nullptr, access);
+    shortcuts = std::make_unique<ShortcutsStore>(file("shortcuts.json"), file("shortcuts"), platform.shortcutRunner,
+                                                 nullptr, access);
     clipboard = std::make_unique<ClipboardStore>(platform.clipboard);
     calendarEvents = std::make_unique<CalendarEventsStore>(defaults, platform.calendar, *platform.wallClock);
     // The microphone level: nothing opens before a visible tile asks.

@@ -66,7 +66,8 @@ struct PlatformServices {
     std::shared_ptr<UserDefaults> defaults;
     // The folder the stores keep their files in; empty means the user's data folder (AppPaths).
     QString dataFolder;
-    // True: the stores read the user's preferences and files and write none (the render mode).
+    // True: the stores read the user's preferences and files and change none of them, not even
+    // the leftovers of an interrupted save (the render mode).
     bool readOnly = false;
     std::shared_ptr<SystemCounters> systemCounters;
     // The media players on the session bus, and the reader of their covers.

@@ -13,7 +13,8 @@ const Logger& notesLog()
 }
 } // namespace
 
-NotesStore::NotesStore(const QString& filePath, QObject* parent) : QObject(parent), file_(filePath)
+NotesStore::NotesStore(const QString& filePath, QObject* parent, StoredFile::Access access)
+    : QObject(parent), file_(filePath, access)
 {
     saveTimer_.setSingleShot(true);
     saveTimer_.setInterval(kSaveDelayMs);

@@ -18,7 +18,7 @@ class NotesStore : public QObject {
 public:
     static constexpr int kSaveDelayMs = 300;
 
-    explicit NotesStore(const QString& filePath, QObject* parent = nullptr);
+    explicit NotesStore(const QString& filePath, QObject* parent = nullptr, StoredFile::Access access = StoredFile::Access::readWrite);
     ~NotesStore() override;
 
     // Reads the file; only the first call does anything.

@@ -20,10 +20,11 @@ const Logger& launcherLog()
 
 } // namespace
 
-PinnedAppsStore::PinnedAppsStore(DesktopEntries& entries, const QString& filePath, QObject* parent)
+PinnedAppsStore::PinnedAppsStore(DesktopEntries& entries, const QString& filePath, QObject* parent,
+                                 StoredFile::Access access)
     : QObject(parent)
     , entries_(entries)
-    , file_(filePath.isEmpty() ? AppPaths::appSupportFile(QStringLiteral("launcher.json")) : filePath)
+    , file_(filePath.isEmpty() ? AppPaths::appSupportFile(QStringLiteral("launcher.json")) : filePath, access)
 {
     const std::optional<QByteArray> bytes = file_.read();
     if (!bytes)

@@ -70,9 +70,9 @@ std::optional<QString> storablePath(const QByteArray& bytes)
 
 } // namespace
 
-ShelfStore::ShelfStore(const QString& filePath, QObject* parent)
+ShelfStore::ShelfStore(const QString& filePath, QObject* parent, StoredFile::Access access)
     : QObject(parent)
-    , file_(filePath.isEmpty() ? AppPaths::appSupportFile(QStringLiteral("shelf.json")) : filePath)
+    , file_(filePath.isEmpty() ? AppPaths::appSupportFile(QStringLiteral("shelf.json")) : filePath, access)
 {
     const std::optional<QByteArray> bytes = file_.read();
     if (!bytes)

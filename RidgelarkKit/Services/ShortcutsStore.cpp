@@ -17,8 +17,8 @@ const Logger& shortcutsLog()
 } // namespace
 
 ShortcutsStore::ShortcutsStore(const QString& filePath, const QString& scriptsFolder,
-                               std::shared_ptr<ShortcutRunner> runner, QObject* parent)
-    : QObject(parent), file_(filePath), scriptsFolder_(scriptsFolder), runner_(std::move(runner))
+                               std::shared_ptr<ShortcutRunner> runner, QObject* parent, StoredFile::Access access)
+    : QObject(parent), file_(filePath, access), scriptsFolder_(scriptsFolder), runner_(std::move(runner))
 {
 }
 

@@ -20,7 +20,7 @@ class ShortcutsStore : public QObject {
     Q_PROPERTY(QStringList names READ names NOTIFY namesChanged)
 public:
     ShortcutsStore(const QString& filePath, const QString& scriptsFolder, std::shared_ptr<ShortcutRunner> runner,
-                   QObject* parent = nullptr);
+                   QObject* parent = nullptr, StoredFile::Access access = StoredFile::Access::readWrite);
 
     // Reads the file; only the first call does anything.
     void open();

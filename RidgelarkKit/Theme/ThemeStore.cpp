@@ -16,8 +16,10 @@ const Logger& themeLog()
 
 } // namespace
 
-ThemeStore::ThemeStore(UserDefaults& defaults, const std::optional<QString>& fileURL, QObject* parent)
-    : QObject(parent), defaults_(defaults), file_(fileURL ? *fileURL : defaultURL()), current_(Theme::defaultTheme())
+ThemeStore::ThemeStore(UserDefaults& defaults, const std::optional<QString>& fileURL, QObject* parent,
+                       StoredFile::Access access)
+    : QObject(parent), defaults_(defaults), file_(fileURL ? *fileURL : defaultURL(), access),
+      current_(Theme::defaultTheme())
 {
     const QVariant stored = defaults_.object(QString::fromLatin1(kGlassStrengthKey));
     if (stored.typeId() == QMetaType::Double && std::isfinite(stored.toDouble()))

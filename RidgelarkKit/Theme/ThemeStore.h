@@ -24,7 +24,8 @@ public:
     // Reads theme.json from `fileURL` (defaultURL() when none) and the strength from the standard
     // user defaults. An unusable file gives Theme::defaultTheme() and is kept aside as
     // "theme.json.unreadable" when the first save replaces it; nothing is written here.
-    ThemeStore(UserDefaults& defaults, const std::optional<QString>& fileURL = std::nullopt, QObject* parent = nullptr);
+    ThemeStore(UserDefaults& defaults, const std::optional<QString>& fileURL = std::nullopt, QObject* parent = nullptr,
+               StoredFile::Access access = StoredFile::Access::readWrite);
 
     // "theme.json" in the application folder (which is created when missing).
     static QString defaultURL();

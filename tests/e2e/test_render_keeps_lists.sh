@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # `--render-widgets` draws the habit and task tiles from the stored lists but writes nothing: a
 # habits value that cannot be decoded stays byte for byte as it was, and no task list or
-# ".unreadable" copy appears. A grid.json whose placements need repair, and a temporary file an
-# interrupted save left beside it, stay too: no file of the user's folders changes, none appears.
+# ".unreadable" copy appears. A grid.json whose placements need repair, and the temporary files an
+# interrupted save leaves beside each stored file, stay too: no file of the user's folders
+# changes, none appears or goes.
 source "$(dirname "$0")/lib.sh"
 E2E_BIN="$(realpath "$E2E_BIN")"
 
@@ -17,7 +18,9 @@ A=11111111-1111-1111-1111-111111111111; B=22222222-2222-2222-2222-222222222222
 cat >"$grid" <<JSON
 {"instances":[{"id":"$B","kind":"battery","size":"small","order":5,"page":0,"col":0,"row":0},{"id":"$A","kind":"clock","size":"small","order":1,"page":0,"col":0,"row":0}],"pageCount":1}
 JSON
-echo half >"$grid.Ab12cD"
+for name in grid.json theme.json shelf.json launcher.json note.txt shortcuts.json; do
+    echo half >"$(dirname "$grid")/$name.Ab12cD"
+done
 snapshot() {
     find "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" -printf '%p %s %T@\n' | sort
     find "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" -type f -exec sha256sum {} + | sort
