@@ -41,7 +41,8 @@
 
 StoreGraph::StoreGraph(const PlatformServices& services) : platform(services)
 {
-    const QString folder = platform.dataFolder.isEmpty() ? AppPaths::appSupportFolder() : platform.dataFolder;
+    const QString folder =
+        platform.dataFolder.isEmpty() ? AppPaths::appSupportFolder(!platform.readOnly) : platform.dataFolder;
     const auto access = platform.readOnly ? StoredFile::Access::readOnly : StoredFile::Access::readWrite;
     if (!platform.readOnly)
         QDir().mkpath(folder);

@@ -80,13 +80,14 @@ QString profileKey()
     return QDir::cleanPath(config) + QLatin1Char('\n') + QDir::cleanPath(data);
 }
 
-QString appSupportFolder()
+QString appSupportFolder(bool create)
 {
     QString base = applicationSupportDirectory();
     if (base.isEmpty())
         base = privateTemporaryFolder();
     const QString folder = base + QStringLiteral("/Ridgelark");
-    QDir().mkpath(folder);
+    if (create)
+        QDir().mkpath(folder);
     return folder;
 }
 

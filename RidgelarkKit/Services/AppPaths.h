@@ -8,8 +8,8 @@ namespace AppPaths {
 // The file `name` in the application folder; the folder is created when missing (errors ignored,
 // so a caller's own read or write then fails and is handled there).
 QString appSupportFile(const QString& name);
-// The application folder itself (created when missing).
-QString appSupportFolder();
+// The application folder itself (created when missing, unless `create` is false).
+QString appSupportFolder(bool create = true);
 // The user's data folder, or an empty string when the environment names none.
 QString applicationSupportDirectory();
 // A folder under the temporary directory that only this user can reach: "ridgelark-<uid>" when it

@@ -37,4 +37,11 @@ done
 [ "$(sha256sum "$defaults")" = "$before" ] || fail "the defaults changed: $(cat "$defaults")"
 files_after=$(snapshot)
 [ "$files_after" = "$files_before" ] || fail "the user's files changed: $(diff <(echo "$files_before") <(echo "$files_after"))"
+
+# A fresh profile gains nothing either: no folder, no file.
+fresh="$E2E_TMP/fresh"
+mkdir -p "$fresh/config" "$fresh/data"
+XDG_CONFIG_HOME="$fresh/config" XDG_DATA_HOME="$fresh/data" "$E2E_BIN" --render-widgets "$E2E_TMP/out2" \
+    >"$E2E_STDOUT" 2>"$E2E_STDERR" || fail "render on a fresh profile failed"
+[ -z "$(find "$fresh" -mindepth 2)" ] || fail "a fresh profile gained: $(find "$fresh" -mindepth 2)"
 echo "render kept the stored lists"
