@@ -3,6 +3,7 @@
 #include "App/AppDelegate.h"
 #include "Theme/AppearanceSettings.h"
 #include "Debug/DebugFlags.h"
+#include "Debug/DebugSignalControls.h"
 #include "Debug/WidgetRenderHarness.h"
 #include "Platform/AudioInput.h"
 #include "Platform/Log.h"
@@ -13,8 +14,10 @@
 #include "Services/AppPaths.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QThreadPool>
 #include <QTimer>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <unistd.h>
@@ -32,8 +35,11 @@ int RidgelarkApp::run(int argc, char** argv)
     if (WidgetRenderHarness::runIfRequested(argc, argv))
         return 0;
 
-    // One copy per profile: two would stack two panels and overwrite each other's files.
-    InstanceLock lock(AppPaths::runtimeFolder(), AppPaths::profileKey());
+    // One copy per profile: two would stack two panels and overwrite each other's files. The lock
+    // lives with the profile, so a start from another session (cron, ssh, su: another or no
+    // runtime folder) finds it too.
+    QDir().mkpath(AppPaths::configurationFolder()); // missing on a first start
+    InstanceLock lock(AppPaths::configurationFolder(), AppPaths::runtimeFolder(), AppPaths::profileKey());
     if (lock.acquire() == InstanceLock::State::heldElsewhere) {
         const qint64 pid = lock.holderPid();
         const bool answered = lock.requestActivation();
@@ -57,6 +63,11 @@ int RidgelarkApp::run(int argc, char** argv)
     // The pool serves the program's few background jobs (cover pictures, system switches): one
     // thread does them one after another instead of waking a thread per core.
     QThreadPool::globalInstance()->setMaxThreadCount(1);
+    // The session ends every program with SIGTERM (a terminal with SIGINT or SIGHUP). Each ends
+    // the program through the event loop like a normal quit, so every pending save is written and
+    // the web helper ends with it.
+    for (const int signalNumber : {SIGTERM, SIGINT, SIGHUP})
+        DebugSignalControls::install(signalNumber, [] { QCoreApplication::quit(); });
 
     AppDelegate delegate(PlatformServices::system());
     QObject::connect(&lock, &InstanceLock::activationRequested, &delegate, [&delegate] { delegate.openPanel(); });

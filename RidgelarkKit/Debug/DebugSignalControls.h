@@ -14,6 +14,6 @@ struct DebugSignalControls {
     // Returns whether they are.
     static bool installIfEnabled(NotchController* controller, int expandSignal = SIGUSR1, int collapseSignal = SIGUSR2);
     // Installs `action` for `signalNumber`; the action runs on the main thread. False when the
-    // signal cannot be caught.
+    // signal cannot be caught. Serves the signals that end the program too, debug flag or not.
     static bool install(int signalNumber, std::function<void()> action);
 };

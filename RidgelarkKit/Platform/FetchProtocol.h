@@ -90,6 +90,25 @@ inline QByteArray encode(const Message& m)
     return frame + payload;
 }
 
+// Reads the headers as `s << headers` wrote them. The count is checked against the bytes left
+// before anything is allocated (each header takes at least 8 bytes), so a count asking for
+// gigabytes fails the stream instead of reserving them.
+inline void readHeaders(QDataStream& s, qint64 bytesLeft, QList<QPair<QByteArray, QByteArray>>& headers)
+{
+    quint32 count = 0;
+    s >> count;
+    if (s.status() != QDataStream::Ok || qint64(count) > (bytesLeft - 4) / 8) {
+        s.setStatus(QDataStream::ReadCorruptData);
+        return;
+    }
+    headers.reserve(count);
+    for (quint32 i = 0; i < count && s.status() == QDataStream::Ok; ++i) {
+        QPair<QByteArray, QByteArray> header;
+        s >> header.first >> header.second;
+        headers.append(header);
+    }
+}
+
 // Reads the payload of one frame; nullopt when it is not a well-formed message.
 inline std::optional<Message> decodePayload(const QByteArray& payload)
 {
@@ -100,7 +119,9 @@ inline std::optional<Message> decodePayload(const QByteArray& payload)
     s >> kind >> m.id;
     switch (Kind(kind)) {
     case Kind::get:
-        s >> m.url >> m.headers >> m.maxBytes >> m.anyWebAddress;
+        s >> m.url;
+        readHeaders(s, payload.size() - s.device()->pos(), m.headers);
+        s >> m.maxBytes >> m.anyWebAddress;
         break;
     case Kind::download:
         s >> m.url >> m.filePath >> m.maxBytes;

@@ -29,11 +29,16 @@ constexpr char kAnswer[] = "ok\n";
 
 } // namespace
 
-InstanceLock::InstanceLock(QString folder, const QString& profileKey, QObject* parent)
-    : QObject(parent), folder_(std::move(folder))
+InstanceLock::InstanceLock(QString lockFolder, QString socketFolder, const QString& profileKey, QObject* parent)
+    : QObject(parent), lockFolder_(std::move(lockFolder)), socketFolder_(std::move(socketFolder))
 {
     const QByteArray hash = QCryptographicHash::hash(profileKey.toUtf8(), QCryptographicHash::Sha256).toHex().left(16);
     baseName_ = QStringLiteral("org.ridgelark.Ridgelark-") + QString::fromLatin1(hash);
+}
+
+InstanceLock::InstanceLock(const QString& folder, const QString& profileKey, QObject* parent)
+    : InstanceLock(folder, folder, profileKey, parent)
+{
 }
 
 InstanceLock::~InstanceLock()
@@ -45,12 +50,12 @@ InstanceLock::~InstanceLock()
 
 QString InstanceLock::lockPath() const
 {
-    return QDir(folder_).filePath(baseName_ + QStringLiteral(".lock"));
+    return QDir(lockFolder_).filePath(baseName_ + QStringLiteral(".lock"));
 }
 
 QString InstanceLock::socketPath() const
 {
-    return QDir(folder_).filePath(baseName_ + QStringLiteral(".sock"));
+    return QDir(socketFolder_).filePath(baseName_ + QStringLiteral(".sock"));
 }
 
 InstanceLock::State InstanceLock::acquire()
@@ -72,20 +77,40 @@ InstanceLock::State InstanceLock::acquire()
         return State::unavailable;
     }
     fd_ = fd;
-    const QByteArray pid = QByteArray::number(qint64(::getpid())) + '\n';
+    // "<pid>\n<socket path>\n": what a later start needs to reach this copy.
+    const QByteArray holder = QByteArray::number(qint64(::getpid())) + '\n' + QFile::encodeName(socketPath()) + '\n';
     if (::ftruncate(fd_, 0) == 0)
-        (void)!::pwrite(fd_, pid.constData(), size_t(pid.size()), 0);
+        (void)!::pwrite(fd_, holder.constData(), size_t(holder.size()), 0);
     return State::held;
 }
 
+namespace {
+
+// The first two lines of a lock file: the holder's process id and socket path.
+QList<QByteArray> holderLines(const QString& lockPath)
+{
+    QFile file(lockPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.read(4096).split('\n');
+}
+
+} // namespace
+
 qint64 InstanceLock::holderPid() const
 {
-    QFile file(lockPath());
-    if (!file.open(QIODevice::ReadOnly))
-        return 0;
+    const QList<QByteArray> lines = holderLines(lockPath());
     bool ok = false;
-    const qint64 pid = file.read(32).trimmed().toLongLong(&ok);
+    const qint64 pid = lines.isEmpty() ? 0 : lines.first().trimmed().toLongLong(&ok);
     return ok && pid > 0 ? pid : 0;
+}
+
+QString InstanceLock::holderSocketPath() const
+{
+    const QList<QByteArray> lines = holderLines(lockPath());
+    if (lines.size() < 3 || !lines.at(1).startsWith('/')) // a complete second line, an absolute path
+        return QString();
+    return QFile::decodeName(lines.at(1));
 }
 
 namespace {
@@ -214,8 +239,9 @@ void InstanceLock::stopListening()
 
 bool InstanceLock::requestActivation(int timeoutMs) const
 {
+    const QString holderSocket = holderSocketPath();
     sockaddr_un address{};
-    if (!socketAddress(socketPath(), address))
+    if (!socketAddress(holderSocket.isEmpty() ? socketPath() : holderSocket, address))
         return false;
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)

@@ -2,8 +2,10 @@
 // The program's one HTTP client for public web services. The requests run in a helper process
 // (ridgelark-fetch, beside the program), started on the first request, not at start-up, so the
 // network and TLS libraries never load into the program; the helper ends after a minute with
-// nothing to do and is started again when needed. Every request has a 60 s transfer time-out, refuses an
-// answer body larger than 2 MB and follows a redirect only when it keeps the scheme and leads to an
+// nothing to do and is started again when needed. Every request fails after 60 s without data and
+// has a deadline: an answer must arrive in full within 60 s, a download must bring at least
+// 1 KB/s over every minute; the error says which limit ended it. A get refuses an answer body
+// larger than 2 MB and follows a redirect only when it keeps the scheme and leads to an
 // address a base address could have (https, or http on a loopback address).
 //
 // Base addresses come from settings: "ridgelark.endpoint.<service>" in the preferences store,

@@ -69,15 +69,30 @@ QString runtimeFolder()
     return privateTemporaryFolder();
 }
 
-QString profileKey()
+namespace {
+
+QString configHome()
 {
     QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
     if (config.isEmpty() || !QDir::isAbsolutePath(config))
         config = QDir::homePath() + QStringLiteral("/.config");
+    return QDir::cleanPath(config);
+}
+
+} // namespace
+
+QString configurationFolder()
+{
+    return configHome() + QStringLiteral("/Ridgelark");
+}
+
+QString profileKey()
+{
+    const QString config = configHome();
     QString data = applicationSupportDirectory();
     if (data.isEmpty())
         data = privateTemporaryFolder();
-    return QDir::cleanPath(config) + QLatin1Char('\n') + QDir::cleanPath(data);
+    return config + QLatin1Char('\n') + QDir::cleanPath(data);
 }
 
 QString appSupportFolder(bool create)

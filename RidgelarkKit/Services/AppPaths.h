@@ -18,6 +18,9 @@ QString privateTemporaryFolder();
 // The folder for this session's sockets and locks: $XDG_RUNTIME_DIR when it is an absolute path to
 // a directory of this user that nobody else can reach, else privateTemporaryFolder().
 QString runtimeFolder();
+// The program's configuration folder: "Ridgelark" in $XDG_CONFIG_HOME (default ~/.config). It
+// holds the lock that keeps a profile to one running copy.
+QString configurationFolder();
 // What tells one profile from another: the configuration folder and the data folder in use.
 QString profileKey();
 }

@@ -108,16 +108,15 @@ void ClipboardView::paintEvent(QPaintEvent*)
     const QFont font = TileText::font(11);
     const double row = rowHeight();
     double y = r.top() - scroll_;
-    for (const QString& text : history) {
+    const QStringList& shown = store_->shownLines();
+    for (qsizetype i = 0; i < history.size(); ++i) {
         const QRectF area(r.left(), y, r.width(), row);
         y += row + kRowGap;
         if (area.bottom() < r.top() || area.top() > r.bottom())
             continue;
-        // One line: a copied text's line breaks and tabs show as spaces.
-        QString line = text;
-        line.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\t'), QLatin1Char(' '));
-        TileText::drawLine(p, area.adjusted(0, kRowPadding, 0, -kRowPadding), line, font, t.textPrimary.color());
-        const QString copied = text;
+        // One line: the start of the text's first line, worked out once by the store.
+        TileText::drawLine(p, area.adjusted(0, kRowPadding, 0, -kRowPadding), shown.value(i), font, t.textPrimary.color());
+        const QString copied = history.at(i);
         taps_.add(area.intersected(r), [this, copied] {
             if (store_)
                 store_->copy(copied);

@@ -29,6 +29,18 @@ using FetchProtocol::Kind;
 using FetchProtocol::Message;
 
 constexpr int kTransferTimeoutMs = 60'000;
+// Every answer must arrive in full within this long; a download instead must keep up at least
+// kMinDownloadBytesPerSecond over each such span.
+constexpr int kDeadlineMs = 60'000;
+constexpr qint64 kMinDownloadBytesPerSecond = 1024;
+// What a reply keeps of the body before we read it: past this the network stops being read, so a
+// body that arrives faster than it is written costs no more than this.
+constexpr qint64 kReadBufferBytes = 256 * 1024;
+
+QString secondsText(int ms)
+{
+    return QString::number(ms / 1000.0);
+}
 
 // Loopback addresses never go through a proxy; everything else follows the desktop's settings.
 class LoopbackDirectProxyFactory final : public QNetworkProxyFactory {
@@ -99,11 +111,13 @@ struct Transfer {
     QString failure; // set when we abort the reply ourselves
     qint64 bodyBytes = 0;
     QFile file;
+    QTimer deadline;               // a get: the whole answer's; a download: one span of the rate check
+    qint64 bytesAtSpanStart = 0;   // a download: bodyBytes when the current span began
 };
 
 class FetchServer : public QObject {
 public:
-    explicit FetchServer(int idleQuitMs)
+    FetchServer(int idleQuitMs, int deadlineMs) : deadlineMs_(deadlineMs)
     {
         network_.setProxyFactory(new LoopbackDirectProxyFactory);
         ::fcntl(STDIN_FILENO, F_SETFL, ::fcntl(STDIN_FILENO, F_GETFL) | O_NONBLOCK);
@@ -208,6 +222,31 @@ private:
             idle_.start();
     }
 
+    // A get ends when its answer has not arrived in full by the deadline; a download when less
+    // than the minimum rate arrived over a span of that length. (The transfer time-out alone
+    // only ends a silent one.)
+    void startDeadline(quint64 id, Transfer* t)
+    {
+        t->deadline.setInterval(deadlineMs_);
+        t->deadline.setSingleShot(!t->download);
+        connect(&t->deadline, &QTimer::timeout, this, [this, id] {
+            Transfer* t = transfers_.value(id);
+            if (!t || !t->reply || !t->failure.isEmpty())
+                return;
+            if (!t->download) {
+                abortWith(t, QStringLiteral("The answer did not arrive within %1 s").arg(secondsText(deadlineMs_)));
+                return;
+            }
+            const qint64 minimum = kMinDownloadBytesPerSecond * deadlineMs_ / 1000;
+            if (t->bodyBytes - t->bytesAtSpanStart < minimum)
+                abortWith(t, QStringLiteral("The download was slower than %1 KB/s for %2 s")
+                                 .arg(kMinDownloadBytesPerSecond / 1024)
+                                 .arg(secondsText(deadlineMs_)));
+            t->bytesAtSpanStart = t->bodyBytes;
+        });
+        t->deadline.start();
+    }
+
     QNetworkReply* startRequest(quint64 id, Transfer* t, const QUrl& url, const QList<QPair<QByteArray, QByteArray>>& headers,
                                 bool anyWebAddress)
     {
@@ -219,7 +258,9 @@ private:
         for (const auto& [name, value] : headers)
             request.setRawHeader(name, value);
         QNetworkReply* reply = network_.get(request);
+        reply->setReadBufferSize(kReadBufferBytes);
         t->reply = reply;
+        startDeadline(id, t);
         const QString scheme = url.scheme().toLower();
         if (!anyWebAddress) {
             connect(reply, &QNetworkReply::redirected, reply, [this, id, scheme](const QUrl& target) {
@@ -241,6 +282,16 @@ private:
                 abortWith(t, tooLargeText(t->maxBytes, t->download));
         });
         return reply;
+    }
+
+    // Why a transfer failed: our own reason when we ended it, else the network's.
+    static QString failureText(const Transfer* t, QNetworkReply* reply)
+    {
+        if (!t->failure.isEmpty())
+            return t->failure;
+        if (reply->error() == QNetworkReply::OperationCanceledError || reply->error() == QNetworkReply::TimeoutError)
+            return QStringLiteral("Nothing arrived for %1 s").arg(secondsText(kTransferTimeoutMs));
+        return reply->errorString();
     }
 
     static void abortWith(Transfer* t, const QString& why)
@@ -299,7 +350,7 @@ private:
                 else
                     finish(id, true, r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), {});
             } else {
-                finish(id, false, 0, t->failure.isEmpty() ? r->errorString() : t->failure);
+                finish(id, false, 0, failureText(t, r));
             }
         });
     }
@@ -372,11 +423,12 @@ private:
                     finish(id, true, status, {});
                 }
             } else {
-                finish(id, false, 0, t->failure.isEmpty() ? r->errorString() : t->failure);
+                finish(id, false, 0, failureText(t, r));
             }
         });
     }
 
+    int deadlineMs_ = kDeadlineMs;
     QNetworkAccessManager network_;
     QSocketNotifier* input_ = nullptr;
     FetchProtocol::FrameReader reader_;
@@ -395,13 +447,15 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     int code = 0;
     {
-        // "--idle-ms N" shortens the idle time (tests); nothing else is read from the command line.
-        int idleQuitMs = FetchProtocol::kIdleQuitMs;
+        // "--idle-ms N" shortens the idle time, "--deadline-ms N" the deadlines (tests); nothing
+        // else is read from the command line.
         const QStringList arguments = app.arguments();
-        const qsizetype at = arguments.indexOf(QStringLiteral("--idle-ms"));
-        if (at > 0 && at + 1 < arguments.size())
-            idleQuitMs = qBound(1, arguments.at(at + 1).toInt(), FetchProtocol::kIdleQuitMs);
-        FetchServer server(idleQuitMs);
+        const auto shortened = [&arguments](const QString& name, int ms) {
+            const qsizetype at = arguments.indexOf(name);
+            return at > 0 && at + 1 < arguments.size() ? qBound(1, arguments.at(at + 1).toInt(), ms) : ms;
+        };
+        FetchServer server(shortened(QStringLiteral("--idle-ms"), FetchProtocol::kIdleQuitMs),
+                           shortened(QStringLiteral("--deadline-ms"), kDeadlineMs));
         code = app.exec();
     }
     // No teardown of the network libraries' globals: nothing is left to flush, and the exit code

@@ -10,9 +10,10 @@ cat >"$XDG_DATA_HOME/Ridgelark/grid.json" <<'JSON'
 JSON
 note="$XDG_DATA_HOME/Ridgelark/note.txt"
 
-# Types into the note (at its end, after a Return when the third argument says "newline") and
-# waits until the file holds `expected`.
-type_note() { # text expected [newline]
+# Types into the note (at its end, after a Return when the fourth argument says "newline"): the
+# first part, a pause longer than the save delay, the second part, and at once a SIGTERM, as a
+# desktop session ends its programs. The file must then hold `expected`, every character of it.
+type_note() { # first second expected [newline]
     e2e_start_app RIDGELARK_DEBUG_SIGNALS=1
     e2e_wait_line "Debug signal controls ready"
     e2e_window >/dev/null
@@ -23,18 +24,18 @@ type_note() { # text expected [newline]
     xdotool mousemove 780 120 click 1
     sleep 0.3
     xdotool key ctrl+End
-    [ "${3:-}" = newline ] && xdotool key Return
+    [ "${4:-}" = newline ] && xdotool key Return
     xdotool type --delay 30 "$1"
-    for _ in $(seq 50); do
-        [ -f "$note" ] && [ "$(cat "$note")" = "$2" ] && break
-        sleep 0.1
-    done
-    kill "$E2E_APP_PID"
-    wait "$E2E_APP_PID" 2>/dev/null || true
+    sleep 1
+    xdotool type --delay 30 "$2"
+    kill -TERM "$E2E_APP_PID"
+    rc=0
+    wait "$E2E_APP_PID" 2>/dev/null || rc=$?
     E2E_APP_PID=""
-    [ "$(cat "$note" 2>/dev/null)" = "$2" ] || fail "note.txt holds '$(cat "$note" 2>/dev/null)', expected '$2'"
+    [ "$rc" -eq 0 ] || fail "the program ended with status $rc on SIGTERM"
+    [ "$(cat "$note" 2>/dev/null)" = "$3" ] || fail "note.txt holds '$(cat "$note" 2>/dev/null)', expected '$3'"
 }
 
-type_note "Brot kaufen" "Brot kaufen"
-type_note "Milch" "$(printf 'Brot kaufen\nMilch')" newline
+type_note "Brot " "kaufen" "Brot kaufen"
+type_note "Mil" "ch" "$(printf 'Brot kaufen\nMilch')" newline
 echo "note typing: ok"

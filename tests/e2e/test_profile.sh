@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # A profile with devices, pipes and leftovers in place of its files still starts, and one profile
-# runs one copy: a second start says so, exits 0 and makes the first open its panel.
+# runs one copy: a second start says so, exits 0 and makes the first open its panel, whatever its
+# runtime folder.
 source "$(dirname "$0")/lib.sh"
 e2e_start_x
 xdotool mousemove 10 700
@@ -27,13 +28,22 @@ e2e_window >/dev/null
 [ -e "$data/grid.json.bak" ] && [ -e "$data/notes.json.Xy12Ab" ] || fail "removed a file that is not ours"
 [ -L "$data/grid.json" ] && [ -p "$data/theme.json" ] || fail "a file was replaced before any change"
 
-# A second start on the same profile, twice: each says so, exits 0 and opens the first's panel.
-for round in 1 2; do
+# A second start on the same profile, from this session (twice), from another session's runtime
+# folder and from none (cron, ssh, su): each says so, exits 0 and opens the first's panel.
+mkdir -m 700 "$E2E_TMP/other-runtime"
+round=0
+for runtime in same same other none; do
+    round=$((round + 1))
+    case "$runtime" in
+        same) start=("$E2E_BIN") ;;
+        other) start=(env XDG_RUNTIME_DIR="$E2E_TMP/other-runtime" "$E2E_BIN") ;;
+        none) start=(env -u XDG_RUNTIME_DIR "$E2E_BIN") ;;
+    esac
     rc=0
-    timeout 20 "$E2E_BIN" >"$E2E_TMP/second.out" 2>"$E2E_TMP/second.err" || rc=$?
-    [ "$rc" -eq 0 ] || fail "round $round: second start exited $rc: $(cat "$E2E_TMP/second.err")"
+    timeout 20 "${start[@]}" >"$E2E_TMP/second.out" 2>"$E2E_TMP/second.err" || rc=$?
+    [ "$rc" -eq 0 ] || fail "round $round ($runtime runtime folder): second start exited $rc: $(cat "$E2E_TMP/second.err")"
     grep -qxF "Ridgelark is already running on this profile (pid $E2E_APP_PID); asked it to open its panel." \
-        "$E2E_TMP/second.err" || fail "round $round: second start said: $(cat "$E2E_TMP/second.err")"
+        "$E2E_TMP/second.err" || fail "round $round ($runtime runtime folder): second start said: $(cat "$E2E_TMP/second.err")"
     for _ in $(seq 100); do
         [ "$(grep -c '^Asked by a second start to open the panel$' "$E2E_STDERR")" -ge "$round" ] && break
         sleep 0.05

@@ -9,6 +9,24 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+namespace {
+
+// The request blocks until answered, so it runs on a thread while this one serves the socket.
+bool askFromAnotherThread(const InstanceLock& lock)
+{
+    std::atomic<int> answered{-1};
+    QThread* asker = QThread::create([&] { answered = lock.requestActivation(5000) ? 1 : 0; });
+    asker->start();
+    const QDeadlineTimer deadline(10000);
+    while (answered < 0 && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    asker->wait();
+    delete asker;
+    return answered == 1;
+}
+
+} // namespace
+
 // The first copy on a profile holds the lock; a later one on the same profile finds it held and
 // can ask the first to open its panel; another profile, or the same one after the first ended,
 // runs freely.
@@ -28,18 +46,9 @@ TEST(InstanceLock, OneHolderPerProfileAndLaterStartsAskItToShowItself)
     ASSERT_EQ(second.acquire(), InstanceLock::State::heldElsewhere);
     EXPECT_EQ(second.holderPid(), qint64(::getpid()));
 
-    // The request blocks until answered, so it runs on a thread while this one serves the socket;
-    // asked twice, as a user might start the program again.
+    // Asked twice, as a user might start the program again.
     for (int round = 1; round <= 2; ++round) {
-        std::atomic<int> answered{-1};
-        QThread* asker = QThread::create([&] { answered = second.requestActivation(5000) ? 1 : 0; });
-        asker->start();
-        const QDeadlineTimer deadline(10000);
-        while (answered < 0 && !deadline.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        asker->wait();
-        delete asker;
-        EXPECT_EQ(answered, 1);
+        EXPECT_TRUE(askFromAnotherThread(second));
         EXPECT_EQ(asked, round);
     }
 
@@ -51,6 +60,30 @@ TEST(InstanceLock, OneHolderPerProfileAndLaterStartsAskItToShowItself)
     InstanceLock next(dir.path(), "config\ndata");
     EXPECT_EQ(next.acquire(), InstanceLock::State::held);
     EXPECT_TRUE(next.listen());
+}
+
+// The lock lives with the profile; a later start whose session folder differs from the holder's
+// (another runtime folder, or a fallback one) still finds the lock held and reaches the holder
+// through the socket its lock file names.
+TEST(InstanceLock, ALaterStartFromAnotherSessionFolderFindsTheHolder)
+{
+    QTemporaryDir profile, holderSession, otherSession;
+    InstanceLock first(profile.path(), holderSession.path(), "config\ndata");
+    ASSERT_EQ(first.acquire(), InstanceLock::State::held);
+    ASSERT_TRUE(first.listen());
+    int asked = 0;
+    QObject::connect(&first, &InstanceLock::activationRequested, [&] { ++asked; });
+
+    for (const QString& session : {otherSession.path(), otherSession.filePath("missing")}) {
+        SCOPED_TRACE(session.toStdString());
+        InstanceLock second(profile.path(), session, "config\ndata");
+        ASSERT_EQ(second.acquire(), InstanceLock::State::heldElsewhere);
+        EXPECT_EQ(second.holderPid(), qint64(::getpid()));
+        EXPECT_EQ(second.holderSocketPath(), first.socketPath());
+        const int before = asked;
+        EXPECT_TRUE(askFromAnotherThread(second));
+        EXPECT_EQ(asked, before + 1);
+    }
 }
 
 // Nobody listening (a copy still starting, or one that cannot listen): the request says so at once.

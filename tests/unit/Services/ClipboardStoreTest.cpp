@@ -86,3 +86,50 @@ TEST(ClipboardStoreTest, CopyingBackKeepsTheOrderUntilSomebodyElseCopiesIt)
     f.copy(QString("one")); // the same text copied again elsewhere: the count rose
     EXPECT_EQ(f.store.history(), QStringList({"one", "three", "two"}));
 }
+
+TEST(ClipboardStoreTest, TheTileIsGivenABoundedStartOfTheFirstLine)
+{
+    const QString x200(ClipboardStore::kShownChars, 'x');
+    const QString ellipsis(QChar(0x2026));
+    const QString emoji = QString::fromUtf8("\U0001F600");
+    const struct {
+        QString text;
+        QString shown;
+    } cases[] = {
+        {"short", "short"},
+        {"first\nsecond", "first"},
+        {"\r\n\nafter the breaks\nnext", "after the breaks"},
+        {"a\tb", "a b"},
+        {x200, x200},
+        {x200 + "\nnext line", x200},
+        {x200 + "y", x200 + ellipsis},
+        {x200.left(ClipboardStore::kShownChars - 1) + emoji, x200.left(ClipboardStore::kShownChars - 1) + ellipsis},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ClipboardStore::shownLine(c.text), c.shown) << c.text.left(40).toStdString();
+}
+
+// A text of 50 MB is recorded as it was copied, compared and shown through what was worked out
+// once when it came in: the tile gets the bounded start of its first line, and a copy back puts
+// the exact text on the clipboard.
+TEST(ClipboardStoreTest, AHugeTextIsKeptExactlyAndShownBounded)
+{
+    Fixture f;
+    QString huge = QString(QStringLiteral("0123456789")).repeated(5 * 1024 * 1024);
+    huge[100'000] = QLatin1Char('\n');
+    f.copy(huge);
+    for (int i = 1; i < ClipboardStore::kMaxItems; ++i)
+        f.copy(QString::number(i));
+    f.copy(huge); // the same text again moves to the front
+    ASSERT_EQ(f.store.history().size(), ClipboardStore::kMaxItems);
+    ASSERT_EQ(f.store.shownLines().size(), f.store.history().size());
+    EXPECT_EQ(f.store.history().first(), huge);
+    EXPECT_EQ(f.store.history().count(huge), 1);
+    EXPECT_EQ(f.store.shownLines().first(), ClipboardStore::shownLine(huge));
+    EXPECT_LE(f.store.shownLines().first().size(), ClipboardStore::kShownChars + 1);
+    for (qsizetype i = 0; i < f.store.history().size(); ++i)
+        EXPECT_EQ(f.store.shownLines().at(i), ClipboardStore::shownLine(f.store.history().at(i)));
+
+    f.store.copy(f.store.history().first());
+    EXPECT_EQ(f.clipboard->content.text, huge);
+}
