@@ -5,7 +5,7 @@
 #include "Debug/DebugFlags.h"
 #include "Debug/DebugSignalControls.h"
 #include "Debug/WidgetRenderHarness.h"
-#include "Platform/AudioInput.h"
+#include "Platform/CaptureBackend.h"
 #include "Platform/Log.h"
 #include "Platform/PlatformServices.h"
 #include "Platform/RasterThreads.h"
@@ -77,10 +77,10 @@ int RidgelarkApp::run(int argc, char** argv)
     delegate.applicationDidFinishLaunching();
     const int status = app.exec();
     lock.stopListening(); // its socket notifier goes before the application object
-    // The audio backend's threads may still be dispatching while the application and the static
+    // The multimedia backend's threads may still be dispatching while the application and the static
     // objects are torn down, which crashes now and then on the way out. Once it was loaded, the
     // process leaves here (everything it keeps is saved as it changes).
-    if (AudioInput::backendLoaded()) {
+    if (CaptureBackend::moduleLoaded()) {
         std::fflush(stdout);
         std::fflush(stderr);
         ::_exit(status);

@@ -57,7 +57,9 @@ QString NotchHUDView::iconName(const HUDType& type)
 
 QString NotchHUDView::percentText(double level)
 {
-    const double hundredths = std::trunc(shownLevel(level) * 100.0);
+    // A level of a whole percent arrives as the nearest binary fraction, which may lie a hair
+    // below it (0.57 × 100 is 56.99999…): that hair does not take a percent off.
+    const double hundredths = std::trunc(shownLevel(level) * 100.0 + 1e-4);
     return QString::number(CheckedConversion::clampedInt(hundredths, 0, 100, 0)) + QLatin1Char('%');
 }
 

@@ -3,7 +3,11 @@
 #include "Platform/Log.h"
 #include "Platform/ModuleLoader.h"
 
+#include <atomic>
+
 namespace {
+
+std::atomic<bool> moduleWasLoaded{false};
 
 const Logger& captureLog()
 {
@@ -23,5 +27,11 @@ CaptureBackend* load()
 CaptureBackend* CaptureBackend::loaded()
 {
     static CaptureBackend* const backend = load();
+    moduleWasLoaded = backend != nullptr;
     return backend;
+}
+
+bool CaptureBackend::moduleLoaded()
+{
+    return moduleWasLoaded;
 }

@@ -1,77 +1,17 @@
-// Audio and video capture through Qt Multimedia, built as a module of its own that the program
-// loads on the first microphone or camera request (see CaptureBackend.cpp).
+// Video capture through Qt Multimedia, built as a module of its own that the program
+// loads on the first camera request (see CaptureBackend.cpp).
 #include "Platform/CaptureBackend.h"
 
-#include <QAudioDevice>
-#include <QAudioFormat>
-#include <QAudioSource>
 #include <QCamera>
 #include <QCameraDevice>
-#include <QIODevice>
 #include <QMediaCaptureSession>
 #include <QMediaDevices>
-#include <QPointer>
 #include <QVideoFrame>
 #include <QVideoSink>
-#include <cstring>
 
 namespace {
 
 CaptureFormatChoice chooseFormat = nullptr;
-
-// Reads the source's float samples and hands them on in blocks of `frames`.
-class QtAudioStream final : public CaptureAudioStream {
-public:
-    QtAudioStream(const QAudioDevice& device, const QAudioFormat& format, int frames, CaptureAudioSink* sink)
-        : source_(device, format), frames_(frames), sink_(sink)
-    {
-        // About four blocks of room, so a busy main loop loses nothing.
-        source_.setBufferSize(qsizetype(frames) * 4 * qsizetype(sizeof(float)));
-    }
-    ~QtAudioStream() override
-    {
-        if (io_)
-            QObject::disconnect(io_, nullptr, &context_, nullptr);
-        QObject::disconnect(&source_, nullptr, &context_, nullptr);
-        source_.stop();
-    }
-
-    bool begin()
-    {
-        io_ = source_.start();
-        if (!io_ || source_.error() != QAudio::NoError)
-            return false;
-        QObject::connect(io_, &QIODevice::readyRead, &context_, [this] { pull(); });
-        QObject::connect(&source_, &QAudioSource::stateChanged, &context_, [this](QAudio::State state) {
-            if (state == QAudio::StoppedState && source_.error() != QAudio::NoError)
-                sink_->failed();
-        });
-        return true;
-    }
-
-private:
-    void pull()
-    {
-        if (!io_)
-            return;
-        pending_ += io_->readAll();
-        const qsizetype blockBytes = qsizetype(frames_) * qsizetype(sizeof(float));
-        while (pending_.size() >= blockBytes) {
-            QList<float> samples(frames_);
-            std::memcpy(samples.data(), pending_.constData(), std::size_t(blockBytes));
-            pending_.remove(0, blockBytes);
-            sink_->block(samples.constData(), frames_);
-        }
-    }
-
-    QObject context_; // the connections' receiver: they end with the stream
-    QAudioSource source_;
-    // Owned by the backend, which may delete it when the stream breaks.
-    QPointer<QIODevice> io_;
-    QByteArray pending_;
-    int frames_;
-    CaptureAudioSink* sink_;
-};
 
 CameraPosition positionOf(const QCameraDevice& device)
 {
@@ -133,24 +73,6 @@ private:
 
 class QtCaptureBackend final : public CaptureBackend {
 public:
-    CaptureAudioStream* startAudio(int frames, CaptureAudioSink* sink) override
-    {
-        if (frames <= 0 || !sink)
-            return nullptr;
-        const QAudioDevice device = QMediaDevices::defaultAudioInput();
-        if (device.isNull())
-            return nullptr;
-        QAudioFormat format;
-        const int rate = device.preferredFormat().sampleRate();
-        format.setSampleRate(rate > 0 ? rate : 48000);
-        format.setChannelCount(1);
-        format.setSampleFormat(QAudioFormat::Float);
-        auto stream = std::make_unique<QtAudioStream>(device, format, frames, sink);
-        if (!stream->begin())
-            return nullptr;
-        return stream.release();
-    }
-
     std::vector<CameraDevice> videoDevices() override
     {
         std::vector<CameraDevice> devices;

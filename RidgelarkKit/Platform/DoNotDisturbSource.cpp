@@ -115,6 +115,11 @@ public:
         if (!listener_.changed || subscribed_ || !connected())
             return;
         subscribed_ = true;
+        // The bus library matches a signal to a slot by the D-Bus signature of the slot's
+        // parameters, worked out here; a type it has not met yet (QDBusVariant, before any
+        // variant crossed the bus in this process) gives no signature, and "ssv" would then
+        // never reach settingChanged().
+        qRegisterMetaType<QDBusVariant>();
         // From any sender: naming the services would make the bus library look up their owners,
         // waiting for the answer, and only these services send these signals on these paths.
         bus_->connect(QString(), portalPath, portalInterface, QStringLiteral("SettingChanged"), &listener_,

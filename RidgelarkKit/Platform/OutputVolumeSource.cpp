@@ -4,6 +4,7 @@
 #include "Platform/SoundServer.h"
 
 #include <QMetaObject>
+#include <cmath>
 
 void OutputVolumeSource::start(std::function<void(VolumeReading)> changed)
 {
@@ -83,7 +84,10 @@ private:
         if (!me->initial_ && pulse().pa_cvolume_equal(&info->volume, &me->last_))
             return;
         me->last_ = info->volume;
-        const float volume = float(double(pulse().pa_cvolume_avg(&info->volume)) / double(PA_VOLUME_NORM));
+        // A volume set to 70 % is stored as 45875/65536 (0.69999…): taken to the whole percent, so
+        // it reads as the 70 % it was set to.
+        const double percent = std::round(double(pulse().pa_cvolume_avg(&info->volume)) * 100.0 / double(PA_VOLUME_NORM));
+        const float volume = float(percent / 100.0);
         me->deliver({volume, me->initial_});
         me->initial_ = false;
     }

@@ -7,8 +7,8 @@
 class SoundServerConnection;
 
 struct VolumeReading {
-    // The output's average channel volume as a fraction of its normal volume (1.0); a boosted
-    // output reads above 1.
+    // The output's average channel volume as a fraction of its normal volume (1.0), to the
+    // whole percent; a boosted output reads above 1.
     float volume = 0;
     // The value found on connecting (at first and after the server came back), as opposed to one
     // sent because the volume changed.

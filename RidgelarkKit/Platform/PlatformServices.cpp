@@ -50,7 +50,7 @@ PlatformServices PlatformServices::system(bool readOnly)
     s.pointer = unowned(PointerSource::system());
     s.windows = unowned(WindowList::application());
     s.scheduler = unowned(Scheduler::main());
-    // One connection to the sound server for the mute flag and the volume.
+    // One connection to the sound server for the mute flag, the volume and the microphone level.
     const auto soundServer = std::make_shared<SoundServerConnection>();
     s.microphone = MicrophoneMuteSource::system(soundServer);
     s.volume = OutputVolumeSource::system(soundServer);
@@ -76,7 +76,7 @@ PlatformServices PlatformServices::system(bool readOnly)
     s.clipboard = Clipboard::system();
     s.shortcutRunner = ShortcutRunner::system();
     s.backlight = BacklightSource::sysfs();
-    s.audioInput = AudioInput::system();
+    s.audioInput = AudioInput::system(soundServer);
     s.fileActions = FileActions::system();
     s.desktopEntries = DesktopEntries::system();
     s.switches = SystemSwitches::system();

@@ -32,6 +32,16 @@ const PulseLibrary* pulseLibrary()
         LIBRARY_FUNCTION(lib, t, pa_operation_cancel);
         LIBRARY_FUNCTION(lib, t, pa_operation_get_state);
         LIBRARY_FUNCTION(lib, t, pa_operation_unref);
+        LIBRARY_FUNCTION(lib, t, pa_stream_connect_record);
+        LIBRARY_FUNCTION(lib, t, pa_stream_disconnect);
+        LIBRARY_FUNCTION(lib, t, pa_stream_drop);
+        LIBRARY_FUNCTION(lib, t, pa_stream_get_context);
+        LIBRARY_FUNCTION(lib, t, pa_stream_get_state);
+        LIBRARY_FUNCTION(lib, t, pa_stream_new);
+        LIBRARY_FUNCTION(lib, t, pa_stream_peek);
+        LIBRARY_FUNCTION(lib, t, pa_stream_set_read_callback);
+        LIBRARY_FUNCTION(lib, t, pa_stream_set_state_callback);
+        LIBRARY_FUNCTION(lib, t, pa_stream_unref);
         LIBRARY_FUNCTION(lib, t, pa_threaded_mainloop_free);
         LIBRARY_FUNCTION(lib, t, pa_threaded_mainloop_get_api);
         LIBRARY_FUNCTION(lib, t, pa_threaded_mainloop_lock);

@@ -6,6 +6,7 @@
 #include <pulse/introspect.h>
 #include <pulse/mainloop.h>
 #include <pulse/operation.h>
+#include <pulse/stream.h>
 #include <pulse/subscribe.h>
 #include <pulse/thread-mainloop.h>
 #include <pulse/volume.h>
@@ -38,6 +39,16 @@ struct PulseLibrary {
     decltype(&::pa_operation_cancel) pa_operation_cancel = nullptr;
     decltype(&::pa_operation_get_state) pa_operation_get_state = nullptr;
     decltype(&::pa_operation_unref) pa_operation_unref = nullptr;
+    decltype(&::pa_stream_connect_record) pa_stream_connect_record = nullptr;
+    decltype(&::pa_stream_disconnect) pa_stream_disconnect = nullptr;
+    decltype(&::pa_stream_drop) pa_stream_drop = nullptr;
+    decltype(&::pa_stream_get_context) pa_stream_get_context = nullptr;
+    decltype(&::pa_stream_get_state) pa_stream_get_state = nullptr;
+    decltype(&::pa_stream_new) pa_stream_new = nullptr;
+    decltype(&::pa_stream_peek) pa_stream_peek = nullptr;
+    decltype(&::pa_stream_set_read_callback) pa_stream_set_read_callback = nullptr;
+    decltype(&::pa_stream_set_state_callback) pa_stream_set_state_callback = nullptr;
+    decltype(&::pa_stream_unref) pa_stream_unref = nullptr;
     decltype(&::pa_threaded_mainloop_free) pa_threaded_mainloop_free = nullptr;
     decltype(&::pa_threaded_mainloop_get_api) pa_threaded_mainloop_get_api = nullptr;
     decltype(&::pa_threaded_mainloop_lock) pa_threaded_mainloop_lock = nullptr;

@@ -42,8 +42,10 @@ SoundServerConnection::~SoundServerConnection()
 {
     retry_.stop();
     disconnectNow();
-    for (Follower* f : followers_)
+    for (Follower* f : followers_) {
+        f->leaving();
         f->cancelAll();
+    }
 }
 
 double SoundServerConnection::retryDelay(int failures)
@@ -83,8 +85,10 @@ void SoundServerConnection::unfollow(Follower* follower)
     if (loop_)
         pulse().pa_threaded_mainloop_lock(loop_);
     std::erase(followers_, follower);
-    if (follower)
+    if (follower) {
+        follower->leaving();
         follower->cancelAll();
+    }
     if (loop_)
         pulse().pa_threaded_mainloop_unlock(loop_);
     if (followers_.empty()) {
@@ -172,6 +176,8 @@ void SoundServerConnection::onState(pa_context* c, void* self)
     case PA_CONTEXT_FAILED:
     case PA_CONTEXT_TERMINATED:
         me->ready_ = false;
+        for (Follower* f : me->followers_)
+            f->serverLost();
         // The loop cannot stop itself from its own thread; the main thread frees it and plans
         // the next try.
         QMetaObject::invokeMethod(

@@ -29,6 +29,11 @@ public:
         virtual void serverReady(pa_context* context) = 0;
         // A change event: `facility` and `kind` as libpulse masks them out of the event type.
         virtual void serverEvent(pa_context* context, unsigned facility, unsigned kind, uint32_t index) = 0;
+        // The connection failed or ended (the server went away, or was not there at a try);
+        // serverReady() follows when a later try succeeds.
+        virtual void serverLost() {}
+        // The follower is leaving: it drops what it keeps on the connection (streams).
+        virtual void leaving() {}
 
     protected:
         // Keeps an operation started in a callback so that it can be cancelled when the follower

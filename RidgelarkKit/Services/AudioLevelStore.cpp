@@ -61,8 +61,8 @@ void AudioLevelStore::stop(const void* client)
 
 void AudioLevelStore::beginTap()
 {
-    if (running_ || !input_)
-        return;
+    if (running_ || capture_ || !input_)
+        return; // measuring, or waiting for the sound server to come back
     capture_ = input_->start(kBlockFrames);
     if (!capture_) {
         // No input or no server: nothing stays half open, and the tile offers the button again.
@@ -71,7 +71,18 @@ void AudioLevelStore::beginTap()
         return;
     }
     connect(capture_.get(), &AudioCapture::block, this, [this](const QList<float>& samples) {
+        if (!running_)
+            setRunning(true); // the sound server is back
         push(level(std::span<const float>(samples.constData(), std::size_t(samples.size()))));
+    });
+    connect(capture_.get(), &AudioCapture::interrupted, this, [this] {
+        // The capture is kept: its blocks come again when the server is back. Until then the
+        // tile rests, as when it does not measure.
+        if (running_) {
+            setRunning(false);
+            levels_ = QList<double>(kLevelCount, 0.0);
+            emit levelsChanged();
+        }
     });
     connect(capture_.get(), &AudioCapture::failed, this, [this] {
         // Released later: the capture is still inside its own signal.
@@ -88,9 +99,9 @@ void AudioLevelStore::beginTap()
 
 void AudioLevelStore::end()
 {
+    capture_.reset(); // also one that waits for the sound server
     if (!running_)
         return;
-    capture_.reset();
     setRunning(false);
     levels_ = QList<double>(kLevelCount, 0.0);
     emit levelsChanged();

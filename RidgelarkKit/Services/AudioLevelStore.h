@@ -14,7 +14,8 @@ class UserDefaults;
 //
 // Linux has no microphone permission for ordinary programs; the user's consent is asked in the
 // app instead ("Enable microphone") and kept in the preferences, so it holds across launches.
-// A device that cannot be opened counts as denied until the user asks again.
+// A device that cannot be opened counts as denied until the user asks again. While the sound
+// server is away the store does not measure; it measures again by itself when the server is back.
 //
 // Tiles are counted: startIfAuthorized(client) adds a client and starts when allowed, and
 // stop(client) removes it; capture ends when the last client has gone.

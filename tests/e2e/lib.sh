@@ -123,6 +123,37 @@ e2e_wait_geometry() {
     fail "window geometry is $got, expected $want"
 }
 
+# Takes a screenshot into $E2E_SHOTS/<name>.png (of the screen, or of a window) again and again
+# until the command given after the target passes with the picture's path added as its last
+# argument, for up to 30 s: a loaded machine draws late, so a picture taken at a fixed moment may
+# catch the state on its way. Returns 1 when the last picture still does not pass.
+e2e_shot_until() { # name target command...
+    local name="$1" target="$2" end=$((SECONDS + 30)) shot
+    shift 2
+    while :; do
+        shot=$(e2e_screenshot "$name" "$target")
+        "$@" "$shot" && return 0
+        [ $SECONDS -lt $end ] || return 1
+        sleep 0.2
+    done
+}
+
+# Takes screenshots into $E2E_SHOTS/<name>.png until two in a row, 0.3 s apart, show the same
+# picture (what was drawing has settled), for up to 30 s; prints the path. For pictures with
+# nothing that moves by itself.
+e2e_settled_screenshot() { # name [target]
+    local name="$1" target="${2:-root}" end=$((SECONDS + 30)) last="" now
+    while :; do
+        e2e_screenshot "$name" "$target" >/dev/null
+        now=$(convert "$E2E_SHOTS/$name.png" -depth 8 rgb:- | md5sum)
+        [ "$now" = "$last" ] && break
+        [ $SECONDS -lt $end ] || fail "the picture $name did not settle"
+        last="$now"
+        sleep 0.3
+    done
+    echo "$E2E_SHOTS/$name.png"
+}
+
 # Screenshot of the whole screen (or a window) into $E2E_SHOTS/<name>.png.
 e2e_screenshot() {
     local name="$1" target="${2:-root}"

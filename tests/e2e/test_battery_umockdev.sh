@@ -17,12 +17,12 @@ e2e_window >/dev/null
 xdotool mousemove 960 150
 kill -USR1 "$app"
 e2e_wait_line "EXPANDED frame=(692,722 536x358)"
-sleep 2
-shot=$(e2e_screenshot battery)
 # The battery tile is the small tile in column 4 of the first row; its ring (40 points, line 6)
 # is centred in it. Sample the ring's middle line clockwise from the top: the arc covers 73 %.
-convert "$shot" -crop 74x74+$((710 + 86 * 4))+42 +repage -depth 8 rgb:"$E2E_TMP/tile.rgb"
-python3 - "$E2E_TMP/tile.rgb" <<'PY' || fail "ring or bolt not as expected"
+battery_ok() { # shot
+    convert "$1" -crop 74x74+$((710 + 86 * 4))+42 +repage -depth 8 rgb:"$E2E_TMP/tile.rgb"
+    python3 - "$E2E_TMP/tile.rgb" <<'PY'
+
 import math, sys
 data = open(sys.argv[1], "rb").read()
 def pixel(x, y):
@@ -43,5 +43,7 @@ bolt = sum(1 for y in range(cy - 13, cy - 4) for x in range(cx - 4, cx + 5) if s
 print("arc", arc, "track", track, "bolt pixels", bolt)
 sys.exit(0 if ring_ok and bolt >= 3 else 1)
 PY
+}
+e2e_shot_until battery root battery_ok || fail "ring or bolt not as expected"
 kill "$app" 2>/dev/null || true
 echo "battery through umockdev: ok"

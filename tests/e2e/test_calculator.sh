@@ -44,22 +44,41 @@ display() { # name: the display's area on screen
     echo "$E2E_SHOTS/$1-display.png"
 }
 same() { [ "$(compare -metric AE "$1" "$2" null: 2>&1 || true)" = "0" ]; }
+# The display's picture <name>, taken again until two in a row are the same.
+settled_display() { # name
+    local shot last="$E2E_TMP/last-display.png" end=$((SECONDS + 30))
+    shot=$(display "$1")
+    while :; do
+        sleep 0.3
+        cp "$shot" "$last"
+        display "$1" >/dev/null
+        same "$shot" "$last" || [ $SECONDS -ge $end ] && break
+    done
+    echo "$shot"
+}
+# Takes the display's picture <name> again until it is (or, with "not", is not) the reference,
+# for up to 30 s: a loaded machine draws late.
+display_until() { # name [not] reference
+    local name="$1" end=$((SECONDS + 30)) shot
+    while :; do
+        shot=$(display "$name")
+        if [ "$2" = not ]; then ! same "$3" "$shot" && return 0; else same "$2" "$shot" && return 0; fi
+        [ $SECONDS -lt $end ] || return 1
+        sleep 0.2
+    done
+}
 
 for round in 1 2; do
-    press C 1 2 + 3 0 =
-    sum=$(display "sum$round")
     press C 4 2
-    typed=$(display "typed$round")
-    same "$sum" "$typed" || fail "round $round: 12 + 30 = does not show what 4 2 shows"
+    typed=$(settled_display "typed$round")
+    press C 1 2 + 3 0 =
+    display_until "sum$round" "$typed" || fail "round $round: 12 + 30 = does not show what 4 2 shows"
     press C
-    cleared=$(display "cleared$round")
-    same "$sum" "$cleared" && fail "round $round: the display did not change after C"
+    display_until "cleared$round" not "$typed" || fail "round $round: the display did not change after C"
 done
 
 # After a click the tile has the keyboard: typed keys compute as well.
 press C
 xdotool type --delay 80 '7*6='
-sleep 0.4
-viaKeys=$(display keyboard)
-same "$sum" "$viaKeys" || fail "typed 7*6= does not show 42"
+display_until keyboard "$typed" || fail "typed 7*6= does not show 42"
 echo "calculator: ok"

@@ -36,9 +36,8 @@ sleep 0.5
 xdotool mousemove 960 150
 kill -USR1 "$E2E_APP_PID"
 e2e_wait_line "EXPANDED frame="
-sleep 0.6
+e2e_settled_screenshot prompts >/dev/null
 ! grep -q "Calendar events loaded" "$E2E_STDERR" || fail "the calendar was read before access was allowed"
-e2e_screenshot prompts >/dev/null
 
 # The tiles: 156-point squares from (710,42) and (882,42); inside their 8-point padding each
 # prompt's button sits 81 to 101 points down the 140-point content.
@@ -49,11 +48,12 @@ e2e_wait_line "Reminders loaded: 2" 20
 grep -q "Activating service name='org.gnome.evolution.dataserver.Calendar8'" "$bus_log" ||
     fail "the calendar service was not used"
 grep -q "libridgelark-calendar.so" "/proc/$E2E_APP_PID/maps" || fail "the calendar module is not loaded"
-sleep 0.4
-e2e_screenshot lists >/dev/null
 crop() { convert "$E2E_SHOTS/$1.png" -crop "$2" +repage -format '%#' info:; }
-[ "$(crop prompts 156x156+710+42)" != "$(crop lists 156x156+710+42)" ] || fail "the events tile did not change"
-[ "$(crop prompts 156x156+882+42)" != "$(crop lists 156x156+882+42)" ] || fail "the reminders tile did not change"
+changed() { # tile crop, shot
+    [ "$(crop prompts "$1")" != "$(convert "$2" -crop "$1" +repage -format '%#' info:)" ]
+}
+e2e_shot_until lists root changed 156x156+710+42 || fail "the events tile did not change"
+e2e_shot_until lists root changed 156x156+882+42 || fail "the reminders tile did not change"
 
 # Tick the first row off twice: each time the row that is first then.
 for round in 1 2; do
@@ -65,7 +65,7 @@ for round in 1 2; do
     [ "$(grep -c "completed (saved)" "$E2E_STDERR")" -ge "$round" ] || fail "tick $round was not saved"
     sleep 0.3
 done
-e2e_screenshot cleared >/dev/null
+e2e_settled_screenshot cleared >/dev/null
 tasks="$XDG_DATA_HOME/evolution/tasks/system/tasks.ics"
 for _ in $(seq 100); do
     [ "$(grep -c "^PERCENT-COMPLETE:100" "$tasks")" -ge 2 ] && break

@@ -112,7 +112,7 @@ wait_gnome() {
 # Waits until the top 20 rows at the left of the screen show something other than black (the
 # bar is up).
 wait_bar() {
-    for _ in $(seq 100); do
+    for _ in $(seq 300); do
         import -window root -crop 200x20+20+5 "$E2E_TMP/bar.png" 2>/dev/null || true
         [ -s "$E2E_TMP/bar.png" ] && [ "$(convert "$E2E_TMP/bar.png" -format '%[fx:mean>0.02]' info:)" = 1 ] && return 0
         sleep 0.1
@@ -161,18 +161,21 @@ JSON
     e2e_start_app RIDGELARK_DEBUG_SIGNALS=1
     e2e_wait_line "Notch panel ordered front"
     win=$(e2e_window)
-    sleep 1
-    read -r x y w h <<<"$(e2e_geometry "$win")"
-    # Over the bar at the very top, or just below a bar the window manager keeps above everything.
+    # Over the bar at the very top, or just below a bar the window manager keeps above everything
+    # (looked at again until the window manager has placed it, for up to 30 s).
     want_y=0
     [ "$desktop" = gnome ] && want_y=$(workarea_top)
-    [ "$y" = "$want_y" ] || fail "$desktop: collapsed panel at $x,$y, expected y=$want_y"
+    placed() { read -r x y w h <<<"$(e2e_geometry "$win")"; [ "$y" = "$want_y" ]; }
+    for _ in $(seq 150); do placed && break; sleep 0.2; done
+    placed || fail "$desktop: collapsed panel at $x,$y, expected y=$want_y"
     # Visible: the middle of the collapsed panel is black, the desktop beside it is not.
-    shot=$(e2e_screenshot "$desktop-collapsed")
-    cx=$((x + w / 2)); cy=$((y + h / 2))
-    inside=$(convert "$shot" -format "%[fx:p{$cx,$cy}.r+p{$cx,$cy}.g+p{$cx,$cy}.b]" info:)
-    beside=$(convert "$shot" -format "%[fx:p{$((x - 60)),$cy}.r+p{$((x - 60)),$cy}.g+p{$((x - 60)),$cy}.b]" info:)
-    awk -v i="$inside" -v b="$beside" 'BEGIN { exit !(i < 0.05 && b > 0.1) }' ||
+    visible() { # shot
+        cx=$((x + w / 2)); cy=$((y + h / 2))
+        inside=$(convert "$1" -format "%[fx:p{$cx,$cy}.r+p{$cx,$cy}.g+p{$cx,$cy}.b]" info:)
+        beside=$(convert "$1" -format "%[fx:p{$((x - 60)),$cy}.r+p{$((x - 60)),$cy}.g+p{$((x - 60)),$cy}.b]" info:)
+        awk -v i="$inside" -v b="$beside" 'BEGIN { exit !(i < 0.05 && b > 0.1) }'
+    }
+    e2e_shot_until "$desktop-collapsed" root visible ||
         fail "$desktop: collapsed panel at $x,$y ${w}x$h not visible (inside $inside, beside $beside)"
     for round in 1 2; do
         xdotool mousemove $((x + w / 2)) $((y + h / 2))

@@ -17,15 +17,15 @@ grid="$XDG_DATA_HOME/Ridgelark/grid.json"
 
 # Centre of a grid cell on screen: the grid starts 16 points right of the panel and 8 below the notch.
 cell() { echo "$((692 + 16 + 86 * $1 + 37)) $((32 + 8 + 86 * $2 + 37))"; }
-drag() { # from-col from-row to-col to-row [screenshot-name]
+drag() { # from-col from-row to-col to-row [screenshot-name check...]
     read -r x0 y0 <<<"$(cell "$1" "$2")"; read -r x1 y1 <<<"$(cell "$3" "$4")"
     xdotool mousemove "$x0" "$y0"; sleep 0.2
     xdotool mousedown 1; sleep 0.2
     for i in 1 2 3 4 5 6 7 8; do
         xdotool mousemove $((x0 + (x1 - x0) * i / 8)) $((y0 + (y1 - y0) * i / 8)); sleep 0.08
     done
-    sleep 0.3
-    [ -z "${5:-}" ] || e2e_screenshot "$5" >/dev/null
+    # With a name, the picture is taken again (still dragging) until the check passes on it.
+    [ -z "${5:-}" ] || e2e_shot_until "$5" root "${@:6}" || true
     xdotool mouseup 1; sleep 0.5
 }
 
@@ -40,8 +40,9 @@ sys.exit(0 if (b["col"], b["row"]) == (1, 1) else 1)
 PY
 before=$(cat "$grid")
 # Onto the clock tile's cells: red highlight, nothing moves.
-drag 1 1 0 0 blocked
+red() { convert "$1" -crop 172x74+708+40 -fx '(r>0.5 && g<0.4 && b<0.4)?1:0' -format '%[fx:mean]' info:; }
+highlighted() { python3 -c "import sys; sys.exit(0 if float('$(red "$1")') > 0.002 else 1)"; }
+drag 1 1 0 0 blocked highlighted
 [ "$(cat "$grid")" = "$before" ] || fail "a blocked drop changed the layout"
-red=$(convert "$E2E_SHOTS/blocked.png" -crop 172x74+708+40 -fx '(r>0.5 && g<0.4 && b<0.4)?1:0' -format '%[fx:mean]' info:)
-python3 -c "import sys; sys.exit(0 if float('$red') > 0.002 else 1)" || fail "no red highlight over the blocked cells ($red)"
+highlighted "$E2E_SHOTS/blocked.png" || fail "no red highlight over the blocked cells ($(red "$E2E_SHOTS/blocked.png"))"
 echo "grid drag: ok"

@@ -66,14 +66,17 @@ start
 wait_requests 1 "/api/v3/simple/price?ids=bitcoin,ethereum,solana&vs_currencies=usd&include_24hr_change=true"
 wait_requests 1 "/v8/finance/chart/NVDA?range=1d&interval=1d"
 wait_requests 1 "/v1/latest?from=EUR&to=USD,GBP,CHF"
-sleep 0.8
-e2e_screenshot loaded >/dev/null
-# AAPL rises and MSFT falls; bitcoin rises and ethereum falls.
-for tile in STOCKS CRYPTO; do
-    [ "$(near loaded "${!tile}" '#34C759')" -gt 10 ] || fail "no green change in the $tile tile"
-    [ "$(near loaded "${!tile}" '#FF3B30')" -gt 10 ] || fail "no red change in the $tile tile"
-done
-[ "$(near loaded "$CURRENCY" white)" -gt 60 ] || fail "no rates in the currency tile"
+# AAPL rises and MSFT falls; bitcoin rises and ethereum falls. The picture is taken again until
+# the answers are drawn.
+loaded() { # shot (the picture "loaded")
+    local tile
+    for tile in STOCKS CRYPTO; do
+        [ "$(near loaded "${!tile}" '#34C759')" -gt 10 ] || { echo "no green change in the $tile tile"; return 1; }
+        [ "$(near loaded "${!tile}" '#FF3B30')" -gt 10 ] || { echo "no red change in the $tile tile"; return 1; }
+    done
+    [ "$(near loaded "$CURRENCY" white)" -gt 60 ] || { echo "no rates in the currency tile"; return 1; }
+}
+e2e_shot_until loaded root loaded >/dev/null || fail "$(loaded)"
 
 # The stocks editor: the slider button at the top right of the tile's content.
 EDIT_X=$((716 + 144 - 7)); EDIT_Y=$((48 + 7))

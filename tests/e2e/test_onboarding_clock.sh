@@ -9,24 +9,21 @@ e2e_window >/dev/null
 xdotool mousemove 960 150
 kill -USR1 "$E2E_APP_PID"
 e2e_wait_line "EXPANDED frame=(692,780 536x300)"
-sleep 0.6
-e2e_screenshot onboarding >/dev/null
+e2e_settled_screenshot onboarding >/dev/null
 # "Skip" sits at the bottom left of the first step.
 xdotool mousemove 738 249 click 1
-sleep 0.5
-grep -A2 '"ridgelark.onboardingCompleted"' "$XDG_CONFIG_HOME/Ridgelark/defaults.json" | grep -q '"bool": true' \
-    || fail "onboarding not stored as completed"
+completed() { grep -A2 '"ridgelark.onboardingCompleted"' "$XDG_CONFIG_HOME/Ridgelark/defaults.json" 2>/dev/null | grep -q '"bool": true'; }
+for _ in $(seq 150); do completed && break; sleep 0.1; done
+completed || fail "onboarding not stored as completed"
 xdotool mousemove 10 700
 e2e_wait_line "COLLAPSED frame=(860,1048 200x32)"
 xdotool mousemove 960 150
 kill -USR1 "$E2E_APP_PID"
 e2e_wait_line "EXPANDED frame=(692,722 536x358)"
-sleep 0.5
-# The clock tile (row 0, columns 0-1) shows the seconds advancing.
-e2e_screenshot tick1 >/dev/null
-sleep 1.1
-e2e_screenshot tick2 >/dev/null
-a=$(convert "$E2E_SHOTS/tick1.png" -crop 156x70+710+42 +repage -format '%#' info:)
-b=$(convert "$E2E_SHOTS/tick2.png" -crop 156x70+710+42 +repage -format '%#' info:)
-[ "$a" != "$b" ] || fail "the clock tile did not change within a second"
+# The clock tile (row 0, columns 0-1) shows the seconds advancing: once the expanded panel has
+# settled, the tile changes again.
+clock() { convert "$1" -crop 156x70+710+42 +repage -format '%#' info:; }
+a=$(clock "$(e2e_settled_screenshot tick1)")
+advanced() { [ "$(clock "$1")" != "$a" ]; }
+e2e_shot_until tick2 root advanced || fail "the clock tile did not change"
 echo "onboarding and clock: ok"

@@ -18,16 +18,15 @@ import sys
 d = sys.stdin.buffer.read()
 print(sum(1 for i in range(0, len(d), 3) if max(d[i:i+3]) > 110 or max(d[i:i+3]) - min(d[i:i+3]) > 60))'
 }
+both_marked() { # shot: the tiles in columns 4 and 5 both show something
+    [ "$(marks "$1" 4)" -ge 40 ] && [ "$(marks "$1" 5)" -ge 40 ]
+}
 for round in 1 2; do
     xdotool mousemove 960 150
     kill -USR1 "$E2E_APP_PID"
     e2e_wait_line "EXPANDED frame=(692,722 536x358)"
-    sleep 2
-    shot=$(e2e_screenshot "tiles$round")
-    for col in 4 5; do
-        n=$(marks "$shot" $col)
-        [ "$n" -ge 40 ] || fail "round $round: the tile in column $col is empty ($n marked pixels)"
-    done
+    e2e_shot_until "tiles$round" root both_marked ||
+        fail "round $round: a tile is empty ($(marks "$E2E_SHOTS/tiles$round.png" 4) and $(marks "$E2E_SHOTS/tiles$round.png" 5) marked pixels)"
     kill -USR2 "$E2E_APP_PID"
     e2e_wait_line "COLLAPSED"
     : >"$E2E_STDERR"

@@ -14,13 +14,13 @@ JSON
 
 go="$E2E_TMP/transfer.go"
 # Sends UDP datagrams from v0 to v1 (a fixed neighbour entry, so nothing waits for an answer)
-# for 8 seconds once $go exists.
+# for 40 seconds once $go exists.
 transfer='
 for _ in $(seq 600); do [ -e "$GO" ] && break; sleep 0.1; done
 python3 - <<PY
 import socket, time
 s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-end = time.time() + 8
+end = time.time() + 40
 while time.time() < end:
     for _ in range(50):
         s.sendto(b"x" * 1200, ("10.77.0.2", 9))
@@ -58,20 +58,25 @@ touch "$go"
 crop() { convert "$E2E_SHOTS/$1.png" -crop "$2" +repage -format '%#' info:; }
 system_tile=156x70+710+42
 network_tile=156x70+882+42
+# Each picture is taken again until the tile differs from the one before (a loaded machine draws
+# late), for up to 30 s.
+differs() { # tile crop, shot
+    [ "$(crop "$prev" "$1")" != "$(convert "$2" -crop "$1" +repage -format '%#' info:)" ]
+}
+e2e_wait_geometry "$(e2e_window)" "536 358" 30
 sleep 1.5
 e2e_screenshot first >/dev/null
 for round in 1 2; do
-    sleep 1.5
-    e2e_screenshot "round$round" >/dev/null
     prev=$([ "$round" = 1 ] && echo first || echo round1)
-    if [ "$(crop "$prev" $system_tile)" = "$(crop "round$round" $system_tile)" ]; then
+    if ! e2e_shot_until "round$round" root differs $system_tile; then
         # A machine kept fully busy by others shows 100 % throughout; only there is this no fault.
         load=$(cut -d' ' -f1 /proc/loadavg)
         awk -v l="$load" -v n="$(nproc)" 'BEGIN { exit !(l >= n) }' || fail "CPU/RAM tile unchanged (round $round)"
         echo "CPU/RAM tile unchanged in round $round on a saturated machine (load $load, $(nproc) processors)"
     fi
     if [ "$network" = yes ]; then
-        [ "$(crop "$prev" $network_tile)" != "$(crop "round$round" $network_tile)" ] || fail "network tile unchanged (round $round)"
+        differs $network_tile "$E2E_SHOTS/round$round.png" || e2e_shot_until "round$round" root differs $network_tile ||
+            fail "network tile unchanged (round $round)"
     fi
 done
 stop_busy

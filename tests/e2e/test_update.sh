@@ -80,9 +80,10 @@ xdotool mousemove 1196 16 click 1 # the gear at the header's right end
 sleep 0.6
 scroll_down() { for _ in $(seq 30); do xdotool mousemove 960 250 click 5; done; sleep 0.4; }
 scroll_down
-e2e_screenshot before >/dev/null
+e2e_settled_screenshot before >/dev/null
 CARD="464x60+724+470" # the card below its version row, at the bottom of the page
 crop() { convert "$E2E_SHOTS/$1.png" -crop "$CARD" +repage -format '%#' info:; }
+changed() { [ "$(crop before)" != "$(crop "$(basename "$1" .png)")" ]; } # shot
 
 requests() { grep -c "^/api/update$" "$LOG" || true; }
 for round in 1 2; do
@@ -90,9 +91,9 @@ for round in 1 2; do
     end=$((SECONDS + 10))
     while [ $SECONDS -lt $end ] && [ "$(requests)" -lt "$round" ]; do sleep 0.1; done
     [ "$(requests)" -eq "$round" ] || fail "round $round: $(requests) update requests"
-    sleep 0.6
-    e2e_screenshot "offer$round" >/dev/null
-    [ "$(crop before)" != "$(crop "offer$round")" ] || fail "round $round: the card did not change"
+    # Taken again until the card has changed and then settled (a loaded machine draws late).
+    e2e_shot_until "offer$round" root changed || fail "round $round: the card did not change"
+    e2e_settled_screenshot "offer$round" >/dev/null
 done
 [ "$(crop offer1)" = "$(crop offer2)" ] || fail "the second check shows another card"
 

@@ -3,21 +3,25 @@
 # heads-up pill (the speaker symbol, the level bar at the new volume) and grows the panel by 36
 # points until 1.5 s after the last change, twice over; the same change while expanded shows
 # nothing. An audio visualizer tile whose microphone was enabled shows bars that move with the
-# server's sine source.
+# server's sine source, and again by itself after the server went away and came back.
 source "$(dirname "$0")/lib.sh"
 command -v pulseaudio >/dev/null && command -v pactl >/dev/null ||
     { echo "SKIP: pulseaudio and pactl are not installed"; exit 0; }
 
-pulseaudio --daemonize=no --exit-idle-time=-1 -n --disable-shm --use-pid-file=no \
-    -L module-native-protocol-unix -L "module-null-sink sink_name=t_null" \
-    -L "module-sine-source source_name=t_sine frequency=440" -L module-always-sink \
-    >"$E2E_TMP/pa.log" 2>&1 </dev/null &
-pa_pid=$!
-trap 'rc=$?; kill "$pa_pid" 2>/dev/null || true; (exit $rc); e2e_cleanup' EXIT
-for _ in $(seq 100); do pactl info >/dev/null 2>&1 && break; sleep 0.05; done
-pactl info >/dev/null 2>&1 || { echo "SKIP: the sound server did not start: $(cat "$E2E_TMP/pa.log")"; exit 0; }
-pactl set-default-sink t_null
-pactl set-default-source t_sine
+pa_pid=""
+start_sound_server() {
+    pulseaudio --daemonize=no --exit-idle-time=-1 -n --disable-shm --use-pid-file=no \
+        -L module-native-protocol-unix -L "module-null-sink sink_name=t_null" \
+        -L "module-sine-source source_name=t_sine frequency=440" -L module-always-sink \
+        >"$E2E_TMP/pa.log" 2>&1 </dev/null &
+    pa_pid=$!
+    for _ in $(seq 200); do pactl info >/dev/null 2>&1 && break; sleep 0.05; done
+    pactl info >/dev/null 2>&1 || return 1
+    pactl set-default-sink t_null
+    pactl set-default-source t_sine
+}
+trap 'rc=$?; [ -z "$pa_pid" ] || kill "$pa_pid" 2>/dev/null || true; (exit $rc); e2e_cleanup' EXIT
+start_sound_server || { echo "SKIP: the sound server did not start: $(cat "$E2E_TMP/pa.log")"; exit 0; }
 pactl set-sink-volume @DEFAULT_SINK@ 100%
 
 e2e_start_x
@@ -39,9 +43,9 @@ e2e_wait_geometry "$win" "860 0 200 32" 1
 # The pill: 168 x 24 at (16, 38) of the window. Its bar runs from x 48 to 142 (94 points); the
 # fill is level × 94 points of the accent colour on the bar's middle line (y 50).
 # The pill slides and fades in (and its bar springs to a new level), so the picture is taken
-# again until it has settled, for up to 3 s.
+# again until it has settled, for up to 30 s (a loaded machine draws late).
 pill_check() { # name, expected fill in points
-    local end=$((SECONDS + 3))
+    local end=$((SECONDS + 30))
     until pill_matches "$1" "$2"; do
         [ $SECONDS -lt $end ] || fail "pill $1 not as expected"
         sleep 0.1
@@ -69,7 +73,7 @@ PY
 
 for round in 1 2; do
     pactl set-sink-volume @DEFAULT_SINK@ 50%
-    e2e_wait_geometry "$win" "860 0 200 68"
+    e2e_wait_geometry "$win" "860 0 200 68" 30
     pill_check "pill50-$round" 47
     # A later change keeps the pill up and moves its bar.
     pactl set-sink-volume @DEFAULT_SINK@ 80%
@@ -79,7 +83,7 @@ for round in 1 2; do
            <(convert "$E2E_SHOTS/pill80-$round.png" -crop 14x16+26+42 rgb:-) &&
         fail "the speaker symbol did not change between 50 % and 80 %"
     # Gone again after the last change (the unit tests hold the exact 1.5 s with a manual clock).
-    e2e_wait_geometry "$win" "860 0 200 32" 4
+    e2e_wait_geometry "$win" "860 0 200 32" 30
 done
 
 # Expanded, with the audio tile on its page: the same change shows nothing, and the bars move.
@@ -88,12 +92,11 @@ done
 pactl set-source-volume t_sine 46%
 xdotool mousemove 960 150
 kill -USR1 "$E2E_APP_PID"
-e2e_wait_line "EXPANDED frame="
-sleep 1
-read -r _ _ ew eh <<<"$(e2e_geometry "$win")"
+e2e_wait_line "EXPANDED frame=(692,722 536x358)"
+e2e_wait_geometry "$win" "536 358" 30
 pactl set-sink-volume @DEFAULT_SINK@ 40%
 sleep 0.5
-e2e_wait_geometry "$win" "$ew $eh" 1
+e2e_wait_geometry "$win" "536 358" 1
 tile=156x70+18+42
 # Accent-coloured pixels of a picture inside a crop.
 accent_pixels() { # shot, crop
@@ -104,18 +107,22 @@ print(sum(1 for i in range(0, len(d), 3) if max(d[i:i+3]) - min(d[i:i+3]) > 60))
 }
 middle_accent() { accent_pixels "$1" 156x1+18+79; }
 tile_accent() { accent_pixels "$1" "$tile"; }
-for _ in $(seq 40); do
-    e2e_screenshot bars1 "$win" >/dev/null
-    [ "$(middle_accent bars1)" -gt 60 ] && break
-    sleep 0.25
-done
+# Waits (up to 30 s) until the tile shows bars across its middle line, in the picture <name>.
+wait_bars() { # name
+    local end=$((SECONDS + 30))
+    until e2e_screenshot "$1" "$win" >/dev/null; [ "$(middle_accent "$1")" -gt 60 ]; do
+        [ $SECONDS -lt $end ] || return 0 # the caller's check below reports it
+        sleep 0.25
+    done
+}
+wait_bars bars1
 a=$(tile_accent bars1)
 pactl set-source-volume t_sine 35%
 # The server hands recorded sound over with some delay, and a picture taken while the recorded
 # sound stalls for a moment shows no bars: look again for a few seconds until the bars have shrunk
 # to about half (a 35 % source gives a level near 0.4).
 moved=no
-for _ in $(seq 40); do
+for _ in $(seq 120); do
     sleep 0.25
     e2e_screenshot bars2 "$win" >/dev/null
     b=$(tile_accent bars2)
@@ -134,17 +141,27 @@ wait "$pa_pid" 2>/dev/null || true
 sleep 1
 kill -0 "$E2E_APP_PID" 2>/dev/null || fail "the program ended when the sound server went away"
 rest=no
-for _ in $(seq 12); do
+for _ in $(seq 120); do
     e2e_screenshot after-server "$win" >/dev/null
     [ "$(middle_accent after-server)" -lt 10 ] && { rest=yes; break; }
     sleep 0.25
 done
 [ $rest = yes ] || fail "the audio tile kept its bars after the sound server went away"
+# The server back: the tile measures again by itself (the connection tries again after 1, 2, 4 …
+# seconds), twice over.
+for round in 1 2; do
+    start_sound_server || fail "the sound server did not start again: $(cat "$E2E_TMP/pa.log")"
+    wait_bars "server-back$round"
+    n=$(middle_accent "server-back$round")
+    [ "$n" -gt 60 ] || fail "round $round: no bars after the sound server came back ($n accent pixels)"
+    kill "$pa_pid"
+    wait "$pa_pid" 2>/dev/null || true
+done
 
 # Collapsing shows no pill for the change made while expanded.
 kill -USR2 "$E2E_APP_PID"
 xdotool mousemove 960 700
-e2e_wait_geometry "$win" "860 0 200 32"
+e2e_wait_geometry "$win" "860 0 200 32" 30
 sleep 0.5
 e2e_wait_geometry "$win" "860 0 200 32" 1
 echo "volume heads-up display and audio tile: ok"

@@ -69,8 +69,7 @@ collapse() {
 echo 500 >"$MODE" # the first answer fails: the tile shows no values yet
 expand
 wait_requests 1 "/v1/forecast?latitude=52.52&longitude=13.405&current="
-sleep 0.6
-e2e_screenshot failed >/dev/null
+e2e_settled_screenshot failed >/dev/null
 grep -qF "WeatherStore: load error: Wetterdienst antwortet mit HTTP 500" "$E2E_STDOUT" || fail "no load error line"
 # The request ran in the web helper: the program itself loads no network library it does not link.
 if ! ldd "$E2E_BIN" | grep -q libQt6Network; then
@@ -82,9 +81,10 @@ rm -f "$MODE" # the next appearance loads again (nothing was loaded) and gets th
 collapse
 expand
 wait_requests 2 "/v1/forecast?latitude=52.52&"
-sleep 0.6
-e2e_screenshot loaded >/dev/null
-[ "$(crop failed)" != "$(crop loaded)" ] || fail "the tile did not change after a good answer"
+# Pictures are taken again until they show what is checked (a loaded machine draws late).
+differs_from() { [ "$(crop "$1")" != "$(crop "$(basename "$2" .png)")" ]; } # reference name, shot
+same_as() { [ "$(crop "$1")" = "$(crop "$(basename "$2" .png)")" ]; }
+e2e_shot_until loaded root differs_from failed || fail "the tile did not change after a good answer"
 
 choose_berlin() { # <round>
     xdotool mousemove 962 79 click 1 # a tap on a wide tile opens the search
@@ -98,26 +98,27 @@ choose_berlin() { # <round>
     sleep 0.5
 }
 choose_berlin 1
-python3 - "$XDG_CONFIG_HOME/Ridgelark/defaults.json" <<'PY' || fail "the chosen place was not saved"
+saved_berlin() {
+    python3 - "$XDG_CONFIG_HOME/Ridgelark/defaults.json" <<'PY'
 import base64, json, sys
 entry = json.load(open(sys.argv[1]))["ridgelark.weather.place"]["data"]
 place = json.loads(base64.b64decode(entry))
 assert place["name"] == "Berlin" and place["region"] == "Land Berlin", place
 PY
+}
+for _ in $(seq 100); do saved_berlin 2>/dev/null && break; sleep 0.1; done
+saved_berlin || fail "the chosen place was not saved"
 wait_requests 1 "/v1/forecast?latitude=52.52437&longitude=13.41053&"
 choose_berlin 2 # reopened: the same search and choice work again
 wait_requests 2 "/v1/forecast?latitude=52.52437&longitude=13.41053&"
-sleep 0.6
-e2e_screenshot chosen >/dev/null
+e2e_settled_screenshot chosen >/dev/null
 
 # Errors and a vanished server keep the last good values.
 echo 500 >"$MODE"
 for round in 1 2; do
     collapse
     expand
-    sleep 0.6
-    e2e_screenshot "kept$round" >/dev/null
-    [ "$(crop chosen)" = "$(crop "kept$round")" ] || fail "the tile lost its values (round $round)"
+    e2e_shot_until "kept$round" root same_as chosen || fail "the tile lost its values (round $round)"
     kill "$SERVER_PID" 2>/dev/null || true
 done
 echo "weather tile and city search: ok"

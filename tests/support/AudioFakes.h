@@ -47,6 +47,7 @@ class FakeAudioCapture final : public AudioCapture {
 public:
     void send(const QList<float>& samples) { emit block(samples); }
     void fail() { emit failed(); }
+    void interrupt() { emit interrupted(); }
 };
 
 class FakeAudioInput final : public AudioInput {

@@ -1,4 +1,4 @@
-#include "Platform/AudioInput.h"
+#include "Platform/CaptureBackend.h"
 #include "Platform/WebClient.h"
 #include "support/TestEnvironment.h"
 
@@ -14,8 +14,12 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     WebClient::setHelperPath(QStringLiteral(RIDGELARK_FETCH_HELPER));
     const int status = RUN_ALL_TESTS();
-    // See app/main.cpp: a loaded audio backend must not see the static teardown.
-    if (AudioInput::backendLoaded()) {
+    if (status != 0 && GTEST_FLAG_GET(shuffle)) {
+        const int seed = ::testing::UnitTest::GetInstance()->random_seed();
+        std::printf("The tests ran in the order of seed %d: --gtest_shuffle --gtest_random_seed=%d repeats it.\n", seed, seed);
+    }
+    // See app/main.cpp: a loaded multimedia backend must not see the static teardown.
+    if (CaptureBackend::moduleLoaded()) {
         std::fflush(stdout);
         std::fflush(stderr);
         ::_exit(status);

@@ -28,7 +28,8 @@ TEST(NotchHUDView, IconAndPercentageFollowKindAndLevel)
         {HUDType::volume(0.999), "speaker.wave.3.fill", "99%"},
         {HUDType::volume(1), "speaker.wave.3.fill", "100%"},
         {HUDType::brightness(0), "sun.max.fill", "0%"},
-        {HUDType::brightness(0.57), "sun.max.fill", "56%"}, // 0.57 × 100 lies just below 57
+        {HUDType::brightness(0.57), "sun.max.fill", "57%"}, // 0.57 × 100 lies a hair below 57
+        {HUDType::volume(0.9999), "speaker.wave.3.fill", "99%"},
         // Outside 0…1 the level is limited; a level that is not a number counts as 0.
         {HUDType::volume(1.7), "speaker.wave.3.fill", "100%"},
         {HUDType::volume(-0.2), "speaker.slash.fill", "0%"},
@@ -39,6 +40,9 @@ TEST(NotchHUDView, IconAndPercentageFollowKindAndLevel)
         EXPECT_EQ(NotchHUDView::iconName(c.type), QString::fromLatin1(c.icon));
         EXPECT_EQ(NotchHUDView::percentText(c.type.level), QString::fromLatin1(c.percent));
     }
+    // Every whole percent, as the volume source hands it over (single precision), reads as itself.
+    for (int percent = 0; percent <= 100; ++percent)
+        EXPECT_EQ(NotchHUDView::percentText(float(percent) / 100.0f), QString::number(percent) + '%');
 }
 
 TEST(NotchHUDView, BarFillNeverNarrowerThanAStub)

@@ -61,8 +61,17 @@ TEST(SoundServerTest, VolumeOfTheDefaultOutputAndOnlyWhenItChanges)
     // A new default output with another volume is a change.
     ASSERT_TRUE(server.ctl({"set-default-sink", "phones"}));
     ASSERT_TRUE(f.waitFor(3));
-    EXPECT_NEAR(f.readings.last().volume, 0.35f, 0.001f);
+    EXPECT_EQ(f.readings.last().volume, 0.35f);
     EXPECT_FALSE(f.readings.last().initial);
+
+    // The server keeps a volume in 65536ths: read back, it is the whole percent that was set.
+    for (int percent : {70, 57, 33, 29}) {
+        ASSERT_TRUE(server.ctl({"set-sink-volume", "@DEFAULT_SINK@", QString::number(percent) + "%"}));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return f.readings.last().volume != 0.35f; }, 3000));
+        EXPECT_EQ(f.readings.last().volume, float(percent) / 100.0f) << percent;
+        ASSERT_TRUE(server.ctl({"set-sink-volume", "@DEFAULT_SINK@", "35%"}));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return f.readings.last().volume == 0.35f; }, 3000));
+    }
 }
 
 TEST(SoundServerTest, MuteAndVolumeShareOneConnectionThatComesBackAfterTheServer)

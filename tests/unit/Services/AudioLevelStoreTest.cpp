@@ -140,3 +140,33 @@ TEST(AudioLevelStoreTest, AFailedOpenIsDeniedUntilTheNextTapWhichTriesAFreshDevi
     EXPECT_EQ(f.input->starts, 3);
     f.store->stop(&f.a);
 }
+
+TEST(AudioLevelStoreTest, TheSoundServerGoingAwayRestsTheTileUntilItIsBack)
+{
+    StoreFixture f;
+    f.defaults.defaults().setBool(AudioLevelStore::kConsentKey, true);
+    f.store->startIfAuthorized(&f.a);
+    f.input->capture->send(constant(0.05f));
+    ASSERT_TRUE(f.store->running());
+
+    f.input->capture->interrupt();
+    EXPECT_FALSE(f.store->running());
+    EXPECT_TRUE(f.store->authorized()); // not a refusal: nothing for the user to do
+    EXPECT_EQ(f.store->levels(), QList<double>(14, 0.0));
+    // The capture waits for the server; asking again opens nothing more.
+    ASSERT_TRUE(f.input->capture);
+    f.store->requestAndStart();
+    f.store->startIfAuthorized(&f.b);
+    EXPECT_EQ(f.input->starts, 1);
+
+    // The server back: the same capture's blocks measure again.
+    f.input->capture->send(constant(0.05f));
+    EXPECT_TRUE(f.store->running());
+    EXPECT_NEAR(f.store->levels().last(), 0.7, 1e-5);
+
+    // The tiles leaving release a capture that waits, too.
+    f.input->capture->interrupt();
+    f.store->stop(&f.a);
+    f.store->stop(&f.b);
+    EXPECT_FALSE(f.input->capture);
+}
