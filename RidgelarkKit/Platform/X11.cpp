@@ -290,6 +290,10 @@ public:
         selectMore(c, root_, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY);
         selectMore(c, own_, XCB_EVENT_MASK_VISIBILITY_CHANGE);
         xcb_flush(c);
+        for (const char* name : {"_NET_ACTIVE_WINDOW", "_NET_RESTACK_WINDOW", "_NET_WM_STATE", "_NET_MOVERESIZE_WINDOW",
+                                 "_NET_WM_MOVERESIZE", "_NET_CLOSE_WINDOW", "_NET_WM_DESKTOP", "_NET_CURRENT_DESKTOP",
+                                 "_NET_REQUEST_FRAME_EXTENTS", "_NET_SHOWING_DESKTOP", "WM_CHANGE_STATE"})
+            managerRequests_.push_back(atom(c, name));
     }
 
 protected:
@@ -324,6 +328,12 @@ protected:
         case XCB_GRAVITY_NOTIFY: return reinterpret_cast<xcb_gravity_notify_event_t*>(ev)->event == root_;
         case XCB_CIRCULATE_NOTIFY: return reinterpret_cast<xcb_circulate_notify_event_t*>(ev)->event == root_;
         case XCB_CREATE_NOTIFY: return reinterpret_cast<xcb_create_notify_event_t*>(ev)->parent == root_;
+        case XCB_CLIENT_MESSAGE: {
+            // Requests to the window manager, sent to the root for its substructure, reach us
+            // too now (ours and other programs'); they are not addressed to the toolkit.
+            const xcb_atom_t t = reinterpret_cast<xcb_client_message_event_t*>(ev)->type;
+            return std::find(managerRequests_.begin(), managerRequests_.end(), t) != managerRequests_.end();
+        }
         default: return false;
         }
     }
@@ -412,6 +422,7 @@ private:
     std::function<void()> onCovered_;
     xcb_window_t root_ = XCB_WINDOW_NONE;
     xcb_window_t own_ = XCB_WINDOW_NONE;
+    std::vector<xcb_atom_t> managerRequests_;
     bool queued_ = false;
     std::vector<xcb_window_t> reported_;
 };

@@ -238,6 +238,7 @@ JSON
             fail "$desktop: hover $round after a click on the bar did not expand the panel (window at $x,$y)"
         }
         e2e_wait_geometry "$win" "536 358"
+        e2e_screenshot "$desktop-expanded-$round" >/dev/null
         # Inside the lower part of the expanded panel it stays open.
         read -r ex ey ew eh <<<"$(e2e_geometry "$win")"
         xdotool mousemove $((ex + ew / 2)) $((ey + eh - 30)); sleep 0.8
