@@ -14,7 +14,7 @@ PKGS=(
   fonts-inter fonts-jetbrains-mono fonts-noto-core fonts-quicksand fonts-noto-color-emoji
   fonts-material-design-icons-iconfont
   qt6-qpa-plugins
-  openbox tint2 xfwm4 xfce4-panel xfconf kwin-x11 x11-xserver-utils
+  openbox tint2 xfwm4 xfce4-panel xfconf kwin-x11 x11-xserver-utils zenity
   gnome-shell mutter libglib2.0-bin dconf-gsettings-backend dconf-service
   libglib2.0-dev libfontconfig-dev adwaita-icon-theme gsettings-desktop-schemas
 )

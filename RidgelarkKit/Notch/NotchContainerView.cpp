@@ -1,6 +1,7 @@
 #include "Notch/NotchContainerView.h"
 
 #include "Notch/NotchShape.h"
+#include "Platform/X11.h"
 
 #include <QInputDevice>
 #include <QPainterPath>
@@ -70,6 +71,14 @@ void NotchContainerView::moveEvent(QMoveEvent* event)
     updateMask();
 }
 
+void NotchContainerView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // The shape may have been made before the window existed on the display.
+    if (!mask_.isEmpty())
+        X11::setBlurBehind(window(), mask_);
+}
+
 void NotchContainerView::setShownRect(const QRect& shown)
 {
     if (shown == shown_)
@@ -91,4 +100,6 @@ void NotchContainerView::updateMask()
         w->setMask(region);
     else
         setMask(region);
+    // The compositor, where it can, blurs what lies behind the shape; the glass is tinted over it.
+    X11::setBlurBehind(w ? w : this, region);
 }

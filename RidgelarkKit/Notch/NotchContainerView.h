@@ -4,7 +4,8 @@
 #include <QWidget>
 
 // The panel's content: reports pointer entry and exit and trackpad swipes, and clips the window
-// to the notch outline (square top corners, rounded bottom corners).
+// to the notch outline (square top corners, rounded bottom corners), over which the compositor
+// blurs where it offers to.
 class NotchContainerView : public QWidget {
     Q_OBJECT
 public:
@@ -32,6 +33,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     // The window's shape follows the view when the view moves inside the window as well.
     void moveEvent(QMoveEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     SwipeTracker swipes_;

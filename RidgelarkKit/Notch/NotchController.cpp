@@ -5,6 +5,7 @@
 #include "Notch/NotchContainerView.h"
 #include "Notch/NotchContentView.h"
 #include "Notch/NotchPanel.h"
+#include "Platform/KeyboardFocus.h"
 #include "Platform/Log.h"
 #include "Platform/Pointer.h"
 #include "Platform/Scheduler.h"
@@ -374,17 +375,28 @@ void NotchController::setExpanded(bool expanded)
         return;
     }
     currentScreen_ = screen;
+    // The clock runs before the content is built: its tiles take their first state (and the
+    // picture that comes in with the body) from the current time, not the last collapse's.
+    if (expanded) {
+        stores_.ticker->setActive(true);
+        KeyboardFocus::noteForeignWindow();
+    }
     stores_.viewModel->setExpanded(expanded);
     if (expanded) {
         startHoverWatch();
     } else {
         stopHoverWatch();
         collapseWork_.reset();
+        stores_.ticker->setActive(false);
+        // The closed panel takes no typing: the keys go back where they went before it opened.
+        KeyboardFocus::giveBack();
     }
-    stores_.ticker->setActive(expanded);
     updateHistorySampling();
     const QRectF f = frame(expanded, *screen);
     setPanelFrame(f, kExpandMotion);
+    // Opened from the tray menu, the panel may lie under a bar clicked since: it grows on top.
+    if (expanded)
+        panel_->raiseAboveOthers();
     trace(QStringLiteral("%1 frame=%2").arg(expanded ? QStringLiteral("EXPANDED") : QStringLiteral("COLLAPSED"), rectString(f)));
 }
 

@@ -149,7 +149,22 @@ bool NotchHeaderView::event(QEvent* e)
 
 void NotchHeaderView::mousePressEvent(QMouseEvent* e)
 {
-    e->accept();
+    // Only the page dots and the add-page button are controls here; a press anywhere else in the
+    // band goes on to the panel's background, so that a tap there closes the panel as it does
+    // everywhere else on the body.
+    if (e->button() == Qt::LeftButton && hitsControl(e->position()))
+        e->accept();
+    else
+        e->ignore();
+}
+
+bool NotchHeaderView::hitsControl(const QPointF& at) const
+{
+    const LeftLayout l = leftLayout();
+    for (const QRectF& dot : l.pageDots)
+        if (dot.adjusted(-2, -6, 2, 6).contains(at))
+            return true;
+    return l.addPage.contains(at);
 }
 
 void NotchHeaderView::mouseReleaseEvent(QMouseEvent* e)
@@ -168,5 +183,5 @@ void NotchHeaderView::mouseReleaseEvent(QMouseEvent* e)
         env_.viewModel->setCurrentPage(page);
         return;
     }
-    e->ignore(); // the rest of the band is the panel's background
+    e->ignore(); // pressed on a control, released off it: nothing
 }

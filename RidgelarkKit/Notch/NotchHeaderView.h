@@ -45,6 +45,8 @@ protected:
 
 private:
     LeftLayout layoutAt(bool settled) const;
+    // Whether a press at `at` lands on a page dot or the add-page button.
+    bool hitsControl(const QPointF& at) const;
     // How much of the current page's look dot `i` has (1 current, 0 other; between while moving).
     double dotWeight(int i, bool settled) const;
 

@@ -10,7 +10,8 @@
 #include <algorithm>
 
 NotchPanel::NotchPanel(QWidget* parent)
-    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::NoDropShadowWindowHint)
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::NoDropShadowWindowHint |
+                          Qt::WindowDoesNotAcceptFocus)
 {
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_TranslucentBackground);
@@ -124,6 +125,19 @@ void NotchPanel::orderFront()
     winId();
     X11::makeStickyAboveSkipTaskbar(this);
     show();
-    if (QGuiApplication::platformName() != QLatin1String("offscreen"))
-        raise();
+    if (!watchingCovers_) {
+        // A click on another dock (a taskbar in the same layer) restacks it over the panel:
+        // the panel goes back on top, where its collapsed shape can be reached.
+        watchingCovers_ = true;
+        X11::watchCovering(this, [this] { raiseAboveOthers(); });
+    }
+    raiseAboveOthers();
+}
+
+void NotchPanel::raiseAboveOthers()
+{
+    if (!isVisible() || QGuiApplication::platformName() == QLatin1String("offscreen"))
+        return;
+    raise();
+    X11::restackAbove(this);
 }

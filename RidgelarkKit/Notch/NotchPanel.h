@@ -19,7 +19,8 @@ struct PanelMotion {
 };
 
 // The borderless window over the notch: always on top, on every desktop, outside the taskbar and
-// pager, and it does not take activation when shown. Frames are set and read in global
+// pager, and it takes activation neither when shown nor from a click: only a text field asks for
+// the keyboard (KeyboardFocus). Frames are set and read in global
 // coordinates (y up); the conversion to the X window happens here.
 //
 // A moving frame does not resize the X window on every step: the window takes the union of the
@@ -50,8 +51,11 @@ public:
     QRect shownRect() const;
     QRect targetRect() const;
 
-    // Shows the panel above other windows without activating it.
+    // Shows the panel above other windows without activating it, and keeps it there: another
+    // window restacked over it sends it back on top.
     void orderFront();
+    // Puts the shown panel above the other windows of its layer (docks and bars included).
+    void raiseAboveOthers();
 
 signals:
     // The window manager placed the window somewhere other than where it was asked to be.
@@ -76,4 +80,5 @@ private:
     QPointer<QWidget> content_;
     QRect requestedQt_{0, 0, 200, 32};
     QPoint displacement_;
+    bool watchingCovers_ = false;
 };

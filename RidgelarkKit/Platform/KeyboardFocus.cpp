@@ -115,6 +115,7 @@ bool isOurs(xcb_window_t window)
 struct State {
     std::vector<QPointer<QWidget>> holders;
     xcb_window_t previous = kNoWindow; // the foreign window that had the keyboard before
+    xcb_window_t noted = kNoWindow;    // the foreign window active when the panel opened
 };
 
 State& state()
@@ -137,7 +138,7 @@ void settle()
     State& s = state();
     if (!s.holders.empty())
         return;
-    const xcb_window_t previous = s.previous;
+    const xcb_window_t previous = s.previous != kNoWindow ? s.previous : s.noted;
     s.previous = kNoWindow;
     if (isOurs(inputFocus())) {
         // A dock that took the keyboard directly: the window manager still counts the other
@@ -220,9 +221,14 @@ void request(QWidget* control)
         s.previous = isOurs(before) ? kNoWindow : before;
     }
     QWidget* window = control->window();
-    window->activateWindow();
+    // A window that never takes the keyboard from the window manager (the panel) gets it
+    // straight from the server instead.
+    const bool refusesActivation = window->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus);
+    if (!refusesActivation)
+        window->activateWindow();
     window->raise();
-    if (const auto id = static_cast<xcb_window_t>(window->internalWinId()); isDock(id) && window->isVisible())
+    if (const auto id = static_cast<xcb_window_t>(window->internalWinId());
+        (refusesActivation || isDock(id)) && window->isVisible())
         focusDirectly(id);
     control->setFocus(Qt::MouseFocusReason);
 }
@@ -239,6 +245,17 @@ void release(QWidget* control)
     s.holders.erase(it);
     if (control->hasFocus())
         control->clearFocus();
+    settle();
+}
+
+void noteForeignWindow()
+{
+    const xcb_window_t active = activeWindow();
+    state().noted = isOurs(active) ? kNoWindow : active;
+}
+
+void giveBack()
+{
     settle();
 }
 

@@ -11,6 +11,12 @@ namespace KeyboardFocus {
 void request(QWidget* control);
 // Ends the request of `control` (a control that holds none is ignored).
 void release(QWidget* control);
+// Notes the window of another program that is active now: when no control noted one of its own,
+// the keyboard goes back to it. Called when the panel opens.
+void noteForeignWindow();
+// Once no control holds the keyboard: when one of our windows still has it (or is the active
+// window), gives it back to the window that had it before. Called when the panel closes.
+void giveBack();
 // Whether some control holds the keyboard now.
 bool isHeld();
 // For a text field: asks for the keyboard when the user clicks into it and releases it when the

@@ -6,6 +6,8 @@
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
 #include <QPointer>
+#include <QRect>
+#include <QRegion>
 #include <QWidget>
 #include <algorithm>
 #include <utility>
@@ -162,23 +164,38 @@ bool anyMouseButtonPressed()
 
 namespace {
 
-class DesktopSwitchFilter final : public QObject, public QAbstractNativeEventFilter {
+// A filter of the X events the toolkit reads, installed for as long as it lives.
+class XcbEventFilter : public QObject, public QAbstractNativeEventFilter {
 public:
-    DesktopSwitchFilter(xcb_atom_t atom, std::function<void()> onSwitch, QObject* context)
-        : QObject(context), atom_(atom), onSwitch_(std::move(onSwitch))
+    explicit XcbEventFilter(QObject* parent) : QObject(parent)
     {
         QCoreApplication::instance()->installNativeEventFilter(this);
     }
-    ~DesktopSwitchFilter() override
+    ~XcbEventFilter() override
     {
         if (QCoreApplication::instance())
             QCoreApplication::instance()->removeNativeEventFilter(this);
     }
     bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
     {
-        if (type != "xcb_generic_event_t")
-            return false;
-        auto* ev = static_cast<xcb_generic_event_t*>(message);
+        return type == "xcb_generic_event_t" && xcbEvent(static_cast<xcb_generic_event_t*>(message));
+    }
+
+protected:
+    // True keeps the event from the toolkit.
+    virtual bool xcbEvent(xcb_generic_event_t* event) = 0;
+};
+
+class DesktopSwitchFilter final : public XcbEventFilter {
+public:
+    DesktopSwitchFilter(xcb_atom_t atom, std::function<void()> onSwitch, QObject* context)
+        : XcbEventFilter(context), atom_(atom), onSwitch_(std::move(onSwitch))
+    {
+    }
+
+protected:
+    bool xcbEvent(xcb_generic_event_t* ev) override
+    {
         if ((ev->response_type & ~0x80) == XCB_PROPERTY_NOTIFY &&
             reinterpret_cast<xcb_property_notify_event_t*>(ev)->atom == atom_) {
             QPointer<DesktopSwitchFilter> self(this);
@@ -195,7 +212,229 @@ private:
     std::function<void()> onSwitch_;
 };
 
+// Adds `mask` to the events this client selects on `w`.
+void selectMore(xcb_connection_t* c, xcb_window_t w, uint32_t mask)
+{
+    if (auto* attrs = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr)) {
+        mask |= attrs->your_event_mask;
+        free(attrs);
+    }
+    xcb_change_window_attributes(c, w, XCB_CW_EVENT_MASK, &mask);
+}
+
 } // namespace
+
+void setBlurBehind(QWidget* window, const QRegion& region)
+{
+    xcb_connection_t* c = connection();
+    if (!c || !window || !window->internalWinId())
+        return;
+    const auto w = static_cast<xcb_window_t>(window->internalWinId());
+    const xcb_atom_t blur = atom(c, "_KDE_NET_WM_BLUR_BEHIND_REGION", /*onlyIfExists=*/true);
+    if (blur == XCB_ATOM_NONE)
+        return; // nobody named it: no compositor offers it, and no region was ever set
+    bool supported = false;
+    if (auto* reply = xcb_get_property_reply(c, askProperty(c, rootWindow(c), blur, 1), nullptr)) {
+        supported = reply->type != XCB_ATOM_NONE;
+        free(reply);
+    }
+    if (!supported || region.isEmpty()) {
+        // An empty list would ask for the whole window to be blurred.
+        xcb_delete_property(c, w, blur);
+        xcb_flush(c);
+        return;
+    }
+    const double scale = window->devicePixelRatioF();
+    std::vector<uint32_t> rects;
+    rects.reserve(static_cast<size_t>(region.rectCount()) * 4);
+    for (const QRect& r : region) {
+        const QRect px = QRectF(r.x() * scale, r.y() * scale, r.width() * scale, r.height() * scale).toAlignedRect();
+        rects.insert(rects.end(), {static_cast<uint32_t>(px.x()), static_cast<uint32_t>(px.y()),
+                                   static_cast<uint32_t>(px.width()), static_cast<uint32_t>(px.height())});
+    }
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, blur, XCB_ATOM_CARDINAL, 32, static_cast<uint32_t>(rects.size()),
+                        rects.data());
+    xcb_flush(c);
+}
+
+void restackAbove(QWidget* window)
+{
+    xcb_connection_t* c = connection();
+    if (!c || !window || !window->internalWinId())
+        return;
+    xcb_client_message_event_t event;
+    memset(&event, 0, sizeof event);
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = static_cast<xcb_window_t>(window->internalWinId());
+    event.type = atom(c, "_NET_RESTACK_WINDOW");
+    event.data.data32[0] = 2; // source: pager
+    event.data.data32[1] = XCB_WINDOW_NONE;
+    event.data.data32[2] = XCB_STACK_MODE_ABOVE;
+    xcb_send_event(c, 0, rootWindow(c), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&event));
+    xcb_flush(c);
+}
+
+namespace {
+
+class CoveringWatcher final : public XcbEventFilter {
+public:
+    CoveringWatcher(QWidget* window, std::function<void()> onCovered)
+        : XcbEventFilter(window), window_(window), onCovered_(std::move(onCovered))
+    {
+        xcb_connection_t* c = connection();
+        root_ = rootWindow(c);
+        own_ = static_cast<xcb_window_t>(window->winId());
+        // Restacks and maps of every top-level window, and the server's word on our own window.
+        selectMore(c, root_, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY);
+        selectMore(c, own_, XCB_EVENT_MASK_VISIBILITY_CHANGE);
+        xcb_flush(c);
+        for (const char* name : {"_NET_ACTIVE_WINDOW", "_NET_RESTACK_WINDOW", "_NET_WM_STATE", "_NET_MOVERESIZE_WINDOW",
+                                 "_NET_WM_MOVERESIZE", "_NET_CLOSE_WINDOW", "_NET_WM_DESKTOP", "_NET_CURRENT_DESKTOP",
+                                 "_NET_REQUEST_FRAME_EXTENTS", "_NET_SHOWING_DESKTOP", "WM_CHANGE_STATE"})
+            managerRequests_.push_back(atom(c, name));
+    }
+
+protected:
+    bool xcbEvent(xcb_generic_event_t* ev) override
+    {
+        switch (ev->response_type & ~0x80) {
+        case XCB_VISIBILITY_NOTIFY: {
+            auto* v = reinterpret_cast<xcb_visibility_notify_event_t*>(ev);
+            if (v->window == own_ && v->state != XCB_VISIBILITY_UNOBSCURED)
+                queueCheck();
+            return false;
+        }
+        // What the root reports about its children was selected here alone: the toolkit never
+        // asked for it, so it does not see it.
+        case XCB_CONFIGURE_NOTIFY: {
+            auto* e = reinterpret_cast<xcb_configure_notify_event_t*>(ev);
+            if (e->event != root_ || e->window == root_)
+                return false;
+            queueCheck();
+            return true;
+        }
+        case XCB_MAP_NOTIFY: {
+            auto* e = reinterpret_cast<xcb_map_notify_event_t*>(ev);
+            if (e->event != root_ || e->window == root_)
+                return false;
+            queueCheck();
+            return true;
+        }
+        case XCB_UNMAP_NOTIFY: return reinterpret_cast<xcb_unmap_notify_event_t*>(ev)->event == root_;
+        case XCB_DESTROY_NOTIFY: return reinterpret_cast<xcb_destroy_notify_event_t*>(ev)->event == root_;
+        case XCB_REPARENT_NOTIFY: return reinterpret_cast<xcb_reparent_notify_event_t*>(ev)->event == root_;
+        case XCB_GRAVITY_NOTIFY: return reinterpret_cast<xcb_gravity_notify_event_t*>(ev)->event == root_;
+        case XCB_CIRCULATE_NOTIFY: return reinterpret_cast<xcb_circulate_notify_event_t*>(ev)->event == root_;
+        case XCB_CREATE_NOTIFY: return reinterpret_cast<xcb_create_notify_event_t*>(ev)->parent == root_;
+        case XCB_CLIENT_MESSAGE: {
+            // Requests to the window manager, sent to the root for its substructure, reach us
+            // too now (ours and other programs'); they are not addressed to the toolkit.
+            const xcb_atom_t t = reinterpret_cast<xcb_client_message_event_t*>(ev)->type;
+            return std::find(managerRequests_.begin(), managerRequests_.end(), t) != managerRequests_.end();
+        }
+        default: return false;
+        }
+    }
+
+private:
+    // One look per turn of the loop, however many windows moved in it.
+    void queueCheck()
+    {
+        if (queued_)
+            return;
+        queued_ = true;
+        QMetaObject::invokeMethod(this, [this] {
+            queued_ = false;
+            check();
+        }, Qt::QueuedConnection);
+    }
+
+    void check()
+    {
+        if (!window_ || !window_->isVisible())
+            return;
+        std::vector<xcb_window_t> now = covering();
+        if (now.empty() || now == reported_) {
+            reported_ = std::move(now);
+            return;
+        }
+        reported_ = std::move(now);
+        if (onCovered_)
+            onCovered_();
+    }
+
+    // The viewable windows stacked above ours (or above the frame the window manager put it in)
+    // that overlap it; menus and tooltips (override-redirect) and input-only windows do not count.
+    std::vector<xcb_window_t> covering() const
+    {
+        std::vector<xcb_window_t> out;
+        xcb_connection_t* c = connection();
+        if (!c)
+            return out;
+        xcb_window_t top = own_;
+        for (int depth = 0; depth < 8; ++depth) {
+            auto* tree = xcb_query_tree_reply(c, xcb_query_tree(c, top), nullptr);
+            if (!tree)
+                return out;
+            const xcb_window_t parent = tree->parent;
+            free(tree);
+            if (parent == root_ || parent == XCB_WINDOW_NONE)
+                break;
+            top = parent;
+        }
+        auto* tree = xcb_query_tree_reply(c, xcb_query_tree(c, root_), nullptr);
+        if (!tree)
+            return out;
+        const xcb_window_t* children = xcb_query_tree_children(tree);
+        const int count = xcb_query_tree_children_length(tree);
+        const xcb_window_t* at = std::find(children, children + count, top);
+        std::vector<xcb_window_t> above(at == children + count ? children + count : at + 1, children + count);
+        free(tree);
+        if (above.empty())
+            return out;
+        auto* ours = xcb_get_geometry_reply(c, xcb_get_geometry(c, top), nullptr);
+        if (!ours)
+            return out;
+        const QRect own(ours->x, ours->y, ours->width + 2 * ours->border_width, ours->height + 2 * ours->border_width);
+        free(ours);
+        std::vector<std::pair<xcb_get_window_attributes_cookie_t, xcb_get_geometry_cookie_t>> asked;
+        asked.reserve(above.size());
+        for (const xcb_window_t w : above)
+            asked.emplace_back(xcb_get_window_attributes(c, w), xcb_get_geometry(c, w));
+        for (size_t i = 0; i < above.size(); ++i) {
+            auto* attrs = xcb_get_window_attributes_reply(c, asked[i].first, nullptr);
+            auto* geo = xcb_get_geometry_reply(c, asked[i].second, nullptr);
+            if (attrs && geo && attrs->map_state == XCB_MAP_STATE_VIEWABLE && !attrs->override_redirect &&
+                attrs->_class == XCB_WINDOW_CLASS_INPUT_OUTPUT &&
+                own.intersects(QRect(geo->x, geo->y, geo->width + 2 * geo->border_width,
+                                     geo->height + 2 * geo->border_width)))
+                out.push_back(above[i]);
+            free(attrs);
+            free(geo);
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+
+    QPointer<QWidget> window_;
+    std::function<void()> onCovered_;
+    xcb_window_t root_ = XCB_WINDOW_NONE;
+    xcb_window_t own_ = XCB_WINDOW_NONE;
+    std::vector<xcb_atom_t> managerRequests_;
+    bool queued_ = false;
+    std::vector<xcb_window_t> reported_;
+};
+
+} // namespace
+
+void watchCovering(QWidget* window, std::function<void()> onCovered)
+{
+    if (!connection() || !window)
+        return;
+    new CoveringWatcher(window, std::move(onCovered));
+}
 
 void watchDesktopSwitches(QObject* context, std::function<void()> onSwitch)
 {
@@ -203,16 +442,8 @@ void watchDesktopSwitches(QObject* context, std::function<void()> onSwitch)
     if (!c || !context)
         return;
     xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c));
-    for (; it.rem; xcb_screen_next(&it)) {
-        const xcb_window_t root = it.data->root;
-        // Add property changes to whatever this client already selects on the root window.
-        uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
-        if (auto* attrs = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, root), nullptr)) {
-            mask |= attrs->your_event_mask;
-            free(attrs);
-        }
-        xcb_change_window_attributes(c, root, XCB_CW_EVENT_MASK, &mask);
-    }
+    for (; it.rem; xcb_screen_next(&it))
+        selectMore(c, it.data->root, XCB_EVENT_MASK_PROPERTY_CHANGE);
     xcb_flush(c);
     new DesktopSwitchFilter(atom(c, "_NET_CURRENT_DESKTOP"), std::move(onSwitch), context);
 }

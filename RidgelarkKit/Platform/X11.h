@@ -4,6 +4,7 @@
 #include <functional>
 
 class QObject;
+class QRegion;
 class QWidget;
 struct xcb_connection_t;
 
@@ -30,6 +31,21 @@ bool topBarHeldByWindowManager();
 // Whether any pointer button is held down right now, also for presses in other programs' windows.
 // Falls back to Qt's knowledge of this program's buttons off X11.
 bool anyMouseButtonPressed();
+// Where the compositor announces that it blurs what lies behind a window (it names
+// _KDE_NET_WM_BLUR_BEHIND_REGION on the root window), asks it to blur behind `region` of the
+// top-level `window` (in the window's coordinates). Elsewhere, and for an empty region, the
+// window asks for no blur.
+void setBlurBehind(QWidget* window, const QRegion& region);
+// Asks the window manager to put the mapped top-level `window` above its siblings, as a pager
+// would (EWMH _NET_RESTACK_WINDOW; window managers honour it where they may refuse a program's
+// own restack request).
+void restackAbove(QWidget* window);
+// Calls `onCovered` (on the main thread) when another program's window comes to lie over part
+// of the shown top-level `window`: restacked or mapped above it (ConfigureNotify, MapNotify), or
+// reported by the server as obscuring it (VisibilityNotify). Windows the window manager keeps
+// above it no matter what (the same ones still there after the last call) are not reported
+// again. The watcher lives as long as `window`.
+void watchCovering(QWidget* window, std::function<void()> onCovered);
 // Calls `onSwitch` (on the main thread) whenever the current desktop changes. The watcher lives
 // as long as `context`.
 void watchDesktopSwitches(QObject* context, std::function<void()> onSwitch);

@@ -3,6 +3,10 @@
 # private X server and session bus. In each, the collapsed panel is visible against the desktop,
 # hovering the top centre expands it, leaving collapses it, and hovering again expands it again;
 # a task typed into the checklist tile's field is stored (the dock window takes the keyboard).
+# Each round starts with a click on the desktop's bar (which restacks a dock bar over the panel:
+# the panel must come back on top) and ends with keys typed into another program's window, which
+# had the keyboard before the panel opened and must have it again once the panel is closed. The
+# first round closes the panel by leaving it, the second by a tap on the header's free area.
 # The panel sits at the very top over the desktop's bar, except where the window manager draws a
 # bar of its own above every window (GNOME Shell): there it hangs from the bar's lower edge.
 # A desktop whose programs are not installed, or that does not start here, is skipped and named.
@@ -11,6 +15,8 @@ source "$(dirname "$0")/lib.sh"
 desktop_pids=()
 stop_desktop() {
     [ -n "$E2E_APP_PID" ] && kill "$E2E_APP_PID" 2>/dev/null || true
+    [ -n "$typing_pid" ] && kill "$typing_pid" 2>/dev/null || true
+    typing_pid=""
     for p in "${desktop_pids[@]}"; do kill "$p" 2>/dev/null || true; done
     [ -n "$E2E_X_PID" ] && kill "$E2E_X_PID" 2>/dev/null || true
     wait 2>/dev/null || true
@@ -122,6 +128,42 @@ wait_bar() {
 
 count() { grep -c "^$1 frame" "$E2E_STDERR" || true; }
 
+# Another program's window that takes typing: an entry dialog that prints what was typed into it
+# when Return is pressed. It is made the active window, as a user clicking into it would.
+typing_pid=""
+start_typing_target() {
+    : >"$E2E_TMP/typed"
+    zenity --entry --title "Typing target" --text "Type here" >"$E2E_TMP/typed" 2>/dev/null &
+    typing_pid=$!
+    local w=""
+    for _ in $(seq 100); do
+        w=$(xdotool search --onlyvisible --name '^Typing target$' 2>/dev/null | head -n1 || true)
+        [ -n "$w" ] && break
+        sleep 0.1
+    done
+    [ -n "$w" ] || fail "$desktop: the typing target's window did not come up"
+    xdotool windowactivate --sync "$w" 2>/dev/null || xdotool windowactivate "$w"
+    for _ in $(seq 50); do
+        [ "$(xdotool getactivewindow 2>/dev/null)" = "$w" ] && return 0
+        sleep 0.1
+    done
+    fail "$desktop: the typing target did not become the active window"
+}
+# Types `text` and Return where the keyboard is now; the typing target must have got them.
+expect_typed_into_target() {
+    local text="$1" shot="$2"
+    sleep 0.3
+    xdotool type --delay 20 "$text"
+    xdotool key Return
+    for _ in $(seq 50); do grep -qxF -- "$text" "$E2E_TMP/typed" && break; sleep 0.1; done
+    grep -qxF -- "$text" "$E2E_TMP/typed" || {
+        e2e_screenshot "$shot" >/dev/null
+        fail "$desktop: keys typed after the panel closed did not reach the other window (focus: $(xdotool getwindowfocus getwindowname 2>/dev/null))"
+    }
+    wait "$typing_pid" 2>/dev/null || true
+    typing_pid=""
+}
+
 defaults="$XDG_CONFIG_HOME/Ridgelark/defaults.json"
 # The stored checklist as its JSON text (the value is kept base64-encoded in the defaults).
 stored_tasks() {
@@ -177,11 +219,29 @@ JSON
     }
     e2e_shot_until "$desktop-collapsed" root visible ||
         fail "$desktop: collapsed panel at $x,$y ${w}x$h not visible (inside $inside, beside $beside)"
+    # Where the compositor announces blur behind windows (KDE's, with its blur effect on), the
+    # panel asks for it over its shape; elsewhere it asks for none.
+    if xprop -root _KDE_NET_WM_BLUR_BEHIND_REGION 2>/dev/null | grep -q ' = '; then
+        xprop -id "$win" _KDE_NET_WM_BLUR_BEHIND_REGION | grep -q ' = 0, 0, ' ||
+            fail "$desktop: the compositor offers blur, the panel asks for none"
+        echo "desktop $desktop: blur behind the panel"
+    else
+        ! xprop -id "$win" _KDE_NET_WM_BLUR_BEHIND_REGION | grep -q ' = ' ||
+            fail "$desktop: the panel asks for blur the compositor does not offer"
+    fi
     for round in 1 2; do
+        # A click on the bar's empty part, left of the panel.
+        xdotool mousemove 600 10 click 1
+        sleep 0.5
+        start_typing_target
         xdotool mousemove $((x + w / 2)) $((y + h / 2))
         for _ in $(seq 80); do [ "$(count EXPANDED)" -ge "$round" ] && break; sleep 0.05; done
-        [ "$(count EXPANDED)" -ge "$round" ] || fail "$desktop: hover $round did not expand the panel (window at $x,$y)"
+        [ "$(count EXPANDED)" -ge "$round" ] || {
+            e2e_screenshot "$desktop-bar-clicked-$round" >/dev/null
+            fail "$desktop: hover $round after a click on the bar did not expand the panel (window at $x,$y)"
+        }
         e2e_wait_geometry "$win" "536 358"
+        e2e_screenshot "$desktop-expanded-$round" >/dev/null
         # Inside the lower part of the expanded panel it stays open.
         read -r ex ey ew eh <<<"$(e2e_geometry "$win")"
         xdotool mousemove $((ex + ew / 2)) $((ey + eh - 30)); sleep 0.8
@@ -197,11 +257,17 @@ JSON
             e2e_screenshot "$desktop-typed-$round" >/dev/null
             fail "$desktop: typed task $round not stored: $(stored_tasks)"
         }
-        xdotool mousemove 300 600
+        if [ "$round" = 1 ]; then
+            xdotool mousemove 300 600
+        else
+            # The header's free area, between the page dots and the buttons, right of the notch.
+            xdotool mousemove $((ex + ew / 2 + 130)) $((ey + 16)) click 1
+        fi
         for _ in $(seq 80); do [ "$(count COLLAPSED)" -ge "$round" ] && break; sleep 0.05; done
         [ "$(count COLLAPSED)" -ge "$round" ] || fail "$desktop: leave $round did not collapse the panel"
         e2e_wait_geometry "$win" "200 32"
-        sleep 0.3
+        xdotool mousemove 300 600
+        expect_typed_into_target "$desktop keys $round" "$desktop-keys-$round"
     done
     echo "desktop $desktop: ok (panel at $x,$y, ${SECONDS}s into the run)"
     ran=$((ran + 1))

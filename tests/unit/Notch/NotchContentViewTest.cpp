@@ -21,6 +21,8 @@
 #include <QMouseEvent>
 #include <QMimeData>
 #include <QTemporaryDir>
+#include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -270,6 +272,42 @@ TEST_F(RootViewTest, OnlyAPressAndReleaseInOnePlaceIsATap)
     // A tap on the background is a close request.
     pressAndRelease({300, 300}, {300, 300});
     EXPECT_FALSE(controller->viewModel()->isExpanded());
+}
+
+// Clicks reach the panel through its window, as the pointer's do: the widget under the pointer
+// gets the press, and the one that took it gets the release.
+TEST_F(RootViewTest, ATapOnTheHeadersFreeAreaClosesThePinnedPanelAndItsControlsDoNot)
+{
+    struct Case {
+        const char* where;
+        std::function<QPoint(NotchHeaderView*)> at; // in the header's coordinates
+        bool closes;
+    };
+    const Case cases[] = {
+        {"the free band between the page dots and the buttons",
+         [](NotchHeaderView* h) { return QPoint(h->width() / 2, h->height() / 2); }, true},
+        {"the title", [](NotchHeaderView* h) { return h->leftLayout().title.center().toPoint(); }, true},
+        {"the band's top edge above the buttons", [](NotchHeaderView* h) { return QPoint(h->width() - 40, 1); }, true},
+        {"the page dot", [](NotchHeaderView* h) { return h->leftLayout().pageDots[0].center().toPoint(); }, false},
+    };
+    controller->panel()->show();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        controller->tapTogglePin();
+        flush();
+        ASSERT_TRUE(controller->viewModel()->isPinned());
+        auto* header = qobject_cast<NotchHeaderView*>(root()->headerView());
+        ASSERT_NE(header, nullptr);
+        QTest::mouseClick(controller->panel()->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                          header->mapTo(controller->panel(), c.at(header)));
+        flush();
+        EXPECT_EQ(controller->viewModel()->isExpanded(), !c.closes);
+        EXPECT_EQ(controller->viewModel()->isPinned(), !c.closes);
+        if (!c.closes)
+            controller->tapTogglePin();
+        flush();
+        ASSERT_FALSE(controller->viewModel()->isExpanded());
+    }
 }
 
 TEST_F(RootViewTest, OpenedAndClosedContentMovesWithTheBodyAndNeverOutsideIt)

@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <limits>
+#include <optional>
 
 namespace {
 
@@ -46,6 +47,30 @@ TEST_F(ControllerTest, PlacementAndExpansionTraces)
     EXPECT_FALSE(c.ticker()->isActive());
     EXPECT_FALSE(c.isHoverWatchRunning());
     EXPECT_EQ(log.messages().filter("EXPANDED").size(), 1);
+}
+
+TEST_F(ControllerTest, ContentBuiltOnExpansionTakesTheCurrentTimeNotTheLastCollapses)
+{
+    auto& c = make();
+    // Tiles take their first state while the content is built, before it is shown: what they
+    // read from the shared clock then is what the opening picture shows.
+    std::optional<QDateTime> seenByContent;
+    QObject::connect(c.viewModel(), &NotchViewModel::isExpandedChanged, c.ticker(), [&] {
+        if (c.viewModel()->isExpanded())
+            seenByContent = c.ticker()->now();
+    });
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        const QDateTime last = c.ticker()->now();
+        while (QDateTime::currentDateTime() <= last) {
+        }
+        const QDateTime asked = QDateTime::currentDateTime();
+        seenByContent.reset();
+        c.setExpanded(true);
+        ASSERT_TRUE(seenByContent);
+        EXPECT_GE(*seenByContent, asked);
+        c.setExpanded(false);
+    }
 }
 
 TEST_F(ControllerTest, HoverDelayAndMargin)
