@@ -295,6 +295,8 @@ void CountdownView::paintEvent(QPaintEvent*)
     double y = rowH + 3;
     const TimeTexts::CountdownLeft left = remaining();
     const bool small = tileSize() == WidgetSize::small;
+    // One-column tiles break their texts onto a second line rather than cut them.
+    const bool narrow = small || tileSize() == WidgetSize::tall;
     // A one-row wide tile has no room below the number: its two small lines stand at its right,
     // level with the number.
     const bool beside = tileSize() == WidgetSize::wide;
@@ -302,10 +304,17 @@ void CountdownView::paintEvent(QPaintEvent*)
     double lineY = 0;
     if (left.past) {
         const QFont f = Fonts::rounded(15, QFont::Bold);
-        const double h = TimeTileParts::lineHeight(f);
-        TileText::drawLine(p, QRectF(0, y, width(), h), QStringLiteral("Reached 🎉"), f, theme.accent.color(),
-                           Qt::AlignLeft | Qt::AlignVCenter);
-        lineLeft = QFontMetricsF(f).horizontalAdvance(QStringLiteral("Reached 🎉")) + 8;
+        const QString reached = QStringLiteral("Reached 🎉");
+        double h = TimeTileParts::lineHeight(f);
+        if (narrow) {
+            const TileText::Wrapped text = TileText::wrap(reached, f, width(), 2, 0.8);
+            h = text.height();
+            TileText::drawWrapped(p, QRectF(0, y, width(), h), text, theme.accent.color());
+        } else {
+            TileText::drawLine(p, QRectF(0, y, width(), h), reached, f, theme.accent.color(),
+                               Qt::AlignLeft | Qt::AlignVCenter);
+        }
+        lineLeft = QFontMetricsF(f).horizontalAdvance(reached) + 8;
         lineY = y + (h - TimeTileParts::lineHeight(Fonts::system(9))) / 2;
         y += h + 3;
     } else {
@@ -329,10 +338,17 @@ void CountdownView::paintEvent(QPaintEvent*)
         if (!small) {
             const QFont f = Fonts::system(10);
             const double h = TimeTileParts::lineHeight(f);
-            const QRectF r = beside ? QRectF(lineLeft, lineY, width() - lineLeft, h) : QRectF(0, y, width(), h);
-            TileText::drawLine(p, r, TimeTexts::countdownHoursMinutes(left), f, theme.textSecondary.color(),
-                               beside ? (Qt::AlignRight | Qt::AlignVCenter) : (Qt::AlignLeft | Qt::AlignVCenter));
-            y += h + 3;
+            const QString hours = TimeTexts::countdownHoursMinutes(left);
+            if (narrow) {
+                const TileText::Wrapped text = TileText::wrap(hours, f, width(), 2);
+                TileText::drawWrapped(p, QRectF(0, y, width(), text.height()), text, theme.textSecondary.color());
+                y += text.height() + 3;
+            } else {
+                const QRectF r = beside ? QRectF(lineLeft, lineY, width() - lineLeft, h) : QRectF(0, y, width(), h);
+                TileText::drawLine(p, r, hours, f, theme.textSecondary.color(),
+                                   beside ? (Qt::AlignRight | Qt::AlignVCenter) : (Qt::AlignLeft | Qt::AlignVCenter));
+                y += h + 3;
+            }
             lineY += h + 2;
         }
     }
@@ -345,9 +361,13 @@ void CountdownView::paintEvent(QPaintEvent*)
             dateFor_ = env().countdownStore->target();
             dateText_ = CountdownDate::format(dateFor_);
         }
-        TileText::drawLine(p, r, dateText_, f,
-                           theme.textSecondary.color(0.8),
-                           beside ? (Qt::AlignRight | Qt::AlignVCenter) : (Qt::AlignLeft | Qt::AlignVCenter), 0.7);
+        if (narrow) {
+            const TileText::Wrapped text = TileText::wrap(dateText_, f, width(), 2, 0.8);
+            TileText::drawWrapped(p, QRectF(0, y, width(), text.height()), text, theme.textSecondary.color(0.8));
+        } else {
+            TileText::drawLine(p, r, dateText_, f, theme.textSecondary.color(0.8),
+                               beside ? (Qt::AlignRight | Qt::AlignVCenter) : (Qt::AlignLeft | Qt::AlignVCenter), 0.7);
+        }
     }
 }
 
