@@ -82,7 +82,7 @@ TileText::Wrapped TileText::wrap(const QString& text, const QFont& font, double 
         }
         if (out.lines.size() + 1 >= std::max(1, maxLines))
             break;
-        out.lines << line;
+        out.lines << fm.elidedText(line, Qt::ElideRight, std::max(0.0, width));
         line = words[i];
     }
     if (i < words.size()) // words left over: the last line says so
