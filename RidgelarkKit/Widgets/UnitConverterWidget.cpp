@@ -151,8 +151,9 @@ UnitConverterView::UnitConverterView(const AppEnvironment& env, WidgetSize size,
 
     result_ = new RollingNumber(QString::fromStdString(converter_.resultText()), valueFont(wide_), QColor(), this);
     result_->setAlignment(wide_ ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignCenter);
-    // The result stays on its line by shrinking, down to half size.
-    result_->setMinimumScale(0.5);
+    // The result stays on its line by shrinking, down to 40 % (a result in scientific notation
+    // in the large tile's narrow box).
+    result_->setMinimumScale(0.4);
 
     spin_ = new SpringAnimator(this);
     applyColors();
