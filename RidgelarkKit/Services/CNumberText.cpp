@@ -60,4 +60,9 @@ std::string fixed(double value, int decimals)
     return write(value, std::chars_format::fixed, decimals < 0 ? 0 : (decimals > 20 ? 20 : decimals));
 }
 
+std::string scientific(double value, int decimals)
+{
+    return write(value, std::chars_format::scientific, decimals < 0 ? 0 : (decimals > 20 ? 20 : decimals));
+}
+
 } // namespace CNumberText

@@ -15,4 +15,6 @@ std::optional<double> parseWhole(std::string_view text);
 std::string general(double value);
 // printf "%.<decimals>f", with at most 20 decimals.
 std::string fixed(double value, int decimals);
+// printf "%.<decimals>e" ("1.235e+29"), with at most 20 decimals.
+std::string scientific(double value, int decimals);
 }

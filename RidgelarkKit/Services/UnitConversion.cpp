@@ -81,7 +81,11 @@ std::span<const ConversionUnit> UnitConverter::units(ConversionCategory category
 
 std::optional<double> UnitConverter::inputNumber() const
 {
-    return CNumberText::parseWhole(inputValue);
+    // "nan", "inf" and numbers beyond the double range read as non-finite values: not a length.
+    const auto read = CNumberText::parseWhole(inputValue);
+    if (!read || !std::isfinite(*read))
+        return std::nullopt;
+    return read;
 }
 
 double UnitConverter::result() const
@@ -115,6 +119,9 @@ double UnitConverter::result() const
 std::string UnitConverter::formatResult(double value)
 {
     const double magnitude = std::fabs(value);
+    // From ten million up the fixed form outgrows the tile's result line: scientific instead.
+    if (magnitude >= kScientificFrom)
+        return CNumberText::scientific(value, 3);
     if (magnitude >= 1000)
         return CNumberText::fixed(value, 1);
     if (magnitude >= 1)

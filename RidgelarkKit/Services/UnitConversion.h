@@ -39,12 +39,15 @@ struct UnitConverter {
     static std::span<const ConversionUnit> units(ConversionCategory category);
     std::span<const ConversionUnit> units() const { return units(category); }
 
-    // The input read as one number in the C locale, the whole text only; nullopt when it is not one.
+    // The input read as one number in the C locale, the whole text only; nullopt when it is not
+    // one or not finite ("nan", "inf", "1e999").
     std::optional<double> inputNumber() const;
     // The converted input; 0 when the input is not a number.
     double result() const;
-    // The result in "%.1f" from 1000 up, "%.2f" from 1 up, else "%.4f" (absolute value compared).
+    // The result in "%.3e" from kScientificFrom up, "%.1f" from 1000 up, "%.2f" from 1 up, else
+    // "%.4f" (absolute value compared).
     std::string resultText() const;
+    static constexpr double kScientificFrom = 1e7;
     static std::string formatResult(double value);
 
     // Selects the category and resets the units to its first and second; the input stays.

@@ -23,8 +23,8 @@ RingGauge::RingGauge(double value, double lineWidth, QColor tint, QColor track, 
 double RingGauge::clampedFraction(double value)
 {
     if (std::isnan(value))
-        return 0.001;
-    return std::max(std::min(value, 1.0), 0.001);
+        return kEmpty;
+    return std::max(std::min(value, 1.0), kEmpty);
 }
 
 void RingGauge::setValue(double value)
@@ -94,6 +94,11 @@ void RingGauge::paintRing(QPainter& p, const QRectF& rect, double fraction, doub
     QBrush brush(gradient);
     brush.setTransform(mirror);
 
+    // Nothing is drawn at zero: the round caps of an empty arc would show as a dot at the top.
+    if (!(fraction > kEmpty)) {
+        p.restore();
+        return;
+    }
     QColor glow = tint;
     glow.setAlphaF(tint.alphaF() * 0.4 * 0.5);
     const double span = -360.0 * std::clamp(fraction, 0.0, 1.0);

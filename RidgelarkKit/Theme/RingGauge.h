@@ -14,6 +14,8 @@ public:
 
     // The drawn fraction: the value clamped to 0.001…1 (non-numbers count as 0.001).
     static double clampedFraction(double value);
+    // The least drawn fraction; a ring at it (or below) shows its track only.
+    static constexpr double kEmpty = 0.001;
 
     void setValue(double value);
     double value() const { return value_; }

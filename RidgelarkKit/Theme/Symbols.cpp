@@ -100,7 +100,7 @@ const QHash<QString, QString>& table()
         {"cloud.bolt.fill", "flash_on"},
         {"cloud.bolt.rain.fill", "thunderstorm"},
         {"wind", "air"},
-        {"sunrise.fill", "wb_twilight"},
+        {"sunrise.fill", "wb_sunny"},
         {"sunset.fill", "wb_twilight"},
         {"sun.and.horizon.fill", "wb_twilight"},
         {"location.magnifyingglass", "travel_explore"},

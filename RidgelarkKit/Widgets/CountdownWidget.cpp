@@ -295,18 +295,26 @@ void CountdownView::paintEvent(QPaintEvent*)
     double y = rowH + 3;
     const TimeTexts::CountdownLeft left = remaining();
     const bool small = tileSize() == WidgetSize::small;
+    // One-column tiles break their texts onto a second line rather than cut them.
+    const bool narrow = small || tileSize() == WidgetSize::tall;
     // A one-row wide tile has no room below the number: its two small lines stand at its right,
     // level with the number.
     const bool beside = tileSize() == WidgetSize::wide;
     double lineLeft = 0;
-    double lineY = 0;
+    QString besideHours;
     if (left.past) {
         const QFont f = Fonts::rounded(15, QFont::Bold);
-        const double h = TimeTileParts::lineHeight(f);
-        TileText::drawLine(p, QRectF(0, y, width(), h), QStringLiteral("Reached 🎉"), f, theme.accent.color(),
-                           Qt::AlignLeft | Qt::AlignVCenter);
-        lineLeft = QFontMetricsF(f).horizontalAdvance(QStringLiteral("Reached 🎉")) + 8;
-        lineY = y + (h - TimeTileParts::lineHeight(Fonts::system(9))) / 2;
+        const QString reached = QStringLiteral("Reached 🎉");
+        double h = TimeTileParts::lineHeight(f);
+        if (narrow) {
+            const TileText::Wrapped text = TileText::wrap(reached, f, width(), 2, 0.8);
+            h = text.height();
+            TileText::drawWrapped(p, QRectF(0, y, width(), h), text, theme.accent.color());
+        } else {
+            TileText::drawLine(p, QRectF(0, y, width(), h), reached, f, theme.accent.color(),
+                               Qt::AlignLeft | Qt::AlignVCenter);
+        }
+        lineLeft = QFontMetricsF(f).horizontalAdvance(reached) + 8;
         y += h + 3;
     } else {
         // The unit sits on the digits' baseline.
@@ -323,31 +331,53 @@ void CountdownView::paintEvent(QPaintEvent*)
         const double unitX = drawn + 6;
         p.drawText(QPointF(unitX, baseline), unitText());
         lineLeft = unitX + QFontMetricsF(unitFont).horizontalAdvance(unitText()) + 6;
-        lineY = y + (digitsH - TimeTileParts::lineHeight(Fonts::system(10)) - 2
-                     - TimeTileParts::lineHeight(Fonts::system(9))) / 2;
         y += digitsH + 3;
         if (!small) {
             const QFont f = Fonts::system(10);
             const double h = TimeTileParts::lineHeight(f);
-            const QRectF r = beside ? QRectF(lineLeft, lineY, width() - lineLeft, h) : QRectF(0, y, width(), h);
-            TileText::drawLine(p, r, TimeTexts::countdownHoursMinutes(left), f, theme.textSecondary.color(),
-                               beside ? (Qt::AlignRight | Qt::AlignVCenter) : (Qt::AlignLeft | Qt::AlignVCenter));
-            y += h + 3;
-            lineY += h + 2;
+            const QString hours = TimeTexts::countdownHoursMinutes(left);
+            if (beside) {
+                besideHours = hours;
+            } else if (narrow) {
+                const TileText::Wrapped text = TileText::wrap(hours, f, width(), 2);
+                TileText::drawWrapped(p, QRectF(0, y, width(), text.height()), text, theme.textSecondary.color());
+                y += text.height() + 3;
+            } else {
+                TileText::drawLine(p, QRectF(0, y, width(), h), hours, f, theme.textSecondary.color());
+                y += h + 3;
+            }
         }
     }
     if (!small && env().countdownStore) {
         const QFont f = Fonts::system(9);
         const double h = TimeTileParts::lineHeight(f);
-        const QRectF r = beside ? QRectF(lineLeft, lineY, width() - lineLeft, h) : QRectF(0, y, width(), h);
         // The date line changes only with the target: formatted once per target, not per tick.
         if (dateFor_ != env().countdownStore->target()) {
             dateFor_ = env().countdownStore->target();
             dateText_ = CountdownDate::format(dateFor_);
         }
-        TileText::drawLine(p, r, dateText_, f,
-                           theme.textSecondary.color(0.8),
-                           beside ? (Qt::AlignRight | Qt::AlignVCenter) : (Qt::AlignLeft | Qt::AlignVCenter), 0.7);
+        if (beside) {
+            // The column right of the number: the hours and the date, each on up to two lines
+            // where the column is narrow; the date keeps one line when both do not fit.
+            const QRectF column(lineLeft, rowH + 3, std::max(0.0, width() - lineLeft), height() - rowH - 3);
+            const TileText::Wrapped hours = TileText::wrap(besideHours, Fonts::system(10), column.width(), 2);
+            TileText::Wrapped date = TileText::wrap(dateText_, f, column.width(), 2, 0.8);
+            if (hours.height() + 2 + date.height() > column.height())
+                date = TileText::wrap(dateText_, f, column.width(), 1, 0.7);
+            const double gap = besideHours.isEmpty() ? 0 : 2;
+            double top = column.top() + (column.height() - (hours.height() + gap + date.height())) / 2;
+            TileText::drawWrapped(p, QRectF(column.left(), top, column.width(), hours.height()), hours,
+                                  theme.textSecondary.color(), Qt::AlignRight | Qt::AlignTop);
+            top += hours.height() + gap;
+            TileText::drawWrapped(p, QRectF(column.left(), top, column.width(), date.height()), date,
+                                  theme.textSecondary.color(0.8), Qt::AlignRight | Qt::AlignTop);
+        } else if (narrow) {
+            const TileText::Wrapped text = TileText::wrap(dateText_, f, width(), 2, 0.8);
+            TileText::drawWrapped(p, QRectF(0, y, width(), text.height()), text, theme.textSecondary.color(0.8));
+        } else {
+            TileText::drawLine(p, QRectF(0, y, width(), h), dateText_, f, theme.textSecondary.color(0.8),
+                               Qt::AlignLeft | Qt::AlignVCenter, 0.7);
+        }
     }
 }
 

@@ -3,6 +3,7 @@
 #include "Platform/KeyboardFocus.h"
 #include "Services/DailyHabitsStore.h"
 #include "Theme/RingGauge.h"
+#include "Widgets/TileBar.h"
 #include "Theme/Symbols.h"
 #include "Theme/Theme.h"
 #include "Widgets/TileText.h"
@@ -187,8 +188,8 @@ void DailyHabitsView::paintEvent(QPaintEvent*)
     fill.setColorAt(0, green);
     fill.setColorAt(1, accent);
     p.setBrush(fill);
-    p.drawRoundedRect(QRectF(strip.left(), strip.top(), std::max(4.0, strip.width() * std::clamp(shownCompletion_, 0.0, 1.0)), kStrip), kStrip / 2,
-                      kStrip / 2);
+    if (const double filled = TileBar::fillLength(shownCompletion_, strip.width()); filled > 0)
+        p.drawRoundedRect(QRectF(strip.left(), strip.top(), filled, kStrip), kStrip / 2, kStrip / 2);
     y = inlineStrip ? y + kHeader + 3 : strip.bottom() + kSpacing;
 
     // Rows

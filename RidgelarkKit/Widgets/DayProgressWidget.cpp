@@ -4,6 +4,7 @@
 #include "Theme/Theme.h"
 #include "Theme/Fonts.h"
 #include "Theme/RingGauge.h"
+#include "Widgets/TileBar.h"
 #include "Theme/Symbols.h"
 #include "Widgets/TileText.h"
 #include "Widgets/TimeTileParts.h"
@@ -104,8 +105,12 @@ double DayProgressView::progressBar(QPainter& p, QPointF origin, double width, c
     p.setPen(Qt::NoPen);
     p.setBrush(theme.textSecondary.color(0.16));
     p.drawRoundedRect(track, 2.5, 2.5);
-    const double f = std::clamp(fraction, 0.0, 1.0);
-    const QRectF fill(track.topLeft(), QSizeF(std::max(f * width, 4.0), 5));
+    const double filled = TileBar::fillLength(fraction, width);
+    if (filled <= 0) {
+        p.restore();
+        return barHeight();
+    }
+    const QRectF fill(track.topLeft(), QSizeF(filled, 5));
     QLinearGradient g(fill.topLeft(), fill.topRight());
     QColor faded = color;
     faded.setAlphaF(color.alphaF() * 0.7);

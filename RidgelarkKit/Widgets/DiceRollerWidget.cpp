@@ -14,6 +14,7 @@
 #include <QRandomGenerator>
 #include <QTransform>
 #include <QVector3D>
+#include <algorithm>
 #include <cmath>
 #include <numeric>
 
@@ -233,50 +234,69 @@ void DiceRollerView::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     taps_.clear();
+    paintedDice_.clear();
+    paintedTexts_.clear();
     const Theme& t = theme();
     const QRectF r = QRectF(rect());
     const auto& dice = roller_->dice();
+    const int n = int(dice.size());
     const QColor primary = t.textPrimary.color(), secondary = t.textSecondary.color(), accent = t.accent.color();
     const auto roll = [this] { roller_->rollDice(); };
 
-    const auto drawDice = [&](double cx, double cy, double s, double spacing) {
-        const double width = dice.size() * s + (dice.size() - 1) * spacing;
-        double x = cx - width / 2 + s / 2;
-        for (int i = 0; i < dice.size(); ++i) {
+    // A row of dice of side `s` with its first die's left edge at `left`.
+    const auto drawDice = [&](double left, double cy, double s, double spacing) {
+        double x = left + s / 2;
+        for (int i = 0; i < n; ++i) {
             paintDie(p, QPointF(x, cy + shownBounce(i)), s, dice[i], shownRotation(i));
+            paintedDice_.append(QRectF(x - s / 2, cy - s / 2, s, s));
             x += s + spacing;
         }
-        return width;
+    };
+    // The side that lets `n` dice with `spacing` between them fill `width`.
+    const auto fitting = [n](double width, double spacing) { return (width - (n - 1) * spacing) / std::max(1, n); };
+    const auto text = [&](const QRectF& box, const QString& s, const QFont& font, const QColor& color,
+                          Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter) {
+        TileText::drawLine(p, box, s, font, color, alignment);
+        paintedTexts_.append(box);
     };
 
     if (tileSize() == WidgetSize::small) {
-        if (dice.size() == 1)
-            drawDice(r.center().x(), r.center().y(), 36, 0);
-        else
-            TileText::drawLine(p, r, QString::number(roller_->total()), TileText::font(22, QFont::Bold, Fonts::Design::rounded),
-                               primary, Qt::AlignCenter);
+        if (n == 1) {
+            drawDice(r.center().x() - 18, r.center().y(), 36, 0);
+        } else {
+            TileText::drawLine(p, r, QString::number(roller_->total()),
+                               TileText::font(22, QFont::Bold, Fonts::Design::rounded), primary, Qt::AlignCenter);
+        }
         taps_.add(r, roll);
         return;
     }
 
     if (tileSize() == WidgetSize::wide) {
-        const double s = 30, left = 8;
-        const double width = dice.size() * s + (dice.size() - 1) * 4;
-        drawDice(left + width / 2, r.center().y(), s, 4);
-        double x = left + width + 8;
+        // The count and roll buttons stand in a column at the right; the dice fill the rest of
+        // the row, with the total and the count on a line under them.
+        const double column = r.center().y() - (20 + 4 + 22) / 2.0;
+        const QRectF countButton(r.right() - 21, column, 20, 20);
+        const QRectF rollButton(r.right() - 22, column + 20 + 4, 22, 22);
+        const double left = 2, gap = 4, lineH = 14;
+        const double rowW = rollButton.left() - 8 - left;
+        const double s = std::max(8.0, std::min({30.0, fitting(rowW, gap), r.height() - lineH - 4 - 4}));
+        const double top = r.top() + (r.height() - (s + 4 + lineH)) / 2;
+        drawDice(left, top + s / 2, s, gap);
+        const QRectF line(left, top + s + 4, rowW, lineH);
         const QFont label = TileText::font(9, QFont::Medium);
-        if (dice.size() >= 2) {
-            TileText::drawLine(p, QRectF(x, r.center().y() - 18, 30, 18), QStringLiteral("Total:"), label, secondary);
-            TileText::drawLine(p, QRectF(x + 30, r.center().y() - 18, 40, 18), QString::number(roller_->total()),
-                               TileText::font(14, QFont::Bold, Fonts::Design::rounded), primary);
-            TileText::drawLine(p, QRectF(x, r.center().y() + 1, 60, 12), QString::number(roller_->diceCount()) + "d6",
-                               label, secondary);
+        const QString count = QString::number(roller_->diceCount()) + "d6";
+        if (n >= 2) {
+            const QFont value = TileText::font(12, QFont::Bold, Fonts::Design::rounded);
+            const QString total = QString::number(roller_->total());
+            const double lw = QFontMetricsF(label).horizontalAdvance(QStringLiteral("Total:")) + 1;
+            const double vw = QFontMetricsF(value).horizontalAdvance(total) + 2;
+            text(QRectF(line.left(), line.top(), lw, lineH), QStringLiteral("Total:"), label, secondary);
+            text(QRectF(line.left() + lw + 3, line.top(), vw, lineH), total, value, primary);
+            const double cx = line.left() + lw + 3 + vw + 6;
+            text(QRectF(cx, line.top(), std::max(0.0, line.right() - cx), lineH), count, label, secondary);
         } else {
-            TileText::drawLine(p, QRectF(x, r.center().y() - 6, 60, 12), QString::number(roller_->diceCount()) + "d6",
-                               label, secondary);
+            text(line, count, label, secondary);
         }
-        const QRectF rollButton(r.right() - 8 - 22, r.center().y() - 11, 22, 22);
-        const QRectF countButton(rollButton.left() - 6 - 20, r.center().y() - 10, 20, 20);
         p.setPen(Qt::NoPen);
         p.setBrush(QColor::fromRgbF(1, 1, 1, 0.06f));
         p.drawRoundedRect(countButton, 4, 4);
@@ -289,13 +309,17 @@ void DiceRollerView::paintEvent(QPaintEvent*)
         return;
     }
 
-    // Large: header, dice, total, roll button, history.
-    const bool many = dice.size() >= 2;
-    const double s = largeDieSize(roller_->diceCount());
+    // Large: header, dice, total, roll button, history. The dice give up size where the row
+    // would be wider than the tile or the column taller.
+    const bool many = n >= 2;
     const bool hasHistory = !roller_->history().isEmpty();
     const double header = 18, totalRow = many ? 20 : 0, button = 22, historyRow = hasHistory ? 12 : 0;
+    const double gap = 5, dieGap = 8;
     const int rows = 3 + (many ? 1 : 0) + (hasHistory ? 1 : 0);
-    const double content = header + s + 8 + totalRow + button + historyRow + 6 * (rows - 1);
+    const double others = header + 8 + totalRow + button + historyRow + gap * (rows - 1);
+    const double s = std::max(8.0, std::min({largeDieSize(roller_->diceCount()), fitting(r.width(), dieGap),
+                                             r.height() - 4 - others}));
+    const double content = others + s;
     double y = r.top() + std::max(2.0, (r.height() - content) / 2);
     // The count buttons are a little smaller than elsewhere so that the title keeps its words.
     const double box = 16, boxGap = 3;
@@ -304,20 +328,22 @@ void DiceRollerView::paintEvent(QPaintEvent*)
     TileText::drawLine(p, QRectF(16, y, buttonsLeft - 16 - 4, header), QStringLiteral("Dice Roller"),
                        TileText::font(11, QFont::Bold, Fonts::Design::rounded), primary, Qt::AlignLeft | Qt::AlignVCenter,
                        0.7);
-    for (int n = 1; n <= 4; ++n) {
-        const QRectF button(buttonsLeft + (n - 1) * (box + boxGap), y + (header - box) / 2, box, box);
-        const bool current = n == roller_->diceCount();
+    paintedTexts_.append(QRectF(16, y, buttonsLeft - 16 - 4, header));
+    for (int count = 1; count <= 4; ++count) {
+        const QRectF button(buttonsLeft + (count - 1) * (box + boxGap), y + (header - box) / 2, box, box);
+        const bool current = count == roller_->diceCount();
         p.setPen(Qt::NoPen);
         p.setBrush(current ? t.accent.color(0.25) : QColor::fromRgbF(1, 1, 1, 0.04f));
         p.drawRoundedRect(button, 4, 4);
-        TileText::drawLine(p, button, QString::number(n),
+        TileText::drawLine(p, button, QString::number(count),
                            TileText::font(9, current ? QFont::Bold : QFont::Medium, Fonts::Design::rounded),
                            current ? primary : secondary, Qt::AlignCenter);
-        taps_.add(button, [this, n] { roller_->setDiceCount(n); });
+        taps_.add(button, [this, count] { roller_->setDiceCount(count); });
     }
-    y += header + 6;
-    drawDice(r.center().x(), y + 4 + s / 2, s, 8);
-    y += s + 8 + 6;
+    y += header + gap;
+    const double rowW = n * s + (n - 1) * dieGap;
+    drawDice(r.center().x() - rowW / 2, y + 4 + s / 2, s, dieGap);
+    y += s + 8 + gap;
     if (many) {
         const QFont label = TileText::font(9, QFont::Medium);
         const QFont value = TileText::font(16, QFont::Bold, Fonts::Design::rounded);
@@ -325,9 +351,9 @@ void DiceRollerView::paintEvent(QPaintEvent*)
         const double lw = QFontMetricsF(label).horizontalAdvance(QStringLiteral("Total"));
         const double vw = QFontMetricsF(value).horizontalAdvance(total);
         const double x0 = r.center().x() - (lw + 4 + vw) / 2;
-        TileText::drawLine(p, QRectF(x0, y, lw + 1, totalRow), QStringLiteral("Total"), label, secondary);
-        TileText::drawLine(p, QRectF(x0 + lw + 4, y, vw + 2, totalRow), total, value, primary);
-        y += totalRow + 6;
+        text(QRectF(x0, y, lw + 1, totalRow), QStringLiteral("Total"), label, secondary);
+        text(QRectF(x0 + lw + 4, y, vw + 2, totalRow), total, value, primary);
+        y += totalRow + gap;
     }
     const QFont rollFont = TileText::font(10, QFont::DemiBold);
     const double textWidth = QFontMetricsF(rollFont).horizontalAdvance(QStringLiteral("Roll"));
@@ -339,7 +365,7 @@ void DiceRollerView::paintEvent(QPaintEvent*)
     TileText::drawLine(p, QRectF(pill.left() + 30, pill.top(), textWidth + 2, button), QStringLiteral("Roll"), rollFont,
                        Qt::white);
     taps_.add(pill, roll);
-    y += button + 6;
+    y += button + gap;
     if (hasHistory) {
         QStringList parts;
         const auto& history = roller_->history();
@@ -347,12 +373,12 @@ void DiceRollerView::paintEvent(QPaintEvent*)
             parts << QString::number(history[i].total);
         const QFont label = TileText::font(8, QFont::Medium);
         const QFont numbers = TileText::font(8, QFont::Bold, Fonts::Design::monospaced);
-        const QString text = parts.join(QLatin1Char(' '));
+        const QString line = parts.join(QLatin1Char(' '));
         const double lw = QFontMetricsF(label).horizontalAdvance(QStringLiteral("History:"));
-        const double nw = QFontMetricsF(numbers).horizontalAdvance(text);
+        const double nw = QFontMetricsF(numbers).horizontalAdvance(line);
         const double x0 = r.center().x() - (lw + 3 + nw) / 2;
-        TileText::drawLine(p, QRectF(x0, y, lw + 1, historyRow), QStringLiteral("History:"), label, t.textSecondary.color(0.6));
-        TileText::drawLine(p, QRectF(x0 + lw + 3, y, nw + 2, historyRow), text, numbers, t.textSecondary.color(0.5));
+        text(QRectF(x0, y, lw + 1, historyRow), QStringLiteral("History:"), label, t.textSecondary.color(0.6));
+        text(QRectF(x0 + lw + 3, y, nw + 2, historyRow), line, numbers, t.textSecondary.color(0.5));
     }
 }
 

@@ -82,7 +82,11 @@ public:
 
     DiceRoller& roller() { return *roller_; }
     const TileTaps& taps() const { return taps_; }
-    // Die side length on the large tile for a count.
+    // What the last paint placed: each die's body and each text's box (controls are in taps()).
+    const QList<QRectF>& paintedDice() const { return paintedDice_; }
+    const QList<QRectF>& paintedTexts() const { return paintedTexts_; }
+    // Die side length on the large tile for a count, where the tile has the room; smaller dice
+    // where the row or the column would not fit otherwise.
     static double largeDieSize(int count) { return count <= 2 ? 42 : 32; }
     // Paints one die of side `s` centred on `centre`, spun by `degrees` about its diagonal.
     static void paintDie(QPainter& p, const QPointF& centre, double s, int face, double degrees);
@@ -99,6 +103,8 @@ private:
 
     std::unique_ptr<DiceRoller> roller_;
     TileTaps taps_;
+    QList<QRectF> paintedDice_;
+    QList<QRectF> paintedTexts_;
     // Drawn motion: the spin runs over 0.5 s, the hop follows the roll's steps.
     QVariantAnimation spin_;
     QVariantAnimation hop_;

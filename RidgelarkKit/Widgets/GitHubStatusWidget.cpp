@@ -191,7 +191,21 @@ void GitHubStatusView::layoutForm()
 {
     const int w = width();
     const int titleH = 14, fieldH = 20, rowH = 20, messageH = 12;
-    // 6-point spacing where the tile has room for it (the wide tile has not).
+    const int doneW = 52;
+    if (height() < titleH + fieldH + rowH + 2 * 2) {
+        // Too short for three rows (the wide tile): the Done button stands beside the field and
+        // the message takes the line below them.
+        const int spacing = 3;
+        int y = std::max(0, (height() - (titleH + spacing + fieldH + 1 + messageH)) / 2);
+        formTitle_->setGeometry(0, y, w, titleH);
+        y += titleH + spacing;
+        field_->setGeometry(0, y, std::max(0, w - doneW - 4), fieldH);
+        done_->setGeometry(w - doneW, y, doneW, fieldH);
+        y += fieldH + 1;
+        formMessage_->setGeometry(0, y, w, std::min(messageH, std::max(0, height() - y)));
+        return;
+    }
+    // 6-point spacing where the tile has room for it.
     const int spacing = height() >= titleH + fieldH + rowH + 12 ? 6 : 2;
     const int total = titleH + spacing + fieldH + spacing + rowH;
     int y = std::max(0, (height() - total) / 2);
@@ -199,7 +213,6 @@ void GitHubStatusView::layoutForm()
     y += titleH + spacing;
     field_->setGeometry(0, y, w, fieldH);
     y += fieldH + spacing;
-    const int doneW = 52;
     formMessage_->setGeometry(0, y, std::max(0, w - doneW - 4), messageH + 6);
     done_->setGeometry(w - doneW, y, doneW, rowH);
 }

@@ -4,6 +4,7 @@
 #include "Theme/AppearanceSettings.h"
 #include "Theme/Symbols.h"
 #include "Theme/Theme.h"
+#include "Widgets/TileBar.h"
 #include "Widgets/TileText.h"
 
 #include <QLinearGradient>
@@ -255,7 +256,8 @@ void HydrationView::paintEvent(QPaintEvent*)
         fill.setColorAt(0, HydrationWidget::lightWater());
         fill.setColorAt(1, HydrationWidget::water());
         p.setBrush(fill);
-        p.drawRoundedRect(QRectF(bar.left(), bar.top(), std::max(4.0, bar.width() * counter_->progress()), 5), 2.5, 2.5);
+        if (const double filled = TileBar::fillLength(counter_->progress(), bar.width()); filled > 0)
+            p.drawRoundedRect(QRectF(bar.left(), bar.top(), filled, 5), 2.5, 2.5);
         const bool canRemove = glasses >= 1;
         const double top = r.center().y() - (canRemove ? 23 : 10);
         circleButton(QRectF(buttons.left(), top, 20, 20), sym("plus"), HydrationWidget::water(), Qt::white, 10,

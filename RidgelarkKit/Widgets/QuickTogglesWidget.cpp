@@ -9,6 +9,8 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <algorithm>
+#include <vector>
 
 // ----------------------------------------------------------------------------------------------
 // Store
@@ -226,8 +228,17 @@ void QuickTogglesView::paintEvent(QPaintEvent*)
          [s] { if (s) s->toggleMute(); }},
         {QStringLiteral("Trash"), sym("trash"), false, true, [s] { if (s) s->emptyTrash(); }},
     };
-    const double gap = 2, circle = 26, inner = 4, label = 11;
+    const double gap = 2, circle = 26, inner = 4;
     const double width = (bounds.width() - gap * 3) / 4;
+    // The labels keep one size; one too long for its column ("Dark Mode") takes a second line
+    // instead of shrinking below its neighbours.
+    const QFont labelFont = TileText::font(8, QFont::DemiBold);
+    std::vector<TileText::Wrapped> labels;
+    double label = 0;
+    for (const Item& item : items) {
+        labels.push_back(TileText::wrap(item.title, labelFont, width, 2));
+        label = std::max(label, labels.back().height());
+    }
     const double top = bounds.center().y() - (circle + inner + label) / 2;
     for (int i = 0; i < 4; ++i) {
         const Item& item = items[i];
@@ -238,8 +249,8 @@ void QuickTogglesView::paintEvent(QPaintEvent*)
         p.setBrush(fill(item.active));
         p.drawEllipse(c);
         Symbols::paint(p, c, item.symbol, ink(item.active), 11);
-        TileText::drawLine(p, QRectF(column.left(), c.bottom() + inner, column.width(), label), item.title,
-                           TileText::font(8, QFont::DemiBold), t.textSecondary.color(), Qt::AlignCenter, 0.8);
+        TileText::drawWrapped(p, QRectF(column.left(), c.bottom() + inner, column.width(), label), labels[size_t(i)],
+                              t.textSecondary.color(), Qt::AlignHCenter | Qt::AlignTop);
         p.setOpacity(1.0);
         if (item.enabled)
             taps_.add(column, item.action);

@@ -21,8 +21,8 @@ const QColor kGreen(50, 215, 75);
 constexpr double kSmallRadius = 8;
 constexpr double kWideRadius = 6;
 constexpr double kLargeRadius = 8;
-constexpr double kWideInset = 8;
-constexpr double kWideSpacing = 10;
+constexpr double kWideInset = 0; // the tile's own padding is the wide row's margin
+constexpr double kWideSpacing = 8;
 constexpr double kSlotWidth = 48;
 constexpr double kSlotHeight = 36;
 constexpr double kLargeInset = 2;
@@ -296,8 +296,10 @@ void MirrorView::relayout()
         const double right = area.right() - kWideInset;
         const double top = area.center().y() - button / 2;
         if (active) {
-            mirrorButton_ = QRectF(right - button, top, button, button);
-            startButton_ = QRectF(mirrorButton_.left() - kControlSpacing - button, top, button, button);
+            // Two buttons stand one above the other, so the texts keep their width.
+            const double gap = 4;
+            startButton_ = QRectF(right - button, area.center().y() - button - gap / 2, button, button);
+            mirrorButton_ = QRectF(right - button, area.center().y() + gap / 2, button, button);
         } else {
             startButton_ = QRectF(right - button, top, button, button);
         }
@@ -408,16 +410,19 @@ void MirrorView::paintWide(QPainter& p)
         fillRounded(p, previewRect_, kWideRadius, withAlpha(Qt::white, 0.06));
         Symbols::paint(p, previewRect_, sym("camera.fill"), t.textSecondary.color(), 14);
     }
-    const QFont title = titleFont(false);
-    const QFont caption = captionFont(9);
-    const double h = lineHeight(title) + 2 + lineHeight(caption);
+    // The column between the slot and the buttons is narrow: the title and the status break
+    // onto a second line where the row has the height for it, the status first giving it up.
     const double left = previewRect_.right() + kWideSpacing;
     const double width = std::max(0.0, startButton_.left() - kWideSpacing - left);
+    const TileText::Wrapped title = TileText::wrap(QStringLiteral("Quick Mirror"), titleFont(false), width, 2, 0.85);
+    TileText::Wrapped caption = TileText::wrap(statusText(), captionFont(9), width, 2, 0.85);
+    if (title.height() + 2 + caption.height() > height())
+        caption = TileText::wrap(statusText(), captionFont(9), width, 1, 0.85);
+    const double h = title.height() + 2 + caption.height();
     const double top = rect().center().y() - h / 2;
-    TileText::drawLine(p, QRectF(left, top, width, lineHeight(title)), QStringLiteral("Quick Mirror"), title,
-                       t.textPrimary.color());
-    TileText::drawLine(p, QRectF(left, top + lineHeight(title) + 2, width, lineHeight(caption)), statusText(), caption,
-                       t.textSecondary.color());
+    TileText::drawWrapped(p, QRectF(left, top, width, title.height()), title, t.textPrimary.color());
+    TileText::drawWrapped(p, QRectF(left, top + title.height() + 2, width, caption.height()), caption,
+                          t.textSecondary.color());
     paintControls(p, 9);
 }
 

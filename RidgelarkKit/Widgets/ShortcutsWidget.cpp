@@ -116,18 +116,31 @@ void ShortcutsView::paintEvent(QPaintEvent*)
     taps_.clear();
     const Theme& t = theme();
     const QRectF r = QRectF(rect()).adjusted(kPadding, kPadding, -kPadding, -kPadding);
-    const QFont font = TileText::font(12);
-    const QFont addFont = TileText::font(12, QFont::Medium);
+    const QStringList names = store_ && !isPreview() ? store_->names() : QStringList();
+    // The rows and the add row fit the tile: where they would not at 12 points with 5 between
+    // them (two shortcuts on the wide tile), the gaps close up first, then the text gets smaller.
+    double size = 12, gap = kRowGap;
+    const auto fits = [&] {
+        const double rows = names.size() + 1;
+        return rows * QFontMetricsF(TileText::font(size)).height() + (rows - 1) * gap <= r.height();
+    };
+    for (const auto& [s, g] : {std::pair{12.0, kRowGap}, {12.0, 2.0}, {11.0, 2.0}, {10.0, 2.0}}) {
+        size = s;
+        gap = g;
+        if (fits())
+            break;
+    }
+    const QFont font = TileText::font(size);
+    const QFont addFont = TileText::font(size, QFont::Medium);
     const double line = QFontMetricsF(font).height();
     const double symbolWidth = 14;
 
     p.save();
     p.setClipRect(QRectF(rect()));
     double y = r.top();
-    const QStringList names = store_ && !isPreview() ? store_->names() : QStringList();
     for (const QString& name : names) {
         const QRectF row(r.left(), y, r.width(), line);
-        y += line + kRowGap;
+        y += line + gap;
         const QRectF remove(row.right() - symbolWidth, row.top(), symbolWidth, line);
         const QRectF play(row.left(), row.top(), symbolWidth, line);
         const QRectF label(play.right() + 4, row.top(), std::max(0.0, remove.left() - 6 - play.right() - 4), line);

@@ -120,10 +120,33 @@ void SystemInfoView::relayout()
     const double w = width();
     const bool stacked = tileSize() == WidgetSize::tall;
     const double spacing = SystemInfoWidget::rowSpacing(tileSize());
+    // A side-by-side value that does not fit beside its label (a long system name) takes a
+    // second line when the tile has the height for it.
     double total = 0;
+    for (Row& r : rows_) {
+        r.wrapped.reset();
+        if (stacked)
+            continue;
+        const double labelW = std::min(r.label.naturalWidth() + 1, w);
+        const double room = std::max(0.0, w - labelW - 2 * kRowGap - kSpacerMinimum);
+        if (r.value.naturalWidth() + 1 > room)
+            r.wrapped = TileText::wrap(r.value.text(), r.value.font(), room, 2, 0.85);
+    }
+    const auto rowHeight = [](const Row& r) {
+        return std::max(r.label.height(), r.wrapped ? r.wrapped->height() : r.value.height());
+    };
     for (const Row& r : rows_)
-        total += stacked ? r.label.height() + r.value.height() : std::max(r.label.height(), r.value.height());
+        total += stacked ? r.label.height() + r.value.height() : rowHeight(r);
     total += spacing * double(rows_.size() > 0 ? rows_.size() - 1 : 0);
+    if (total > height()) {
+        // No room for second lines: each value keeps one line and shrinks or is cut.
+        for (Row& r : rows_)
+            r.wrapped.reset();
+        total = 0;
+        for (const Row& r : rows_)
+            total += stacked ? r.label.height() + r.value.height() : rowHeight(r);
+        total += spacing * double(rows_.size() - 1);
+    }
     double y = (height() - total) / 2;
     for (Row& r : rows_) {
         if (stacked) {
@@ -132,11 +155,11 @@ void SystemInfoView::relayout()
             y += r.label.height() + r.value.height() + spacing;
             continue;
         }
-        const double rowH = std::max(r.label.height(), r.value.height());
+        const double rowH = rowHeight(r);
         const double labelW = std::min(r.label.naturalWidth() + 1, w);
         const double valueRoom = std::max(0.0, w - labelW - 2 * kRowGap - kSpacerMinimum);
-        const double valueW = std::min(r.value.naturalWidth() + 1, valueRoom);
-        r.labelRect = QRectF(0, y, labelW, rowH);
+        const double valueW = r.wrapped ? valueRoom : std::min(r.value.naturalWidth() + 1, valueRoom);
+        r.labelRect = QRectF(0, y, labelW, r.wrapped ? r.label.height() : rowH);
         r.valueRect = QRectF(w - valueW, y, valueW, rowH);
         y += rowH + spacing;
     }
@@ -148,6 +171,9 @@ void SystemInfoView::paintEvent(QPaintEvent*)
     const Theme& t = theme();
     for (const Row& r : rows_) {
         r.label.draw(p, r.labelRect, t.textSecondary.color());
-        r.value.draw(p, r.valueRect, t.textPrimary.color());
+        if (r.wrapped)
+            TileText::drawWrapped(p, r.valueRect, *r.wrapped, t.textPrimary.color(), Qt::AlignRight | Qt::AlignTop);
+        else
+            r.value.draw(p, r.valueRect, t.textPrimary.color());
     }
 }

@@ -8,6 +8,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -47,6 +48,8 @@ private:
         TextLine value;
         QRectF labelRect;
         QRectF valueRect;
+        // A value too long for its side of the row, broken onto a second line.
+        std::optional<TileText::Wrapped> wrapped;
     };
     void relayout();
 

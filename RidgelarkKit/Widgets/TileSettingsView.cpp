@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 
 TileSettingsView::TileSettingsView(const AppEnvironment& env, WidgetInstance instance,
                                    WidgetDefinition::Commit commit, const QString& title, QWidget* parent)
@@ -134,13 +135,59 @@ void TileSettingsView::fitRows()
     column_->activate();
 }
 
+namespace {
+
+// `top` drawn over the opaque `below`.
+QColor over(const QColor& top, const QColor& below)
+{
+    const double a = top.alphaF();
+    return QColor::fromRgbF(top.redF() * a + below.redF() * (1 - a), top.greenF() * a + below.greenF() * (1 - a),
+                            top.blueF() * a + below.blueF() * (1 - a));
+}
+
+double luminance(const QColor& c)
+{
+    auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+QColor mix(const QColor& a, const QColor& b, double t)
+{
+    return QColor::fromRgbF(a.redF() + (b.redF() - a.redF()) * t, a.greenF() + (b.greenF() - a.greenF()) * t,
+                            a.blueF() + (b.blueF() - a.blueF()) * t);
+}
+
+} // namespace
+
+double TileSettingsView::contrast(const QColor& a, const QColor& b)
+{
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+TileSettingsView::SideColors TileSettingsView::sideColors(const Theme& theme)
+{
+    constexpr double kReadable = 4.5;
+    SideColors out;
+    QColor surface = theme.surface.color();
+    surface.setAlphaF(1);
+    out.side = over(theme.surfaceElevated.color(), surface);
+    out.title = over(theme.textPrimary.color(), out.side);
+    const QColor secondary = over(theme.textSecondary.color(), out.side);
+    out.label = secondary;
+    for (int step = 1; step <= 10 && contrast(out.label, out.side) < kReadable; ++step)
+        out.label = mix(secondary, out.title, step / 10.0);
+    return out;
+}
+
 void TileSettingsView::applyTheme()
 {
     const Theme& t = theme();
-    const QString primary = t.textPrimary.color().name(QColor::HexArgb);
-    const QString secondary = t.textSecondary.color().name(QColor::HexArgb);
+    const SideColors colors = sideColors(t);
+    const QString primary = colors.title.name(QColor::HexArgb);
+    const QString secondary = colors.label.name(QColor::HexArgb);
     const QString separator = t.separator.color().name(QColor::HexArgb);
-    const QString elevated = t.surfaceElevated.color().name(QColor::HexArgb);
+    const QString elevated = colors.side.name(QColor::HexArgb);
     const QString accent = t.accent.color().name(QColor::HexArgb);
     title_->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(primary));
     for (QLabel* l : labels_)

@@ -7,6 +7,7 @@
 #include "Widgets/WidgetInstance.h"
 #include "Widgets/WidgetMetadata.h"
 
+#include <QColor>
 #include <QList>
 #include <QWidget>
 #include <vector>
@@ -35,6 +36,19 @@ public:
     // committed with an empty one; then the entry is set and the instance committed again.
     // Returns the written instances in order.
     static std::vector<WidgetInstance> writes(const WidgetInstance& instance, const QString& key, const QString& value);
+
+    // The colours of the settings side. The side is an opaque dark glass in the theme's colours
+    // (its raised tint over its surface), so neither the tile's front nor its neighbours show
+    // through. Title and picker texts are the primary text; labels the secondary text, drawn
+    // nearer the primary one where it would fall short of a 4.5:1 contrast with the side.
+    struct SideColors {
+        QColor side;
+        QColor title;
+        QColor label;
+    };
+    static SideColors sideColors(const Theme& theme);
+    // The contrast ratio of two colours, from 1 (equal) to 21 (black and white); alpha is ignored.
+    static double contrast(const QColor& a, const QColor& b);
 
 protected:
     // Adds a row "label  [picker]" for option `key`. A stored value the picker does not offer

@@ -40,6 +40,73 @@ void TileText::drawLine(QPainter& painter, const QRectF& rect, const QString& te
     painter.restore();
 }
 
+QFont TileText::commonFont(const QStringList& texts, const QFont& font, double width, double minimumScale)
+{
+    QString widest;
+    double widestW = -1;
+    const QFontMetricsF fm(font);
+    for (const QString& t : texts) {
+        const double a = fm.horizontalAdvance(t);
+        if (a > widestW) {
+            widestW = a;
+            widest = t;
+        }
+    }
+    return shrunkFont(font, widest, width, minimumScale);
+}
+
+TileText::Wrapped TileText::wrap(const QString& text, const QFont& font, double width, int maxLines,
+                                 double minimumScale)
+{
+    Wrapped out;
+    const QStringList words = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    QString widest;
+    double widestW = -1;
+    for (const QString& w : words) {
+        const double a = QFontMetricsF(font).horizontalAdvance(w);
+        if (a > widestW) {
+            widestW = a;
+            widest = w;
+        }
+    }
+    out.font = shrunkFont(font, widest, width, minimumScale);
+    const QFontMetricsF fm(out.font);
+    out.lineHeight = std::ceil(fm.height());
+    QString line;
+    int i = 0;
+    for (; i < words.size(); ++i) {
+        const QString next = line.isEmpty() ? words[i] : line + QLatin1Char(' ') + words[i];
+        if (line.isEmpty() || fm.horizontalAdvance(next) <= width) {
+            line = next;
+            continue;
+        }
+        if (out.lines.size() + 1 >= std::max(1, maxLines))
+            break;
+        out.lines << fm.elidedText(line, Qt::ElideRight, std::max(0.0, width));
+        line = words[i];
+    }
+    if (i < words.size()) // words left over: the last line says so
+        line += QLatin1Char(' ') + QStringList(words.mid(i)).join(QLatin1Char(' '));
+    if (!line.isEmpty())
+        out.lines << fm.elidedText(line, Qt::ElideRight, std::max(0.0, width));
+    return out;
+}
+
+void TileText::drawWrapped(QPainter& painter, const QRectF& rect, const Wrapped& text, const QColor& color,
+                           Qt::Alignment alignment)
+{
+    double y = rect.top();
+    if (alignment & Qt::AlignVCenter)
+        y += (rect.height() - text.height()) / 2;
+    else if (alignment & Qt::AlignBottom)
+        y = rect.bottom() - text.height();
+    const Qt::Alignment horizontal = (alignment & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter;
+    for (const QString& line : text.lines) {
+        drawLine(painter, QRectF(rect.left(), y, rect.width(), text.lineHeight), line, text.font, color, horizontal);
+        y += text.lineHeight;
+    }
+}
+
 void TextLine::setText(const QString& text)
 {
     if (text == text_)

@@ -8,6 +8,7 @@
 #include <QFont>
 #include <QRectF>
 #include <QString>
+#include <QStringList>
 
 class QPainter;
 
@@ -22,6 +23,26 @@ inline QFont font(double size, int weight = QFont::Normal, Fonts::Design design 
 // too wide, then cut at its end with an ellipsis. Plain text.
 void drawLine(QPainter& painter, const QRectF& rect, const QString& text, const QFont& font, const QColor& color,
               Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter, double minimumScale = 1.0);
+
+// One font for a row of labels that stand side by side, each `width` wide: shrunk (down to
+// `minimumScale`) until the widest label fits, so no label is drawn smaller than its neighbours.
+QFont commonFont(const QStringList& texts, const QFont& font, double width, double minimumScale);
+
+// A text that may take more than one line where a tile is narrow: the font shrunk (down to
+// `minimumScale`) until its widest word fits `width`, and the words broken into at most
+// `maxLines` lines. Words left over end the last line with an ellipsis; a word still too wide
+// is cut the same way.
+struct Wrapped {
+    QFont font;
+    QStringList lines;
+    double lineHeight = 0;
+    double height() const { return lineHeight * lines.size(); }
+};
+Wrapped wrap(const QString& text, const QFont& font, double width, int maxLines, double minimumScale = 1.0);
+// Draws wrapped lines from the top of `rect` (or centred in it with Qt::AlignVCenter), each
+// aligned horizontally as `alignment` says.
+void drawWrapped(QPainter& painter, const QRectF& rect, const Wrapped& text, const QColor& color,
+                 Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignTop);
 } // namespace TileText
 
 // One line of text with its layout kept: the fitted font and the shown (possibly cut) text are

@@ -35,6 +35,7 @@ constexpr double kChipSpacing = 4;
 constexpr double kChipGap = 3;
 constexpr double kChipPadX = 7;
 constexpr double kChipPadY = 3;
+constexpr double kCompactChipPadX = 3;
 constexpr double kChipSize = 8;
 constexpr double kBoxPadX = 6;
 constexpr double kBoxPadY = 4;
@@ -150,8 +151,9 @@ UnitConverterView::UnitConverterView(const AppEnvironment& env, WidgetSize size,
 
     result_ = new RollingNumber(QString::fromStdString(converter_.resultText()), valueFont(wide_), QColor(), this);
     result_->setAlignment(wide_ ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignCenter);
-    // The result stays on its line by shrinking, down to half size.
-    result_->setMinimumScale(0.5);
+    // The result stays on its line by shrinking, down to 40 % (a result in scientific notation
+    // in the large tile's narrow box).
+    result_->setMinimumScale(0.4);
 
     spin_ = new SpringAnimator(this);
     applyColors();
@@ -242,7 +244,7 @@ void UnitConverterView::relayout()
     double y = inner.center().y() - totalH / 2;
 
     // Chips: each gets its natural width, or an equal share of what the row leaves when they do
-    // not all fit (their names then shrink, down to half size, and are cut last).
+    // not all fit (they then drop their symbols, and their names share one size).
     const auto categories = ConversionCategories::all();
     const double symbolW = kChipSize;
     std::vector<double> widths;
@@ -254,7 +256,8 @@ void UnitConverterView::relayout()
         natural += w;
     }
     const double available = inner.width() - kChipSpacing * double(categories.size() - 1);
-    if (natural > available) {
+    compactChips_ = natural > available;
+    if (compactChips_) {
         const double share = available / double(categories.size());
         for (double& w : widths)
             w = share;
@@ -347,11 +350,25 @@ void UnitConverterView::paintLarge(QPainter& p)
 {
     const Theme& t = theme();
     const auto categories = ConversionCategories::all();
+    QFont compactFont;
+    if (compactChips_ && !chips_.empty()) {
+        QStringList names;
+        for (const auto category : categories)
+            names << qs(ConversionCategories::toString(category));
+        compactFont = TileText::commonFont(names, chipFont(true), chips_.front().width() - 2 * kCompactChipPadX, 0.75);
+    }
     for (size_t i = 0; i < chips_.size() && i < categories.size(); ++i) {
         const bool selected = categories[i] == converter_.category;
         const QRectF chip = chips_[i];
         fillCapsule(p, chip, selected ? t.accent.color(0.2) : withAlpha(Qt::white, 0.04));
         const QColor ink = selected ? t.textPrimary.color() : t.textSecondary.color();
+        if (compactChips_) {
+            QFont font = compactFont;
+            font.setWeight(chipFont(selected).weight());
+            TileText::drawLine(p, chip.adjusted(kCompactChipPadX, 0, -kCompactChipPadX, 0),
+                               qs(ConversionCategories::toString(categories[i])), font, ink, Qt::AlignCenter);
+            continue;
+        }
         const QRectF content = chip.adjusted(kChipPadX, kChipPadY, -kChipPadX, -kChipPadY);
         const QString name = qs(ConversionCategories::toString(categories[i]));
         const QFont font = chipFont(selected);

@@ -86,4 +86,6 @@ private:
 
     QRectF fromAbbr_, toAbbr_, inputBox_, resultBox_, swap_, categoryButton_, fromMenu_, toMenu_, summary_;
     std::vector<QRectF> chips_;
+    // Chips too narrow for their natural width show their names only, all in one size.
+    bool compactChips_ = false;
 };

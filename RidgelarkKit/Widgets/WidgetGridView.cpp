@@ -40,13 +40,16 @@ QSize WidgetGridView::sizeHint() const
     return QSize(static_cast<int>(GridMetrics::gridWidth()), static_cast<int>(gridHeight(rows_)));
 }
 
-QRectF WidgetGridView::tileRect(const WidgetInstance& i, double inset, bool flipped)
+QRectF WidgetGridView::tileRect(const WidgetInstance& i, double inset, bool flipped, int rows)
 {
     const int w = colSpan(i.size), h = rowSpan(i.size);
     double height = span(h) - 2 * inset;
-    if (flipped && h == 1)
+    double top = kStep * i.row + inset;
+    if (flipped && h == 1) {
         height += 110;
-    return QRectF(kStep * i.col + inset, kStep * i.row + inset, span(w) - 2 * inset, height);
+        top = std::max(inset, std::min(top, gridHeight(rows) - inset - height));
+    }
+    return QRectF(kStep * i.col + inset, top, span(w) - 2 * inset, height);
 }
 
 QSet<GridCell> WidgetGridView::occupiedCells(const std::vector<WidgetInstance>& instances)
@@ -119,7 +122,7 @@ void WidgetGridView::rebuild()
         if (tile)
             tile->setInstance(i);
         const bool flipped = env_.interaction->flippedWidgetID() == i.id;
-        const QRect target = tileRect(i, inset_, flipped).toAlignedRect();
+        const QRect target = tileRect(i, inset_, flipped, rows_).toAlignedRect();
         if (!tile) {
             tile = new WidgetTileView(env_, i, this);
             connect(tile, &WidgetTileView::dragStarted, this, &WidgetGridView::startDrag);

@@ -34,7 +34,9 @@ public:
     // Geometry, shared with tests.
     static double gridHeight(int rows) { return GridMetrics::gridHeight(rows); }
     static double span(int cells) { return GridMetrics::span(cells); }
-    static QRectF tileRect(const WidgetInstance& instance, double inset, bool flipped);
+    // A turned one-row tile grows downward over the row below; where that would reach past the
+    // bottom of a grid of `rows` rows it grows upward instead, so the whole side stays on screen.
+    static QRectF tileRect(const WidgetInstance& instance, double inset, bool flipped, int rows = 8);
     static QSet<GridCell> occupiedCells(const std::vector<WidgetInstance>& instances);
     // The top-left cell where a dragged tile of `size` (1 × 1 when unknown) lands for a point.
     static GridCell cellFor(const QPointF& point, std::optional<WidgetSize> size, double step = kStep);

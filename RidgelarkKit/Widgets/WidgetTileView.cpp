@@ -7,6 +7,7 @@
 #include "Theme/ThemeStore.h"
 #include "Theme/Fonts.h"
 #include "Widgets/GridStore.h"
+#include "Widgets/TileSettingsView.h"
 #include "Theme/Symbols.h"
 #include "Widgets/WidgetMetadata.h"
 #include "Widgets/WidgetRegistry.h"
@@ -117,7 +118,7 @@ protected:
             return;
         QPainter p(this);
         p.setFont(Fonts::rounded(11, QFont::Medium));
-        p.setPen(env_.themeStore->current().textSecondary.color());
+        p.setPen(TileSettingsView::sideColors(env_.themeStore->current()).label);
         p.drawText(rect(), Qt::AlignCenter, QStringLiteral("Settings coming soon"));
     }
     void mouseReleaseEvent(QMouseEvent* e) override
@@ -312,13 +313,12 @@ void WidgetTileView::paintEvent(QPaintEvent*)
             p.drawImage(r, backdrop, QRectF(backdrop.rect()));
     }
     if (shownFlipped_) {
-        // The settings side stands over its neighbours: an elevated surface under the glass,
-        // opaque enough that the tiles beneath do not show through its text.
+        // The settings side stands over its neighbours and its own front: an opaque dark glass
+        // in the theme's colours, edged like the glass.
         QPainterPath side;
-        side.addRoundedRect(r, 22, 22);
-        QColor base = theme.surfaceElevated.color();
-        base.setAlphaF(0.94);
-        p.fillPath(side, base);
+        side.addRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), 22, 22);
+        p.fillPath(side, TileSettingsView::sideColors(theme).side);
+        p.strokePath(side, QPen(theme.separator.color(), 1));
     }
 }
 

@@ -239,13 +239,17 @@ void WindowSnapperView::paintEvent(QPaintEvent*)
     const double rowWidth = n * preview.width() + (n - 1) * spacing;
     double x = bounds.center().x() - rowWidth / 2;
     const double top = bounds.center().y() - (preview.height() + inner + labelHeight) / 2;
+    // The labels of the row share one size: the one the longest label needs.
+    QStringList labels;
+    for (SnapAction action : actions)
+        labels << SnapActions::toString(action);
+    const QFont labelFont = TileText::commonFont(labels, TileText::font(8, QFont::DemiBold), preview.width() + spacing, 0.6);
     for (SnapAction action : actions) {
         const QRectF monitor(x, top, preview.width(), preview.height());
         paintPreview(p, monitor, action);
         if (!small)
             TileText::drawLine(p, QRectF(x - spacing / 2, monitor.bottom() + inner, preview.width() + spacing, labelHeight),
-                               SnapActions::toString(action), TileText::font(8, QFont::DemiBold),
-                               t.textSecondary.color(), Qt::AlignCenter, 0.6);
+                               SnapActions::toString(action), labelFont, t.textSecondary.color(), Qt::AlignCenter);
         const QRectF hit(x - spacing / 2, bounds.top(), preview.width() + spacing, bounds.height());
         taps_.add(hit, [this, action] {
             if (WindowMover* mover = env().windowMover)

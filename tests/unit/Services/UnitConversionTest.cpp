@@ -49,6 +49,16 @@ INSTANTIATE_TEST_SUITE_P(Table, UnitConversions, ::testing::Values(
     ConversionCase{C::length, "1", 0, 0, "1.00"},
     ConversionCase{C::length, "-0.5", 0, 0, "-0.5000"},        // absolute value decides the range
     ConversionCase{C::length, "1234567.8", 0, 0, "1234567.8"},
+    ConversionCase{C::length, "9999999.9", 0, 0, "9999999.9"},
+    ConversionCase{C::length, "1e7", 0, 0, "1.000e+07"},       // long results in scientific form
+    ConversionCase{C::length, "1.23e29", 1, 1, "1.230e+29"},
+    ConversionCase{C::length, "-1.23e29", 1, 0, "-1.230e+32"},
+    ConversionCase{C::length, "1e308", 1, 4, "inf"},           // finite input beyond the double range
+    ConversionCase{C::length, "nan", 0, 0, "0.0000"},          // not numbers to convert
+    ConversionCase{C::length, "-nan", 0, 1, "0.0000"},
+    ConversionCase{C::length, "inf", 0, 0, "0.0000"},
+    ConversionCase{C::length, "-Infinity", 1, 0, "0.0000"},
+    ConversionCase{C::length, "1e999", 0, 0, "0.0000"},
     ConversionCase{C::weight, "1", 4, 1, "14.00"},
     ConversionCase{C::weight, "1", 0, 3, "1000.0"},
     ConversionCase{C::temperature, "-40", 0, 1, "-40.00"},

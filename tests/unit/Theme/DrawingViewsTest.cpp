@@ -161,3 +161,21 @@ TEST(RollingNumber, AChangeRepaintsOnlyTheCharactersThatChanged)
         number->removeEventFilter(&spy);
     }
 }
+
+// A ring at zero (or at the least drawn fraction it is clamped to) shows its track only: no dot
+// of the arc's round caps at the top.
+TEST(RingGauge, NothingOfTheArcIsDrawnAtZero)
+{
+    for (double fraction : {0.0, RingGauge::clampedFraction(0), RingGauge::clampedFraction(std::nan(""))}) {
+        QImage img(100, 100, QImage::Format_ARGB32);
+        img.fill(Qt::transparent);
+        QPainter p(&img);
+        RingGauge::paintRing(p, QRectF(0, 0, 100, 100), fraction, 8, Qt::red, Qt::transparent);
+        p.end();
+        int drawn = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                drawn += qAlpha(img.pixel(x, y)) > 0;
+        EXPECT_EQ(drawn, 0) << fraction;
+    }
+}

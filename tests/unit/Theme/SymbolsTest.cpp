@@ -39,3 +39,13 @@ TEST(Symbols, GlyphsComeFromTheIconFont)
     EXPECT_LT(fm.horizontalAdvance(Symbols::glyph("pin.fill")), 40);
     EXPECT_EQ(Symbols::glyph("no.such.symbol"), "help_outline");
 }
+
+// Symbols shown side by side as a pair stand for different things and must not look the same.
+TEST(Symbols, PairedSymbolsDrawDifferentGlyphs)
+{
+    const std::pair<const char*, const char*> pairs[] = {
+        {"sunrise.fill", "sunset.fill"},
+    };
+    for (const auto& [a, b] : pairs)
+        EXPECT_NE(Symbols::glyph(sym(a)), Symbols::glyph(sym(b))) << a << " / " << b;
+}

@@ -1,6 +1,8 @@
 #include "Widgets/DiceRollerWidget.h"
 #include "support/Fakes.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QImage>
 #include <QPainter>
 #include <gtest/gtest.h>
@@ -111,5 +113,48 @@ TEST(DiceRollerView, LargeTileOffersCountButtonsAndRollWhileSmallRollsAnywhere)
         view.render(&image);
         const int expected = size == WidgetSize::small ? 1 : size == WidgetSize::wide ? 2 : 5;
         EXPECT_EQ(view.taps().count(), expected) << toString(size).toStdString();
+    }
+}
+
+// Every count of dice fits every size: the dice, the texts and the controls stay inside the tile
+// and cover none of each other, with and without a history line.
+TEST(DiceRollerView, EveryCountFitsEverySize)
+{
+    AppEnvironment env;
+    WidgetInstance instance;
+    instance.kind = "dice";
+    const std::pair<WidgetSize, QSize> sizes[] = {{WidgetSize::wide, QSize(140, 54)},
+                                                  {WidgetSize::large, QSize(140, 140)}};
+    for (const auto& [size, box] : sizes) {
+        for (int count = 1; count <= 4; ++count) {
+            for (bool history : {false, true}) {
+                DiceRollerView view(env, size, instance);
+                view.resize(box);
+                view.roller().setDiceCount(count);
+                if (history) {
+                    // The roll lands after its steps on the main scheduler.
+                    view.roller().rollDice();
+                    const QDeadlineTimer bound(10000);
+                    while (view.roller().history().isEmpty() && !bound.hasExpired())
+                        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+                    ASSERT_FALSE(view.roller().history().isEmpty());
+                }
+                QImage image(view.size(), QImage::Format_ARGB32);
+                view.render(&image);
+                const std::string where = toString(size).toStdString() + " " + std::to_string(count) +
+                                          (history ? " with history" : "");
+                const QRectF tile(QPointF(0, 0), QSizeF(box));
+                QList<QRectF> parts = view.paintedDice();
+                EXPECT_EQ(parts.size(), count) << where;
+                parts += view.paintedTexts();
+                for (int i = 0; i < view.taps().count(); ++i)
+                    parts.append(view.taps().rect(i));
+                for (int i = 0; i < parts.size(); ++i) {
+                    EXPECT_TRUE(tile.contains(parts[i])) << where << ": part " << i;
+                    for (int j = i + 1; j < parts.size(); ++j)
+                        EXPECT_FALSE(parts[i].intersects(parts[j])) << where << ": parts " << i << ", " << j;
+                }
+            }
+        }
     }
 }

@@ -254,3 +254,15 @@ TEST(QuickNoteWidgetTest, AnEditKeepsTheRestOfTheNoteExactly)
     for (const Case& c : cases)
         EXPECT_EQ(QuickNoteWidget::applyEdit(c.stored, c.shown, c.edited), c.expected) << c.edited.toStdString();
 }
+
+// Two shortcuts on the wide tile leave the "Add shortcut" row inside the tile.
+TEST_F(Tiles, WideShortcutsKeepTheAddRowInside)
+{
+    shortcuts.add("Backup");
+    shortcuts.add("VPN");
+    ShortcutsView view(env, WidgetSize::wide, WidgetInstance{});
+    draw(view, {140, 54});
+    ASSERT_EQ(view.taps().count(), 2 * 2 + 1);
+    for (int i = 0; i < view.taps().count(); ++i)
+        EXPECT_TRUE(QRectF(view.rect()).contains(view.taps().rect(i))) << i;
+}

@@ -294,3 +294,24 @@ TEST(GitHubStatusWidget, LoadsOnAppearAndTicksShowsTheRunAndEditsADraft)
     EXPECT_EQ(tile.statusColor(), NamedColors::red());
     fx.ticker.setActive(false);
 }
+
+// The repository form fits every size: the field, the Done button and the message line stand
+// inside the tile and apart from each other.
+TEST(GitHubStatusWidget, FormFitsEverySize)
+{
+    OnlineFixture fx;
+    for (const auto& [size, box] : {std::pair{WidgetSize::wide, QSize(140, 54)}, {WidgetSize::large, QSize(140, 140)}}) {
+        GitHubStatusView tile(fx.env, size, placed("github", size));
+        tile.resize(box);
+        tile.openForm();
+        const QPushButton* done = tile.findChild<QPushButton*>();
+        ASSERT_NE(done, nullptr);
+        ASSERT_EQ(done->text(), "Done");
+        const QRect parts[] = {tile.field()->geometry(), done->geometry(), tile.formMessage()->geometry()};
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_TRUE(tile.rect().contains(parts[i])) << toString(size).toStdString() << " part " << i;
+            for (int j = i + 1; j < 3; ++j)
+                EXPECT_FALSE(parts[i].intersects(parts[j])) << toString(size).toStdString() << " parts " << i << j;
+        }
+    }
+}

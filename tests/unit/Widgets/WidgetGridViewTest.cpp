@@ -34,6 +34,25 @@ TEST(WidgetGridGeometry, SizesAndPlaces)
     EXPECT_EQ(WidgetGridView::tileRect(placed(WidgetSize::large, 0, 0), 2, true).height(), 156);
 }
 
+// A turned one-row tile stays inside the grid: near the bottom it grows upward instead of being
+// cut off by the grid's lower edge.
+TEST(WidgetGridGeometry, TurnedTileStaysInsideTheGrid)
+{
+    struct Case { WidgetSize size; int row, rows; double top; };
+    const Case cases[] = {
+        {WidgetSize::wide, 0, 3, 2},            // room below: grows downward
+        {WidgetSize::small, 1, 3, 244 - 180},  // the row below is shorter than the growth
+        {WidgetSize::banner, 2, 3, 244 - 180},  // last row of three
+        {WidgetSize::wide, 7, 8, 674 - 180},    // last row of a full page
+        {WidgetSize::large, 1, 3, 88},          // two rows: keeps its place
+    };
+    for (const Case& c : cases) {
+        const QRectF r = WidgetGridView::tileRect(placed(c.size, 0, c.row), 2, true, c.rows);
+        EXPECT_DOUBLE_EQ(r.top(), c.top) << int(c.size) << " row " << c.row;
+        EXPECT_LE(r.bottom(), WidgetGridView::gridHeight(c.rows) - 2) << int(c.size) << " row " << c.row;
+    }
+}
+
 TEST(WidgetGridGeometry, CellForPointIsClampedForTheDraggedSize)
 {
     struct Case { QPointF p; std::optional<WidgetSize> size; GridCell cell; };
