@@ -7,6 +7,7 @@
 #include "Theme/RingGauge.h"
 #include "Theme/Symbols.h"
 #include "Theme/Theme.h"
+#include "Widgets/TileStateStore.h"
 #include "Widgets/TileText.h"
 
 #include <QMouseEvent>
@@ -75,6 +76,21 @@ void EyeCareSchedule::skipBreak()
         endBreak();
 }
 
+std::optional<QDateTime> EyeCareSchedule::nextChange() const
+{
+    if (breaking_)
+        return breakEnd_;
+    if (tracking_)
+        return workEnd_;
+    return std::nullopt;
+}
+
+void EyeCareSchedule::notify()
+{
+    if (observer_)
+        observer_();
+}
+
 QString EyeCareSchedule::shortTime(double seconds)
 {
     const qint64 s = std::isfinite(seconds) && seconds > 0 ? qint64(std::trunc(seconds)) : 0;
@@ -93,6 +109,7 @@ void EyeCareSchedule::startTracking()
     breaking_ = false;
     workRemaining_ = kWorkDuration;
     workEnd_ = now().addMSecs(qint64(kWorkDuration * 1000));
+    notify();
 }
 
 void EyeCareSchedule::startBreak()
@@ -103,6 +120,7 @@ void EyeCareSchedule::startBreak()
     breakEnd_ = now().addMSecs(qint64(kBreakDuration * 1000));
     if (alert_)
         alert_();
+    notify();
 }
 
 void EyeCareSchedule::endBreak()
@@ -120,6 +138,7 @@ void EyeCareSchedule::stopAll()
     breakEnd_.reset();
     workRemaining_ = kWorkDuration;
     breakRemaining_ = kBreakDuration;
+    notify();
 }
 
 QDateTime EyeCareSchedule::now() const
@@ -157,15 +176,20 @@ WidgetDefinition EyeCareWidget::definition()
 
 EyeCareView::EyeCareView(const AppEnvironment& env, WidgetSize size, std::optional<WidgetInstance> instance,
                          QWidget* parent)
-    : TileView(env, size, std::move(instance), parent),
-      schedule_(
-          [this] { return this->env().clock ? this->env().clock->now() : QDateTime::currentDateTimeUtc(); },
-          // Every break opens with the desktop's alert sound.
-          [this] {
-              if (this->env().soundPlayer)
-                  this->env().soundPlayer->alert();
-          })
+    : TileView(env, size, std::move(instance), parent)
 {
+    const auto& placed = this->instance();
+    if (placed && env.tileStates) {
+        schedule_ = env.tileStates->eyeCare(placed->id);
+    } else {
+        schedule_ = std::make_shared<EyeCareSchedule>(
+            [this] { return this->env().clock ? this->env().clock->now() : QDateTime::currentDateTimeUtc(); },
+            // Every break opens with the desktop's alert sound.
+            [this] {
+                if (this->env().soundPlayer)
+                    this->env().soundPlayer->alert();
+            });
+    }
     motion_.start();
 }
 
@@ -175,10 +199,10 @@ void EyeCareView::appeared()
 {
     // Ticks (and the eye's motion) run only while the tile is shown.
     timer_ = Scheduler::main().every(kTickInterval, [this] {
-        schedule_.tick();
+        schedule_->tick();
         update();
     });
-    schedule_.tick();
+    schedule_->tick();
 }
 
 void EyeCareView::disappeared()
@@ -190,10 +214,10 @@ void EyeCareView::paintEye(QPainter& p, const QRectF& rect, double size, const Q
 {
     double scale = 1;
     const bool motion = !AppearanceSettings::instance().reduceMotion();
-    if (motion && schedule_.isTracking())
+    if (motion && schedule_->isTracking())
         scale = 1.0 + 0.025 * (1 - std::cos(motion_.elapsed() / 600.0 * M_PI));
-    const QString symbol = schedule_.isBreaking() ? sym("eye.slash.fill") : sym("eye.fill");
-    if (schedule_.isBreaking()) {
+    const QString symbol = schedule_->isBreaking() ? sym("eye.slash.fill") : sym("eye.fill");
+    if (schedule_->isBreaking()) {
         QColor glow = tint;
         glow.setAlphaF(0.35f);
         p.setPen(Qt::NoPen);
@@ -210,12 +234,12 @@ void EyeCareView::paintEvent(QPaintEvent*)
     taps_.clear();
     const Theme& t = theme();
     const QRectF r = QRectF(rect());
-    const EyeCareSchedule& s = schedule_;
+    const EyeCareSchedule& s = *schedule_;
     const bool running = !s.isIdle();
     const QColor tint = s.isBreaking() ? kGreen : t.accent.color();
     const QColor primary = t.textPrimary.color(), secondary = t.textSecondary.color();
     const auto toggle = [this] {
-        schedule_.toggleTracking();
+        schedule_->toggleTracking();
         update();
     };
     const auto monoBold = [](double size) { return TileText::font(size, QFont::Bold, Fonts::Design::monospaced); };
@@ -315,7 +339,7 @@ void EyeCareView::paintEvent(QPaintEvent*)
         p.drawEllipse(skip);
         Symbols::paint(p, skip, sym("forward.fill"), secondary, 11);
         taps_.add(skip, [this] {
-            schedule_.skipBreak();
+            schedule_->skipBreak();
             update();
         });
         x += 24 + 14;
