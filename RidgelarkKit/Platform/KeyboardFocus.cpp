@@ -183,10 +183,10 @@ protected:
                 KeyboardFocus::release(field_);
             break;
         case QEvent::KeyPress:
-            if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+            // Escape ends editing and goes on to the field's parents, so the popover or form
+            // the field sits in closes too.
+            if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
                 KeyboardFocus::release(field_);
-                return true;
-            }
             break;
         case QEvent::Hide:
             KeyboardFocus::release(field_);

@@ -20,6 +20,6 @@ enum class AfterReturn {
 };
 // For a text field: asks for the keyboard when the user clicks into it and releases it when the
 // field loses focus, finishes editing (Return, unless `afterReturn` keeps it) or is destroyed;
-// Escape ends editing.
+// Escape ends editing and is passed on to the field's parents (a popover closes on it).
 void attach(QWidget* field, AfterReturn afterReturn = AfterReturn::release);
 }
