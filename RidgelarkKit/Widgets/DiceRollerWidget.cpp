@@ -1,5 +1,6 @@
 #include "Widgets/DiceRollerWidget.h"
 
+#include "Platform/CheckedConversion.h"
 #include "Platform/Scheduler.h"
 #include "Theme/AppearanceSettings.h"
 #include "Theme/Symbols.h"
@@ -142,6 +143,7 @@ DiceRollerView::DiceRollerView(const AppEnvironment& env, WidgetSize size, std::
     hop_.setStartValue(0.0);
     hop_.setEndValue(1.0);
     connect(&hop_, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
+    total_ = countTo_ = roller_->total();
 }
 
 DiceRollerView::~DiceRollerView() = default;
@@ -150,6 +152,13 @@ void DiceRollerView::disappeared()
 {
     spin_.stop();
     hop_.stop();
+    totalSpring_.stop();
+    total_ = countTo_ = roller_->total();
+}
+
+int DiceRollerView::shownTotal() const
+{
+    return CheckedConversion::roundedInt(total_).value_or(roller_->total());
 }
 
 void DiceRollerView::onChanged()
@@ -168,6 +177,19 @@ void DiceRollerView::onChanged()
     if (!roller_->isRolling())
         spin_.stop();
     hopTo_ = target;
+    // A new sum counts up or down to its value (spring 0.3 s, damping 0.825); only the totals of
+    // two or more dice are drawn, and only a shown tile counts.
+    const int sum = roller_->total();
+    if (!motion || roller_->diceCount() < 2) {
+        totalSpring_.stop();
+        total_ = sum;
+    } else if (sum != countTo_ || (!totalSpring_.isRunning() && double(sum) != total_)) {
+        totalSpring_.animate(total_, sum, 0.3, 0.825, [this](double v) {
+            total_ = v;
+            update();
+        });
+    }
+    countTo_ = sum;
     update();
 }
 
@@ -253,7 +275,7 @@ void DiceRollerView::paintEvent(QPaintEvent*)
         if (dice.size() == 1)
             drawDice(r.center().x(), r.center().y(), 36, 0);
         else
-            TileText::drawLine(p, r, QString::number(roller_->total()), TileText::font(22, QFont::Bold, Fonts::Design::rounded),
+            TileText::drawLine(p, r, QString::number(shownTotal()), TileText::font(22, QFont::Bold, Fonts::Design::rounded),
                                primary, Qt::AlignCenter);
         taps_.add(r, roll);
         return;
@@ -267,7 +289,7 @@ void DiceRollerView::paintEvent(QPaintEvent*)
         const QFont label = TileText::font(9, QFont::Medium);
         if (dice.size() >= 2) {
             TileText::drawLine(p, QRectF(x, r.center().y() - 18, 30, 18), QStringLiteral("Total:"), label, secondary);
-            TileText::drawLine(p, QRectF(x + 30, r.center().y() - 18, 40, 18), QString::number(roller_->total()),
+            TileText::drawLine(p, QRectF(x + 30, r.center().y() - 18, 40, 18), QString::number(shownTotal()),
                                TileText::font(14, QFont::Bold, Fonts::Design::rounded), primary);
             TileText::drawLine(p, QRectF(x, r.center().y() + 1, 60, 12), QString::number(roller_->diceCount()) + "d6",
                                label, secondary);
@@ -321,7 +343,7 @@ void DiceRollerView::paintEvent(QPaintEvent*)
     if (many) {
         const QFont label = TileText::font(9, QFont::Medium);
         const QFont value = TileText::font(16, QFont::Bold, Fonts::Design::rounded);
-        const QString total = QString::number(roller_->total());
+        const QString total = QString::number(shownTotal());
         const double lw = QFontMetricsF(label).horizontalAdvance(QStringLiteral("Total"));
         const double vw = QFontMetricsF(value).horizontalAdvance(total);
         const double x0 = r.center().x() - (lw + 4 + vw) / 2;

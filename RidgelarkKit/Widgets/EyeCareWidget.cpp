@@ -12,6 +12,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -200,14 +201,37 @@ void EyeCareView::appeared()
     // Ticks (and the eye's motion) run only while the tile is shown.
     timer_ = Scheduler::main().every(kTickInterval, [this] {
         schedule_->tick();
+        followBreak();
         update();
     });
     schedule_->tick();
+    // A break that began while the tile was away shows as it is.
+    breaking_ = schedule_->isBreaking();
+    eyeSpring_.stop();
+    eyeChange_ = 1;
 }
 
 void EyeCareView::disappeared()
 {
     timer_.reset();
+    eyeSpring_.stop();
+    eyeChange_ = 1;
+}
+
+void EyeCareView::followBreak()
+{
+    if (schedule_->isBreaking() == breaking_)
+        return;
+    breaking_ = schedule_->isBreaking();
+    if (!isVisible()) {
+        eyeChange_ = 1;
+        return;
+    }
+    eyeChange_ = 0;
+    eyeSpring_.animate(0, 1, 0.4, 0.7, [this](double k) {
+        eyeChange_ = k;
+        update();
+    });
 }
 
 void EyeCareView::paintEye(QPainter& p, const QRectF& rect, double size, const QColor& tint)
@@ -216,15 +240,27 @@ void EyeCareView::paintEye(QPainter& p, const QRectF& rect, double size, const Q
     const bool motion = !AppearanceSettings::instance().reduceMotion();
     if (motion && schedule_->isTracking())
         scale = 1.0 + 0.025 * (1 - std::cos(motion_.elapsed() / 600.0 * M_PI));
+    // After a change between work and break the new eye springs up from a smaller size (it may
+    // overshoot a little) while the old one fades out.
+    const double k = eyeChange_;
+    const double shown = std::clamp(k, 0.0, 1.0);
     const QString symbol = schedule_->isBreaking() ? sym("eye.slash.fill") : sym("eye.fill");
     if (schedule_->isBreaking()) {
         QColor glow = tint;
-        glow.setAlphaF(0.35f);
+        glow.setAlphaF(float(0.35 * shown));
         p.setPen(Qt::NoPen);
         p.setBrush(glow);
-        p.drawEllipse(rect.center(), size * 0.7, size * 0.55);
+        p.drawEllipse(rect.center(), size * 0.7 * (0.6 + 0.4 * k), size * 0.55 * (0.6 + 0.4 * k));
     }
-    Symbols::paint(p, rect, symbol, tint, size * scale);
+    if (shown < 1) {
+        const QString before = schedule_->isBreaking() ? sym("eye.fill") : sym("eye.slash.fill");
+        QColor old = schedule_->isBreaking() ? theme().accent.color() : kGreen;
+        old.setAlphaF(float(1 - shown));
+        Symbols::paint(p, rect, before, old, size);
+    }
+    QColor ink = tint;
+    ink.setAlphaF(float(tint.alphaF() * shown));
+    Symbols::paint(p, rect, symbol, ink, size * scale * (0.6 + 0.4 * k));
 }
 
 void EyeCareView::paintEvent(QPaintEvent*)
@@ -240,6 +276,7 @@ void EyeCareView::paintEvent(QPaintEvent*)
     const QColor primary = t.textPrimary.color(), secondary = t.textSecondary.color();
     const auto toggle = [this] {
         schedule_->toggleTracking();
+        followBreak();
         update();
     };
     const auto monoBold = [](double size) { return TileText::font(size, QFont::Bold, Fonts::Design::monospaced); };
@@ -340,6 +377,7 @@ void EyeCareView::paintEvent(QPaintEvent*)
         Symbols::paint(p, skip, sym("forward.fill"), secondary, 11);
         taps_.add(skip, [this] {
             schedule_->skipBreak();
+            followBreak();
             update();
         });
         x += 24 + 14;

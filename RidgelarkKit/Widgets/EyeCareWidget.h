@@ -3,6 +3,7 @@
 // work, then a 20-second break that opens with the alert sound and "Look away!", then the next
 // work period, until stopped. Remaining times come from end dates, so late ticks do not drift.
 // A placed tile's routine lives in the tile state store and runs on while the panel is closed.
+#include "Theme/Spring.h"
 #include "Widgets/TileTaps.h"
 #include "Widgets/TileView.h"
 #include "Widgets/WidgetMetadata.h"
@@ -86,6 +87,9 @@ public:
     EyeCareSchedule& schedule() { return *schedule_; }
     const TileTaps& taps() const { return taps_; }
     bool ticking() const { return timer_ != nullptr; }
+    // How far the eye has come from its look before the last change between work and break
+    // (0 at the change, 1 settled; the spring may overshoot 1).
+    double eyeChange() const { return eyeChange_; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -95,10 +99,15 @@ protected:
 
 private:
     void paintEye(QPainter& p, const QRectF& rect, double size, const QColor& tint);
+    // Springs the eye to its new look when a break starts or ends while the tile is shown.
+    void followBreak();
 
     // The instance's routine from the tile state store, or the view's own.
     std::shared_ptr<EyeCareSchedule> schedule_;
     TileTaps taps_;
     std::unique_ptr<ScheduledWork> timer_;
     QElapsedTimer motion_; // the eye's swell and the break's pulse
+    bool breaking_ = false; // the look the eye springs to
+    double eyeChange_ = 1;
+    SpringAnimator eyeSpring_;
 };
