@@ -43,7 +43,7 @@ AudioVisualizerView::AudioVisualizerView(const AppEnvironment& env, WidgetSize s
         connect(store, &AudioLevelStore::levelsChanged, this, &AudioVisualizerView::followLevels);
         connect(store, &AudioLevelStore::runningChanged, this, [this] {
             barMotion_.stop();
-            shown_ = env().audioLevels->levels();
+            shown_ = this->env().audioLevels->levels();
             update();
         });
     }
