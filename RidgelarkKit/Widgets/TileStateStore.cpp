@@ -33,7 +33,12 @@ TileStateStore::TileStateStore(UserDefaults& defaults, WallClock& clock, SoundPl
         connect(grid_, &GridStore::layoutChanged, this, &TileStateStore::dropRemovedInstances);
 }
 
-TileStateStore::~TileStateStore() = default;
+TileStateStore::~TileStateStore()
+{
+    // A tile that outlives the store keeps its routine, which no longer reaches the store.
+    for (auto& [id, entry] : eyeCare_)
+        entry->schedule->setStateObserver({});
+}
 
 QString TileStateStore::hydrationKey(const QUuid& id)
 {
