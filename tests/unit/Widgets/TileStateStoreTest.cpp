@@ -12,6 +12,7 @@
 #include "support/ManualWallClock.h"
 #include "support/TestEnvironment.h"
 
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -24,7 +25,8 @@ struct TileStates : ::testing::Test {
     ManualWallClock clock{QDateTime(QDate(2026, 12, 14), QTime(9, 0), Qt::LocalTime)};
     ManualScheduler scheduler;
     FakeSoundPlayer sound;
-    GridStore grid;
+    QTemporaryDir dir;
+    GridStore grid{dir.filePath("grid.json")};
     std::unique_ptr<TileStateStore> store = makeStore();
 
     std::unique_ptr<TileStateStore> makeStore()
