@@ -3,7 +3,8 @@
 # level as a ring in the accent colour, with the bolt above the number while it charges:
 #   charging-laptop   one battery charging at 73 %
 #   two-batteries     a full small battery and a charging large one: 61 % together, charging
-#   overfull-battery  energy-now above energy-full: a full ring, not more, and no bolt
+#   overfull-battery  energy-now above energy-full: "100" on a full ring (light while fully charged)
+#                     and no bolt
 source "$(dirname "$0")/lib.sh"
 command -v umockdev-run >/dev/null || { echo "SKIP: umockdev-run is not installed"; exit 0; }
 fixtures="$(cd "$(dirname "$0")/../fixtures/power_supply" && pwd)"
@@ -14,7 +15,7 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0"
 # machine | ring fractions in the arc | ring fractions on the track | bolt shown
 cases=(
     "charging-laptop|0.1 0.3 0.5 0.65|0.8 0.9|1"
-    "two-batteries|0.1 0.3 0.5 0.57|0.7 0.9|1"
+    "two-batteries|0.1 0.3 0.5 0.57|0.75 0.9|1"
     "overfull-battery|0.1 0.3 0.5 0.65 0.8 0.9||0"
 )
 for row in "${cases[@]}"; do
@@ -53,8 +54,11 @@ def at(fraction):
     return pixel(round(cx + r * math.sin(a)), round(cy - r * math.cos(a)))
 arc = [at(f) for f in arc_at]
 track = [at(f) for f in track_at]
-# The arc is in the (saturated) accent colour, the rest of the ring a faint grey track.
-ring_ok = all(saturation(c) > 60 for c in arc) and all(saturation(c) < 40 for c in track)
+# The arc is in the (saturated) accent colour, or light when fully charged; the rest of the ring
+# is a faint, dark track.
+def lit(c):
+    return saturation(c) > 60 or min(c) > 85
+ring_ok = all(lit(c) for c in arc) and all(saturation(c) < 40 and max(c) < 85 for c in track)
 # The bolt: accent-tinted pixels above the number, inside the ring (it pulses down to 35 %).
 bolt = sum(1 for y in range(cy - 13, cy - 4) for x in range(cx - 4, cx + 5) if saturation(pixel(x, y)) > 30)
 print("arc", arc, "track", track, "bolt pixels", bolt)
