@@ -112,21 +112,15 @@ TEST_F(ListTiles, EntryFieldsKeepTheKeyboardForTheNextEntry)
         QLineEdit* field;
         std::function<QStringList()> titles;
     };
+    const auto titlesOf = [](const auto& list) {
+        QStringList t;
+        for (const auto& entry : list)
+            t << entry.title;
+        return t;
+    };
     const Case cases[] = {
-        {"habits", habitView.field(),
-         [&] {
-             QStringList t;
-             for (const auto& h : habits.habits())
-                 t << h.title;
-             return t;
-         }},
-        {"tasks", taskView.field(),
-         [&] {
-             QStringList t;
-             for (const auto& i : tasks.items())
-                 t << i.title;
-             return t;
-         }},
+        {"habits", habitView.field(), [&] { return titlesOf(habits.habits()); }},
+        {"tasks", taskView.field(), [&] { return titlesOf(tasks.items()); }},
     };
     for (const Case& c : cases) {
         c.field->window()->show();
