@@ -1,6 +1,7 @@
 #include "App/RidgelarkApp.h"
 
 #include "App/AppDelegate.h"
+#include "Theme/AppStyle.h"
 #include "Theme/AppearanceSettings.h"
 #include "Debug/DebugFlags.h"
 #include "Debug/DebugSignalControls.h"
@@ -58,7 +59,7 @@ int RidgelarkApp::run(int argc, char** argv)
     // An accessory program: no window of its own keeps it alive, and it has no taskbar entry.
     QApplication::setQuitOnLastWindowClosed(false);
     // Menus and dialogs of the panel share the dark look of the glass whatever the desktop theme.
-    QApplication::setStyle(QStringLiteral("Fusion"));
+    QApplication::setStyle(new AppStyle);
     QApplication::setPalette(AppearanceSettings::darkPalette());
     // The pool serves the program's few background jobs (cover pictures, system switches): one
     // thread does them one after another instead of waking a thread per core.

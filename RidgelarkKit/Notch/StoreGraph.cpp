@@ -36,6 +36,7 @@
 #include "Widgets/GridStore.h"
 #include "Widgets/QuickTogglesWidget.h"
 #include "Widgets/TickCoordinator.h"
+#include "Widgets/TileStateStore.h"
 
 #include <QDir>
 
@@ -96,6 +97,9 @@ StoreGraph::StoreGraph(const PlatformServices& services) : platform(services)
     tasks->setPersisting(!platform.readOnly);
     // The toggles reach the desktop only when their tile acts or comes on screen.
     quickToggles = std::make_unique<QuickTogglesStore>(*platform.switches, *platform.sound);
+    // The wellness tiles' counts and running periods, which outlive the tiles shown.
+    tileStates = std::make_unique<TileStateStore>(defaults, *platform.wallClock, *platform.sound,
+                                                  *platform.scheduler, grid.get());
 }
 
 StoreGraph::~StoreGraph() = default;
@@ -142,5 +146,6 @@ NotchEnvironment StoreGraph::environment() const
     env.windowMover = platform.windowMover.get();
     env.calendarEvents = calendarEvents.get();
     env.reminders = reminders.get();
+    env.tileStates = tileStates.get();
     return env;
 }

@@ -20,6 +20,7 @@ class CurrencyStore;
 class StocksStore;
 class StopwatchStore;
 class TimerStore;
+class TileStateStore;
 class GridStore;
 class LoginItemService;
 class NotchViewModel;
@@ -82,4 +83,5 @@ struct StoreGraph {
     std::unique_ptr<DailyHabitsStore> dailyHabits;
     std::unique_ptr<TaskStore> tasks;
     std::unique_ptr<QuickTogglesStore> quickToggles;
+    std::unique_ptr<TileStateStore> tileStates;
 };

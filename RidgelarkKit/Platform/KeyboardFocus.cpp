@@ -158,11 +158,12 @@ public:
     // The watcher has no meta-object of its own, so it is found among a field's children by name.
     static constexpr const char* kName = "ridgelark-keyboard-field-watcher";
 
-    explicit FieldWatcher(QWidget* field) : QObject(field), field_(field)
+    FieldWatcher(QWidget* field, KeyboardFocus::AfterReturn afterReturn) : QObject(field), field_(field)
     {
         setObjectName(QString::fromLatin1(kName));
         field->installEventFilter(this);
-        if (auto* edit = qobject_cast<QLineEdit*>(field))
+        // A field kept after Return lets go when it loses focus, is hidden or gets Escape.
+        if (auto* edit = qobject_cast<QLineEdit*>(field); edit && afterReturn == KeyboardFocus::AfterReturn::release)
             connect(edit, &QLineEdit::editingFinished, this, [this] { KeyboardFocus::release(field_); });
     }
     // The field is already gone here: only its place in the list is cleaned up.
@@ -183,10 +184,10 @@ protected:
                 KeyboardFocus::release(field_);
             break;
         case QEvent::KeyPress:
-            if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+            // Escape ends editing and goes on to the field's parents, so the popover or form
+            // the field sits in closes too.
+            if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
                 KeyboardFocus::release(field_);
-                return true;
-            }
             break;
         case QEvent::Hide:
             KeyboardFocus::release(field_);
@@ -265,12 +266,12 @@ bool isHeld()
     return !state().holders.empty();
 }
 
-void attach(QWidget* field)
+void attach(QWidget* field, AfterReturn afterReturn)
 {
     if (!field || field->findChild<QObject*>(QString::fromLatin1(FieldWatcher::kName), Qt::FindDirectChildrenOnly))
         return;
     field->setFocusPolicy(Qt::ClickFocus);
-    new FieldWatcher(field);
+    new FieldWatcher(field, afterReturn);
 }
 
 } // namespace KeyboardFocus

@@ -19,7 +19,13 @@ void noteForeignWindow();
 void giveBack();
 // Whether some control holds the keyboard now.
 bool isHeld();
+// What Return does to a field's hold on the keyboard.
+enum class AfterReturn {
+    release, // the field is done
+    keep,    // the field takes one entry after another: it keeps the keyboard for the next one
+};
 // For a text field: asks for the keyboard when the user clicks into it and releases it when the
-// field loses focus, finishes editing (Return) or is destroyed; Escape ends editing.
-void attach(QWidget* field);
+// field loses focus, finishes editing (Return, unless `afterReturn` keeps it) or is destroyed;
+// Escape ends editing and is passed on to the field's parents (a popover closes on it).
+void attach(QWidget* field, AfterReturn afterReturn = AfterReturn::release);
 }

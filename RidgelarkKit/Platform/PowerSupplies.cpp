@@ -5,7 +5,9 @@
 #include "Platform/CheckedConversion.h"
 #include "Platform/SysfsFiles.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace {
 
@@ -119,8 +121,9 @@ QMap<QString, QString> parseUevent(const QString& text)
     return fields;
 }
 
-const PowerSupply* firstBattery(const std::vector<PowerSupply>& supplies)
+std::vector<const PowerSupply*> systemBatteries(const std::vector<PowerSupply>& supplies)
 {
+    std::vector<const PowerSupply*> batteries;
     for (const PowerSupply& s : supplies) {
         if (textField(s, "TYPE") != QLatin1String("Battery"))
             continue;
@@ -128,41 +131,79 @@ const PowerSupply* firstBattery(const std::vector<PowerSupply>& supplies)
             continue;
         if (integerField(s, "PRESENT").value_or(1) == 0)
             continue;
-        return &s;
+        batteries.push_back(&s);
     }
-    return nullptr;
+    return batteries;
+}
+
+const PowerSupply* firstBattery(const std::vector<PowerSupply>& supplies)
+{
+    const auto batteries = systemBatteries(supplies);
+    return batteries.empty() ? nullptr : batteries.front();
 }
 
 std::optional<QVariantMap> powerSourceDescription(const std::vector<PowerSupply>& supplies)
 {
-    const PowerSupply* battery = firstBattery(supplies);
-    if (!battery)
+    const auto batteries = systemBatteries(supplies);
+    if (batteries.empty())
         return std::nullopt;
-    const PowerSupply& b = *battery;
     QVariantMap d;
 
-    // Energy (µWh, with power_now) or charge (µAh, with current_now); a driver that gives
-    // neither pair still gives its capacity percentage.
+    // One amount for the whole machine, as the desktop's power service shows it: energies
+    // (µWh, with power_now) summed over every battery, else charges (µAh, with current_now)
+    // when every battery gives those; a driver that gives neither pair still gives its capacity
+    // percentage, and the percentages are then averaged.
+    const auto summed = [&](const char* nowKey, const char* fullKey, const char* rateKey) {
+        struct Sum {
+            qint64 now = 0, full = 0;
+            std::optional<qint64> rate;
+        };
+        Sum sum;
+        for (const PowerSupply* b : batteries) {
+            const auto now = integerField(*b, nowKey), full = integerField(*b, fullKey);
+            if (!now || !full)
+                return std::optional<Sum>();
+            // A battery that reports more than its full amount (or less than nothing) counts as
+            // full (or empty): the sum, and so the percentage, stays within 0…100.
+            sum.full += *full;
+            sum.now += std::clamp<qint64>(*now, 0, std::max<qint64>(*full, 0));
+            if (const auto rate = integerField(*b, rateKey))
+                sum.rate = sum.rate.value_or(0) + std::llabs(*rate);
+        }
+        return std::optional<Sum>(sum);
+    };
+    auto sum = summed("ENERGY_NOW", "ENERGY_FULL", "POWER_NOW");
+    if (!sum)
+        sum = summed("CHARGE_NOW", "CHARGE_FULL", "CURRENT_NOW");
     std::optional<qint64> now, full, rate;
-    if (integerField(b, "ENERGY_NOW") && integerField(b, "ENERGY_FULL")) {
-        now = integerField(b, "ENERGY_NOW");
-        full = integerField(b, "ENERGY_FULL");
-        rate = integerField(b, "POWER_NOW");
-    } else if (integerField(b, "CHARGE_NOW") && integerField(b, "CHARGE_FULL")) {
-        now = integerField(b, "CHARGE_NOW");
-        full = integerField(b, "CHARGE_FULL");
-        rate = integerField(b, "CURRENT_NOW");
-    }
-    if (now && full) {
+    if (sum) {
+        now = sum->now;
+        full = sum->full;
+        rate = sum->rate;
         d.insert(QStringLiteral("Current Capacity"), *now);
         d.insert(QStringLiteral("Max Capacity"), *full);
-    } else if (const auto capacity = integerField(b, "CAPACITY")) {
-        d.insert(QStringLiteral("Current Capacity"), *capacity);
-        d.insert(QStringLiteral("Max Capacity"), qint64(100));
+    } else {
+        qint64 percent = 0, count = 0;
+        for (const PowerSupply* b : batteries) {
+            if (const auto capacity = integerField(*b, "CAPACITY")) {
+                percent += std::clamp<qint64>(*capacity, 0, 100);
+                ++count;
+            }
+        }
+        if (count > 0) {
+            d.insert(QStringLiteral("Current Capacity"), percent);
+            d.insert(QStringLiteral("Max Capacity"), qint64(100) * count);
+        }
     }
 
-    const QString status = textField(b, "STATUS");
-    const bool charging = status == QLatin1String("Charging");
+    // The machine charges while any battery charges, and discharges while any discharges and
+    // none charges (a full second battery says "Full" while the first one charges).
+    bool charging = false, discharging = false;
+    for (const PowerSupply* b : batteries) {
+        const QString status = textField(*b, "STATUS");
+        charging = charging || status == QLatin1String("Charging");
+        discharging = discharging || status == QLatin1String("Discharging");
+    }
     d.insert(QStringLiteral("Is Charging"), charging);
 
     bool onAC = false;
@@ -170,14 +211,16 @@ std::optional<QVariantMap> powerSourceDescription(const std::vector<PowerSupply>
         onAC = onAC || (isExternalSource(s) && integerField(s, "ONLINE").value_or(0) == 1);
     d.insert(QStringLiteral("Power Source State"), onAC ? QStringLiteral("AC Power") : QStringLiteral("Battery Power"));
 
-    if (status == QLatin1String("Discharging")) {
-        auto minutes = secondsToMinutes(integerField(b, "TIME_TO_EMPTY_NOW"));
+    // The driver's own estimate serves a single battery; several are estimated from the sums.
+    const PowerSupply* only = batteries.size() == 1 ? batteries.front() : nullptr;
+    if (discharging && !charging) {
+        auto minutes = only ? secondsToMinutes(integerField(*only, "TIME_TO_EMPTY_NOW")) : std::nullopt;
         if (!minutes)
             minutes = minutesFor(now, rate);
         if (minutes)
             d.insert(QStringLiteral("Time to Empty"), *minutes);
     } else if (charging) {
-        auto minutes = secondsToMinutes(integerField(b, "TIME_TO_FULL_NOW"));
+        auto minutes = only ? secondsToMinutes(integerField(*only, "TIME_TO_FULL_NOW")) : std::nullopt;
         if (!minutes && now && full)
             minutes = minutesFor(*full - *now, rate);
         if (minutes)

@@ -28,12 +28,17 @@ public:
 };
 
 namespace PowerSupplyMapping {
+// The batteries that power the system, in the supplies' order: of type Battery, present, and not
+// a mouse's or headset's (scope Device).
+std::vector<const PowerSupply*> systemBatteries(const std::vector<PowerSupply>& supplies);
+
 // The machine's battery: the first supply of type Battery that is present and powers the
 // system (a mouse's or headset's battery has scope Device and is passed over). nullptr when none.
 const PowerSupply* firstBattery(const std::vector<PowerSupply>& supplies);
 
-// The first power source's description under the keys the battery reader reads: "Current Capacity",
-// "Max Capacity" (energy or charge, or the capacity percentage over 100), "Is Charging",
+// The machine's power source, all its batteries together, under the keys the battery reader reads:
+// "Current Capacity" and "Max Capacity" (energies or charges summed over the batteries, each one's
+// amount clamped to 0…its full amount; else the capacity percentages over 100 each), "Is Charging",
 // "Power Source State" ("AC Power" while a Mains or USB supply is online, else "Battery Power"),
 // "Time to Empty" and "Time to Full Charge" (minutes, only with an estimate). nullopt without a battery.
 std::optional<QVariantMap> powerSourceDescription(const std::vector<PowerSupply>& supplies);

@@ -98,15 +98,23 @@ ThemeColor ThemeColor::edited(const ThemeColor& old, const QColor& picked)
     ThemeColor fresh = fromColor(picked);
     if (!picked.isValid() || picked.spec() == QColor::ExtendedRgb)
         return fresh;
-    const QRgba64 before = old.color().rgba64();
+    const QColor shown = old.color();
+    const QRgba64 before = shown.rgba64();
     const QRgba64 after = picked.toRgb().rgba64();
-    if (before.red() == after.red())
+    // The colour panel works in 8-bit steps: a component it reports as an 8-bit value (n × 257)
+    // is unchanged when the stored value shows as the same step; finer values compare as they are.
+    const auto same = [](quint16 stored, int storedStep, quint16 reported) {
+        if (reported % 257 == 0)
+            return storedStep == reported / 257;
+        return stored == reported;
+    };
+    if (same(before.red(), shown.red(), after.red()))
         fresh.red = old.red;
-    if (before.green() == after.green())
+    if (same(before.green(), shown.green(), after.green()))
         fresh.green = old.green;
-    if (before.blue() == after.blue())
+    if (same(before.blue(), shown.blue(), after.blue()))
         fresh.blue = old.blue;
-    if (before.alpha() == after.alpha())
+    if (same(before.alpha(), shown.alpha(), after.alpha()))
         fresh.opacity = old.opacity;
     return fresh;
 }

@@ -40,6 +40,7 @@ class FileActions;
 class WindowMover;
 class CalendarEventsStore;
 class RemindersStore;
+class TileStateStore;
 
 struct AppEnvironment {
     // The preferences store, for tiles that keep a preference of their own.
@@ -92,5 +93,7 @@ struct AppEnvironment {
     // Today's events and the open to-dos of the desktop's calendar store.
     CalendarEventsStore* calendarEvents = nullptr;
     RemindersStore* reminders = nullptr;
+    // The hydration, eye-care and breathing tiles' state per instance, kept across collapses.
+    TileStateStore* tileStates = nullptr;
     // Later stores join here, one non-owning pointer each, defaulting to nullptr.
 };

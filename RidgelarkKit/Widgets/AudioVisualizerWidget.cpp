@@ -39,9 +39,36 @@ AudioVisualizerView::AudioVisualizerView(const AppEnvironment& env, WidgetSize s
     : TileView(env, size, std::move(instance), parent)
 {
     if (AudioLevelStore* store = env.audioLevels; store && !isPreview()) {
-        connect(store, &AudioLevelStore::levelsChanged, this, qOverload<>(&QWidget::update));
-        connect(store, &AudioLevelStore::runningChanged, this, qOverload<>(&QWidget::update));
+        shown_ = store->levels();
+        connect(store, &AudioLevelStore::levelsChanged, this, &AudioVisualizerView::followLevels);
+        connect(store, &AudioLevelStore::runningChanged, this, [this] {
+            barMotion_.stop();
+            shown_ = this->env().audioLevels->levels();
+            update();
+        });
     }
+}
+
+void AudioVisualizerView::followLevels()
+{
+    const QList<double>& next = env().audioLevels->levels();
+    // Each bar moves to its new height over 0.08 s (the time between two levels); a hidden tile
+    // or a changed bar count takes the levels as they are.
+    if (!isVisible() || shown_.size() != next.size()) {
+        barMotion_.stop();
+        shown_ = next;
+        update();
+        return;
+    }
+    if (next == shown_)
+        return;
+    from_ = shown_;
+    target_ = next;
+    barMotion_.easeOut(0, 1, 0.08, [this](double k) {
+        for (qsizetype i = 0; i < shown_.size(); ++i)
+            shown_[i] = from_[i] + (target_[i] - from_[i]) * k;
+        update();
+    });
 }
 
 AudioVisualizerView::~AudioVisualizerView()
@@ -100,7 +127,7 @@ void AudioVisualizerView::paintEvent(QPaintEvent*)
     if (measuring()) {
         p.setPen(Qt::NoPen);
         p.setBrush(t.accent.color());
-        for (const QRectF& bar : barRects(env().audioLevels->levels(), r.size())) {
+        for (const QRectF& bar : barRects(shown_, r.size())) {
             const double radius = std::min(bar.width(), bar.height()) / 2;
             p.drawRoundedRect(bar.translated(r.topLeft()), radius, radius);
         }

@@ -3,6 +3,7 @@
 // down from the tile's middle line. While nothing is measured it shows the waveform symbol and
 // the "Enable microphone" button. The tile is a client of the level store while it is shown, so
 // the microphone is open only while such a tile is on screen; a gallery preview opens nothing.
+#include "Theme/Spring.h"
 #include "Widgets/TileTaps.h"
 #include "Widgets/TileView.h"
 #include "Widgets/WidgetMetadata.h"
@@ -29,6 +30,8 @@ public:
     static QList<QRectF> barRects(const QList<double>& levels, const QSizeF& size);
 
     const TileTaps& taps() const { return taps_; }
+    // The bar levels as drawn: a new level is reached over 0.08 s while the tile is shown.
+    const QList<double>& shownLevels() const { return shown_; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -38,7 +41,10 @@ protected:
 
 private:
     bool measuring() const;
+    void followLevels();
 
     TileTaps taps_;
     bool client_ = false;
+    QList<double> shown_, from_, target_;
+    SpringAnimator barMotion_;
 };

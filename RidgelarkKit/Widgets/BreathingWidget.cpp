@@ -4,6 +4,7 @@
 #include "Theme/AppearanceSettings.h"
 #include "Theme/Symbols.h"
 #include "Theme/Theme.h"
+#include "Widgets/TileStateStore.h"
 #include "Widgets/TileText.h"
 
 #include <QEasingCurve>
@@ -190,9 +191,17 @@ WidgetDefinition BreathingWidget::definition()
 
 BreathingView::BreathingView(const AppEnvironment& env, WidgetSize size, std::optional<WidgetInstance> instance,
                              QWidget* parent)
-    : TileView(env, size, std::move(instance), parent),
-      machine_(std::make_unique<BreathingMachine>(Scheduler::main()))
+    : TileView(env, size, std::move(instance), parent)
 {
+    const auto& placed = this->instance();
+    if (placed && env.tileStates)
+        machine_ = env.tileStates->breathing(placed->id);
+    else
+        machine_ = std::make_shared<BreathingMachine>(Scheduler::main());
+    // An exercise under way when the tile is built shows where it is, without a catch-up motion.
+    shown_ = from_ = machine_->circle();
+    if (machine_->isActive())
+        arcClock_.start();
     connect(machine_.get(), &BreathingMachine::changed, this, &BreathingView::onChanged);
     frames_.setInterval(33);
     connect(&frames_, &QTimer::timeout, this, &BreathingView::frame);

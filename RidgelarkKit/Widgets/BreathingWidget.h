@@ -1,7 +1,8 @@
 #pragma once
 // The breathing tile ("breathing"): a guided exercise in one of three patterns. A glowing circle
 // grows while breathing in, pulses while holding and shrinks while breathing out; a one-shot timer
-// ends each phase. Nothing is kept: the exercise lives as long as the tile.
+// ends each phase. A placed tile's exercise lives in the tile state store and goes on while the
+// panel is closed; a gallery preview has its own.
 #include "Widgets/TileTaps.h"
 #include "Widgets/TileView.h"
 #include "Widgets/WidgetMetadata.h"
@@ -106,7 +107,7 @@ private:
     void frame();
     void paintCircle(QPainter& p, const QPointF& centre, double d);
 
-    std::unique_ptr<BreathingMachine> machine_;
+    std::shared_ptr<BreathingMachine> machine_;
     TileTaps taps_;
     // Drawn values move toward the machine's targets while the tile is shown.
     BreathCircle from_;

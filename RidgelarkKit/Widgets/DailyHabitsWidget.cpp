@@ -60,7 +60,7 @@ DailyHabitsView::DailyHabitsView(const AppEnvironment& env, WidgetSize size, std
         field_->setPlaceholderText(QStringLiteral("New habit"));
         field_->setFrame(false);
         field_->setFont(TileText::font(10));
-        KeyboardFocus::attach(field_);
+        KeyboardFocus::attach(field_, KeyboardFocus::AfterReturn::keep); // one entry after another
         connect(field_, &QLineEdit::returnPressed, this, &DailyHabitsView::submit);
         themeChanged();
     }

@@ -1,5 +1,6 @@
 #include "Widgets/DiceRollerWidget.h"
 
+#include "Platform/CheckedConversion.h"
 #include "Platform/Scheduler.h"
 #include "Theme/AppearanceSettings.h"
 #include "Theme/Symbols.h"
@@ -143,6 +144,7 @@ DiceRollerView::DiceRollerView(const AppEnvironment& env, WidgetSize size, std::
     hop_.setStartValue(0.0);
     hop_.setEndValue(1.0);
     connect(&hop_, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
+    total_ = countTo_ = roller_->total();
 }
 
 DiceRollerView::~DiceRollerView() = default;
@@ -151,6 +153,13 @@ void DiceRollerView::disappeared()
 {
     spin_.stop();
     hop_.stop();
+    totalSpring_.stop();
+    total_ = countTo_ = roller_->total();
+}
+
+int DiceRollerView::shownTotal() const
+{
+    return CheckedConversion::roundedInt(total_).value_or(roller_->total());
 }
 
 void DiceRollerView::onChanged()
@@ -169,6 +178,19 @@ void DiceRollerView::onChanged()
     if (!roller_->isRolling())
         spin_.stop();
     hopTo_ = target;
+    // A new sum counts up or down to its value (spring 0.3 s, damping 0.825); only the totals of
+    // two or more dice are drawn, and only a shown tile counts.
+    const int sum = roller_->total();
+    if (!motion || roller_->diceCount() < 2) {
+        totalSpring_.stop();
+        total_ = sum;
+    } else if (sum != countTo_ || (!totalSpring_.isRunning() && double(sum) != total_)) {
+        totalSpring_.animate(total_, sum, 0.3, 0.825, [this](double v) {
+            total_ = v;
+            update();
+        });
+    }
+    countTo_ = sum;
     update();
 }
 
@@ -264,7 +286,7 @@ void DiceRollerView::paintEvent(QPaintEvent*)
         if (n == 1) {
             drawDice(r.center().x() - 18, r.center().y(), 36, 0);
         } else {
-            TileText::drawLine(p, r, QString::number(roller_->total()),
+            TileText::drawLine(p, r, QString::number(shownTotal()),
                                TileText::font(22, QFont::Bold, Fonts::Design::rounded), primary, Qt::AlignCenter);
         }
         taps_.add(r, roll);
@@ -287,7 +309,7 @@ void DiceRollerView::paintEvent(QPaintEvent*)
         const QString count = QString::number(roller_->diceCount()) + "d6";
         if (n >= 2) {
             const QFont value = TileText::font(12, QFont::Bold, Fonts::Design::rounded);
-            const QString total = QString::number(roller_->total());
+            const QString total = QString::number(shownTotal());
             const double lw = QFontMetricsF(label).horizontalAdvance(QStringLiteral("Total:")) + 1;
             const double vw = QFontMetricsF(value).horizontalAdvance(total) + 2;
             text(QRectF(line.left(), line.top(), lw, lineH), QStringLiteral("Total:"), label, secondary);
@@ -347,7 +369,7 @@ void DiceRollerView::paintEvent(QPaintEvent*)
     if (many) {
         const QFont label = TileText::font(9, QFont::Medium);
         const QFont value = TileText::font(16, QFont::Bold, Fonts::Design::rounded);
-        const QString total = QString::number(roller_->total());
+        const QString total = QString::number(shownTotal());
         const double lw = QFontMetricsF(label).horizontalAdvance(QStringLiteral("Total"));
         const double vw = QFontMetricsF(value).horizontalAdvance(total);
         const double x0 = r.center().x() - (lw + 4 + vw) / 2;

@@ -1,6 +1,7 @@
 #pragma once
 // The dice roller tile ("dice"): one to four six-sided dice that spin and hop when rolled, their
 // sum, and on the large tile a count picker and the totals of the latest rolls. Nothing is kept.
+#include "Theme/Spring.h"
 #include "Widgets/TileTaps.h"
 #include "Widgets/TileView.h"
 #include "Widgets/WidgetMetadata.h"
@@ -90,6 +91,8 @@ public:
     static double largeDieSize(int count) { return count <= 2 ? 42 : 32; }
     // Paints one die of side `s` centred on `centre`, spun by `degrees` about its diagonal.
     static void paintDie(QPainter& p, const QPointF& centre, double s, int face, double degrees);
+    // The total as drawn: it counts to a new sum along a spring while the tile is shown.
+    int shownTotal() const;
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -110,4 +113,7 @@ private:
     QVariantAnimation hop_;
     double hopFrom_ = 0;
     double hopTo_ = 0;
+    double total_ = 0; // the drawn total, between the old sum and the new one while it counts
+    int countTo_ = 0;
+    SpringAnimator totalSpring_;
 };

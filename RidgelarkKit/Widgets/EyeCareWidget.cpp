@@ -7,10 +7,12 @@
 #include "Theme/RingGauge.h"
 #include "Theme/Symbols.h"
 #include "Theme/Theme.h"
+#include "Widgets/TileStateStore.h"
 #include "Widgets/TileText.h"
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -75,6 +77,21 @@ void EyeCareSchedule::skipBreak()
         endBreak();
 }
 
+std::optional<QDateTime> EyeCareSchedule::nextChange() const
+{
+    if (breaking_)
+        return breakEnd_;
+    if (tracking_)
+        return workEnd_;
+    return std::nullopt;
+}
+
+void EyeCareSchedule::notify()
+{
+    if (observer_)
+        observer_();
+}
+
 QString EyeCareSchedule::shortTime(double seconds)
 {
     const qint64 s = std::isfinite(seconds) && seconds > 0 ? qint64(std::trunc(seconds)) : 0;
@@ -93,6 +110,7 @@ void EyeCareSchedule::startTracking()
     breaking_ = false;
     workRemaining_ = kWorkDuration;
     workEnd_ = now().addMSecs(qint64(kWorkDuration * 1000));
+    notify();
 }
 
 void EyeCareSchedule::startBreak()
@@ -103,6 +121,7 @@ void EyeCareSchedule::startBreak()
     breakEnd_ = now().addMSecs(qint64(kBreakDuration * 1000));
     if (alert_)
         alert_();
+    notify();
 }
 
 void EyeCareSchedule::endBreak()
@@ -120,6 +139,7 @@ void EyeCareSchedule::stopAll()
     breakEnd_.reset();
     workRemaining_ = kWorkDuration;
     breakRemaining_ = kBreakDuration;
+    notify();
 }
 
 QDateTime EyeCareSchedule::now() const
@@ -157,15 +177,20 @@ WidgetDefinition EyeCareWidget::definition()
 
 EyeCareView::EyeCareView(const AppEnvironment& env, WidgetSize size, std::optional<WidgetInstance> instance,
                          QWidget* parent)
-    : TileView(env, size, std::move(instance), parent),
-      schedule_(
-          [this] { return this->env().clock ? this->env().clock->now() : QDateTime::currentDateTimeUtc(); },
-          // Every break opens with the desktop's alert sound.
-          [this] {
-              if (this->env().soundPlayer)
-                  this->env().soundPlayer->alert();
-          })
+    : TileView(env, size, std::move(instance), parent)
 {
+    const auto& placed = this->instance();
+    if (placed && env.tileStates) {
+        schedule_ = env.tileStates->eyeCare(placed->id);
+    } else {
+        schedule_ = std::make_shared<EyeCareSchedule>(
+            [this] { return this->env().clock ? this->env().clock->now() : QDateTime::currentDateTimeUtc(); },
+            // Every break opens with the desktop's alert sound.
+            [this] {
+                if (this->env().soundPlayer)
+                    this->env().soundPlayer->alert();
+            });
+    }
     motion_.start();
 }
 
@@ -175,32 +200,67 @@ void EyeCareView::appeared()
 {
     // Ticks (and the eye's motion) run only while the tile is shown.
     timer_ = Scheduler::main().every(kTickInterval, [this] {
-        schedule_.tick();
+        schedule_->tick();
+        followBreak();
         update();
     });
-    schedule_.tick();
+    schedule_->tick();
+    // A break that began while the tile was away shows as it is.
+    breaking_ = schedule_->isBreaking();
+    eyeSpring_.stop();
+    eyeChange_ = 1;
 }
 
 void EyeCareView::disappeared()
 {
     timer_.reset();
+    eyeSpring_.stop();
+    eyeChange_ = 1;
+}
+
+void EyeCareView::followBreak()
+{
+    if (schedule_->isBreaking() == breaking_)
+        return;
+    breaking_ = schedule_->isBreaking();
+    if (!isVisible()) {
+        eyeChange_ = 1;
+        return;
+    }
+    eyeChange_ = 0;
+    eyeSpring_.animate(0, 1, 0.4, 0.7, [this](double k) {
+        eyeChange_ = k;
+        update();
+    });
 }
 
 void EyeCareView::paintEye(QPainter& p, const QRectF& rect, double size, const QColor& tint)
 {
     double scale = 1;
     const bool motion = !AppearanceSettings::instance().reduceMotion();
-    if (motion && schedule_.isTracking())
+    if (motion && schedule_->isTracking())
         scale = 1.0 + 0.025 * (1 - std::cos(motion_.elapsed() / 600.0 * M_PI));
-    const QString symbol = schedule_.isBreaking() ? sym("eye.slash.fill") : sym("eye.fill");
-    if (schedule_.isBreaking()) {
+    // After a change between work and break the new eye springs up from a smaller size (it may
+    // overshoot a little) while the old one fades out.
+    const double k = eyeChange_;
+    const double shown = std::clamp(k, 0.0, 1.0);
+    const QString symbol = schedule_->isBreaking() ? sym("eye.slash.fill") : sym("eye.fill");
+    if (schedule_->isBreaking()) {
         QColor glow = tint;
-        glow.setAlphaF(0.35f);
+        glow.setAlphaF(float(0.35 * shown));
         p.setPen(Qt::NoPen);
         p.setBrush(glow);
-        p.drawEllipse(rect.center(), size * 0.7, size * 0.55);
+        p.drawEllipse(rect.center(), size * 0.7 * (0.6 + 0.4 * k), size * 0.55 * (0.6 + 0.4 * k));
     }
-    Symbols::paint(p, rect, symbol, tint, size * scale);
+    if (shown < 1) {
+        const QString before = schedule_->isBreaking() ? sym("eye.fill") : sym("eye.slash.fill");
+        QColor old = schedule_->isBreaking() ? theme().accent.color() : kGreen;
+        old.setAlphaF(float(1 - shown));
+        Symbols::paint(p, rect, before, old, size);
+    }
+    QColor ink = tint;
+    ink.setAlphaF(float(tint.alphaF() * shown));
+    Symbols::paint(p, rect, symbol, ink, size * scale * (0.6 + 0.4 * k));
 }
 
 void EyeCareView::paintEvent(QPaintEvent*)
@@ -210,12 +270,13 @@ void EyeCareView::paintEvent(QPaintEvent*)
     taps_.clear();
     const Theme& t = theme();
     const QRectF r = QRectF(rect());
-    const EyeCareSchedule& s = schedule_;
+    const EyeCareSchedule& s = *schedule_;
     const bool running = !s.isIdle();
     const QColor tint = s.isBreaking() ? kGreen : t.accent.color();
     const QColor primary = t.textPrimary.color(), secondary = t.textSecondary.color();
     const auto toggle = [this] {
-        schedule_.toggleTracking();
+        schedule_->toggleTracking();
+        followBreak();
         update();
     };
     const auto monoBold = [](double size) { return TileText::font(size, QFont::Bold, Fonts::Design::monospaced); };
@@ -315,7 +376,8 @@ void EyeCareView::paintEvent(QPaintEvent*)
         p.drawEllipse(skip);
         Symbols::paint(p, skip, sym("forward.fill"), secondary, 11);
         taps_.add(skip, [this] {
-            schedule_.skipBreak();
+            schedule_->skipBreak();
+            followBreak();
             update();
         });
         x += 24 + 14;

@@ -2,6 +2,8 @@
 // The eye-care tile ("eye_care"): a 20-20-20 routine. Once started it counts down 20 minutes of
 // work, then a 20-second break that opens with the alert sound and "Look away!", then the next
 // work period, until stopped. Remaining times come from end dates, so late ticks do not drift.
+// A placed tile's routine lives in the tile state store and runs on while the panel is closed.
+#include "Theme/Spring.h"
 #include "Widgets/TileTaps.h"
 #include "Widgets/TileView.h"
 #include "Widgets/WidgetMetadata.h"
@@ -40,6 +42,10 @@ public:
     void toggleTracking();
     void tick();
     void skipBreak();
+    // The end of the running work period or break; nullopt while idle.
+    std::optional<QDateTime> nextChange() const;
+    // Runs after every start, stop and change between work and break.
+    void setStateObserver(std::function<void()> observer) { observer_ = std::move(observer); }
 
     // "19m" from a minute on, else "59s"; negative times show as zero.
     static QString shortTime(double seconds);
@@ -52,9 +58,11 @@ private:
     void endBreak();
     void stopAll();
     QDateTime now() const;
+    void notify();
 
     Clock clock_;
     std::function<void()> alert_;
+    std::function<void()> observer_;
     bool tracking_ = false;
     bool breaking_ = false;
     double workRemaining_ = kWorkDuration;
@@ -76,9 +84,12 @@ public:
                 QWidget* parent = nullptr);
     ~EyeCareView() override;
 
-    EyeCareSchedule& schedule() { return schedule_; }
+    EyeCareSchedule& schedule() { return *schedule_; }
     const TileTaps& taps() const { return taps_; }
     bool ticking() const { return timer_ != nullptr; }
+    // How far the eye has come from its look before the last change between work and break
+    // (0 at the change, 1 settled; the spring may overshoot 1).
+    double eyeChange() const { return eyeChange_; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -88,9 +99,15 @@ protected:
 
 private:
     void paintEye(QPainter& p, const QRectF& rect, double size, const QColor& tint);
+    // Springs the eye to its new look when a break starts or ends while the tile is shown.
+    void followBreak();
 
-    EyeCareSchedule schedule_;
+    // The instance's routine from the tile state store, or the view's own.
+    std::shared_ptr<EyeCareSchedule> schedule_;
     TileTaps taps_;
     std::unique_ptr<ScheduledWork> timer_;
     QElapsedTimer motion_; // the eye's swell and the break's pulse
+    bool breaking_ = false; // the look the eye springs to
+    double eyeChange_ = 1;
+    SpringAnimator eyeSpring_;
 };

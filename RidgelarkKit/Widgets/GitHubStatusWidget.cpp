@@ -8,6 +8,7 @@
 #include "Theme/Symbols.h"
 
 #include <QLabel>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
@@ -163,11 +164,7 @@ void GitHubStatusView::save()
         formMessage_->setText(QStringLiteral("Invalid repository"));
         return;
     }
-    showingEdit_ = false;
-    for (QWidget* w : {static_cast<QWidget*>(formTitle_), static_cast<QWidget*>(field_), static_cast<QWidget*>(formMessage_),
-                       static_cast<QWidget*>(done_)})
-        w->hide();
-    KeyboardFocus::release(field_);
+    closeForm();
     if (env().defaults)
         env().defaults->setString(QString::fromLatin1(GitHubRunPoller::kRepositoryKey), draft);
     if (draft != repoPath_) {
@@ -179,6 +176,27 @@ void GitHubStatusView::save()
     repoPath_ = draft;
     loadData();
     update();
+}
+
+void GitHubStatusView::closeForm()
+{
+    showingEdit_ = false;
+    for (QWidget* w : {static_cast<QWidget*>(formTitle_), static_cast<QWidget*>(field_), static_cast<QWidget*>(formMessage_),
+                       static_cast<QWidget*>(done_)})
+        w->hide();
+    KeyboardFocus::release(field_);
+    update();
+}
+
+void GitHubStatusView::keyPressEvent(QKeyEvent* event)
+{
+    // Escape in the repository field reaches the tile: the form closes as a popover would.
+    if (showingEdit_ && event->key() == Qt::Key_Escape) {
+        closeForm();
+        event->accept();
+        return;
+    }
+    TileView::keyPressEvent(event);
 }
 
 void GitHubStatusView::resizeEvent(QResizeEvent* event)

@@ -40,6 +40,8 @@ public:
     // Saves a valid draft, closes the form and loads; an invalid draft keeps the form open and
     // says so.
     void save();
+    // Closes the form without saving the draft (Escape).
+    void closeForm();
 
 protected:
     void appeared() override;
@@ -47,6 +49,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void apply(const GitHubRunPoller::Run& run);

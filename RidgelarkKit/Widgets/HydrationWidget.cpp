@@ -1,15 +1,18 @@
 #include "Widgets/HydrationWidget.h"
 
 #include "Platform/Scheduler.h"
+#include "Platform/UserDefaults.h"
 #include "Theme/AppearanceSettings.h"
 #include "Theme/Symbols.h"
 #include "Theme/Theme.h"
 #include "Widgets/TileBar.h"
+#include "Widgets/TileStateStore.h"
 #include "Widgets/TileText.h"
 
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 
 // ----------------------------------------------------------------------------------------------
@@ -38,6 +41,7 @@ bool HydrationCounter::addGlass()
     if (glasses_ >= goal_)
         return false;
     ++glasses_;
+    save();
     pulse_ = true;
     pulseClears_.push_back(scheduler_.after(0.5, [this] {
         pulse_ = false;
@@ -51,8 +55,10 @@ bool HydrationCounter::addGlass()
 
 void HydrationCounter::removeGlass()
 {
-    if (glasses_ >= 1)
+    if (glasses_ >= 1) {
         --glasses_;
+        save();
+    }
 }
 
 void HydrationCounter::checkDayReset()
@@ -61,7 +67,32 @@ void HydrationCounter::checkDayReset()
     if (start > lastReset_) {
         glasses_ = 0;
         lastReset_ = start;
+        save();
     }
+}
+
+void HydrationCounter::keepIn(UserDefaults& defaults, const QString& key)
+{
+    defaults_ = nullptr;
+    const QVariantMap saved = defaults.dictionaryForKey(key);
+    const QDate today = startOfToday().date();
+    if (QDate::fromString(saved.value(QStringLiteral("day")).toString(), Qt::ISODate) == today) {
+        const double count = saved.value(QStringLiteral("glasses")).toDouble();
+        glasses_ = std::isfinite(count) ? qint64(std::clamp(count, 0.0, double(goal_))) : 0;
+        lastReset_ = today.startOfDay();
+    } else {
+        glasses_ = 0;
+    }
+    defaults_ = &defaults;
+    key_ = key;
+}
+
+void HydrationCounter::save()
+{
+    if (!defaults_)
+        return;
+    defaults_->setDictionary(key_, {{QStringLiteral("day"), lastReset_.date().toString(Qt::ISODate)},
+                                    {QStringLiteral("glasses"), double(glasses_)}});
 }
 
 QDateTime HydrationCounter::startOfToday() const
@@ -134,7 +165,11 @@ HydrationView::HydrationView(const AppEnvironment& env, WidgetSize size, std::op
                              QWidget* parent)
     : TileView(env, size, std::move(instance), parent)
 {
-    counter_ = std::make_unique<HydrationCounter>(Scheduler::main(), HydrationCounter::Clock{}, [this] { update(); });
+    const auto& placed = this->instance();
+    if (placed && env.tileStates)
+        counter_ = env.tileStates->hydration(placed->id);
+    else
+        counter_ = std::make_shared<HydrationCounter>(Scheduler::main(), HydrationCounter::Clock{}, [this] { update(); });
     wave_.setStartValue(0.0);
     wave_.setEndValue(2 * M_PI);
     wave_.setDuration(3000);

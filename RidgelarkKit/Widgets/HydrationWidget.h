@@ -1,6 +1,7 @@
 #pragma once
 // The hydration tile ("hydration"): glasses of water drunk today against a goal of 8, drawn as a
-// glass that fills with a moving wave on its surface. The count lives only as long as the tile.
+// glass that fills with a moving wave on its surface. A placed tile's count is kept per day (see
+// TileStateStore); a gallery preview counts for itself.
 #include "Widgets/TileTaps.h"
 #include "Widgets/TileView.h"
 #include "Widgets/WidgetMetadata.h"
@@ -12,6 +13,8 @@
 #include <memory>
 
 #include "Platform/Scheduler.h"
+
+class UserDefaults;
 
 // The count, the goal, the pulse flag of an accepted add and the day the count belongs to.
 class HydrationCounter {
@@ -34,9 +37,13 @@ public:
     void removeGlass();
     // Clears the count when a new day has begun since the day it belongs to.
     void checkDayReset();
+    // Takes today's count saved under `key` (a count of an earlier day is not today's) and saves
+    // the count with its day there on every change from now on. `defaults` must outlive the counter.
+    void keepIn(UserDefaults& defaults, const QString& key);
 
 private:
     QDateTime startOfToday() const;
+    void save();
 
     Scheduler& scheduler_;
     Clock clock_;
@@ -46,6 +53,8 @@ private:
     bool pulse_ = false;
     QDateTime lastReset_;
     std::vector<std::unique_ptr<ScheduledWork>> pulseClears_;
+    UserDefaults* defaults_ = nullptr;
+    QString key_;
 };
 
 namespace WaveShape {
@@ -85,7 +94,8 @@ private:
     void paintGlass(QPainter& p, const QRectF& frame);
     void add();
 
-    std::unique_ptr<HydrationCounter> counter_;
+    // The instance's counter from the tile state store, or the view's own.
+    std::shared_ptr<HydrationCounter> counter_;
     TileTaps taps_;
     QVariantAnimation wave_;
     QVariantAnimation pulse_;

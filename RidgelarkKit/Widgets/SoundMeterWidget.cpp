@@ -189,6 +189,8 @@ void SoundMeterView::toggle()
         stop();
         return;
     }
+    fadeMotion_.stop();
+    fade_ = 1;
     model_.startListening();
     timer_.start();
     update();
@@ -197,8 +199,40 @@ void SoundMeterView::toggle()
 void SoundMeterView::stop()
 {
     timer_.stop();
+    fadeLevels_ = model_.levels();
+    fadeDB_ = model_.currentDB();
+    fadePeak_ = model_.peakLevel();
     model_.stopListening();
+    // A shown meter eases back to rest; a hidden one is there at once.
+    if (isVisible()) {
+        fade_ = 0;
+        fadeMotion_.easeOut(0, 1, 0.3, [this](double k) {
+            fade_ = k;
+            update();
+        });
+    } else {
+        fadeMotion_.stop();
+        fade_ = 1;
+    }
     update();
+}
+
+double SoundMeterView::shownLevel(int i) const
+{
+    const double now = i < model_.levels().size() ? model_.levels()[i] : SoundMeterModel::kRestLevel;
+    if (fade_ >= 1 || i >= fadeLevels_.size())
+        return now;
+    return fadeLevels_[i] + (now - fadeLevels_[i]) * fade_;
+}
+
+double SoundMeterView::shownDB() const
+{
+    return fade_ >= 1 ? model_.currentDB() : fadeDB_ + (model_.currentDB() - fadeDB_) * fade_;
+}
+
+double SoundMeterView::shownPeak() const
+{
+    return fade_ >= 1 ? model_.peakLevel() : fadePeak_ + (model_.peakLevel() - fadePeak_) * fade_;
 }
 
 void SoundMeterView::disappeared()
@@ -221,14 +255,14 @@ void SoundMeterView::paintBars(QPainter& p, double left, double bottom, int coun
     QList<double> heights;
     double tallest = 0;
     for (int i = 0; i < count; ++i) {
-        const double level = i < model_.levels().size() ? model_.levels()[i] : SoundMeterModel::kRestLevel;
+        const double level = shownLevel(i);
         heights.append(std::max(height * level, 3.0));
         tallest = std::max(tallest, heights.last());
     }
     const double middle = bottom - tallest / 2;
     p.setPen(Qt::NoPen);
     for (int i = 0; i < count; ++i) {
-        const double level = i < model_.levels().size() ? model_.levels()[i] : SoundMeterModel::kRestLevel;
+        const double level = shownLevel(i);
         p.setBrush(SoundMeterModel::barColor(level));
         const QRectF bar(left + i * (barWidth + spacing), middle - heights[i] / 2, barWidth, heights[i]);
         p.drawRoundedRect(bar, barWidth / 2, std::min(barWidth / 2, heights[i] / 2));
@@ -254,7 +288,7 @@ void SoundMeterView::paintSmall(QPainter& p, const QRectF& r)
     const double top = r.center().y() - (28 + 4 + textHeight) / 2;
     paintBars(p, r.center().x() - barsWidth / 2, top + 28, 8, 3, 2, 28);
     TileText::drawLine(p, QRectF(r.left(), top + 28 + 4, r.width(), textHeight), model_.dbText(),
-                       TileText::font(9, QFont::Bold, Fonts::Design::monospaced), model_.noiseColor(), Qt::AlignCenter);
+                       TileText::font(9, QFont::Bold, Fonts::Design::monospaced), SoundMeterModel::noiseColor(shownDB()), Qt::AlignCenter);
     taps_.add(r, [this] { toggle(); });
 }
 
@@ -268,7 +302,7 @@ void SoundMeterView::paintWide(QPainter& p, const QRectF& r)
     const QRectF button(row.right() - 22, r.center().y() - 11, 22, 22);
     const double textWidth = std::max(0.0, button.left() - 10 - x);
     TileText::drawLine(p, QRectF(x, r.center().y() - 17, textWidth, 20), model_.dbText(),
-                       TileText::font(16, QFont::Bold, Fonts::Design::monospaced), model_.noiseColor(),
+                       TileText::font(16, QFont::Bold, Fonts::Design::monospaced), SoundMeterModel::noiseColor(shownDB()),
                        Qt::AlignLeft | Qt::AlignVCenter, 0.7);
     TileText::drawLine(p, QRectF(x, r.center().y() + 5, textWidth, 12), model_.noiseLabel(),
                        TileText::font(9, QFont::DemiBold, Fonts::Design::rounded), t.textSecondary.color(),
@@ -307,7 +341,7 @@ void SoundMeterView::paintLarge(QPainter& p, const QRectF& r)
     y += bars + gap;
 
     // Readout: figure, "dB", and the noise label on its tinted capsule.
-    const QColor noise = model_.noiseColor();
+    const QColor noise = SoundMeterModel::noiseColor(shownDB());
     const QFont figureFont = TileText::font(20, QFont::Bold, Fonts::Design::monospaced);
     const QString figure = model_.dbText();
     const double figureWidth = QFontMetricsF(figureFont).horizontalAdvance(figure) + 1;
@@ -337,11 +371,11 @@ void SoundMeterView::paintLarge(QPainter& p, const QRectF& r)
     gradient.setColorAt(2.0 / 3, QColor(255, 149, 0));
     gradient.setColorAt(1, kRed);
     p.setBrush(gradient);
-    p.drawRoundedRect(QRectF(track.left(), y, std::min(w, std::max(w * model_.normalizedLevel(), 4.0)), level),
+    p.drawRoundedRect(QRectF(track.left(), y, std::min(w, std::max(w * std::clamp((shownDB() + 60) / 60, 0.0, 1.0), 4.0)), level),
                       level / 2, level / 2);
-    if (model_.peakLevel() > 0.02) {
+    if (shownPeak() > 0.02) {
         p.setBrush(kRed);
-        p.drawRect(QRectF(track.left() + w * model_.peakLevel() - 1, y, 2, level));
+        p.drawRect(QRectF(track.left() + w * shownPeak() - 1, y, 2, level));
     }
     y += level + gap;
 

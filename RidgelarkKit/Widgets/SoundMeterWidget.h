@@ -4,6 +4,7 @@
 // decibel figure, a noise label and a falling peak from them. No device is opened. The meter is
 // started and stopped by a tap (small) or its button (wide, large), and stops when the tile is
 // hidden or destroyed; a gallery preview never runs it.
+#include "Theme/Spring.h"
 #include "Widgets/TileTaps.h"
 #include "Widgets/TileView.h"
 #include "Widgets/WidgetMetadata.h"
@@ -78,6 +79,7 @@ public:
     const SoundMeterModel& model() const { return model_; }
     const TileTaps& taps() const { return taps_; }
     bool isGenerating() const { return timer_.isActive(); }
+    bool isFadingToRest() const { return fade_ < 1; }
     // Starts when at rest, stops when running.
     void toggle();
 
@@ -92,6 +94,11 @@ private:
     // `height` whose left edge is at `left`; the bars centre on each other vertically.
     void paintBars(QPainter& p, double left, double bottom, int count, double barWidth, double spacing,
                    double height) const;
+    // What is drawn: the model's values, or on the way back to rest after a stop (ease-out 0.3 s
+    // from the last measured values).
+    double shownLevel(int i) const;
+    double shownDB() const;
+    double shownPeak() const;
     void paintSmall(QPainter& p, const QRectF& r);
     void paintWide(QPainter& p, const QRectF& r);
     void paintLarge(QPainter& p, const QRectF& r);
@@ -99,4 +106,10 @@ private:
     SoundMeterModel model_;
     TileTaps taps_;
     QTimer timer_;
+    // The fade back to rest: the values at the stop and how far the fade has come (1: at rest).
+    QList<double> fadeLevels_;
+    double fadeDB_ = SoundMeterModel::kRestDB;
+    double fadePeak_ = 0;
+    double fade_ = 1;
+    SpringAnimator fadeMotion_;
 };

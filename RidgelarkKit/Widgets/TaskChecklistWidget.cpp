@@ -54,7 +54,7 @@ TaskChecklistView::TaskChecklistView(const AppEnvironment& env, WidgetSize size,
         field_->setPlaceholderText(QStringLiteral("Aufgabe..."));
         field_->setFrame(false);
         field_->setFont(TileText::font(10));
-        KeyboardFocus::attach(field_);
+        KeyboardFocus::attach(field_, KeyboardFocus::AfterReturn::keep); // one entry after another
         connect(field_, &QLineEdit::returnPressed, this, &TaskChecklistView::submitTask);
         themeChanged();
     }

@@ -1,5 +1,6 @@
 #include "Widgets/WidgetGalleryView.h"
 
+#include "Platform/KeyboardFocus.h"
 #include "Theme/Colors.h"
 #include "Widgets/GridMetrics.h"
 
@@ -15,6 +16,7 @@
 #include <QAbstractButton>
 #include <QEvent>
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
 #include <QGraphicsView>
@@ -441,7 +443,10 @@ WidgetGalleryView::WidgetGalleryView(const AppEnvironment& env, std::vector<Widg
     layoutChildren();
 }
 
-WidgetGalleryView::~WidgetGalleryView() = default;
+WidgetGalleryView::~WidgetGalleryView()
+{
+    KeyboardFocus::release(this);
+}
 
 WidgetSize WidgetGalleryView::previewSize(const WidgetMetadata& metadata)
 {
@@ -539,6 +544,24 @@ void WidgetGalleryView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     scheduleVisiblePreviews();
+    // The panel takes no keyboard on its own: the gallery asks for it, so Escape reaches it.
+    KeyboardFocus::request(this);
+}
+
+void WidgetGalleryView::hideEvent(QHideEvent* event)
+{
+    KeyboardFocus::release(this);
+    QWidget::hideEvent(event);
+}
+
+void WidgetGalleryView::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        emit closeRequested();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 bool WidgetGalleryView::eventFilter(QObject* watched, QEvent* event)

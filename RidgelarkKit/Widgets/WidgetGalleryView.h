@@ -1,8 +1,9 @@
 #pragma once
 // The add-widget gallery: a card per registered widget kind with a live, scaled-down preview of
 // the kind's own view, its name and symbol, the size it is added in and the sizes it allows.
-// Clicking a card emits addRequested with the kind; the close button emits closeRequested. The gallery
-// keeps no list of its own, filters nothing and never closes itself: its host decides.
+// Clicking a card emits addRequested with the kind; the close button and Escape emit closeRequested
+// (the gallery holds the keyboard while it is shown). The gallery keeps no list of its own, filters
+// nothing and never closes itself: its host decides.
 #include "Widgets/AppEnvironment.h"
 #include "Widgets/WidgetMetadata.h"
 
@@ -69,6 +70,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

@@ -17,6 +17,7 @@
 #include <QImage>
 #include <QContextMenuEvent>
 #include <QLabel>
+#include <QCursor>
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
@@ -361,6 +362,15 @@ void WidgetTileView::mouseReleaseEvent(QMouseEvent* event)
 QMenu* WidgetTileView::buildMenu(QWidget* parent)
 {
     auto* menu = new QMenu(parent);
+    // The open menu holds the pointer, so the tile sees no leave while the pointer moves away:
+    // when the menu goes, the highlight follows where the pointer is now.
+    connect(menu, &QMenu::aboutToHide, this, [this] {
+        const bool inside = rect().contains(mapFromGlobal(QCursor::pos()));
+        if (inside != hovering_) {
+            hovering_ = inside;
+            update();
+        }
+    });
     const WidgetDefinition* def = WidgetRegistry::definition(instance_.kind);
     TileInteraction* vm = env_.interaction;
     GridStore* grid = env_.gridStore;

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# A task typed into the checklist tile with the keyboard is kept: after a restart the stored list
-# still holds it, and a second task typed in the restarted program joins it.
+# Tasks typed into the checklist tile with the keyboard are kept: two typed with Return between
+# them at once both land (the field keeps the keyboard after Return), after a restart the stored
+# list still holds them, and a task typed in the restarted program joins them.
 source "$(dirname "$0")/lib.sh"
 e2e_start_x
 mkdir -p "$XDG_DATA_HOME/Ridgelark" "$XDG_CONFIG_HOME/Ridgelark"
@@ -37,11 +38,14 @@ type_task() {
         [ "$(xdotool getwindowfocus 2>/dev/null)" = "$window" ] && break
         sleep 0.05
     done
-    xdotool type --delay 30 "$1"
-    xdotool key Return
+    local title
+    for title in "$@"; do
+        xdotool type --delay 30 "$title"
+        xdotool key Return
+    done
     local end=$((SECONDS + 15))
     while [ $SECONDS -lt $end ]; do
-        stored_titles | grep -qx -- "$1" && break
+        stored_titles | grep -qx -- "${!#}" && break
         sleep 0.2
     done
     kill "$E2E_APP_PID"
@@ -49,9 +53,9 @@ type_task() {
     E2E_APP_PID=""
 }
 
+type_task "Milch" "Brot"
+[ "$(stored_titles | tail -n2)" = "$(printf 'Milch\nBrot')" ] || fail "tasks typed in a row not stored: $(stored_titles)"
 type_task "Brot kaufen"
-stored_titles | grep -qx "Brot kaufen" || fail "first task not stored: $(stored_titles)"
-type_task "Milch"
 titles=$(stored_titles)
-[ "$(echo "$titles" | tail -n2)" = "$(printf 'Brot kaufen\nMilch')" ] || fail "stored tasks after restart: $titles"
+[ "$(echo "$titles" | tail -n3)" = "$(printf 'Milch\nBrot\nBrot kaufen')" ] || fail "stored tasks after restart: $titles"
 echo "checklist typing: ok"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The countdown tile's editor opens from the pencil in the real panel, takes typed text into the
-# title (saved at once), closes with "Done", and the panel stays open throughout; twice.
+# title (saved at once), closes with "Done" the first time and with Escape (typed into the title
+# field) the second, and the panel stays open throughout.
 source "$(dirname "$0")/lib.sh"
 e2e_start_x
 mkdir -p "$XDG_CONFIG_HOME/Ridgelark" "$XDG_DATA_HOME/Ridgelark"
@@ -33,11 +34,17 @@ for word in Launch Holiday; do
     while [ $SECONDS -lt $end ] && [ "$(title)" != "$word" ]; do sleep 0.1; done
     [ "$(title)" = "$word" ] || { e2e_screenshot "typed-$word" >/dev/null; fail "title is '$(title)', expected '$word'"; }
     e2e_screenshot "editor-$word" >/dev/null
-    read -r x y w h <<<"$(e2e_geometry "$pop")"
-    xdotool mousemove $((x + 12 + 12)) $((y + h - 12 - 6)) click 1   # "Done"
+    if [ "$word" = Launch ]; then
+        read -r x y w h <<<"$(e2e_geometry "$pop")"
+        xdotool mousemove $((x + 12 + 12)) $((y + h - 12 - 6)) click 1   # "Done"
+        closer=Done
+    else
+        xdotool key Escape
+        closer=Escape
+    fi
     end=$((SECONDS + 5))
     while [ $SECONDS -lt $end ] && [ -n "$(popover)" ]; do sleep 0.1; done
-    [ -z "$(popover)" ] || fail "Done did not close the editor"
+    [ -z "$(popover)" ] || fail "$closer did not close the editor"
     ! grep -q "COLLAPSED" "$E2E_STDERR" || fail "the panel collapsed under the editor"
 done
 grep -q '"ridgelark.countdown.target"' "$defaults" || fail "the target was not written with the title"

@@ -70,8 +70,11 @@ TEST(BatteryReader, SysfsSuppliesOfRealMachines)
         {"charge-laptop", {73, true, true, true, -1, 34}, BatteryHealthSnapshot{0, 88}, std::nullopt},
         // capacity only, plugged into USB and not charging.
         {"capacity-only", {80, false, true, true, -1, -1}, std::nullopt, 31.2},
-        // the first battery counts: BAT0 is full, BAT1 charges.
-        {"two-batteries", {100, false, true, true, -1, -1}, BatteryHealthSnapshot{412, 85}, 30.1},
+        // both batteries count: a full 19.72 Wh BAT0 and a charging BAT1 at 34 of 68 Wh hold
+        // 61 % together and charge; 34 Wh to go at 21 W is 97 min.
+        {"two-batteries", {61, true, true, true, -1, 97}, BatteryHealthSnapshot{412, 85}, 30.1},
+        // energy_now above energy_full: full, not 103 %.
+        {"overfull-battery", {100, false, true, true, -1, -1}, BatteryHealthSnapshot{61, 94}, std::nullopt},
         // BAT0's uevent cannot be read: no battery.
         {"unreadable-uevent", {-1, false, true, false, -1, -1}, std::nullopt, std::nullopt},
         {"desktop", {-1, false, true, false, -1, -1}, std::nullopt, std::nullopt},
@@ -118,6 +121,14 @@ TEST(PowerSupplies, PeripheralAndAbsentBatteriesAreNotTheMachines)
     };
     EXPECT_EQ(PowerSupplyMapping::firstBattery(supplies), &supplies[2]);
     EXPECT_EQ(PowerSupplyMapping::firstBattery({supplies[0], supplies[1]}), nullptr);
+    // Only the machine's battery makes its percentage; one that reports more than 100 counts as full.
+    const auto percent = [](const std::vector<PowerSupply>& list) {
+        return BatteryReader::fromDescription(PowerSupplyMapping::powerSourceDescription(list)).percent;
+    };
+    EXPECT_EQ(percent(supplies), 55);
+    EXPECT_EQ(percent({supplies[0], {"BAT0", {{"TYPE", "Battery"}, {"CAPACITY", "104"}}},
+                       {"BAT1", {{"TYPE", "Battery"}, {"CAPACITY", "60"}}}}),
+              80);
 }
 
 TEST(BatteryHealthReader, HealthFromRawOrReportedMaximumAgainstDesign)

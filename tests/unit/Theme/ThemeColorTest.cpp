@@ -124,4 +124,23 @@ TEST(ThemeColorTest, APickedColourChangesOnlyWhatTheUserChangedAndKeeps8BitValue
     EXPECT_EQ(edited.green, 0.333);
     EXPECT_EQ(edited.blue, 0.5);
     EXPECT_EQ(edited.opacity, 0.97);
+
+    // The colour panel reports 8-bit components: 0.97 arrives as 247 / 255 while the user only
+    // picked a colour, and changes only when the user moves the opacity.
+    const QColor panel = old.color().toRgb();
+    struct Case {
+        QColor reported;
+        ThemeColor expected;
+    };
+    const Case cases[] = {
+        {QColor(18, panel.green(), panel.blue(), panel.alpha()), {18 / 255.0, 0.333, 0.5, 0.97}},
+        {QColor(panel.red(), panel.green(), panel.blue(), panel.alpha()), old},
+        {QColor(panel.red(), panel.green(), panel.blue(), panel.alpha() - 1), {0.1, 0.333, 0.5, 246 / 255.0}},
+        {QColor(panel.red(), panel.green() + 1, panel.blue(), panel.alpha()), {0.1, 86 / 255.0, 0.5, 0.97}},
+    };
+    for (const Case& c : cases) {
+        const ThemeColor e = ThemeColor::edited(old, c.reported);
+        EXPECT_EQ(e, c.expected) << c.reported.name(QColor::HexArgb).toStdString() << " gave " << e.red << " "
+                                 << e.green << " " << e.blue << " " << e.opacity;
+    }
 }

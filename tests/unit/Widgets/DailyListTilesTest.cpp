@@ -1,3 +1,4 @@
+#include "Platform/KeyboardFocus.h"
 #include "Platform/UserDefaults.h"
 #include "Services/DailyHabitsStore.h"
 #include "Services/TaskStore.h"
@@ -6,6 +7,8 @@
 
 #include <QImage>
 #include <QLineEdit>
+#include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -94,4 +97,43 @@ TEST_F(ListTiles, TaskEntryKeepsBlanksAndThePriorityForTheNextTask)
 
     TaskChecklistView small(env, WidgetSize::small, WidgetInstance{});
     EXPECT_EQ(small.field(), nullptr);
+}
+
+// Entries typed one after another with Return between them all land: the field keeps the
+// keyboard after each Return and gives it back only when it loses focus.
+TEST_F(ListTiles, EntryFieldsKeepTheKeyboardForTheNextEntry)
+{
+    habits.open();
+    tasks.open();
+    DailyHabitsView habitView(env, WidgetSize::large, WidgetInstance{});
+    TaskChecklistView taskView(env, WidgetSize::large, WidgetInstance{});
+    struct Case {
+        const char* tile;
+        QLineEdit* field;
+        std::function<QStringList()> titles;
+    };
+    const auto titlesOf = [](const auto& list) {
+        QStringList t;
+        for (const auto& entry : list)
+            t << entry.title;
+        return t;
+    };
+    const Case cases[] = {
+        {"habits", habitView.field(), [&] { return titlesOf(habits.habits()); }},
+        {"tasks", taskView.field(), [&] { return titlesOf(tasks.items()); }},
+    };
+    for (const Case& c : cases) {
+        c.field->window()->show();
+        QTest::mouseClick(c.field, Qt::LeftButton);
+        ASSERT_TRUE(KeyboardFocus::isHeld()) << c.tile;
+        QTest::keyClicks(c.field, "Milch");
+        QTest::keyClick(c.field, Qt::Key_Return);
+        EXPECT_TRUE(KeyboardFocus::isHeld()) << c.tile;
+        QTest::keyClicks(c.field, "Brot");
+        QTest::keyClick(c.field, Qt::Key_Return);
+        const QStringList titles = c.titles();
+        EXPECT_TRUE(titles.contains("Milch") && titles.contains("Brot")) << c.tile << ": " << titles.join(", ").toStdString();
+        QTest::keyClick(c.field, Qt::Key_Escape);
+        EXPECT_FALSE(KeyboardFocus::isHeld()) << c.tile;
+    }
 }

@@ -11,6 +11,8 @@
 #include "support/TestEnvironment.h"
 
 #include <QCoreApplication>
+#include <QCursor>
+#include <QEnterEvent>
 #include <QMenu>
 #include <QPointer>
 #include <QTemporaryDir>
@@ -185,6 +187,26 @@ TEST_F(GridViewTest, TurnedTileHoldsOptionsOpenAndRemovalClearsIt)
     EXPECT_FALSE(vm.optionsOpen());
     EXPECT_FALSE(vm.flippedWidgetID().has_value());
     EXPECT_FALSE(grid.size(first.id).has_value());
+    delete menu;
+}
+
+// A tile menu holds the pointer while it is open: when it closes, the tile's highlight follows
+// where the pointer is, inside the tile or elsewhere.
+TEST_F(GridViewTest, HoverFollowsThePointerWhenTheTileMenuCloses)
+{
+    WidgetGridView view(env, 0, 2);
+    WidgetTileView* tile = view.tile(grid.instances(0).front().id);
+    ASSERT_NE(tile, nullptr);
+    QMenu* menu = tile->buildMenu(nullptr);
+    for (bool inside : {false, true, false}) {
+        QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+        QCoreApplication::sendEvent(tile, &enter);
+        ASSERT_TRUE(tile->isHovering());
+        menu->popup(tile->mapToGlobal(QPoint(5, 5)));
+        QCursor::setPos(tile->mapToGlobal(inside ? tile->rect().center() : QPoint(-40, tile->height() + 40)));
+        menu->hide();
+        EXPECT_EQ(tile->isHovering(), inside) << (inside ? "pointer on the tile" : "pointer elsewhere");
+    }
     delete menu;
 }
 
