@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# The panel in a Wayland session: KWin's Wayland compositor nested in a private X server (its
+# screen is a window there, and the pointer is driven through that server), with XWayland for X
+# programs. The program starts as a program of that session does (XDG_SESSION_TYPE=wayland,
+# WAYLAND_DISPLAY and DISPLAY set, no platform chosen), with Qt's Wayland platform installed. It
+# must run through XWayland all the same: a dock kept above at the top centre that opens on hover
+# and closes when the pointer leaves it for the desktop, twice; and an expansion made while the
+# pointer is away closes by itself. A machine without the compositor skips this test.
+source "$(dirname "$0")/lib.sh"
+
+if ! command -v kwin_wayland >/dev/null || ! command -v Xwayland >/dev/null; then
+    echo "skipped: kwin_wayland or Xwayland is not installed"
+    exit 0
+fi
+# Qt's Wayland platform, which Qt would pick by itself in this session (setup.sh installs it).
+plugin=$(find /usr/lib/*/qt6/plugins/platforms -name 'libqwayland-*.so' 2>/dev/null | head -n1 || true)
+[ -n "$plugin" ] || echo "note: Qt's Wayland platform is not installed; Qt would fall back to xcb by itself"
+
+e2e_start_x
+outer="$DISPLAY"
+e2e_start_session_bus
+mkdir -p "$XDG_CONFIG_HOME/Ridgelark"
+echo '{"ridgelark.onboardingCompleted":{"bool":true}}' >"$XDG_CONFIG_HOME/Ridgelark/defaults.json"
+
+# The compositor's file capability cannot be raised in a container that lacks it in its bounding
+# set, so a copy without it runs. It starts the given command once XWayland is up, with the
+# session's DISPLAY and WAYLAND_DISPLAY, which tells us XWayland's display.
+cp "$(command -v kwin_wayland)" "$E2E_TMP/kwin_wayland"
+cat >"$E2E_TMP/session-env.sh" <<EOF
+#!/bin/sh
+printf '%s\n%s\n' "\$DISPLAY" "\$WAYLAND_DISPLAY" >"$E2E_TMP/session-env.tmp"
+mv "$E2E_TMP/session-env.tmp" "$E2E_TMP/session-env"
+EOF
+chmod +x "$E2E_TMP/session-env.sh"
+"$E2E_TMP/kwin_wayland" --x11-display "$outer" --xwayland --socket wayland-ridgelark --width 1920 --height 1080 \
+    --no-lockscreen --no-global-shortcuts "$E2E_TMP/session-env.sh" >"$E2E_TMP/kwin.log" 2>&1 &
+E2E_PIDS+=($!)
+for _ in $(seq 300); do [ -s "$E2E_TMP/session-env" ] && break; sleep 0.1; done
+[ -s "$E2E_TMP/session-env" ] || fail "kwin_wayland did not start XWayland: $(tail -n 20 "$E2E_TMP/kwin.log")"
+xwayland=$(sed -n 1p "$E2E_TMP/session-env")
+wayland=$(sed -n 2p "$E2E_TMP/session-env")
+[ -n "$xwayland" ] && [ -n "$wayland" ] || fail "the session has no DISPLAY or WAYLAND_DISPLAY: $(cat "$E2E_TMP/session-env")"
+
+pointer() { DISPLAY="$outer" xdotool mousemove "$1" "$2"; }
+count() { grep -c "^$1 frame" "$E2E_STDERR" || true; }
+wait_count() { # what, at least, message
+    for _ in $(seq 80); do [ "$(count "$1")" -ge "$2" ] && return 0; sleep 0.05; done
+    fail "$3"
+}
+
+pointer 300 600
+unset QT_QPA_PLATFORM
+export DISPLAY="$xwayland" WAYLAND_DISPLAY="$wayland" XDG_SESSION_TYPE=wayland
+e2e_start_app RIDGELARK_DEBUG_SIGNALS=1
+e2e_wait_line "Debug signal controls ready" 30
+grep -qF 'Could not find the Qt platform plugin' "$E2E_STDERR" && fail "Qt looked for its Wayland platform"
+win=$(e2e_window)
+
+# A dock kept above, at the top centre of the screen.
+e2e_wait_geometry "$win" "860 0 200 32"
+xprop -id "$win" _NET_WM_WINDOW_TYPE | grep -q '_NET_WM_WINDOW_TYPE_DOCK' || fail "not a dock: $(xprop -id "$win" _NET_WM_WINDOW_TYPE)"
+xprop -id "$win" _NET_WM_STATE | grep -q '_NET_WM_STATE_ABOVE' || fail "not kept above: $(xprop -id "$win" _NET_WM_STATE)"
+
+# Hover opens it; leaving it for the desktop (where XWayland no longer sees the pointer) closes it.
+for round in 1 2; do
+    pointer 960 16
+    wait_count EXPANDED "$round" "hover $round did not expand the panel"
+    e2e_wait_geometry "$win" "536 358"
+    [ "$round" = 1 ] && e2e_screenshot wayland-expanded "$win" >/dev/null
+    pointer 300 600
+    wait_count COLLAPSED "$round" "leaving $round did not collapse the panel"
+    e2e_wait_geometry "$win" "860 0 200 32"
+done
+
+# An expansion while the pointer is away closes by itself.
+kill -USR1 "$E2E_APP_PID"
+wait_count EXPANDED 3 "SIGUSR1 did not expand the panel"
+wait_count COLLAPSED 3 "the expansion with the pointer away did not collapse"
+echo "wayland session: ok"
