@@ -62,13 +62,7 @@ export DISPLAY="$xwayland" WAYLAND_DISPLAY="$wayland" XDG_SESSION_TYPE=wayland
 # An X11 program's window, the one the snapper is to move.
 xmessage -geometry 300x200+100+500 -title snaptarget "snap me" >/dev/null 2>&1 &
 E2E_PIDS+=($!)
-target=""
-for _ in $(seq 100); do
-    target=$(xdotool search --onlyvisible --name '^snaptarget$' 2>/dev/null | head -n1 || true)
-    [ -n "$target" ] && break
-    sleep 0.05
-done
-[ -n "$target" ] || fail "the X11 test window did not appear"
+target=$(e2e_window '^snaptarget$')
 e2e_start_app RIDGELARK_DEBUG_SIGNALS=1
 e2e_wait_line "Debug signal controls ready" 30
 grep -qF 'Could not find the Qt platform plugin' "$E2E_STDERR" && fail "Qt looked for its Wayland platform"
