@@ -145,7 +145,8 @@ TEST_F(ControllerTest, PointerThatLeftOurWindowsCollapsesWhereverItsLastPosition
     }
     // The poll alone collapses an expansion made while the pointer was away.
     c.setExpanded(true);
-    step(1);
+    step(0.35); // the poll notices
+    step(0.12);
     EXPECT_FALSE(expanded());
 }
 
