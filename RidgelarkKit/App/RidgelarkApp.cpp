@@ -1,6 +1,7 @@
 #include "App/RidgelarkApp.h"
 
 #include "App/AppDelegate.h"
+#include "App/SessionPlatform.h"
 #include "Theme/AppStyle.h"
 #include "Theme/AppearanceSettings.h"
 #include "Debug/DebugFlags.h"
@@ -52,7 +53,11 @@ int RidgelarkApp::run(int argc, char** argv)
         return 0;
     }
 
+    // In a Wayland session the panel runs on X11 through XWayland (see SessionPlatform).
+    const bool throughXWayland = SessionPlatform::applyBeforeApplication();
     QApplication app(argc, argv);
+    if (throughXWayland)
+        SessionPlatform::restore();
     QApplication::setApplicationName(QStringLiteral("Ridgelark"));
     QApplication::setOrganizationDomain(QStringLiteral("ridgelark.org"));
     QApplication::setDesktopFileName(QStringLiteral("org.ridgelark.Ridgelark"));

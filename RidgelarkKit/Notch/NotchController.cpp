@@ -457,6 +457,8 @@ void NotchController::evaluateHover()
 
 bool NotchController::isCursorOverOurUI(double margin) const
 {
+    if (platform_.pointer->awayFromOurWindows())
+        return false;
     const QPointF p = platform_.pointer->location();
     if (grownContains(panel_->placedFrameGlobal(), margin, p))
         return true;

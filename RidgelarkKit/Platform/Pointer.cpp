@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QEvent>
+#include <QPointer>
 #include <QWidget>
 
 namespace {
@@ -13,6 +15,19 @@ class SystemPointer final : public PointerSource {
 public:
     QPointF location() const override { return ScreenCoordinates::pointFromQt(QPointF(QCursor::pos())); }
     bool anyButtonPressed() const override { return X11::anyMouseButtonPressed(); }
+    bool awayFromOurWindows() const override { return presence_ && presence_->away(); }
+
+    // Only XWayland loses the pointer's position: a plain X server reports it wherever it is.
+    void followPresenceWhereNeeded()
+    {
+        if (presence_ || !qApp || !X11::throughXWayland())
+            return;
+        presence_ = new PointerPresence(qApp);
+        qApp->installEventFilter(presence_);
+    }
+
+private:
+    QPointer<PointerPresence> presence_;
 };
 
 class ApplicationWindows final : public WindowList {
@@ -34,9 +49,25 @@ public:
 
 } // namespace
 
+bool PointerPresence::eventFilter(QObject* watched, QEvent* event)
+{
+    // Only the top-level windows' own events: a widget's Leave may mean a move onto its neighbour.
+    if (watched->isWindowType()) {
+        switch (event->type()) {
+        case QEvent::Leave: away_ = true; break;
+        case QEvent::Enter:
+        case QEvent::MouseMove:
+        case QEvent::MouseButtonPress: away_ = false; break;
+        default: break;
+        }
+    }
+    return false;
+}
+
 PointerSource& PointerSource::system()
 {
     static SystemPointer pointer;
+    pointer.followPresenceWhereNeeded();
     return pointer;
 }
 

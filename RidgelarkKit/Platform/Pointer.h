@@ -1,4 +1,5 @@
 #pragma once
+#include <QObject>
 #include <QPointF>
 #include <QRectF>
 #include <QString>
@@ -12,7 +13,27 @@ public:
     virtual ~PointerSource() = default;
     virtual QPointF location() const = 0;
     virtual bool anyButtonPressed() const = 0;
+    // Whether the pointer is known to have left the program's windows for a place `location()`
+    // cannot follow it to, so that it is outside them whatever `location()` says.
+    virtual bool awayFromOurWindows() const = 0;
     static PointerSource& system();
+};
+
+// Follows the pointer's presence over the program's own windows from their Enter, Leave and motion
+// events, as an application-wide event filter. Under XWayland the X server learns where the
+// pointer is only while it is over an X window: once it moves on to a Wayland window or the
+// desktop, the X pointer position stays at the last point seen. A Leave of one of our windows
+// therefore means the pointer is away until the next Enter of, or motion over, one of them.
+class PointerPresence : public QObject {
+public:
+    using QObject::QObject;
+    bool away() const { return away_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    bool away_ = false;
 };
 
 // The program's own top-level windows other than the panel: menus, popups and dialogs.

@@ -1,5 +1,6 @@
 #include "Platform/WindowMover.h"
 
+#include "Platform/Log.h"
 #include "Platform/X11.h"
 
 #include <QGuiApplication>
@@ -21,9 +22,6 @@ public:
 
     bool trusted() override
     {
-        if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
-            || qEnvironmentVariable("XDG_SESSION_TYPE") == QLatin1String("wayland"))
-            return false;
         xcb_ewmh_connection_t* e = ewmh();
         if (!e)
             return false;
@@ -42,6 +40,13 @@ public:
         for (uint32_t i = 0; i < supported.atoms_len; ++i)
             moves = moves || supported.atoms[i] == e->_NET_MOVERESIZE_WINDOW;
         xcb_ewmh_get_atoms_reply_wipe(&supported);
+        // Under XWayland the window manager knows only the X11 windows: those of Wayland programs
+        // are neither listed nor movable through it.
+        if (moves && !toldXWayland_ && X11::throughXWayland()) {
+            toldXWayland_ = true;
+            appLog().notice(QStringLiteral("Window snapping under XWayland: only X11 windows can be moved, "
+                                           "windows of Wayland programs cannot"));
+        }
         return moves;
     }
 
@@ -191,6 +196,7 @@ private:
     xcb_ewmh_connection_t ewmh_{};
     bool ready_ = false;
     bool tried_ = false;
+    bool toldXWayland_ = false;
     xcb_window_t root_ = XCB_WINDOW_NONE;
 };
 

@@ -22,8 +22,9 @@ class WindowMover {
 public:
     virtual ~WindowMover() = default;
 
-    // Whether windows of other programs can be moved: an X11 session with an EWMH window manager
-    // that supports the move request. Under Wayland other programs' windows are out of reach.
+    // Whether windows of other programs can be moved: an X server with an EWMH window manager
+    // that supports the move request. Under XWayland that reaches the X11 windows only; windows
+    // of Wayland programs are out of reach and never listed.
     virtual bool trusted() = 0;
     // The active window of another program. When this program's own panel holds the focus (a
     // click on it may give it), the topmost window of another program that is no dock, no

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QRect>
 #include <QRegion>
+#include <QScreen>
 #include <QWidget>
 #include <algorithm>
 #include <utility>
@@ -55,6 +56,17 @@ xcb_connection_t* connection()
 {
     auto* x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     return x11 ? x11->connection() : nullptr;
+}
+
+bool throughXWayland()
+{
+    if (!connection())
+        return false;
+    if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") || qEnvironmentVariable("XDG_SESSION_TYPE") == QLatin1String("wayland"))
+        return true;
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    return std::any_of(screens.begin(), screens.end(),
+                       [](const QScreen* s) { return s->name().startsWith(QLatin1String("XWAYLAND")); });
 }
 
 uint32_t atom(xcb_connection_t* c, const char* name, bool onlyIfExists)

@@ -28,6 +28,9 @@ void makeStickyAboveSkipTaskbar(QWidget* window);
 // room with a strut (_NET_WM_STRUT_PARTIAL or _NET_WM_STRUT). Such a bar is drawn by the window
 // manager and kept above every window, docks included; bars of dock programs are not.
 bool topBarHeldByWindowManager();
+// Whether the X server is XWayland, the X server of a Wayland session: the session says it is
+// Wayland, or the server names its outputs XWAYLAND<n>. False off X11.
+bool throughXWayland();
 // Whether any pointer button is held down right now, also for presses in other programs' windows.
 // Falls back to Qt's knowledge of this program's buttons off X11.
 bool anyMouseButtonPressed();

@@ -91,15 +91,16 @@ e2e_wait_line() {
     fail "no line '$text' within ${timeout}s"
 }
 
-# The X window id of the panel (title "Ridgelark").
+# The X window id of the panel (title "Ridgelark"), or of the visible window whose title matches
+# the given pattern.
 e2e_window() {
-    local end=$((SECONDS + 15)) id
+    local name="${1:-^Ridgelark\$}" end=$((SECONDS + 15)) id
     while [ $SECONDS -lt $end ]; do
-        id=$(xdotool search --onlyvisible --name '^Ridgelark$' 2>/dev/null | head -n1 || true)
+        id=$(xdotool search --onlyvisible --name "$name" 2>/dev/null | head -n1 || true)
         [ -n "$id" ] && { echo "$id"; return 0; }
         sleep 0.1
     done
-    fail "no Ridgelark window"
+    fail "no window named $name"
 }
 
 # Prints "x y w h" of a window in root coordinates.

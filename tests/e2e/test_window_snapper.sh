@@ -17,13 +17,7 @@ cat >"$XDG_DATA_HOME/Ridgelark/grid.json" <<'JSON'
 JSON
 xmessage -geometry 300x200+100+500 -title snaptarget "snap me" &
 test_pid=$!
-target=""
-for _ in $(seq 100); do
-    target=$(xdotool search --onlyvisible --name '^snaptarget$' 2>/dev/null | head -n1 || true)
-    [ -n "$target" ] && break
-    sleep 0.05
-done
-[ -n "$target" ] || fail "the test window did not appear"
+target=$(e2e_window '^snaptarget$')
 
 e2e_start_app RIDGELARK_DEBUG_SIGNALS=1
 e2e_wait_line "Debug signal controls ready"

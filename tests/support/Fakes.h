@@ -31,8 +31,10 @@ class FakePointer final : public PointerSource {
 public:
     QPointF at;
     bool pressed = false;
+    bool away = false;
     QPointF location() const override { return at; }
     bool anyButtonPressed() const override { return pressed; }
+    bool awayFromOurWindows() const override { return away; }
 };
 
 class FakeWindows final : public WindowList {

@@ -152,6 +152,29 @@ TEST_F(ControllerTest, CollapseAfterLeavingUnlessBackPinnedOrOverOurWindows)
     EXPECT_FALSE(c.viewModel()->isPinned());
 }
 
+TEST_F(ControllerTest, PointerThatLeftOurWindowsCollapsesWhereverItsLastPositionWas)
+{
+    // Under XWayland the position stays at the last point over an X window (here the panel)
+    // after the pointer moved on to a Wayland window.
+    auto& c = make();
+    for (int round = 0; round < 2; ++round) {
+        pointerOverPanel();
+        pointer.away = false;
+        c.handleEnter();
+        step(0.5);
+        ASSERT_TRUE(expanded()) << round;
+        pointer.away = true;
+        c.handleExit();
+        step(0.12);
+        EXPECT_FALSE(expanded()) << round;
+    }
+    // The poll alone collapses an expansion made while the pointer was away.
+    c.setExpanded(true);
+    step(0.35); // the poll notices
+    step(0.12);
+    EXPECT_FALSE(expanded());
+}
+
 TEST_F(ControllerTest, DragHoldsTheCollapseUntilNoButtonIsDown)
 {
     auto& c = make();
