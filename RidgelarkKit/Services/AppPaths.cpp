@@ -37,10 +37,12 @@ QString applicationSupportDirectory()
 
 QString privateTemporaryFolder()
 {
-    static QString cached;
-    if (!cached.isEmpty() && isPrivateDirectory(QFile::encodeName(cached)))
-        return cached;
+    // The folder made for one temporary base stays in use while that base does.
+    static QString cached, cachedBase;
     const QString base = QDir::tempPath();
+    if (!cached.isEmpty() && cachedBase == base && isPrivateDirectory(QFile::encodeName(cached)))
+        return cached;
+    cachedBase = base;
     const QString named = base + QStringLiteral("/ridgelark-%1").arg(::getuid());
     const QByteArray namedBytes = QFile::encodeName(named);
     ::mkdir(namedBytes.constData(), 0700);
