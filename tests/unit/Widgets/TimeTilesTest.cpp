@@ -21,6 +21,7 @@
 #include <QCoreApplication>
 #include <QDateTimeEdit>
 #include <QLineEdit>
+#include <QPaintEvent>
 #include <QTest>
 #include <QUuid>
 #include <gtest/gtest.h>
@@ -162,6 +163,39 @@ TEST_F(TimeTiles, StopwatchRedrawsOnlyWhileRunningAndShown)
     EXPECT_FALSE(view.redrawing());
     EXPECT_EQ(view.elapsedText(), "00:00.00");
     EXPECT_EQ(view.startStopButton()->symbol(), "play.fill");
+}
+
+TEST_F(TimeTiles, RunningStopwatchRepaintsItsDigitsOnlyWhenTheyChange)
+{
+    StopwatchView view(env(), WidgetSize::wide, instance("stopwatch", WidgetSize::wide));
+    view.resize(140, 54);
+    view.show();
+    QTest::mouseClick(view.startStopButton(), Qt::LeftButton);
+    ASSERT_TRUE(view.redrawing());
+    QTest::qWait(120);
+
+    // What the next frames repaint, seen from inside the tile.
+    struct PaintRecorder : QObject {
+        QRegion painted;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::Paint)
+                painted += static_cast<QPaintEvent*>(e)->region();
+            return false;
+        }
+    } recorder;
+    view.installEventFilter(&recorder);
+    QTest::qWait(200); // frames pass while the manual clock stands still
+    EXPECT_TRUE(recorder.painted.isEmpty()) << "repainted with the same hundredths shown";
+
+    clock.advance(0.37);
+    QTest::qWait(200);
+    ASSERT_FALSE(recorder.painted.isEmpty());
+    const QRect digits = view.digitsRect();
+    EXPECT_TRUE(digits.contains(recorder.painted.boundingRect())) << "repainted beyond the digits";
+    EXPECT_LT(digits.width(), view.width());
+    EXPECT_FALSE(digits.intersects(view.startStopButton()->geometry()));
+    view.removeEventFilter(&recorder);
 }
 
 TEST_F(TimeTiles, WorldClockRowsZonesAndDaylight)
