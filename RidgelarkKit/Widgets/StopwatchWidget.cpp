@@ -156,9 +156,9 @@ void StopwatchView::resizeEvent(QResizeEvent*)
     const double y = text.bottom() + 6;
     startStop_->move(qRound(x), qRound(y));
     reset_->move(qRound(x + startStop_->width() + 16), qRound(y));
-    const QString text = elapsedText();
-    digitsRect_ = digitsRectFor(text);
-    digitsLength_ = text.size();
+    const QString shown = elapsedText();
+    digitsRect_ = digitsRectFor(shown);
+    digitsLength_ = shown.size();
 }
 
 void StopwatchView::paintEvent(QPaintEvent*)

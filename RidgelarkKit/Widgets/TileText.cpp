@@ -61,7 +61,12 @@ const FittedLine& fittedLine(const QString& text, const QFont& font, double widt
     FittedLine line;
     line.font = shrunkFont(font, text, width, minimumScale);
     const QFontMetricsF metrics(line.font);
-    line.glyphs.setText(metrics.elidedText(text, Qt::ElideRight, width));
+    // One line, as drawText's single-line flag gives it: every break or tab shows as a space.
+    QString shown = metrics.elidedText(text, Qt::ElideRight, width);
+    for (QChar& c : shown)
+        if (c == u'\n' || c == u'\r' || c == u'\t' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+            c = u' ';
+    line.glyphs.setText(shown);
     line.glyphs.setTextFormat(Qt::PlainText);
     line.glyphs.setPerformanceHint(QStaticText::AggressiveCaching);
     line.glyphs.prepare(QTransform(), line.font);
