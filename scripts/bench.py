@@ -264,7 +264,8 @@ class Desktop:
 
 
 class Program:
-    """`settled_line` follows an expansion or collapse once the panel's frame has stopped moving."""
+    """`settled_line` follows an expansion or collapse once the panel's frame has stopped moving
+    (None: the panel does not move, its change line is enough)."""
 
     def __init__(self, name, binary, shown_line, pin_line, settled_line, pages):
         self.name, self.binary, self.shown_line, self.pin_line = name, binary, shown_line, pin_line
@@ -340,7 +341,8 @@ def settle_change(desktop, sig, line):
     mark = desktop.mark()
     desktop.app.send_signal(sig)
     desktop.wait_line(line, mark)
-    desktop.wait_line(desktop.program.settled_line, mark)
+    if desktop.program.settled_line:
+        desktop.wait_line(desktop.program.settled_line, mark)
 
 
 def cycle(desktop, settle, page=None):
@@ -389,7 +391,8 @@ def pin_open(desktop, settle):
     desktop.pointer(SCREEN[0] // 2, 16, click=True)
     desktop.wait_line(program.pin_line, mark)
     desktop.wait_line("EXPANDED", mark)
-    desktop.wait_line(program.settled_line, mark)
+    if program.settled_line:
+        desktop.wait_line(program.settled_line, mark)
     desktop.pointer(*AWAY)
     time.sleep(settle)
     return mark
@@ -408,7 +411,7 @@ def launch(desktop, args, out):
 def run_cycles(desktop, args, out, pages):
     """The measured cycles one by one, then quick ones up to the last; with several pages each
     quick cycle shows the next page before it collapses."""
-    window = 2 * args.settle + 1.2
+    window = 2 * args.settle + 1.6
     costs = []
     done = 0
     pid = desktop.app.pid
@@ -543,7 +546,7 @@ def main():
     pages = grid["pageCount"]
     programs = [Program("ridgelark", args.program, "Notch panel ordered front", "Tap toggle pin -> pinned=true",
                         "Panel frame settled", pages),
-                Program("reference", args.reference, "Bare panel shown", "EXPANDED", "EXPANDED", 1)]
+                Program("reference", args.reference, "Bare panel shown", "EXPANDED", None, 1)]
     scenarios = {"first-run": lambda p, log: run_first_run(p, args, log),
                  "all-kinds": lambda p, log: run_all_kinds(p, args, log, grid)}
     chosen = list(scenarios) if args.scenario == "both" else [args.scenario]
