@@ -2,13 +2,21 @@
 """Measures the program against a bare Qt panel; scripts/bench.sh builds both and runs this.
 
 Each run starts one program under a private X server and a private session bus, with a fresh
-HOME, and measures:
+HOME. Every figure of the program counts all its processes (the web helper it starts included).
+Two scenarios:
+
+first-run   the first-run tiles:
   launch       process start to the program's first-show line on standard error
   collapsed    CPU share (every thread's schedstat, ns) and wake-ups (every thread's voluntary and
                involuntary context switches) per second, and the bus daemon's wake-ups
   expanded     the same while pinned open (a click on the collapsed panel pins it; the trace shows it)
-  cycle        CPU of one expand + collapse (SIGUSR1, SIGUSR2), windows of equal length for both
-  memory       RSS and PSS fresh and after 1, 10 and the last cycle
+  cycle        CPU of one expand + collapse (SIGUSR1, SIGUSR2), windows of equal length for both;
+               each half waits for the panel's frame to settle
+  memory       RSS and PSS fresh and after 1, 10 and the last cycle; the helper's on their own
+all-kinds   every kind at its default size, placed by the benchmark over six pages: collapsed,
+            then each page pinned open (a table per page; the reference, which has no pages, is
+            measured pinned open as often), memory once every page was shown, and the cycles on
+            the fullest page, the quick ones showing the pages in turn.
 The two programs run alternately, several times; every figure is printed with min/median/max over
 the runs and the ratio of the medians to the reference.
 """
