@@ -1,7 +1,7 @@
 #include "Widgets/HydrationWidget.h"
 #include "support/Fakes.h"
+#include "support/PaintRecorder.h"
 
-#include <QPaintEvent>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -105,20 +105,14 @@ TEST(HydrationView, WaveMovesOnlyWhileDrawnAndRepaintsItsBandAlone)
     EXPECT_LT(view.waveRect().width(), 60);
     EXPECT_LT(view.waveRect().height(), 14);
 
-    struct PaintRecorder : QObject {
-        QRegion painted;
-        bool eventFilter(QObject*, QEvent* e) override
-        {
-            if (e->type() == QEvent::Paint)
-                painted += static_cast<QPaintEvent*>(e)->region();
-            return false;
-        }
-    } recorder;
-    view.installEventFilter(&recorder);
-    QTest::qWait(400);
-    view.removeEventFilter(&recorder);
-    ASSERT_FALSE(recorder.painted.isEmpty()) << "the wave did not move";
-    EXPECT_TRUE(view.waveRect().contains(recorder.painted.boundingRect())) << "repainted beyond the wave";
+    QRegion painted;
+    {
+        PaintRecorder recorder(&view);
+        QTest::qWait(400);
+        painted = recorder.painted;
+    }
+    ASSERT_FALSE(painted.isEmpty()) << "the wave did not move";
+    EXPECT_TRUE(view.waveRect().contains(painted.boundingRect())) << "repainted beyond the wave";
 
     view.hide();
     EXPECT_FALSE(view.waveRunning());

@@ -14,6 +14,7 @@
 #include "Widgets/WorldClockWidget.h"
 #include "support/FakeSoundPlayer.h"
 #include "support/ManualWallClock.h"
+#include "support/PaintRecorder.h"
 #include "support/ScopedTimeZone.h"
 #include "support/TestEnvironment.h"
 
@@ -21,7 +22,6 @@
 #include <QCoreApplication>
 #include <QDateTimeEdit>
 #include <QLineEdit>
-#include <QPaintEvent>
 #include <QTest>
 #include <QUuid>
 #include <gtest/gtest.h>
@@ -175,16 +175,7 @@ TEST_F(TimeTiles, RunningStopwatchRepaintsItsDigitsOnlyWhenTheyChange)
     QTest::qWait(120);
 
     // What the next frames repaint, seen from inside the tile.
-    struct PaintRecorder : QObject {
-        QRegion painted;
-        bool eventFilter(QObject*, QEvent* e) override
-        {
-            if (e->type() == QEvent::Paint)
-                painted += static_cast<QPaintEvent*>(e)->region();
-            return false;
-        }
-    } recorder;
-    view.installEventFilter(&recorder);
+    PaintRecorder recorder(&view);
     QTest::qWait(200); // frames pass while the manual clock stands still
     EXPECT_TRUE(recorder.painted.isEmpty()) << "repainted with the same hundredths shown";
 
@@ -195,7 +186,6 @@ TEST_F(TimeTiles, RunningStopwatchRepaintsItsDigitsOnlyWhenTheyChange)
     EXPECT_TRUE(digits.contains(recorder.painted.boundingRect())) << "repainted beyond the digits";
     EXPECT_LT(digits.width(), view.width());
     EXPECT_FALSE(digits.intersects(view.startStopButton()->geometry()));
-    view.removeEventFilter(&recorder);
 }
 
 TEST_F(TimeTiles, WorldClockRowsZonesAndDaylight)
