@@ -75,7 +75,7 @@ const FittedLine& fittedLine(const QString& text, const QFont& font, double widt
     return *cache.insert(std::move(key), std::move(line));
 }
 
-// Draws a fitted line in `rect` at `alignment`, clipped to the rectangle when it is taller.
+// Draws a fitted line in `rect` at `alignment` where QPainter::drawText would put it.
 void drawFitted(QPainter& painter, const QRectF& rect, const FittedLine& line, const QColor& color,
                 Qt::Alignment alignment)
 {
@@ -84,13 +84,14 @@ void drawFitted(QPainter& painter, const QRectF& rect, const FittedLine& line, c
         x = rect.right() - line.width;
     else if (alignment & (Qt::AlignHCenter | Qt::AlignJustify))
         x = rect.left() + (rect.width() - line.width) / 2;
-    double y = rect.top() + (rect.height() - line.height) / 2;
-    if (alignment & Qt::AlignTop)
-        y = rect.top();
-    else if (alignment & Qt::AlignBottom)
+    double y = rect.top();
+    if (alignment & Qt::AlignBottom)
         y = rect.bottom() - line.height;
+    else if (alignment & Qt::AlignVCenter)
+        y = rect.top() + (rect.height() - line.height) / 2;
     painter.save();
-    if (line.height > rect.height())
+    // As drawText does: a line that does not fit its rectangle is clipped to it.
+    if (line.height > rect.height() || line.width > rect.width())
         painter.setClipRect(rect, Qt::IntersectClip);
     painter.setFont(line.font);
     painter.setPen(color);
