@@ -366,9 +366,11 @@ def cycle(desktop, settle, page=None):
 
 
 EXPANDED_FRAME = re.compile(r"EXPANDED frame=\((-?\d+),")
-# The header's page dots: after the status dot and the title, 6 points wide (16 for the page
-# shown), 6 apart, on the header's middle line.
-DOTS_LEFT, HEADER_Y = 110, 16
+# The header's page dots, on its middle line: after the status dot (20 + 12) and the title
+# ("Ridgelark", 56 points in the rounded bold 12-point font, then 12), each 6 points wide (16 for
+# the page shown) and 6 apart. A click beside a dot would reach the panel's background and unpin
+# it; the wait for the page line makes such a miss a failed run.
+DOTS_LEFT, HEADER_Y = 100, 16
 
 
 def show_page(desktop, page):
@@ -387,7 +389,7 @@ def show_page(desktop, page):
     x += (16 if page == desktop.page else 6) // 2
     mark = desktop.mark()
     desktop.pointer(x, HEADER_Y, click=True)
-    desktop.wait_line(f"Page -> {page}/", mark)
+    desktop.wait_line(f"Page -> {page}/", mark, timeout=3)
     desktop.page = page
     desktop.pointer(*AWAY)
 
