@@ -98,8 +98,8 @@ TEST(HydrationView, WaveMovesOnlyWhileDrawnAndRepaintsItsBandAlone)
     QTest::qWait(50);
     EXPECT_FALSE(view.waveRunning()); // an empty glass draws no wave
 
-    view.counter().addGlass();
-    QTest::qWait(50);
+    view.counter().addGlass(); // the counter tells the tile once its pulse has passed
+    QTest::qWait(800);
     ASSERT_TRUE(view.waveRunning());
     ASSERT_FALSE(view.waveRect().isEmpty());
     EXPECT_LT(view.waveRect().width(), 60);

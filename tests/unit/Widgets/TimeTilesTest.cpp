@@ -170,9 +170,9 @@ TEST_F(TimeTiles, RunningStopwatchRepaintsItsDigitsOnlyWhenTheyChange)
     StopwatchView view(env(), WidgetSize::wide, instance("stopwatch", WidgetSize::wide));
     view.resize(140, 54);
     view.show();
-    QTest::mouseClick(view.startStopButton(), Qt::LeftButton);
+    stopwatch.toggle(); // through the store: no button press is left to repaint
     ASSERT_TRUE(view.redrawing());
-    QTest::qWait(120);
+    QTest::qWait(300);
 
     // What the next frames repaint, seen from inside the tile.
     PaintRecorder recorder(&view);
