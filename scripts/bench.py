@@ -2,18 +2,28 @@
 """Measures the program against a bare Qt panel; scripts/bench.sh builds both and runs this.
 
 Each run starts one program under a private X server and a private session bus, with a fresh
-HOME, and measures:
+HOME. Every figure of the program counts all its processes (the web helper it starts included).
+Two scenarios:
+
+first-run   the first-run tiles:
   launch       process start to the program's first-show line on standard error
   collapsed    CPU share (every thread's schedstat, ns) and wake-ups (every thread's voluntary and
                involuntary context switches) per second, and the bus daemon's wake-ups
   expanded     the same while pinned open (a click on the collapsed panel pins it; the trace shows it)
-  cycle        CPU of one expand + collapse (SIGUSR1, SIGUSR2), windows of equal length for both
-  memory       RSS and PSS fresh and after 1, 10 and the last cycle
+  cycle        CPU of one expand + collapse (SIGUSR1, SIGUSR2), windows of equal length for both;
+               each half waits for the panel's frame to settle
+  memory       RSS and PSS fresh and after 1, 10 and the last cycle; the helper's on their own
+all-kinds   every kind at its default size, placed by the benchmark over six pages: collapsed,
+            then each page pinned open (a table per page; the reference, which has no pages, is
+            measured pinned open as often), memory once every page was shown, and the cycles on
+            the fullest page, the quick ones showing the pages in turn.
 The two programs run alternately, several times; every figure is printed with min/median/max over
 the runs and the ratio of the medians to the reference.
 """
 import argparse
+import json
 import os
+import re
 import shutil
 import signal
 import statistics
@@ -33,14 +43,40 @@ class Failure(Exception):
 
 # --- /proc readings ------------------------------------------------------------------------------
 
-def per_thread(pid, read):
-    """{thread id: value} for every live thread of `pid`."""
-    values = {}
-    for tid in os.listdir(f"/proc/{pid}/task"):
+def process_tree(pid):
+    """`pid` and every live process below it (the program's helpers)."""
+    children = {}
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
         try:
-            values[tid] = read(f"/proc/{pid}/task/{tid}")
+            with open(f"/proc/{entry}/stat") as f:
+                stat = f.read()
         except (FileNotFoundError, ProcessLookupError):
-            pass  # a thread that ended meanwhile
+            continue
+        ppid = int(stat[stat.rindex(")") + 2:].split()[1])
+        children.setdefault(ppid, []).append(int(entry))
+    tree, todo = [], [pid]
+    while todo:
+        p = todo.pop()
+        tree.append(p)
+        todo.extend(children.get(p, []))
+    return tree
+
+
+def per_thread(pid, read):
+    """{(process id, thread id): value} for every live thread of `pid` and of its descendants."""
+    values = {}
+    for proc in process_tree(pid):
+        try:
+            tids = os.listdir(f"/proc/{proc}/task")
+        except (FileNotFoundError, ProcessLookupError):
+            continue  # a process that ended meanwhile
+        for tid in tids:
+            try:
+                values[(proc, tid)] = read(f"/proc/{proc}/task/{tid}")
+            except (FileNotFoundError, ProcessLookupError):
+                pass  # a thread that ended meanwhile
     return values
 
 
@@ -60,8 +96,9 @@ def thread_switches(task):
 
 class Counter:
     """Time on CPU (ns) and wake-ups (voluntary and involuntary context switches) of every thread
-    between start and now. A thread that began meanwhile counts from zero; one that ended
-    meanwhile is lost, and is not counted as negative."""
+    of the process and of its descendants (the web helper) between start and now. A thread or
+    process that began meanwhile counts from zero; one that ended meanwhile is lost, and is not
+    counted as negative."""
 
     def __init__(self, pid):
         self.pid = pid
@@ -75,16 +112,31 @@ class Counter:
         return sum(v - self.wake0.get(t, 0) for t, v in per_thread(self.pid, thread_switches).items())
 
 
-def memory_mib(pid):
-    """(RSS, PSS) in MiB."""
+def memory_kib(pid):
+    """(RSS, PSS) of one process in KiB; zeros for one that ended."""
     rss = pss = 0
-    with open(f"/proc/{pid}/smaps_rollup") as f:
-        for line in f:
-            if line.startswith("Rss:"):
-                rss = int(line.split()[1])
-            elif line.startswith("Pss:"):
-                pss = int(line.split()[1])
-    return rss / 1024, pss / 1024
+    try:
+        with open(f"/proc/{pid}/smaps_rollup") as f:
+            for line in f:
+                if line.startswith("Rss:"):
+                    rss = int(line.split()[1])
+                elif line.startswith("Pss:"):
+                    pss = int(line.split()[1])
+    except (FileNotFoundError, ProcessLookupError):
+        pass
+    return rss, pss
+
+
+def memory_mib(pid):
+    """(RSS, PSS) in MiB of the process and its descendants together."""
+    both = [memory_kib(p) for p in process_tree(pid)]
+    return sum(r for r, _ in both) / 1024, sum(p for _, p in both) / 1024
+
+
+def helper_memory_mib(pid):
+    """(RSS, PSS) in MiB of the descendants alone (the web helper)."""
+    both = [memory_kib(p) for p in process_tree(pid)[1:]]
+    return sum(r for r, _ in both) / 1024, sum(p for _, p in both) / 1024
 
 
 def peak_rss_mib(pid):
@@ -101,7 +153,7 @@ def peak_rss_mib(pid):
 class Desktop:
     """A private Xvfb and session bus, a fresh HOME, and the program under test."""
 
-    def __init__(self, program, keep_stderr):
+    def __init__(self, program, keep_stderr, grid=None):
         self.program = program
         self.keep_stderr = keep_stderr
         self.tmp = tempfile.mkdtemp(prefix="ridgelark-bench-")
@@ -123,6 +175,10 @@ class Desktop:
         os.makedirs(os.path.join(self.env["XDG_CONFIG_HOME"], "Ridgelark"))
         with open(os.path.join(self.env["XDG_CONFIG_HOME"], "Ridgelark", "defaults.json"), "w") as f:
             f.write('{"ridgelark.onboardingCompleted":{"bool":true}}\n')
+        if grid is not None:
+            os.makedirs(os.path.join(self.env["XDG_DATA_HOME"], "Ridgelark"))
+            with open(os.path.join(self.env["XDG_DATA_HOME"], "Ridgelark", "grid.json"), "w") as f:
+                json.dump(grid, f)
 
     def _fd_value(self, argv, what):
         r, w = os.pipe()
@@ -216,87 +272,227 @@ class Desktop:
 
 
 class Program:
-    def __init__(self, name, binary, shown_line, pin_line):
+    """`settled_line` follows an expansion or collapse once the panel's frame has stopped moving
+    (None: the panel does not move, its change line is enough)."""
+
+    def __init__(self, name, binary, shown_line, pin_line, settled_line, pages):
         self.name, self.binary, self.shown_line, self.pin_line = name, binary, shown_line, pin_line
+        self.settled_line, self.pages = settled_line, pages
+
+
+# --- the all-kinds grid --------------------------------------------------------------------------
+
+ROWS_PER_PAGE = 4
+SPANS = {"small": (1, 1), "wide": (2, 1), "tall": (1, 2), "large": (2, 2)}
+
+
+def kinds_with_default_sizes(source):
+    """[(kind, default size)] in the registry's order, read from the widget sources."""
+    widgets = os.path.join(source, "RidgelarkKit", "Widgets")
+    with open(os.path.join(widgets, "WidgetRegistry.cpp")) as f:
+        entries = re.findall(r'\{"(\w+)", \[\] \{ return (\w+)::definition\(\); \}\}', f.read())
+    kinds = []
+    for kind, type_name in dict.fromkeys(entries):  # the file's comment shows one entry as an example
+        with open(os.path.join(widgets, type_name + ".cpp")) as f:
+            size = re.search(r"defaultSize = WidgetSize::(\w+);", f.read())
+        kinds.append((kind, size.group(1) if size else "small"))
+    return kinds
+
+
+def all_kinds_grid(kinds):
+    """Every kind at its default size, in order, each on the first page with room for it (six
+    columns, ROWS_PER_PAGE rows), as the program's grid file."""
+    pages = []  # per page: the set of taken (col, row)
+    instances = []
+
+    def slot(taken, cols, rows):
+        for row in range(ROWS_PER_PAGE - rows + 1):
+            for col in range(6 - cols + 1):
+                cells = {(c, r) for c in range(col, col + cols) for r in range(row, row + rows)}
+                if not cells & taken:
+                    return col, row, cells
+        return None
+
+    for n, (kind, size) in enumerate(kinds):
+        cols, rows = SPANS.get(size, (1, 1))
+        for page, taken in enumerate(pages):
+            found = slot(taken, cols, rows)
+            if found:
+                break
+        else:
+            pages.append(set())
+            page, found = len(pages) - 1, slot(pages[-1], cols, rows)
+        col, row, cells = found
+        pages[page] |= cells
+        instances.append({"id": f"00000000-0000-4000-8000-{n + 1:012d}", "kind": kind, "size": size,
+                          "order": n, "page": page, "col": col, "row": row})
+    return {"instances": instances, "pageCount": len(pages)}
+
+
+def page_contents(grid):
+    return [[i["kind"] for i in grid["instances"] if i["page"] == p] for p in range(grid["pageCount"])]
 
 
 # --- one run -------------------------------------------------------------------------------------
 
 def rates(desktop, seconds):
-    """CPU share in % of one core, and wake-ups per second of the program and of the bus daemon."""
+    """CPU share in % of one core, and wake-ups per second of the program (every process) and of
+    the bus daemon."""
     app, bus, t0 = Counter(desktop.app.pid), Counter(desktop.bus.pid), time.monotonic()
     time.sleep(seconds)
     cpu, wake, bus_wake, span = app.cpu_ns(), app.wakeups(), bus.wakeups(), time.monotonic() - t0
     return 100 * cpu / 1e9 / span, wake / span, bus_wake / span
 
 
-def cycle(desktop, settle):
-    """One expand + collapse through the debug signals; each half waits for its line, then `settle`."""
+def settle_change(desktop, sig, line):
+    """Sends `sig`, waits for `line` and then for the panel's frame to stop moving."""
     mark = desktop.mark()
-    desktop.app.send_signal(signal.SIGUSR1)
+    desktop.app.send_signal(sig)
+    desktop.wait_line(line, mark)
+    if desktop.program.settled_line:
+        desktop.wait_line(desktop.program.settled_line, mark)
+
+
+def cycle(desktop, settle, page=None):
+    """One expand + collapse through the debug signals. Each half waits for its line and for the
+    panel's frame to settle, then `settle` seconds; `page`, when given, is shown before the
+    collapse."""
+    settle_change(desktop, signal.SIGUSR1, "EXPANDED")
+    if page is not None:
+        show_page(desktop, page)
+    time.sleep(settle)
+    settle_change(desktop, signal.SIGUSR2, "COLLAPSED")
+    time.sleep(settle)
+
+
+EXPANDED_FRAME = re.compile(r"EXPANDED frame=\((-?\d+),")
+# The header's page dots, on its middle line: after the status dot (20 + 12) and the title
+# ("Ridgelark", 56 points in the rounded bold 12-point font, then 12), each 6 points wide (16 for
+# the page shown) and 6 apart. A click beside a dot would reach the panel's background and unpin
+# it; the wait for the page line makes such a miss a failed run.
+DOTS_LEFT, HEADER_Y = 100, 16
+
+
+def show_page(desktop, page):
+    """Shows `page` of the expanded panel through a click on its dot in the header; the pointer
+    then leaves. A panel without pages stays as it is."""
+    if desktop.program.pages <= 1:
+        return
+    if desktop.page == page:
+        return
+    lefts = [int(m.group(1)) for m in map(EXPANDED_FRAME.match, desktop.lines_since(0)) if m]
+    if not lefts:
+        raise Failure("no expanded frame to find the page dots in")
+    x = lefts[-1] + DOTS_LEFT
+    for i in range(page):
+        x += (16 if i == desktop.page else 6) + 6
+    x += (16 if page == desktop.page else 6) // 2
+    mark = desktop.mark()
+    desktop.pointer(x, HEADER_Y, click=True)
+    desktop.wait_line(f"Page -> {page}/", mark, timeout=3)
+    desktop.page = page
+    desktop.pointer(*AWAY)
+
+
+def pin_open(desktop, settle):
+    """A click on the collapsed panel pins it open; the pointer then leaves."""
+    program = desktop.program
+    mark = desktop.mark()
+    desktop.pointer(SCREEN[0] // 2, 16, click=True)
+    desktop.wait_line(program.pin_line, mark)
     desktop.wait_line("EXPANDED", mark)
+    if program.settled_line:
+        desktop.wait_line(program.settled_line, mark)
+    desktop.pointer(*AWAY)
     time.sleep(settle)
-    mark = desktop.mark()
-    desktop.app.send_signal(signal.SIGUSR2)
-    desktop.wait_line("COLLAPSED", mark)
-    time.sleep(settle)
+    return mark
 
 
-def run_once(program, args, log):
+def launch(desktop, args, out):
+    desktop.start()
+    started = desktop.launch()
+    out["launch ms"] = 1000 * (desktop.wait_line(desktop.program.shown_line, timeout=30) - started)
+    time.sleep(args.settle_start)
+    out["RSS fresh MiB"], out["PSS fresh MiB"] = memory_mib(desktop.app.pid)
+    cpu, wake, bus = rates(desktop, args.seconds)
+    out["CPU collapsed %"], out["wake-ups/s collapsed"], out["bus wake-ups/s collapsed"] = cpu, wake, bus
+
+
+def run_cycles(desktop, args, out, pages):
+    """The measured cycles one by one, then quick ones up to the last; with several pages each
+    quick cycle shows the next page before it collapses."""
+    window = 2 * args.settle + 1.6
+    costs = []
+    done = 0
+    pid = desktop.app.pid
+    for n in range(1, args.cycles + 1):
+        measured = n <= args.measured_cycles
+        counter, t0 = Counter(pid), time.monotonic()
+        cycle(desktop, args.settle if measured else args.fast_settle,
+              None if measured or pages <= 1 else n % pages)
+        if measured:
+            # Equal windows for both programs, whatever their own animation takes.
+            rest = window - (time.monotonic() - t0)
+            if rest > 0:
+                time.sleep(rest)
+            costs.append(counter.cpu_ns() / 1e6)
+        done = n
+        if n in (1, 10):
+            time.sleep(args.settle)
+            out[f"RSS after {n} MiB"], _ = memory_mib(pid)
+    time.sleep(args.settle_start)
+    out[f"RSS after {done} MiB"], out[f"PSS after {done} MiB"] = memory_mib(pid)
+    out["RSS drift after cycle 1 MiB"] = out[f"RSS after {done} MiB"] - out["RSS after 1 MiB"]
+    out["RSS peak, main process MiB"] = peak_rss_mib(pid)
+    out["helper RSS MiB"], out["helper PSS MiB"] = helper_memory_mib(pid)
+    # The first cycle builds what later ones reuse; the steady cost is that of the others.
+    out["CPU one expand+collapse ms"] = costs[1:] if len(costs) > 1 else costs
+    out["CPU first expand+collapse ms"] = costs[:1]
+
+
+def run_first_run(program, args, log):
+    """The first-run tiles: collapsed, pinned open, then expand + collapse cycles."""
     desktop = Desktop(program, log)
     out = {}
     try:
-        desktop.start()
-        started = desktop.launch()
-        out["launch ms"] = 1000 * (desktop.wait_line(program.shown_line, timeout=30) - started)
-        time.sleep(args.settle_start)
-        out["RSS fresh MiB"], out["PSS fresh MiB"] = memory_mib(desktop.app.pid)
-
-        cpu, wake, bus = rates(desktop, args.seconds)
-        out["CPU collapsed %"], out["wake-ups/s collapsed"], out["bus wake-ups/s collapsed"] = cpu, wake, bus
-
-        # Pinned open: a click on the collapsed panel pins it; the pointer then leaves.
-        mark = desktop.mark()
-        desktop.pointer(SCREEN[0] // 2, 16, click=True)
-        desktop.wait_line(program.pin_line, mark)
-        desktop.wait_line("EXPANDED", mark)
-        desktop.pointer(*AWAY)
-        time.sleep(args.settle)
+        launch(desktop, args, out)
+        mark = pin_open(desktop, args.settle)
         cpu, wake, _ = rates(desktop, args.seconds)
         if any(line.startswith("COLLAPSED") for line in desktop.lines_since(mark)):
             raise Failure(f"{program.name} collapsed while it should stay pinned")
         out["CPU expanded pinned %"], out["wake-ups/s expanded"] = cpu, wake
-        mark = desktop.mark()
-        desktop.app.send_signal(signal.SIGUSR2)
-        desktop.wait_line("COLLAPSED", mark)
+        settle_change(desktop, signal.SIGUSR2, "COLLAPSED")
         time.sleep(args.settle)
+        run_cycles(desktop, args, out, 1)
+    finally:
+        desktop.stop()
+    return out
 
-        # Cycles: the first few one by one for their CPU, then quickly up to the last.
-        window = 2 * args.settle + 0.4
-        costs = []
-        done = 0
-        for n in range(1, args.cycles + 1):
-            measured = n <= args.measured_cycles
-            pid = desktop.app.pid
-            counter, t0 = Counter(pid), time.monotonic()
-            cycle(desktop, args.settle if measured else args.fast_settle)
-            if measured:
-                # Equal windows for both programs, whatever their own animation takes.
-                rest = window - (time.monotonic() - t0)
-                if rest > 0:
-                    time.sleep(rest)
-                costs.append(counter.cpu_ns() / 1e6)
-            done = n
-            if n in (1, 10):
-                time.sleep(args.settle)
-                out[f"RSS after {n} MiB"], _ = memory_mib(pid)
-        time.sleep(args.settle_start)
-        out[f"RSS after {done} MiB"], out[f"PSS after {done} MiB"] = memory_mib(desktop.app.pid)
-        out["RSS drift after cycle 1 MiB"] = out[f"RSS after {done} MiB"] - out["RSS after 1 MiB"]
-        out["RSS peak MiB"] = peak_rss_mib(desktop.app.pid)
-        # The first cycle builds what later ones reuse; the steady cost is that of the others.
-        out["CPU one expand+collapse ms"] = costs[1:] if len(costs) > 1 else costs
-        out["CPU first expand+collapse ms"] = costs[:1]
+
+def run_all_kinds(program, args, log, grid):
+    """Every kind placed: collapsed, then each page pinned open in turn (the reference, which has
+    no pages, is measured pinned open as often), memory once every page was shown, then the
+    cycles on the fullest page and quick ones through every page."""
+    pages = grid["pageCount"]
+    desktop = Desktop(program, log, grid if program.pages > 1 else None)
+    desktop.page = 0
+    out = {}
+    try:
+        launch(desktop, args, out)
+        mark = pin_open(desktop, args.settle)
+        for page in range(pages):
+            show_page(desktop, page)
+            time.sleep(args.settle)
+            cpu, wake, _ = rates(desktop, args.seconds)
+            out[f"page {page} CPU expanded pinned %"], out[f"page {page} wake-ups/s expanded"] = cpu, wake
+        if any(line.startswith("COLLAPSED") for line in desktop.lines_since(mark)):
+            raise Failure(f"{program.name} collapsed while it should stay pinned")
+        out["RSS every page shown MiB"], out["PSS every page shown MiB"] = memory_mib(desktop.app.pid)
+        fullest = max(range(pages), key=lambda p: len(page_contents(grid)[p]))
+        show_page(desktop, fullest)
+        settle_change(desktop, signal.SIGUSR2, "COLLAPSED")
+        time.sleep(args.settle)
+        run_cycles(desktop, args, out, pages)
     finally:
         desktop.stop()
     return out
@@ -338,6 +534,8 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("program", help="path to the ridgelark binary")
     ap.add_argument("reference", help="path to the bare_panel binary")
+    ap.add_argument("--scenario", choices=("first-run", "all-kinds", "both"), default="both",
+                    help="the first-run tiles, every kind placed over several pages, or both (default)")
     ap.add_argument("--repeats", type=int, default=3, help="runs of each program (default 3)")
     ap.add_argument("--seconds", type=float, default=10, help="length of the collapsed and expanded windows")
     ap.add_argument("--cycles", type=int, default=300, help="expand + collapse cycles per run (default 300)")
@@ -353,31 +551,55 @@ def main():
         if not shutil.which(tool):
             sys.exit(f"bench: {tool} is missing (scripts/setup.sh installs it)")
 
-    programs = [Program("ridgelark", args.program, "Notch panel ordered front", "Tap toggle pin -> pinned=true"),
-                Program("reference", args.reference, "Bare panel shown", "EXPANDED")]
-    results = {p.name: [] for p in programs}
+    source = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    grid = all_kinds_grid(kinds_with_default_sizes(source))
+    pages = grid["pageCount"]
+    programs = [Program("ridgelark", args.program, "Notch panel ordered front", "Tap toggle pin -> pinned=true",
+                        "Panel frame settled", pages),
+                Program("reference", args.reference, "Bare panel shown", "EXPANDED", None, 1)]
+    scenarios = {"first-run": lambda p, log: run_first_run(p, args, log),
+                 "all-kinds": lambda p, log: run_all_kinds(p, args, log, grid)}
+    chosen = list(scenarios) if args.scenario == "both" else [args.scenario]
+    results = {(name, p.name): [] for name in chosen for p in programs}
     for r in range(args.repeats):
         order = programs if r % 2 == 0 else programs[::-1]  # alternate, so drift favours neither
-        for p in order:
-            log = os.path.join(args.logs, f"{p.name}-{r + 1}.log") if args.logs else None
-            t = time.monotonic()
-            try:
-                results[p.name].append(run_once(p, args, log))
-            except Failure as e:
-                print(f"run {r + 1} of {p.name} failed: {e}", file=sys.stderr)
-                continue
-            print(f"run {r + 1}/{args.repeats} {p.name}: {time.monotonic() - t:.0f} s", file=sys.stderr)
+        for name in chosen:
+            for p in order:
+                log = os.path.join(args.logs, f"{name}-{p.name}-{r + 1}.log") if args.logs else None
+                t = time.monotonic()
+                try:
+                    results[(name, p.name)].append(scenarios[name](p, log))
+                except Failure as e:
+                    print(f"{name} run {r + 1} of {p.name} failed: {e}", file=sys.stderr)
+                    continue
+                print(f"{name} run {r + 1}/{args.repeats} {p.name}: {time.monotonic() - t:.0f} s", file=sys.stderr)
 
-    keys = ["launch ms", "CPU collapsed %", "wake-ups/s collapsed", "bus wake-ups/s collapsed",
-            "CPU expanded pinned %", "wake-ups/s expanded", "CPU first expand+collapse ms",
-            "CPU one expand+collapse ms", "RSS fresh MiB", "PSS fresh MiB", "RSS after 1 MiB", "RSS after 10 MiB",
-            f"RSS after {args.cycles} MiB", f"PSS after {args.cycles} MiB", "RSS drift after cycle 1 MiB",
-            "RSS peak MiB"]
-    keys = list(dict.fromkeys(keys))  # "after 10" twice when only 10 cycles run
-    print(f"{len(results['ridgelark'])} runs of the program, {len(results['reference'])} of the reference; "
-          f"{args.seconds:g} s windows, {args.cycles} cycles")
-    print(table(keys, results["ridgelark"], results["reference"]))
-    if not results["ridgelark"] or not results["reference"]:
+    cycle_keys = ["CPU first expand+collapse ms", "CPU one expand+collapse ms", "RSS after 1 MiB",
+                  "RSS after 10 MiB", f"RSS after {args.cycles} MiB", f"PSS after {args.cycles} MiB",
+                  "RSS drift after cycle 1 MiB", "RSS peak, main process MiB", "helper RSS MiB", "helper PSS MiB"]
+    failed = False
+    for name in chosen:
+        ours, ref = results[(name, "ridgelark")], results[(name, "reference")]
+        failed = failed or not ours or not ref
+        print()
+        print(f"## {name}: {len(ours)} runs of the program, {len(ref)} of the reference; "
+              f"{args.seconds:g} s windows, {args.cycles} cycles; every process of the program counted")
+        if name == "first-run":
+            keys = ["launch ms", "CPU collapsed %", "wake-ups/s collapsed", "bus wake-ups/s collapsed",
+                    "CPU expanded pinned %", "wake-ups/s expanded", "RSS fresh MiB", "PSS fresh MiB"] + cycle_keys
+            print(table(list(dict.fromkeys(keys)), ours, ref))
+            continue
+        contents = page_contents(grid)
+        fullest = max(range(pages), key=lambda p: len(contents[p]))
+        keys = ["launch ms", "CPU collapsed %", "wake-ups/s collapsed", "bus wake-ups/s collapsed",
+                "RSS fresh MiB", "PSS fresh MiB", "RSS every page shown MiB", "PSS every page shown MiB"] + cycle_keys
+        print(f"(cycles on page {fullest}, the fullest; the quick ones show the pages in turn)")
+        print(table(list(dict.fromkeys(keys)), ours, ref))
+        for page in range(pages):
+            print()
+            print(f"### page {page}: {', '.join(contents[page])}")
+            print(table([f"page {page} CPU expanded pinned %", f"page {page} wake-ups/s expanded"], ours, ref))
+    if failed:
         sys.exit(1)
 
 

@@ -9,6 +9,7 @@
 #include "Services/TaskStore.h"
 #include "Theme/AppearanceSettings.h"
 #include "Theme/Glass.h"
+#include "Theme/PaintCache.h"
 #include "Theme/ThemeStore.h"
 #include "Widgets/WidgetRegistry.h"
 
@@ -129,32 +130,33 @@ QImage WidgetRenderHarness::renderTile(const WidgetDefinition& definition, Widge
     view->render(&layer, content.topLeft().toPoint(), QRegion(), QWidget::DrawChildren);
     view.reset();
 
-    // Clipped to the tile's rounded corners.
-    QImage mask(pixels, QImage::Format_ARGB32_Premultiplied);
-    mask.setDevicePixelRatio(kScale);
-    mask.fill(Qt::transparent);
-    QPainterPath outline;
-    outline.addRoundedRect(tile, kCornerRadius, kCornerRadius);
-    {
-        QPainter m(&mask);
-        m.setRenderHint(QPainter::Antialiasing);
+    // Clipped to the tile's rounded corners. The mask and the glass backdrop depend only on the
+    // size and the look, so each is drawn once for all tiles of that size.
+    static KeptPictures masks(8);
+    static KeptPictures backdrops(8);
+    const QSizeF points = QSizeF(pixels) / kScale;
+    const QImage& mask = masks.picture(paintKey(pixels.width(), pixels.height()), points, kScale, [&](QPainter& m) {
+        QPainterPath outline;
+        outline.addRoundedRect(tile, kCornerRadius, kCornerRadius);
         m.fillPath(outline, Qt::black);
-    }
+    });
     {
         QPainter l(&layer);
         l.setCompositionMode(QPainter::CompositionMode_DestinationIn);
         l.drawImage(QPointF(0, 0), mask);
     }
 
-    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(kScale);
-    image.fill(backdropColor());
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
     const Theme theme = env.themeStore ? env.themeStore->current() : Theme::defaultTheme();
     const double strength = env.themeStore ? env.themeStore->glassStrength() : ThemeStore::kDefaultGlassStrength;
-    GlassTileBackground::paint(p, tile, kCornerRadius, theme, strength, AppearanceSettings::instance().glassContext(),
-                               /*focused=*/false);
+    const GlassContext context = AppearanceSettings::instance().glassContext();
+    const QByteArray look = paintKey(pixels.width(), pixels.height(), strength, context.reduceTransparency,
+                                     context.compositorAvailable, theme.accent.color().rgba(),
+                                     theme.separator.color().rgba(), theme.surfaceElevated.color().rgba());
+    QImage image = backdrops.picture(look, points, kScale, [&](QPainter& b) {
+        b.fillRect(QRectF(QPointF(0, 0), points), backdropColor());
+        GlassTileBackground::paint(b, tile, kCornerRadius, theme, strength, context, /*focused=*/false);
+    });
+    QPainter p(&image); // a copy of its own from here on
     p.drawImage(QPointF(0, 0), layer);
     p.end();
     return image;

@@ -151,7 +151,12 @@ void NotchController::subscribe()
     connect(stores_.grid.get(), &GridStore::layoutChanged, this, [this] { updateHistorySampling(); });
     updateHistorySampling();
     auto resizeLater = [this] { later([this] { resizeIfExpanded(); }); };
-    connect(stores_.viewModel.get(), &NotchViewModel::currentPageChanged, this, resizeLater);
+    // Every change of page, through the controller or the header's page dots, is traced.
+    connect(stores_.viewModel.get(), &NotchViewModel::currentPageChanged, this, [this, resizeLater] {
+        const int count = std::max(stores_.grid->layout().pageCount, 1);
+        trace(QStringLiteral("Page -> %1/%2").arg(stores_.viewModel->currentPage()).arg(count - 1));
+        resizeLater();
+    });
     stores_.ticker->setInterval(tickInterval(stores_.appSettings->refreshRate()));
     connect(stores_.appSettings.get(), &AppSettings::refreshRateChanged, this, [this] {
         later([this] { stores_.ticker->setInterval(tickInterval(stores_.appSettings->refreshRate())); });
@@ -534,7 +539,6 @@ void NotchController::setPage(int page)
     if (target == stores_.viewModel->currentPage())
         return;
     stores_.viewModel->setCurrentPage(target);
-    trace(QStringLiteral("Page -> %1/%2").arg(target).arg(count - 1));
 }
 
 void NotchController::clampCurrentPage()

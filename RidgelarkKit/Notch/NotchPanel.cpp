@@ -1,6 +1,7 @@
 #include "Notch/NotchPanel.h"
 
 #include "Theme/Colors.h"
+#include "Platform/Log.h"
 #include "Platform/ScreenDescriptor.h"
 #include "Platform/X11.h"
 #include "Theme/AppearanceSettings.h"
@@ -41,6 +42,7 @@ void NotchPanel::setFrameGlobal(const QRectF& frame, PanelMotion motion)
         moving_ = false;
         shownGlobal_ = frame;
         applyGeometry();
+        trace(QStringLiteral("Panel frame settled"));
         return;
     }
     moveFrom_ = shownGlobal_;
@@ -67,6 +69,8 @@ void NotchPanel::setFrameGlobal(const QRectF& frame, PanelMotion motion)
             shownGlobal_ = frameGlobal_;
         }
         applyGeometry();
+        if (done)
+            trace(QStringLiteral("Panel frame settled"));
     };
     if (motion.curve == PanelMotion::Curve::spring)
         motion_.animate(0, 1, motion.response, motion.damping, step);

@@ -7,6 +7,7 @@
 #include <QPainterPath>
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 RingGauge::RingGauge(double value, double lineWidth, QColor tint, QColor track, QWidget* parent)
     : QWidget(parent), value_(value), lineWidth_(lineWidth), tint_(std::move(tint)), track_(std::move(track))
@@ -27,16 +28,49 @@ double RingGauge::clampedFraction(double value)
     return std::max(std::min(value, 1.0), kEmpty);
 }
 
+double RingGauge::arcPixels(double fromFraction, double toFraction) const
+{
+    const double side = std::max(0.0, std::min(width(), height()) - lineWidth_);
+    return std::abs(toFraction - fromFraction) * std::numbers::pi * side;
+}
+
+bool RingGauge::isAnimating() const
+{
+    return spring_.isRunning() || entrance_.state() == QAbstractAnimation::Running;
+}
+
 void RingGauge::setValue(double value)
 {
     value_ = value;
     if (!appeared_)
         return;
+    const double target = clampedFraction(value);
+    const bool moving = isAnimating();
+    // A change the arc shows by less than a pixel (the tick's small steps), or one nobody sees, is
+    // drawn at once: a spring would repaint for most of a second to show nothing.
+    if (!moving && (arcPixels(shown_, target) < 1.0 || !isVisible() || AppearanceSettings::instance().reduceMotion())) {
+        if (shown_ != target) {
+            shown_ = target;
+            update();
+        }
+        return;
+    }
     entrance_.stop();
-    spring_.animate(shown_, clampedFraction(value), 0.5, 0.8, [this](double v) {
+    spring_.animate(shown_, target, 0.5, 0.8, [this](double v) {
         shown_ = v;
         update();
     });
+}
+
+void RingGauge::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    // Nothing animates unseen: the ring shows its value when it is next shown.
+    if (isAnimating()) {
+        entrance_.stop();
+        spring_.stop();
+        shown_ = clampedFraction(value_);
+    }
 }
 
 void RingGauge::setColors(const QColor& tint, const QColor& track)

@@ -6,7 +6,8 @@
 #include <QWidget>
 
 // A circular progress ring: a full track and an arc from the top, clockwise, that grows from a
-// dot to its value when first shown.
+// dot to its value when first shown. A later change springs to the new value when it moves the
+// arc's end by a pixel or more; smaller ones are drawn at once.
 class RingGauge : public QWidget {
     Q_OBJECT
 public:
@@ -25,15 +26,21 @@ public:
     // The fraction drawn at this moment (animated).
     double shownFraction() const { return shown_; }
     bool appeared() const { return appeared_; }
+    // Whether the entrance or a spring is moving the arc.
+    bool isAnimating() const;
     // Paints the ring at a fraction into a rectangle (used by the widget and by renderings).
     static void paintRing(QPainter& p, const QRectF& rect, double fraction, double lineWidth, const QColor& tint,
                           const QColor& track);
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // The length along the arc, in pixels, between two drawn fractions.
+    double arcPixels(double fromFraction, double toFraction) const;
+
     double value_;
     double lineWidth_;
     QColor tint_;

@@ -169,12 +169,15 @@ HydrationView::HydrationView(const AppEnvironment& env, WidgetSize size, std::op
     if (placed && env.tileStates)
         counter_ = env.tileStates->hydration(placed->id);
     else
-        counter_ = std::make_shared<HydrationCounter>(Scheduler::main(), HydrationCounter::Clock{}, [this] { update(); });
+        counter_ = std::make_shared<HydrationCounter>(Scheduler::main(), HydrationCounter::Clock{}, [this] {
+            updateWave();
+            update();
+        });
     wave_.setStartValue(0.0);
     wave_.setEndValue(2 * M_PI);
     wave_.setDuration(3000);
     wave_.setLoopCount(-1);
-    connect(&wave_, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
+    connect(&wave_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) { waveStep(v.toDouble()); });
     pulse_.setStartValue(0.0);
     pulse_.setEndValue(1.0);
     pulse_.setDuration(500);
@@ -186,27 +189,62 @@ HydrationView::~HydrationView() = default;
 
 void HydrationView::appeared()
 {
-    // The wave moves only while the glass is partly filled and shown.
-    if (!AppearanceSettings::instance().reduceMotion())
-        wave_.start();
+    shown_ = true;
     counter_->checkDayReset();
+    updateWave();
     update();
 }
 
 void HydrationView::disappeared()
 {
-    wave_.stop();
+    shown_ = false;
+    updateWave();
     pulse_.stop();
+}
+
+void HydrationView::updateWave()
+{
+    // The wave is drawn only while the glass is partly filled: it moves only then, and only while
+    // the tile is shown and motion is not reduced.
+    const double progress = counter_->progress();
+    const bool drawn = progress > 0 && progress < 1;
+    if (drawn && shown_ && !AppearanceSettings::instance().reduceMotion()) {
+        if (wave_.state() != QAbstractAnimation::Running)
+            wave_.start();
+    } else {
+        wave_.stop();
+    }
+}
+
+void HydrationView::waveStep(double phase)
+{
+    // Two periods span the glass: a step that moves the crest by less than half a pixel is not
+    // drawn. What is drawn is the wave's band alone.
+    const double progress = counter_->progress();
+    if (!(progress > 0 && progress < 1)) {
+        updateWave(); // emptied or filled meanwhile: the wave is no longer drawn
+        update();
+        return;
+    }
+    const double width = std::max(1.0, waveRect_.width() - 2.0);
+    const double minimumStep = 0.5 * 4 * M_PI / width;
+    double moved = std::abs(phase - paintedPhase_);
+    moved = std::min(moved, 2 * M_PI - moved);
+    if (moved < minimumStep || waveRect_.isEmpty())
+        return;
+    paintedPhase_ = phase;
+    update(waveRect_);
 }
 
 void HydrationView::add()
 {
     if (counter_->addGlass() && tileSize() == WidgetSize::large && !AppearanceSettings::instance().reduceMotion())
         pulse_.start();
+    updateWave();
     update();
 }
 
-void HydrationView::paintGlass(QPainter& p, const QRectF& frame)
+void HydrationView::paintGlass(QPainter& p, const QRectF& frame, bool tappable)
 {
     const Theme& t = theme();
     p.setPen(QPen(t.textSecondary.color(0.25), 1.5));
@@ -228,18 +266,31 @@ void HydrationView::paintGlass(QPainter& p, const QRectF& frame)
     p.drawRect(waterRect);
     if (progress > 0 && progress < 1) {
         const double offset = wave_.state() == QAbstractAnimation::Running ? wave_.currentValue().toDouble() : 0.0;
-        p.translate(inner.left(), inner.bottom() - f - 4);
+        paintedPhase_ = offset;
+        const QRectF band(inner.left(), inner.bottom() - f - 4, inner.width(), 8);
+        waveRect_ = band.intersected(inner).toAlignedRect().adjusted(-1, -1, 1, 1);
+        p.translate(band.topLeft());
         p.setBrush(HydrationWidget::water(0.3));
-        p.drawPath(WaveShape::path(QSizeF(inner.width(), 8), offset, 2.5));
+        p.drawPath(WaveShape::path(band.size(), offset, 2.5));
+    } else {
+        waveRect_ = QRect();
     }
     p.restore();
-    taps_.add(frame, [this] { add(); });
+    if (tappable)
+        taps_.add(frame, [this] { add(); });
 }
 
-void HydrationView::paintEvent(QPaintEvent*)
+void HydrationView::paintEvent(QPaintEvent* event)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
+    // A step of the wave repaints its band alone: only the glass is drawn again (on the small tile
+    // the count stands over the glass, so everything is).
+    if (tileSize() != WidgetSize::small && !glassFrame_.isEmpty() && waveRect_.contains(event->rect())) {
+        p.setClipRect(waveRect_);
+        paintGlass(p, glassFrame_, false);
+        return;
+    }
     taps_.clear();
     const Theme& t = theme();
     const QRectF r = QRectF(rect());
@@ -255,6 +306,7 @@ void HydrationView::paintEvent(QPaintEvent*)
     };
     const auto remove = [this] {
         counter_->removeGlass();
+        updateWave();
         update();
     };
 
@@ -367,6 +419,12 @@ void HydrationView::paintEvent(QPaintEvent*)
     if (canRemove)
         circleButton(QRectF(pill.right() + 10, y, 22, 22), sym("minus"), QColor::fromRgbF(1, 1, 1, 0.08f), secondary, 9,
                      remove);
+}
+
+void HydrationView::paintGlass(QPainter& p, const QRectF& frame)
+{
+    glassFrame_ = frame;
+    paintGlass(p, frame, true);
 }
 
 void HydrationView::mousePressEvent(QMouseEvent* event)

@@ -83,6 +83,8 @@ public:
     HydrationCounter& counter() { return *counter_; }
     const TileTaps& taps() const { return taps_; }
     bool waveRunning() const { return wave_.state() == QAbstractAnimation::Running; }
+    // The band a step of the wave repaints (empty while no wave is drawn).
+    QRect waveRect() const { return waveRect_; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -92,6 +94,9 @@ protected:
 
 private:
     void paintGlass(QPainter& p, const QRectF& frame);
+    void paintGlass(QPainter& p, const QRectF& frame, bool tappable);
+    void updateWave();
+    void waveStep(double phase);
     void add();
 
     // The instance's counter from the tile state store, or the view's own.
@@ -99,4 +104,8 @@ private:
     TileTaps taps_;
     QVariantAnimation wave_;
     QVariantAnimation pulse_;
+    bool shown_ = false;
+    QRectF glassFrame_;
+    QRect waveRect_;
+    double paintedPhase_ = 0;
 };

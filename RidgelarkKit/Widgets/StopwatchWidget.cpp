@@ -9,7 +9,9 @@
 #include "Widgets/TimeTexts.h"
 #include "Widgets/TimeTileParts.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
+#include <algorithm>
 
 WidgetMetadata StopwatchWidget::metadata()
 {
@@ -56,7 +58,7 @@ StopwatchView::StopwatchView(const AppEnvironment& environment, WidgetSize size,
     });
     connect(reset_, &QAbstractButton::clicked, this, &StopwatchView::resetStopwatch);
     frames_.setInterval(50);
-    connect(&frames_, &QTimer::timeout, this, qOverload<>(&QWidget::update));
+    connect(&frames_, &QTimer::timeout, this, &StopwatchView::frame);
     if (env().stopwatchStore)
         connect(env().stopwatchStore, &StopwatchStore::runningChanged, this, &StopwatchView::refresh);
     refresh();
@@ -100,6 +102,33 @@ void StopwatchView::refresh()
     update();
 }
 
+void StopwatchView::frame()
+{
+    // Only the digits are drawn again, and only when the shown hundredths changed.
+    const QString text = elapsedText();
+    if (text == shownText_)
+        return;
+    if (text.size() != digitsLength_) {
+        digitsRect_ = digitsRectFor(text);
+        digitsLength_ = text.size();
+    }
+    shownText_ = text;
+    update(digitsRect_);
+}
+
+QRect StopwatchView::digitsRectFor(const QString& text) const
+{
+    // The widest a text of this length gets (every digit an 8), centred, with a pixel of room for
+    // smoothing on either side.
+    QString widest = text;
+    for (QChar& c : widest)
+        if (c.isDigit())
+            c = QLatin1Char('8');
+    const QRectF line = textRect();
+    const double w = std::min(line.width(), QFontMetricsF(digitsFont(tileSize())).horizontalAdvance(widest) + 4);
+    return QRectF(line.center().x() - w / 2, line.top(), w, line.height()).toAlignedRect();
+}
+
 void StopwatchView::appeared()
 {
     shown_ = true;
@@ -127,6 +156,9 @@ void StopwatchView::resizeEvent(QResizeEvent*)
     const double y = text.bottom() + 6;
     startStop_->move(qRound(x), qRound(y));
     reset_->move(qRound(x + startStop_->width() + 16), qRound(y));
+    const QString shown = elapsedText();
+    digitsRect_ = digitsRectFor(shown);
+    digitsLength_ = shown.size();
 }
 
 void StopwatchView::paintEvent(QPaintEvent*)

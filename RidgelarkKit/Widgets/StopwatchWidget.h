@@ -1,7 +1,7 @@
 #pragma once
 // The stopwatch tile ("stopwatch"): the elapsed time to the hundredth, start/stop and reset. It
-// follows no shared tick: while the stopwatch runs and the tile is shown it redraws every 0.05 s;
-// stopped or hidden, nothing runs.
+// follows no shared tick: while the stopwatch runs and the tile is shown it looks every 0.05 s and
+// redraws its digits alone when the shown hundredths changed; stopped or hidden, nothing runs.
 #include "Widgets/AppEnvironment.h"
 #include "Widgets/WidgetMetadata.h"
 
@@ -27,6 +27,8 @@ public:
     // The text at this moment.
     QString elapsedText() const;
     bool redrawing() const { return frames_.isActive(); }
+    // The part of the tile a frame repaints: the digits' line at their widest.
+    QRect digitsRect() const { return digitsRect_; }
     TileSymbolButton* startStopButton() const { return startStop_; }
     TileSymbolButton* resetButton() const { return reset_; }
 
@@ -39,11 +41,16 @@ protected:
 
 private:
     void refresh();
+    void frame();
+    QRect digitsRectFor(const QString& text) const;
     void resetStopwatch();
     QRectF textRect() const;
 
     TileSymbolButton* startStop_;
     TileSymbolButton* reset_;
     QTimer frames_;
+    QString shownText_;
+    QRect digitsRect_;
+    qsizetype digitsLength_ = 0;
     bool shown_ = false;
 };

@@ -1,7 +1,9 @@
 #include "Widgets/TileText.h"
 
 #include <QFontMetricsF>
+#include <QHash>
 #include <QPainter>
+#include <QStaticText>
 #include <algorithm>
 #include <cmath>
 
@@ -24,6 +26,79 @@ QFont shrunkFont(const QFont& font, const QString& text, double width, double mi
     return f;
 }
 
+// A text fitted to a width and laid out once: the shrunk font, the cut text and its glyphs.
+struct FittedLine {
+    QFont font;
+    QStaticText glyphs;
+    double width = 0;
+    double height = 0;
+};
+
+struct FitKey {
+    QString text;
+    QFont font;
+    double width;
+    double minimumScale;
+    bool operator==(const FitKey&) const = default;
+};
+
+size_t qHash(const FitKey& k, size_t seed = 0)
+{
+    return qHashMulti(seed, k.text, k.font, k.width, k.minimumScale);
+}
+
+// The lines drawn lately, so that a tile repainting with the same texts lays none of them out
+// again. Bounded: when full it starts afresh.
+const FittedLine& fittedLine(const QString& text, const QFont& font, double width, double minimumScale)
+{
+    constexpr qsizetype kCapacity = 512;
+    static QHash<FitKey, FittedLine> cache;
+    FitKey key{text, font, width, minimumScale};
+    if (const auto it = cache.constFind(key); it != cache.constEnd())
+        return *it;
+    if (cache.size() >= kCapacity)
+        cache.clear();
+    FittedLine line;
+    line.font = shrunkFont(font, text, width, minimumScale);
+    const QFontMetricsF metrics(line.font);
+    // One line, as drawText's single-line flag gives it: every break or tab shows as a space.
+    QString shown = metrics.elidedText(text, Qt::ElideRight, width);
+    for (QChar& c : shown)
+        if (c == u'\n' || c == u'\r' || c == u'\t' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+            c = u' ';
+    line.glyphs.setText(shown);
+    line.glyphs.setTextFormat(Qt::PlainText);
+    line.glyphs.setPerformanceHint(QStaticText::AggressiveCaching);
+    line.glyphs.prepare(QTransform(), line.font);
+    line.width = line.glyphs.size().width();
+    line.height = metrics.height();
+    return *cache.insert(std::move(key), std::move(line));
+}
+
+// Draws a fitted line in `rect` at `alignment` where QPainter::drawText would put it.
+void drawFitted(QPainter& painter, const QRectF& rect, const FittedLine& line, const QColor& color,
+                Qt::Alignment alignment)
+{
+    double x = rect.left();
+    if (alignment & Qt::AlignRight)
+        x = rect.right() - line.width;
+    else if (alignment & (Qt::AlignHCenter | Qt::AlignJustify))
+        x = rect.left() + (rect.width() - line.width) / 2;
+    double y = rect.top();
+    if (alignment & Qt::AlignBottom)
+        y = rect.bottom() - line.height;
+    else if (alignment & Qt::AlignVCenter)
+        y = rect.top() + (rect.height() - line.height) / 2;
+    painter.save();
+    // As drawText does: a line that does not fit its rectangle is clipped to it.
+    if (line.height > rect.height() || line.width > rect.width())
+        painter.setClipRect(rect, Qt::IntersectClip);
+    painter.setFont(line.font);
+    painter.setPen(color);
+    painter.drawStaticText(QPointF(x, y), line.glyphs);
+    painter.restore();
+}
+
 } // namespace
 
 void TileText::drawLine(QPainter& painter, const QRectF& rect, const QString& text, const QFont& font,
@@ -31,13 +106,7 @@ void TileText::drawLine(QPainter& painter, const QRectF& rect, const QString& te
 {
     if (text.isEmpty() || rect.width() <= 0)
         return;
-    const QFont f = shrunkFont(font, text, rect.width(), minimumScale);
-    const QString shown = QFontMetricsF(f).elidedText(text, Qt::ElideRight, rect.width());
-    painter.save();
-    painter.setFont(f);
-    painter.setPen(color);
-    painter.drawText(rect, int(alignment) | Qt::TextSingleLine, shown);
-    painter.restore();
+    drawFitted(painter, rect, fittedLine(text, font, rect.width(), minimumScale), color, alignment);
 }
 
 QFont TileText::commonFont(const QStringList& texts, const QFont& font, double width, double minimumScale)
@@ -174,10 +243,5 @@ void TextLine::draw(QPainter& painter, const QRectF& rect, const QColor& color, 
 {
     if (text_.isEmpty() || rect.width() <= 0)
         return;
-    fit(rect.width());
-    painter.save();
-    painter.setFont(fitted_);
-    painter.setPen(color);
-    painter.drawText(rect, int(alignment) | Qt::TextSingleLine, shown_);
-    painter.restore();
+    drawFitted(painter, rect, fittedLine(text_, font_, rect.width(), minimumScale_), color, alignment);
 }

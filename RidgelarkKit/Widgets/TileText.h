@@ -20,7 +20,8 @@ inline QFont font(double size, int weight = QFont::Normal, Fonts::Design design 
     return Fonts::font(design, size, weight);
 }
 // Draws `text` on one line in `rect`, shrunk down to `minimumScale` of the font's size when it is
-// too wide, then cut at its end with an ellipsis. Plain text.
+// too wide, then cut at its end with an ellipsis. Plain text. The fitted line is laid out once and
+// kept (a bounded set of recent lines), so a repaint with the same text measures nothing.
 void drawLine(QPainter& painter, const QRectF& rect, const QString& text, const QFont& font, const QColor& color,
               Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter, double minimumScale = 1.0);
 

@@ -37,6 +37,31 @@ TEST(RingGauge, ArcStartsAtTheTopAndRunsClockwise)
     EXPECT_FALSE(redAt(50, 96));
 }
 
+TEST(RingGauge, SpringsOnlyForAChangeOfAPixelOrMoreWhileShown)
+{
+    // 54 across with a 6-point line: the arc runs round a 48-point circle, about 151 pixels long.
+    struct Case { double from, to; bool shown, springs; };
+    const Case cases[] = {{0.50, 0.504, true, false}, {0.50, 0.497, true, false}, {0.50, 0.51, true, true},
+                          {0.20, 0.90, true, true}, {0.20, 0.90, false, false}};
+    for (const Case& c : cases) {
+        RingGauge ring(c.from, 6, Qt::red, Qt::gray);
+        ring.resize(54, 54);
+        ring.show();
+        ring.hide(); // ends the entrance: the arc stands at its value
+        if (c.shown)
+            ring.show();
+        ASSERT_FALSE(ring.isAnimating());
+        ring.setValue(c.to);
+        EXPECT_EQ(ring.isAnimating(), c.springs) << c.from << " -> " << c.to << " shown " << c.shown;
+        if (!c.springs)
+            EXPECT_DOUBLE_EQ(ring.shownFraction(), c.to) << c.from << " -> " << c.to;
+        // Hidden mid-spring, it stops and stands at its value.
+        ring.hide();
+        EXPECT_FALSE(ring.isAnimating());
+        EXPECT_DOUBLE_EQ(ring.shownFraction(), c.to);
+    }
+}
+
 TEST(Sparkline, PointsAndPaths)
 {
     const auto pts = Sparkline::points({0, 1}, QSizeF(100, 40));

@@ -1,6 +1,8 @@
 #include "Widgets/HydrationWidget.h"
 #include "support/Fakes.h"
+#include "support/PaintRecorder.h"
 
+#include <QTest>
 #include <gtest/gtest.h>
 
 TEST(HydrationCounter, CountsUpToTheGoalWithPercentAndPulse)
@@ -85,4 +87,39 @@ TEST(HydrationView, MinusButtonFollowsTheCount)
     view.counter().addGlass();
     view.render(&image);
     EXPECT_EQ(view.taps().count(), withoutMinus + 1);
+}
+
+TEST(HydrationView, WaveMovesOnlyWhileDrawnAndRepaintsItsBandAlone)
+{
+    AppEnvironment env;
+    HydrationView view(env, WidgetSize::large, WidgetInstance{});
+    view.resize(160, 160);
+    view.show();
+    QTest::qWait(50);
+    EXPECT_FALSE(view.waveRunning()); // an empty glass draws no wave
+
+    view.counter().addGlass(); // the counter tells the tile once its pulse has passed
+    QTest::qWait(800);
+    ASSERT_TRUE(view.waveRunning());
+    ASSERT_FALSE(view.waveRect().isEmpty());
+    EXPECT_LT(view.waveRect().width(), 60);
+    EXPECT_LT(view.waveRect().height(), 14);
+
+    QRegion painted;
+    {
+        PaintRecorder recorder(&view);
+        QTest::qWait(400);
+        painted = recorder.painted;
+    }
+    ASSERT_FALSE(painted.isEmpty()) << "the wave did not move";
+    EXPECT_TRUE(view.waveRect().contains(painted.boundingRect())) << "repainted beyond the wave";
+
+    view.hide();
+    EXPECT_FALSE(view.waveRunning());
+    view.show();
+    EXPECT_TRUE(view.waveRunning());
+    while (view.counter().addGlass()) {
+    }
+    QTest::qWait(100);
+    EXPECT_FALSE(view.waveRunning()); // a full glass draws no wave
 }

@@ -14,6 +14,7 @@
 #include "Widgets/WorldClockWidget.h"
 #include "support/FakeSoundPlayer.h"
 #include "support/ManualWallClock.h"
+#include "support/PaintRecorder.h"
 #include "support/ScopedTimeZone.h"
 #include "support/TestEnvironment.h"
 
@@ -162,6 +163,29 @@ TEST_F(TimeTiles, StopwatchRedrawsOnlyWhileRunningAndShown)
     EXPECT_FALSE(view.redrawing());
     EXPECT_EQ(view.elapsedText(), "00:00.00");
     EXPECT_EQ(view.startStopButton()->symbol(), "play.fill");
+}
+
+TEST_F(TimeTiles, RunningStopwatchRepaintsItsDigitsOnlyWhenTheyChange)
+{
+    StopwatchView view(env(), WidgetSize::wide, instance("stopwatch", WidgetSize::wide));
+    view.resize(140, 54);
+    view.show();
+    stopwatch.toggle(); // through the store: no button press is left to repaint
+    ASSERT_TRUE(view.redrawing());
+    QTest::qWait(300);
+
+    // What the next frames repaint, seen from inside the tile.
+    PaintRecorder recorder(&view);
+    QTest::qWait(200); // frames pass while the manual clock stands still
+    EXPECT_TRUE(recorder.painted.isEmpty()) << "repainted with the same hundredths shown";
+
+    clock.advance(0.37);
+    QTest::qWait(200);
+    ASSERT_FALSE(recorder.painted.isEmpty());
+    const QRect digits = view.digitsRect();
+    EXPECT_TRUE(digits.contains(recorder.painted.boundingRect())) << "repainted beyond the digits";
+    EXPECT_LT(digits.width(), view.width());
+    EXPECT_FALSE(digits.intersects(view.startStopButton()->geometry()));
 }
 
 TEST_F(TimeTiles, WorldClockRowsZonesAndDaylight)
