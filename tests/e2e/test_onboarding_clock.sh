@@ -9,7 +9,9 @@ e2e_window >/dev/null
 xdotool mousemove 960 150
 kill -USR1 "$E2E_APP_PID"
 e2e_wait_line "EXPANDED frame=(692,780 536x300)"
-e2e_settled_screenshot onboarding >/dev/null
+# The first step pulses its symbol without end: the picture is kept for the record only.
+sleep 0.6
+e2e_screenshot onboarding >/dev/null
 # "Skip" sits at the bottom left of the first step.
 xdotool mousemove 738 249 click 1
 completed() { grep -A2 '"ridgelark.onboardingCompleted"' "$XDG_CONFIG_HOME/Ridgelark/defaults.json" 2>/dev/null | grep -q '"bool": true'; }
