@@ -23,7 +23,7 @@ int g_writeFd = -1;
 struct Channel {
     int readFd = -1;
     QSocketNotifier* notifier = nullptr;
-    std::multimap<int, std::function<void()>> actions; // every installed action, in order
+    std::map<int, std::function<void()>> actions; // the one action of each installed signal
 };
 
 Channel& channel()
@@ -53,13 +53,11 @@ void drain()
         for (ssize_t i = 0; i < n; ++i)
             received.push_back(buffer[i]);
     }
-    // Every signal runs its actions, in the order the signals arrived.
+    // Every signal runs its action, in the order the signals arrived.
     for (int sig : received) {
-        auto [begin, end] = c.actions.equal_range(sig);
-        for (auto it = begin; it != end; ++it) {
-            auto action = it->second;
-            QMetaObject::invokeMethod(QCoreApplication::instance(), action, Qt::QueuedConnection);
-        }
+        const auto it = c.actions.find(sig);
+        if (it != c.actions.end())
+            QMetaObject::invokeMethod(QCoreApplication::instance(), it->second, Qt::QueuedConnection);
     }
 }
 
@@ -90,7 +88,9 @@ bool DebugSignalControls::install(int signalNumber, std::function<void()> action
     sa.sa_flags = SA_RESTART;
     if (signalNumber <= 0 || signalNumber > 255 || ::sigaction(signalNumber, &sa, nullptr) != 0)
         return false;
-    channel().actions.emplace(signalNumber, std::move(action));
+    // A signal has one action, as it has one handler: installing again replaces the earlier action,
+    // which may refer to an object that is gone by now.
+    channel().actions.insert_or_assign(signalNumber, std::move(action));
     return true;
 }
 

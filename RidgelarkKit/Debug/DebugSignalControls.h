@@ -13,7 +13,7 @@ struct DebugSignalControls {
     // Installs the two controls and traces "Debug signal controls ready …" when both are in place.
     // Returns whether they are.
     static bool installIfEnabled(NotchController* controller, int expandSignal = SIGUSR1, int collapseSignal = SIGUSR2);
-    // Installs `action` for `signalNumber`; the action runs on the main thread. False when the
-    // signal cannot be caught. Serves the signals that end the program too, debug flag or not.
+    // Installs `action` for `signalNumber` in place of any action installed for it before; the
+    // action runs on the main thread. False when the signal cannot be caught. Serves the signals that end the program too, debug flag or not.
     static bool install(int signalNumber, std::function<void()> action);
 };

@@ -32,6 +32,22 @@ TEST(DebugSignalControls, BurstRunsInTheOrderReceived)
     ::signal(b, SIG_IGN);
 }
 
+// A signal has one action: installing again replaces the earlier one, whose captures may be gone.
+TEST(DebugSignalControls, InstallingAgainReplacesTheAction)
+{
+    const int sig = SIGRTMIN + 7;
+    std::vector<char> ran;
+    ASSERT_TRUE(DebugSignalControls::install(sig, [&] { ran.push_back('o'); }));
+    ASSERT_TRUE(DebugSignalControls::install(sig, [&] { ran.push_back('n'); }));
+    ::raise(sig);
+    const QDeadlineTimer deadline(5000);
+    while (ran.empty() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ran, std::vector<char>{'n'});
+    ::signal(sig, SIG_IGN);
+}
+
 // The ready line appears only when both controls are in place.
 TEST(DebugSignalControls, ReadyLineOnlyWhenInstalled)
 {

@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace {
 
@@ -16,10 +17,12 @@ struct StringFunctions {
 
 TEST(LibraryTable, GivesTheTableOnlyWhenTheLibraryHasEveryFunction)
 {
-    const auto* table = LibraryTable::load<StringFunctions>("libc.so.6", [](LibraryTable& lib, StringFunctions& t) {
-        LIBRARY_FUNCTION(lib, t, strlen);
-        LIBRARY_FUNCTION(lib, t, strcmp);
-    });
+    // The program keeps its tables for the life of the process; the test hands this one back.
+    const std::unique_ptr<const StringFunctions> table(
+        LibraryTable::load<StringFunctions>("libc.so.6", [](LibraryTable& lib, StringFunctions& t) {
+            LIBRARY_FUNCTION(lib, t, strlen);
+            LIBRARY_FUNCTION(lib, t, strcmp);
+        }));
     ASSERT_TRUE(table);
     EXPECT_EQ(table->strlen("four"), 4u);
 

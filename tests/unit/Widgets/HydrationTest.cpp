@@ -120,6 +120,6 @@ TEST(HydrationView, WaveMovesOnlyWhileDrawnAndRepaintsItsBandAlone)
     EXPECT_TRUE(view.waveRunning());
     while (view.counter().addGlass()) {
     }
-    QTest::qWait(100);
-    EXPECT_FALSE(view.waveRunning()); // a full glass draws no wave
+    // A full glass draws no wave: it stops at its next step, however late a busy machine runs it.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !view.waveRunning(); }, 3000));
 }
