@@ -22,10 +22,11 @@ e2e_wait_line "COLLAPSED frame=(860,1048 200x32)"
 xdotool mousemove 960 150
 kill -USR1 "$E2E_APP_PID"
 e2e_wait_line "EXPANDED frame=(692,722 536x358)"
-# The clock tile (row 0, columns 0-1) shows the seconds advancing: once the expanded panel has
-# settled, the tile changes again.
+# The clock tile (row 0, columns 0-1) shows the seconds advancing: after the expansion, the tile
+# changes again. (The whole panel never holds still for long: the seconds tick.)
 clock() { convert "$1" -crop 156x70+710+42 +repage -format '%#' info:; }
-a=$(clock "$(e2e_settled_screenshot tick1)")
+sleep 0.6
+a=$(clock "$(e2e_screenshot tick1)")
 advanced() { [ "$(clock "$1")" != "$a" ]; }
 e2e_shot_until tick2 root advanced || fail "the clock tile did not change"
 echo "onboarding and clock: ok"

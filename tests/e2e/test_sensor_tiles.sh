@@ -18,8 +18,10 @@ import sys
 d = sys.stdin.buffer.read()
 print(sum(1 for i in range(0, len(d), 3) if max(d[i:i+3]) > 110 or max(d[i:i+3]) - min(d[i:i+3]) > 60))'
 }
+# A tile with nothing in it has no marked pixel; the smallest content, the battery's "—" inside its
+# bare ring track, has about two dozen.
 both_marked() { # shot: the tiles in columns 4 and 5 both show something
-    [ "$(marks "$1" 4)" -ge 40 ] && [ "$(marks "$1" 5)" -ge 40 ]
+    [ "$(marks "$1" 4)" -ge 15 ] && [ "$(marks "$1" 5)" -ge 15 ]
 }
 for round in 1 2; do
     xdotool mousemove 960 150
