@@ -2,12 +2,7 @@
 # The widget gallery opened from the panel's plus button: every card draws the whole glass bed
 # under its preview, wherever the card stands in the window.
 source "$(dirname "$0")/lib.sh"
-e2e_start_x
-mkdir -p "$XDG_CONFIG_HOME/Ridgelark"
-echo '{"ridgelark.onboardingCompleted":{"bool":true}}' >"$XDG_CONFIG_HOME/Ridgelark/defaults.json"
-e2e_start_app RIDGELARK_DEBUG_SIGNALS=1
-e2e_wait_line "Debug signal controls ready"
-e2e_window >/dev/null
+e2e_start_onboarded_app
 # A tap on the collapsed notch pins and expands the panel; the header's plus opens the gallery.
 xdotool mousemove 960 16 click 1
 e2e_wait_line "Tap toggle pin -> pinned=true"
