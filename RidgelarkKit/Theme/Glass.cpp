@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QLinearGradient>
 #include <QPaintDevice>
+#include <QPaintEngine>
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
@@ -231,7 +232,11 @@ void paintGlass(QPainter& painter, const QPainterPath& shape, double shadowReach
     QRectF outer = bounds.adjusted(-shadowReach, -shadowReach, shadowReach, shadowReach).toAlignedRect();
     // The layers end where the device does: a shadow beyond its edges would never show (the
     // panel's glass fills its whole window, so its shadow falls outside but for the corners).
-    if (const QPaintDevice* device = painter.device(); device && painter.deviceTransform().type() <= QTransform::TxScale) {
+    // The device is the one the engine draws on: a widget's painter draws into its window's
+    // store, and its device transform holds the widget's place in that window.
+    const QPaintEngine* engine = painter.paintEngine();
+    if (const QPaintDevice* device = engine ? engine->paintDevice() : nullptr;
+        device && painter.deviceTransform().type() <= QTransform::TxScale) {
         bool invertible = false;
         const QTransform toLogical = painter.deviceTransform().inverted(&invertible);
         if (invertible) {

@@ -356,28 +356,39 @@ void CountdownView::paintEvent(QPaintEvent*)
             dateFor_ = env().countdownStore->target();
             dateText_ = CountdownDate::format(dateFor_);
         }
-        if (beside) {
+        // Once reached, the wide tile has no hours line: the date goes under the word, on one
+        // line as wide as the tile, where there is room for it there.
+        const bool under = beside && left.past && y + h <= height();
+        TileText::Wrapped date;
+        QRectF area;
+        Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignTop;
+        if (beside && !under) {
             // The column right of the number: the hours and the date, each on up to two lines
             // where the column is narrow; the date keeps one line when both do not fit.
             const QRectF column(lineLeft, rowH + 3, std::max(0.0, width() - lineLeft), height() - rowH - 3);
             const TileText::Wrapped hours = TileText::wrap(besideHours, Fonts::system(10), column.width(), 2);
-            TileText::Wrapped date = TileText::wrap(dateText_, f, column.width(), 2, 0.8);
+            date = TileText::wrap(dateText_, f, column.width(), 2, 0.8);
             if (hours.height() + 2 + date.height() > column.height())
                 date = TileText::wrap(dateText_, f, column.width(), 1, 0.7);
             const double gap = besideHours.isEmpty() ? 0 : 2;
-            double top = column.top() + (column.height() - (hours.height() + gap + date.height())) / 2;
+            const double top = column.top() + (column.height() - (hours.height() + gap + date.height())) / 2;
             TileText::drawWrapped(p, QRectF(column.left(), top, column.width(), hours.height()), hours,
                                   theme.textSecondary.color(), Qt::AlignRight | Qt::AlignTop);
-            top += hours.height() + gap;
-            TileText::drawWrapped(p, QRectF(column.left(), top, column.width(), date.height()), date,
-                                  theme.textSecondary.color(0.8), Qt::AlignRight | Qt::AlignTop);
+            area = QRectF(column.left(), top + hours.height() + gap, column.width(), date.height());
+            alignment = Qt::AlignRight | Qt::AlignTop;
         } else if (narrow) {
-            const TileText::Wrapped text = TileText::wrap(dateText_, f, width(), 2, 0.8);
-            TileText::drawWrapped(p, QRectF(0, y, width(), text.height()), text, theme.textSecondary.color(0.8));
+            date = TileText::wrap(dateText_, f, width(), 2, 0.8);
+            area = QRectF(0, y, width(), date.height());
         } else {
-            TileText::drawLine(p, QRectF(0, y, width(), h), dateText_, f, theme.textSecondary.color(0.8),
-                               Qt::AlignLeft | Qt::AlignVCenter, 0.7);
+            // One line, made smaller (down to 70 %) before it is cut.
+            const QFont fitted = TileText::commonFont({dateText_}, f, width(), 0.7);
+            date = TileText::Wrapped{fitted, {QFontMetricsF(fitted).elidedText(dateText_, Qt::ElideRight, width())},
+                                     h};
+            area = QRectF(0, y, width(), h);
+            alignment = Qt::AlignLeft | Qt::AlignVCenter;
         }
+        TileText::drawWrapped(p, area, date, theme.textSecondary.color(0.8), alignment);
+        paintedDate_ = PaintedDate{date, area};
     }
 }
 

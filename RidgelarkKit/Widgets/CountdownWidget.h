@@ -9,6 +9,7 @@
 
 #include <QPainterPath>
 #include <QPointer>
+#include "Widgets/TileText.h"
 #include "Widgets/TileView.h"
 
 #include <QWidget>
@@ -73,6 +74,12 @@ public:
     CountdownEditorPopover* editor() const { return editor_; }
     TileSymbolButton* editButton() const { return edit_; }
     QString daysText() const;
+    // The target's date as last drawn: its lines and where they stand.
+    struct PaintedDate {
+        TileText::Wrapped text;
+        QRectF rect;
+    };
+    const PaintedDate& paintedDate() const { return paintedDate_; }
 
 protected:
     void tick(const QDateTime&) override { refresh(); }
@@ -92,4 +99,5 @@ private:
     QPointer<CountdownEditorPopover> editor_;
     QDateTime dateFor_;
     QString dateText_;
+    PaintedDate paintedDate_;
 };

@@ -80,6 +80,17 @@ e2e_start_app() {
     E2E_APP_PID=$!
 }
 
+# Starts X and the program with the onboarding already done and the debug signals on, and waits
+# until its panel is there.
+e2e_start_onboarded_app() {
+    e2e_start_x
+    mkdir -p "$XDG_CONFIG_HOME/Ridgelark"
+    echo '{"ridgelark.onboardingCompleted":{"bool":true}}' >"$XDG_CONFIG_HOME/Ridgelark/defaults.json"
+    e2e_start_app RIDGELARK_DEBUG_SIGNALS=1
+    e2e_wait_line "Debug signal controls ready"
+    e2e_window >/dev/null
+}
+
 # Waits until standard error holds a line matching the fixed string.
 e2e_wait_line() {
     local text="$1" timeout="${2:-15}"

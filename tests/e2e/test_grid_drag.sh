@@ -2,12 +2,7 @@
 # Dragging a tile onto free cells moves it and saves grid.json; onto another tile's cells it shows
 # the red highlight and changes nothing.
 source "$(dirname "$0")/lib.sh"
-e2e_start_x
-mkdir -p "$XDG_CONFIG_HOME/Ridgelark"
-echo '{"ridgelark.onboardingCompleted":{"bool":true}}' >"$XDG_CONFIG_HOME/Ridgelark/defaults.json"
-e2e_start_app RIDGELARK_DEBUG_SIGNALS=1
-e2e_wait_line "Debug signal controls ready"
-e2e_window >/dev/null
+e2e_start_onboarded_app
 # A tap on the collapsed notch pins and expands the panel.
 xdotool mousemove 960 16 click 1
 e2e_wait_line "Tap toggle pin -> pinned=true"

@@ -3,12 +3,7 @@
 # shows a number or the thermal-state word, the battery tile its no-battery state ("—"); neither
 # is ever an empty tile. Expanding a second time shows them again.
 source "$(dirname "$0")/lib.sh"
-e2e_start_x
-mkdir -p "$XDG_CONFIG_HOME/Ridgelark"
-echo '{"ridgelark.onboardingCompleted":{"bool":true}}' >"$XDG_CONFIG_HOME/Ridgelark/defaults.json"
-e2e_start_app RIDGELARK_DEBUG_SIGNALS=1
-e2e_wait_line "Debug signal controls ready"
-e2e_window >/dev/null
+e2e_start_onboarded_app
 
 # Pixels of a tile of the first row (column $2) that stand out from its glass: text, symbols and
 # tinted marks are bright or saturated, the empty glass is neither.

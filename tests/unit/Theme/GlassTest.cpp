@@ -6,6 +6,9 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QScreen>
+#include <QTest>
+#include <QWidget>
 #include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
@@ -184,6 +187,40 @@ TEST(GlassPaintTest, TileShadowFallsBelowNotThrough)
     const QImage img = withTile(stripes(Qt::white, Qt::white), 0.55, kGlass);
     EXPECT_LT(img.pixelColor(150, 163).red(), 250) << "dark shadow under the bottom edge";
     EXPECT_EQ(img.pixelColor(150, 36).red(), 255) << "little above the top edge";
+}
+
+// A widget that paints a tile backdrop over all of itself.
+class TileBed : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        GlassTileBackground::paint(p, QRectF(rect()), 22, Theme::defaultTheme(), 0.55, kGlass);
+    }
+};
+
+TEST(GlassPaintTest, TileInAWidgetAwayFromItsWindowsCornerIsDrawnWhole)
+{
+    // A shown widget's painter draws into its window's store, with the widget's place in the
+    // transform: the backdrop of a widget far from the window's top-left corner is drawn whole,
+    // as it is when the widget is drawn alone.
+    for (const QPoint at : {QPoint(0, 0), QPoint(60, 30), QPoint(220, 130)}) {
+        QWidget window;
+        window.resize(400, 260);
+        auto* bed = new TileBed(&window);
+        bed->setGeometry(QRect(at, QSize(160, 100)));
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        window.repaint();
+        const QImage alone = bed->grab().toImage();
+        const QImage shown = window.screen()->grabWindow(window.winId(), at.x(), at.y(), 160, 100).toImage();
+        for (const QPoint pos : {QPoint(30, 30), QPoint(80, 50), QPoint(130, 75)})
+            EXPECT_EQ(shown.pixelColor(pos), alone.pixelColor(pos)) << "at " << at.x() << "," << at.y();
+        EXPECT_NE(alone.pixelColor(130, 75), window.palette().color(QPalette::Window));
+    }
 }
 
 TEST(GlassPaintTest, NotchBodyFormsOverABusyBackground)

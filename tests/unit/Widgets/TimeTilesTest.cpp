@@ -4,6 +4,7 @@
 #include "Services/StopwatchStore.h"
 #include "Services/TimerStore.h"
 #include "Theme/ThemeStore.h"
+#include "Widgets/CountdownDate.h"
 #include "Widgets/CountdownWidget.h"
 #include "Widgets/PomodoroWidget.h"
 #include "Widgets/StopwatchWidget.h"
@@ -274,4 +275,23 @@ TEST_F(TimeTiles, PomodoroWideHasNoResetAndTheSettingsSideWritesOnce)
     emit side.focusPicker()->activated(2);
     ASSERT_EQ(commits.size(), 1u);
     EXPECT_EQ(commits[0].settings, (std::map<QString, QString>{{"focus", "50"}}));
+}
+
+TEST_F(TimeTiles, ReachedCountdownShowsItsWholeDateOnTheWideTile)
+{
+    // Once reached, the word takes most of a wide tile's width: the date must still show whole,
+    // inside the tile, on lines no wider than where they stand.
+    countdown.setTarget(ticker.now().addSecs(-3600));
+    const QString whole = CountdownDate::format(countdown.target());
+    for (const QSize size : {QSize(140, 54), QSize(156, 58)}) {
+        CountdownView view(env(), WidgetSize::wide, instance("countdown", WidgetSize::wide));
+        show(view, size);
+        ASSERT_TRUE(view.remaining().past);
+        view.grab();
+        const CountdownView::PaintedDate& date = view.paintedDate();
+        EXPECT_EQ(date.text.lines.join(' ').toStdString(), whole.toStdString()) << size.width();
+        EXPECT_TRUE(QRectF(view.rect()).contains(date.rect)) << size.width();
+        for (const QString& line : date.text.lines)
+            EXPECT_LE(QFontMetricsF(date.text.font).horizontalAdvance(line), date.rect.width()) << line.toStdString();
+    }
 }
