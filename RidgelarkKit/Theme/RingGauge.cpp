@@ -56,7 +56,7 @@ void RingGauge::setValue(double value)
         return;
     }
     entrance_.stop();
-    spring_.animate(shown_, target, 0.5, 0.8, [this](double v) {
+    spring_.animate(shown_, target, 0.5, 0.8, arcPixels(shown_, target), [this](double v) {
         shown_ = v;
         update();
     });

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 namespace Spring {
@@ -30,6 +31,31 @@ double settleSeconds(double response, double damping)
     return std::min(2.0, std::log(1000.0) / (z * w0));
 }
 
+double settleSeconds(double response, double damping, double distance, double tolerance)
+{
+    const double full = settleSeconds(response, damping);
+    if (!(response > 0) || !(tolerance > 0) || !std::isfinite(distance))
+        return full;
+    distance = std::abs(distance);
+    if (distance <= tolerance)
+        return 0;
+    // What is left of the way is bounded by the envelope e^(-z w0 t), scaled by 1/sqrt(1 - z^2)
+    // below critical damping (the sine term) and by (1 + w0 t) at it.
+    const double w0 = 2 * std::numbers::pi / response;
+    const double z = std::clamp(damping, 0.05, 1.0);
+    const double ratio = distance / tolerance;
+    double t;
+    if (z < 0.999) {
+        t = std::log(ratio / std::sqrt(1 - z * z)) / (z * w0);
+    } else {
+        // (1 + w0 t) e^(-w0 t) < 1 / ratio: stepped forward from a start just short of it.
+        t = (std::log(ratio) + 1) / w0;
+        for (int i = 0; i < 20 && (1 + w0 * t) * std::exp(-w0 * t) * ratio > 1; ++i)
+            t += 0.25 / w0;
+    }
+    return std::clamp(t, 0.0, full);
+}
+
 } // namespace Spring
 
 SpringAnimator::SpringAnimator(QObject* parent) : QObject(parent)
@@ -39,6 +65,11 @@ SpringAnimator::SpringAnimator(QObject* parent) : QObject(parent)
     connect(&anim_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
         const double seconds = v.toDouble() * anim_.duration() / 1000.0;
         const double p = spring_ ? Spring::progress(response_, damping_, seconds) : QEasingCurve(QEasingCurve::OutQuad).valueForProgress(v.toDouble());
+        // A change of known size on screen is applied only once it has moved half a pixel since
+        // the last frame applied: a frame that would look the same is not drawn.
+        if (std::isfinite(pixels_) && std::abs(p - appliedProgress_) * pixels_ < 0.5)
+            return;
+        appliedProgress_ = p;
         if (apply_)
             apply_(from_ + (to_ - from_) * p);
     });
@@ -50,6 +81,12 @@ SpringAnimator::SpringAnimator(QObject* parent) : QObject(parent)
 
 void SpringAnimator::animate(double from, double to, double response, double damping, std::function<void(double)> apply)
 {
+    animate(from, to, response, damping, std::numeric_limits<double>::infinity(), std::move(apply));
+}
+
+void SpringAnimator::animate(double from, double to, double response, double damping, double pixels,
+                             std::function<void(double)> apply)
+{
     anim_.stop();
     apply_ = std::move(apply);
     from_ = from;
@@ -57,7 +94,9 @@ void SpringAnimator::animate(double from, double to, double response, double dam
     response_ = response;
     damping_ = damping;
     spring_ = true;
-    start(Spring::settleSeconds(response, damping));
+    pixels_ = std::abs(pixels);
+    appliedProgress_ = 0;
+    start(Spring::settleSeconds(response, damping, pixels, 0.5));
 }
 
 void SpringAnimator::easeOut(double from, double to, double seconds, std::function<void(double)> apply)
@@ -67,6 +106,7 @@ void SpringAnimator::easeOut(double from, double to, double seconds, std::functi
     from_ = from;
     to_ = to;
     spring_ = false;
+    pixels_ = std::numeric_limits<double>::infinity();
     start(seconds);
 }
 

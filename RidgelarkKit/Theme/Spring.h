@@ -9,6 +9,9 @@ namespace Spring {
 double progress(double response, double damping, double seconds);
 // How long the spring takes to settle within 0.1 % of its target.
 double settleSeconds(double response, double damping);
+// How long a spring over `distance` pixels keeps moving visibly: until what is left of its way,
+// overshoot included, stays under `tolerance` pixels; never longer than settleSeconds().
+double settleSeconds(double response, double damping, double distance, double tolerance);
 }
 
 // Drives a value from one number to another along the spring, calling `apply` on every frame and
@@ -18,10 +21,17 @@ class SpringAnimator : public QObject {
 public:
     explicit SpringAnimator(QObject* parent = nullptr);
     void animate(double from, double to, double response, double damping, std::function<void(double)> apply);
+    // The same for a change drawn over `pixels` on screen: the spring ends (with the final value)
+    // once the rest of its motion stays under half a pixel, so a small change takes few frames,
+    // and a frame is applied only when the value has moved half a pixel since the last.
+    void animate(double from, double to, double response, double damping, double pixels,
+                 std::function<void(double)> apply);
     // The same along an ease-out curve of the given length instead of a spring.
     void easeOut(double from, double to, double seconds, std::function<void(double)> apply);
     void stop();
     bool isRunning() const { return anim_.state() == QAbstractAnimation::Running; }
+    // The length of the current (or last) motion in milliseconds.
+    int durationMs() const { return anim_.duration(); }
 
 private:
     void start(double seconds);
@@ -30,4 +40,6 @@ private:
     std::function<void(double)> apply_;
     double from_ = 0, to_ = 0, response_ = 0.3, damping_ = 0.8;
     bool spring_ = true;
+    double pixels_ = 0;          // the change's size on screen; infinite: every frame is applied
+    double appliedProgress_ = 0; // the progress last applied
 };

@@ -37,6 +37,28 @@ TEST(RingGauge, ArcStartsAtTheTopAndRunsClockwise)
     EXPECT_FALSE(redAt(50, 96));
 }
 
+TEST(Spring, EndsOnceWhatIsLeftOfAChangeStaysUnderTheTolerance)
+{
+    // A spring over a few pixels stops as soon as the rest of its motion (overshoot included)
+    // can no longer be seen, not when it is within 0.1 % of any change.
+    struct Case { double response, damping; };
+    const Case springs[] = {{0.5, 0.8}, {0.3, 0.6}, {0.25, 1.0}, {0.4, 0.95}};
+    for (const Case& c : springs) {
+        const double full = Spring::settleSeconds(c.response, c.damping);
+        for (double distance : {0.4, 1.0, 3.0, 20.0, 150.0, 5000.0}) {
+            const double t = Spring::settleSeconds(c.response, c.damping, distance, 0.5);
+            EXPECT_LE(t, full);
+            if (distance <= 0.5)
+                EXPECT_EQ(t, 0.0) << distance;
+            if (distance <= 3)
+                EXPECT_LT(t, 0.8 * full) << c.response << " " << c.damping << " " << distance;
+            for (double s = t; t < full && s <= full; s += 0.001)
+                EXPECT_LE(std::abs(1 - Spring::progress(c.response, c.damping, s)) * distance, 0.5 + 1e-9)
+                    << c.response << " " << c.damping << " " << distance << " at " << s;
+        }
+    }
+}
+
 TEST(RingGauge, SpringsOnlyForAChangeOfAPixelOrMoreWhileShown)
 {
     // 54 across with a 6-point line: the arc runs round a 48-point circle, about 151 pixels long.
