@@ -10,6 +10,7 @@
 #include <QRegion>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 #include <algorithm>
 #include <utility>
 #include <vector>
@@ -385,17 +386,14 @@ private:
         xcb_connection_t* c = connection();
         if (!c)
             return out;
-        xcb_window_t top = own_;
-        for (int depth = 0; depth < 8; ++depth) {
-            auto* tree = xcb_query_tree_reply(c, xcb_query_tree(c, top), nullptr);
-            if (!tree)
-                return out;
-            const xcb_window_t parent = tree->parent;
-            free(tree);
-            if (parent == root_ || parent == XCB_WINDOW_NONE)
-                break;
-            top = parent;
-        }
+        const xcb_window_t top = childOfRoot(c, own_);
+        if (top == XCB_WINDOW_NONE)
+            return out;
+        // The program's own windows (popovers, dialogs) stand above the panel on purpose.
+        std::vector<xcb_window_t> program;
+        for (QWindow* w : QGuiApplication::allWindows())
+            if (w->handle() && w->isVisible())
+                program.push_back(childOfRoot(c, static_cast<xcb_window_t>(w->winId())));
         auto* tree = xcb_query_tree_reply(c, xcb_query_tree(c, root_), nullptr);
         if (!tree)
             return out;
@@ -418,7 +416,8 @@ private:
         for (size_t i = 0; i < above.size(); ++i) {
             auto* attrs = xcb_get_window_attributes_reply(c, asked[i].first, nullptr);
             auto* geo = xcb_get_geometry_reply(c, asked[i].second, nullptr);
-            if (attrs && geo && attrs->map_state == XCB_MAP_STATE_VIEWABLE && !attrs->override_redirect &&
+            if (attrs && geo && std::find(program.begin(), program.end(), above[i]) == program.end() &&
+                attrs->map_state == XCB_MAP_STATE_VIEWABLE && !attrs->override_redirect &&
                 attrs->_class == XCB_WINDOW_CLASS_INPUT_OUTPUT &&
                 own.intersects(QRect(geo->x, geo->y, geo->width + 2 * geo->border_width,
                                      geo->height + 2 * geo->border_width)))
@@ -428,6 +427,24 @@ private:
         }
         std::sort(out.begin(), out.end());
         return out;
+    }
+
+    // The window's ancestor that is a child of the root (the window manager's frame, or the window
+    // itself); none when the tree cannot be read.
+    xcb_window_t childOfRoot(xcb_connection_t* c, xcb_window_t window) const
+    {
+        xcb_window_t top = window;
+        for (int depth = 0; depth < 8; ++depth) {
+            auto* tree = xcb_query_tree_reply(c, xcb_query_tree(c, top), nullptr);
+            if (!tree)
+                return XCB_WINDOW_NONE;
+            const xcb_window_t parent = tree->parent;
+            free(tree);
+            if (parent == root_ || parent == XCB_WINDOW_NONE)
+                break;
+            top = parent;
+        }
+        return top;
     }
 
     QPointer<QWidget> window_;

@@ -111,7 +111,9 @@ saved_berlin || fail "the chosen place was not saved"
 wait_requests 1 "/v1/forecast?latitude=52.52437&longitude=13.41053&"
 choose_berlin 2 # reopened: the same search and choice work again
 wait_requests 2 "/v1/forecast?latitude=52.52437&longitude=13.41053&"
-e2e_settled_screenshot chosen >/dev/null
+# The reference for the checks below is the tile alone: the rest of the panel never holds still.
+sleep 0.6
+e2e_screenshot chosen >/dev/null
 
 # Errors and a vanished server keep the last good values.
 echo 500 >"$MODE"
