@@ -49,15 +49,32 @@ public:
 
 } // namespace
 
+namespace {
+constexpr qint64 kGrowLeaveMs = 50;
+} // namespace
+
 bool PointerPresence::eventFilter(QObject* watched, QEvent* event)
 {
     // Only the top-level windows' own events: a widget's Leave may mean a move onto its neighbour.
     if (watched->isWindowType()) {
         switch (event->type()) {
-        case QEvent::Leave: away_ = true; break;
+        case QEvent::Leave:
+            away_ = true;
+            leftWindow_ = watched;
+            left_.start();
+            break;
+        case QEvent::Resize:
+            // A Leave that the window's own new size follows at once was the compositor taking
+            // the pointer off the window while it grew, not the pointer going anywhere.
+            if (away_ && watched == leftWindow_ && left_.isValid() && left_.elapsed() <= kGrowLeaveMs)
+                away_ = false;
+            break;
         case QEvent::Enter:
         case QEvent::MouseMove:
-        case QEvent::MouseButtonPress: away_ = false; break;
+        case QEvent::MouseButtonPress:
+            away_ = false;
+            leftWindow_ = nullptr;
+            break;
         default: break;
         }
     }

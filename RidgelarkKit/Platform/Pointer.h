@@ -1,4 +1,5 @@
 #pragma once
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointF>
 #include <QRectF>
@@ -34,6 +35,10 @@ protected:
 
 private:
     bool away_ = false;
+    // The window last left, and when: under XWayland a window that grows under the pointer is
+    // reported left just before its new size reaches us, and not always entered again.
+    const QObject* leftWindow_ = nullptr;
+    QElapsedTimer left_;
 };
 
 // The program's own top-level windows other than the panel: menus, popups and dialogs.

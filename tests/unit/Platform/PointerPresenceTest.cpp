@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QEnterEvent>
 #include <QMouseEvent>
+#include <QResizeEvent>
 #include <QWidget>
 #include <QWindow>
 #include <gtest/gtest.h>
@@ -15,6 +16,11 @@ void send(QObject* to, QEvent::Type type)
     switch (type) {
     case QEvent::Enter: {
         QEnterEvent e(at, at, at);
+        QCoreApplication::sendEvent(to, &e);
+        break;
+    }
+    case QEvent::Resize: {
+        QResizeEvent e(QSize(536, 358), QSize(200, 32));
         QCoreApplication::sendEvent(to, &e);
         break;
     }
@@ -56,6 +62,13 @@ TEST(PointerPresence, ALeaveOfOurWindowHoldsUntilTheNextEnterOrMotionOverOne)
         {&menu, QEvent::Leave, true},
         {&panel, QEvent::MouseMove, false}, // back without an Enter
         {&child, QEvent::Leave, false},
+        // Left just before the window's new size arrives: the window grew under the pointer. A
+        // resize of another window than the one left says nothing.
+        {&panel, QEvent::Enter, false},
+        {&panel, QEvent::Leave, true},
+        {&panel, QEvent::Resize, false},
+        {&menu, QEvent::Leave, true},
+        {&panel, QEvent::Resize, true},
     };
     for (const Step& s : steps) {
         send(s.to, s.type);
