@@ -142,8 +142,9 @@ start_typing_target() {
         sleep 0.1
     done
     [ -n "$w" ] || fail "$desktop: the typing target's window did not come up"
-    xdotool windowactivate --sync "$w" 2>/dev/null || xdotool windowactivate "$w"
-    for _ in $(seq 50); do
+    # A window manager still starting may not announce _NET_ACTIVE_WINDOW yet: ask again.
+    for _ in $(seq 100); do
+        xdotool windowactivate "$w" 2>/dev/null || true
         [ "$(xdotool getactivewindow 2>/dev/null)" = "$w" ] && return 0
         sleep 0.1
     done
