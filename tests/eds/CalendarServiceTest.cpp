@@ -75,8 +75,9 @@ TEST_F(Service, TodaysOccurrencesComeWithRecurrencesExpanded)
     EXPECT_EQ(seen, (QStringList{"Holiday all-day holiday@test", "Late call 23:30 late@test",
                                  "Stand-up 11:00 standup@test"}));
     for (const CalendarOccurrence& o : *found)
-        if (o.isAllDay)
+        if (o.isAllDay) {
             EXPECT_EQ(o.start, QDate::currentDate().startOfDay());
+        }
 
     // Tomorrow: the daily event is left out on its excluded day; the dentist at 10:00 UTC.
     const QDate next = QDate::currentDate().addDays(1);

@@ -31,7 +31,7 @@ public:
         int status = 200;
         QByteArray body;
         QByteArray contentType = "application/json";
-        QList<QPair<QByteArray, QByteArray>> headers; // extra headers, e.g. Location
+        QList<QPair<QByteArray, QByteArray>> headers {}; // extra headers, e.g. Location
         int delayMs = 0;
         Mode mode = Mode::answer;
     };

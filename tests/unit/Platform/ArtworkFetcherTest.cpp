@@ -40,8 +40,9 @@ TEST(ArtworkFetcherWeb, CoversUpToTheirOwnCapAreReadOthersReadAsNothing)
         });
         ASSERT_TRUE(waitUntil([&] { return out.called; }, 10000));
         EXPECT_EQ(out.bytes.has_value(), c.expected.has_value());
-        if (out.bytes && c.expected)
+        if (out.bytes && c.expected) {
             EXPECT_TRUE(*out.bytes == *c.expected);
+        }
     }
 }
 

@@ -1,4 +1,5 @@
 #include "Platform/Backlight.h"
+#include "support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,24 +11,6 @@ namespace {
 QString fixture(const char* machine)
 {
     return QStringLiteral(RIDGELARK_SOURCE_DIR "/tests/fixtures/backlight/") + QLatin1String(machine);
-}
-
-bool copyTree(const QString& from, const QString& to)
-{
-    QDir().mkpath(to);
-    for (const QFileInfo& e : QDir(from).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) {
-        const QString target = to + QLatin1Char('/') + e.fileName();
-        if (e.isDir() ? !copyTree(e.filePath(), target) : !QFile::copy(e.filePath(), target))
-            return false;
-    }
-    return true;
-}
-
-void write(const QString& path, const QByteArray& text)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)); // in place, as sysfs is written
-    f.write(text);
 }
 } // namespace
 
@@ -55,15 +38,16 @@ TEST(BacklightTest, ChoosesTheDeviceTheKernelAdvisesAndReadsItsShare)
         EXPECT_EQ(source->present(), *row.device != '\0');
         const auto read = source->read();
         ASSERT_EQ(read.has_value(), row.fraction.has_value());
-        if (read)
+        if (read) {
             EXPECT_DOUBLE_EQ(*read, *row.fraction);
+        }
     }
 }
 
 TEST(BacklightTest, AnnouncedChangesReachTheWatcherAndNothingElseRuns)
 {
     QTemporaryDir dir;
-    ASSERT_TRUE(copyTree(fixture("amd-laptop"), dir.path()));
+    ASSERT_TRUE(TestFiles::copyTree(fixture("amd-laptop"), dir.path()));
     const QString device = dir.path() + "/class/backlight/amdgpu_bl0";
     auto source = BacklightSource::sysfs(dir.path());
     int calls = 0;
@@ -72,19 +56,19 @@ TEST(BacklightTest, AnnouncedChangesReachTheWatcherAndNothingElseRuns)
     EXPECT_EQ(calls, 0);
 
     // The kernel touches actual_brightness; a write through sysfs touches brightness.
-    write(device + "/actual_brightness", "128\n");
-    write(device + "/brightness", "128\n");
+    TestFiles::write(device + "/actual_brightness", "128\n");
+    TestFiles::write(device + "/brightness", "128\n");
     ASSERT_TRUE(QTest::qWaitFor([&] { return calls > 0; }, 2000));
     EXPECT_DOUBLE_EQ(*source->read(), 128.0 / 255.0);
 
     const int before = calls;
-    write(device + "/brightness", "255\n");
+    TestFiles::write(device + "/brightness", "255\n");
     ASSERT_TRUE(QTest::qWaitFor([&] { return calls > before; }, 2000));
     EXPECT_DOUBLE_EQ(*source->read(), 1.0);
 
     source->watch(nullptr);
     const int after = calls;
-    write(device + "/brightness", "3\n");
+    TestFiles::write(device + "/brightness", "3\n");
     QTest::qWait(100);
     EXPECT_EQ(calls, after);
 }

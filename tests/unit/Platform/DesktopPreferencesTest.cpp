@@ -42,7 +42,7 @@ TEST(DesktopPreferences, FollowsTheDesktopsAnimationSwitch)
     QObject context;
     std::vector<bool> seen;
     DesktopPreferences::overBus(client)->followReducedMotion(&context, [&](bool reduce) { seen.push_back(reduce); });
-    QTest::qWaitFor([&] { return !seen.empty(); }, 3000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !seen.empty(); }, 3000));
     ASSERT_EQ(seen, std::vector<bool>{true});
 
     // A change announced by the portal arrives as it happens; other keys are ignored.
@@ -57,7 +57,7 @@ TEST(DesktopPreferences, FollowsTheDesktopsAnimationSwitch)
     announce("org.gnome.desktop.interface", "enable-animations", false, other);
     announce("org.gnome.desktop.interface", "gtk-theme", true, service);
     announce("org.gnome.desktop.interface", "enable-animations", true, service);
-    QTest::qWaitFor([&] { return seen.size() >= 2; }, 3000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return seen.size() >= 2; }, 3000));
     EXPECT_EQ(seen, (std::vector<bool>{true, false}));
 }
 

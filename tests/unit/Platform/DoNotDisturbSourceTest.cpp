@@ -42,8 +42,7 @@ DoNotDisturbReading readOnce(DoNotDisturbSource& source)
 {
     std::optional<DoNotDisturbReading> got;
     source.read([&](DoNotDisturbReading r) { got = r; });
-    QTest::qWaitFor([&] { return got.has_value(); }, 3000);
-    EXPECT_TRUE(got.has_value());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return got.has_value(); }, 3000));
     return got.value_or(DoNotDisturbReading{});
 }
 

@@ -1,27 +1,10 @@
 #include "Platform/LoginItemBackend.h"
+#include "support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-
-namespace {
-
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeAll(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
-
-} // namespace
 
 // The Exec value as it stands in the file: quoting, escapes inside quotes, doubled percent signs,
 // then the string escape that doubles every backslash again.
@@ -76,7 +59,7 @@ TEST(XdgAutostartLoginItem, RegisterWritesTheEntryAndUnregisterRemovesIt)
 
     QString error;
     ASSERT_TRUE(item.registerItem(&error)) << error.toStdString();
-    const QByteArray written = readAll(item.entryPath());
+    const QByteArray written = TestFiles::read(item.entryPath());
     EXPECT_TRUE(written.startsWith("[Desktop Entry]\n"));
     EXPECT_TRUE(written.contains("\nExec=\"/opt/My Apps/ridgelark\"\n"));
     EXPECT_TRUE(written.contains("\nType=Application\n"));
@@ -95,17 +78,17 @@ TEST(XdgAutostartLoginItem, EntryThatCannotBeReadIsKeptAside)
     XdgAutostartLoginItem item(dir.path(), "/usr/bin/ridgelark");
     const QByteArray junk("not a desktop entry\n");
 
-    writeAll(item.entryPath(), junk);
+    TestFiles::write(item.entryPath(), junk);
     EXPECT_EQ(item.status(), LoginItemStatus::invalid);
     ASSERT_TRUE(item.registerItem(nullptr));
-    EXPECT_EQ(readAll(item.entryPath() + ".unreadable"), junk);
+    EXPECT_EQ(TestFiles::read(item.entryPath() + ".unreadable"), junk);
     EXPECT_EQ(item.status(), LoginItemStatus::enabled);
 
     QFile::remove(item.entryPath() + ".unreadable");
-    writeAll(item.entryPath(), junk);
+    TestFiles::write(item.entryPath(), junk);
     ASSERT_TRUE(item.unregisterItem(nullptr));
     EXPECT_FALSE(QFile::exists(item.entryPath()));
-    EXPECT_EQ(readAll(item.entryPath() + ".unreadable"), junk);
+    EXPECT_EQ(TestFiles::read(item.entryPath() + ".unreadable"), junk);
 }
 
 TEST(XdgAutostartLoginItem, DefaultFolderFollowsXdgConfigHome)

@@ -19,8 +19,7 @@ Read readCurrent(MediaPlayers& players)
         r.done = true;
         r.reading = std::move(reading);
     });
-    QTest::qWaitFor([&] { return r.done; }, 5000);
-    EXPECT_TRUE(r.done) << "the read never ended";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return r.done; }, 5000)) << "the read never ended";
     return r;
 }
 
@@ -31,8 +30,7 @@ Read readApplication(MediaPlayers& players, const QString& application)
         r.done = true;
         r.reading = std::move(reading);
     });
-    QTest::qWaitFor([&] { return r.done; }, 5000);
-    EXPECT_TRUE(r.done) << "the read never ended";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return r.done; }, 5000)) << "the read never ended";
     return r;
 }
 
@@ -101,7 +99,7 @@ TEST_F(MediaPlayersTest, ReadsThePlayingPlayerAndFollowsItsChanges)
     players->sendCurrent(MediaCommand::playPause);
     players->sendCurrent(MediaCommand::next);
     players->sendCurrent(MediaCommand::previous);
-    QTest::qWaitFor([&] { return playing.calls.size() == 3; }, 3000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return playing.calls.size() == 3; }, 3000));
     EXPECT_EQ(playing.calls, QStringList({"PlayPause", "Next", "Previous"}));
     EXPECT_TRUE(paused.calls.isEmpty());
     settle(client);
@@ -141,7 +139,7 @@ TEST_F(MediaPlayersTest, ApplicationsAreAskedByTheirPlayersName)
     EXPECT_FALSE(readApplication(*players, "Music").reading.has_value()) << "no player of that name here";
 
     players->sendApplication("Spotify", MediaCommand::next);
-    QTest::qWaitFor([&] { return !spotify.calls.isEmpty(); }, 3000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !spotify.calls.isEmpty(); }, 3000));
     EXPECT_EQ(spotify.calls, QStringList({"Next"}));
 
     // A stopped application player counts as absent.

@@ -6,16 +6,6 @@
 #include <QThread>
 #include <gtest/gtest.h>
 #include <QtCore/qtestsupport_core.h>
-#include <functional>
-
-namespace {
-
-void spinUntil(const std::function<bool()>& done, int ms = 3000)
-{
-    QTest::qWaitFor(done, ms);
-}
-
-} // namespace
 
 TEST(MicrophoneMuteSourceTest, NoSoundServerMeansNoReading)
 {
@@ -23,7 +13,7 @@ TEST(MicrophoneMuteSourceTest, NoSoundServerMeansNoReading)
     auto source = MicrophoneMuteSource::system();
     int readings = 0;
     source->start([&](bool) { ++readings; });
-    spinUntil([] { return false; }, 300);
+    QTest::qWait(300);
     EXPECT_EQ(readings, 0);
 }
 
@@ -39,20 +29,17 @@ TEST(MicrophoneMuteSourceTest, FollowsTheDefaultInputsMuteFlag)
         EXPECT_EQ(QThread::currentThread(), qApp->thread());
         readings << muted;
     });
-    spinUntil([&] { return !readings.isEmpty(); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !readings.isEmpty(); }));
     ASSERT_EQ(readings, QList<bool>{false});
 
     ASSERT_TRUE(server.ctl({"set-source-mute", "mic", "1"}));
-    spinUntil([&] { return readings.last(); });
-    EXPECT_TRUE(readings.last());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return readings.last(); }));
     ASSERT_TRUE(server.ctl({"set-source-mute", "mic", "0"}));
-    spinUntil([&] { return !readings.last(); });
-    EXPECT_FALSE(readings.last());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !readings.last(); }));
 
     // A new default input is followed too.
     ASSERT_TRUE(server.ctl({"load-module", "module-null-source", "source_name=headset"}));
     ASSERT_TRUE(server.ctl({"set-source-mute", "headset", "1"}));
     ASSERT_TRUE(server.ctl({"set-default-source", "headset"}));
-    spinUntil([&] { return readings.last(); });
-    EXPECT_TRUE(readings.last());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return readings.last(); }));
 }

@@ -7,21 +7,12 @@
 #include "Services/IOHIDBridge.h"
 #include "Services/SMCBridge.h"
 #include "support/SensorFakes.h"
+#include "support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-
-namespace {
-void write(const QString& path, const QByteArray& text)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(text);
-}
-} // namespace
 
 TEST(HwmonSensors, ProductNamesLetOnlyCPUSensorsThroughOnEachMachine)
 {
@@ -116,10 +107,10 @@ TEST(ThermalZones, TheWorstZoneAgainstItsTripPointsGivesTheState)
         QDir().mkpath(root.path() + "/class/thermal");
         for (std::size_t z = 0; z < c.zones.size(); ++z) {
             const QString zone = root.path() + QStringLiteral("/class/thermal/thermal_zone%1/").arg(z);
-            write(zone + "temp", QByteArray::number(c.zones[z].temp) + "\n");
+            TestFiles::write(zone + "temp", QByteArray::number(c.zones[z].temp) + "\n");
             for (std::size_t t = 0; t < c.zones[z].trips.size(); ++t) {
-                write(zone + QStringLiteral("trip_point_%1_type").arg(t), QByteArray(c.zones[z].trips[t].first) + "\n");
-                write(zone + QStringLiteral("trip_point_%1_temp").arg(t), QByteArray::number(c.zones[z].trips[t].second) + "\n");
+                TestFiles::write(zone + QStringLiteral("trip_point_%1_type").arg(t), QByteArray(c.zones[z].trips[t].first) + "\n");
+                TestFiles::write(zone + QStringLiteral("trip_point_%1_temp").arg(t), QByteArray::number(c.zones[z].trips[t].second) + "\n");
             }
         }
         EXPECT_EQ(ThermalStateSource::thermalZones(root.path())->current(), c.state) << c.name;
@@ -179,12 +170,12 @@ TEST(MachineIdentity, ReadsProcessorProductAndKernelRelease)
     };
     for (const Case& c : cases) {
         QTemporaryDir root;
-        write(root.path() + "/proc/cpuinfo", c.cpuinfo);
-        write(root.path() + "/proc/sys/kernel/osrelease", "6.1.0-18-amd64\n");
+        TestFiles::write(root.path() + "/proc/cpuinfo", c.cpuinfo);
+        TestFiles::write(root.path() + "/proc/sys/kernel/osrelease", "6.1.0-18-amd64\n");
         if (!c.deviceTreeModel.isEmpty())
-            write(root.path() + "/sys/firmware/devicetree/base/model", c.deviceTreeModel);
+            TestFiles::write(root.path() + "/sys/firmware/devicetree/base/model", c.deviceTreeModel);
         if (!c.product.isEmpty())
-            write(root.path() + "/sys/class/dmi/id/product_name", c.product);
+            TestFiles::write(root.path() + "/sys/class/dmi/id/product_name", c.product);
         EXPECT_EQ(MachineIdentity::read(root.path() + "/proc", root.path() + "/sys"), c.expected) << c.name;
     }
     EXPECT_EQ(MachineIdentity::read("/nonexistent", "/nonexistent"), MachineIdentity{});

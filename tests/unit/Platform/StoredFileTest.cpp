@@ -1,6 +1,7 @@
 #include "Platform/StoredFile.h"
 
 #include "Platform/Log.h"
+#include "support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,19 +12,6 @@
 #include <unistd.h>
 
 namespace {
-
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeAll(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
 
 const Logger& testLog()
 {
@@ -68,7 +56,7 @@ TEST(StoredFile, OnlyRegularFilesOfSaneSizeAreRead)
 
         LogCapture log;
         ASSERT_TRUE(file.write("{}", testLog()));
-        EXPECT_EQ(readAll(path), "{}");
+        EXPECT_EQ(TestFiles::read(path), "{}");
         QFileInfo aside(path + ".unreadable");
         EXPECT_TRUE(aside.exists() || aside.isSymLink());
         EXPECT_TRUE(log.contains("Kept unreadable state.json as state.json.unreadable", "Test"));
@@ -94,30 +82,30 @@ TEST(StoredFile, KeptAsideCopiesAreNeverReplaced)
     const QString path = dir.filePath("grid.json");
     QDir().mkpath(path + ".unreadable.2"); // a folder in the way of the second copy
 
-    for (const QByteArray junk : {QByteArray("first junk"), QByteArray("second junk"), QByteArray("third junk")}) {
-        writeAll(path, junk);
+    for (const QByteArray& junk : {QByteArray("first junk"), QByteArray("second junk"), QByteArray("third junk")}) {
+        TestFiles::write(path, junk);
         StoredFile file(path);
         file.read();
         file.markUnreadable();
         QString error;
         ASSERT_TRUE(file.write("{}", testLog(), &error)) << error.toStdString();
     }
-    EXPECT_EQ(readAll(path), "{}");
-    EXPECT_EQ(readAll(path + ".unreadable"), "first junk");
+    EXPECT_EQ(TestFiles::read(path), "{}");
+    EXPECT_EQ(TestFiles::read(path + ".unreadable"), "first junk");
     EXPECT_TRUE(QFileInfo(path + ".unreadable.2").isDir());
-    EXPECT_EQ(readAll(path + ".unreadable.3"), "second junk");
-    EXPECT_EQ(readAll(path + ".unreadable.4"), "third junk");
+    EXPECT_EQ(TestFiles::read(path + ".unreadable.3"), "second junk");
+    EXPECT_EQ(TestFiles::read(path + ".unreadable.4"), "third junk");
 
     // A folder at the first name does not stop the save either.
     const QString other = dir.filePath("shelf.json");
     QDir().mkpath(other + ".unreadable");
-    writeAll(other, "junk");
+    TestFiles::write(other, "junk");
     StoredFile file(other);
     file.read();
     file.markUnreadable();
     EXPECT_TRUE(file.write("[]", testLog()));
-    EXPECT_EQ(readAll(other), "[]");
-    EXPECT_EQ(readAll(other + ".unreadable.2"), "junk");
+    EXPECT_EQ(TestFiles::read(other), "[]");
+    EXPECT_EQ(TestFiles::read(other + ".unreadable.2"), "junk");
 }
 
 // The first read removes what an interrupted atomic write of this very file left behind, and
@@ -126,12 +114,12 @@ TEST(StoredFile, FirstReadRemovesStaleTemporariesOfItsOwnName)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("grid.json");
-    writeAll(path, "{}");
+    TestFiles::write(path, "{}");
     const QStringList stale = {"grid.json.aB3xZ9", "grid.json.000000"};
     const QStringList kept = {"grid.json.unreadable", "grid.json.abc12", "grid.json.abc1234", "grid.json.ab-12x",
                               "shelf.json.aB3xZ9", "grid.json.Q1w2E3.bak", "grid.json.backup"};
     for (const QString& name : stale + kept)
-        writeAll(dir.filePath(name), QByteArray(4096, 'x'));
+        TestFiles::write(dir.filePath(name), QByteArray(4096, 'x'));
     QFile::link(dir.filePath("grid.json.unreadable"), dir.filePath("grid.json.LnK123")); // not a file we made
     QDir().mkpath(dir.filePath("grid.json.DiR123"));
 
@@ -143,7 +131,7 @@ TEST(StoredFile, FirstReadRemovesStaleTemporariesOfItsOwnName)
         EXPECT_TRUE(QFileInfo(dir.filePath(name)).exists() || QFileInfo(dir.filePath(name)).isSymLink()) << name.toStdString();
 
     // A missing file sweeps too.
-    writeAll(dir.filePath("theme.json.k9K9k9"), "x");
+    TestFiles::write(dir.filePath("theme.json.k9K9k9"), "x");
     StoredFile missing(dir.filePath("theme.json"));
     EXPECT_FALSE(missing.read().has_value());
     EXPECT_FALSE(missing.isMarkedUnreadable());

@@ -54,8 +54,7 @@ TEST(SystemSwitchesTest, HoldsTheDisplayAwakeAndReadsTheColourSchemeOverTheBus)
     // Nobody answers yet: no inhibition.
     std::optional<std::optional<quint32>> held;
     switches->holdDisplayAwake("Ridgelark Caffeine", &context, [&](std::optional<quint32> c) { held = c; });
-    QTest::qWaitFor([&] { return held.has_value(); }, 5000);
-    ASSERT_TRUE(held);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return held.has_value(); }, 5000));
     EXPECT_EQ(*held, std::nullopt);
 
     FakeScreenSaver saver;
@@ -67,12 +66,11 @@ TEST(SystemSwitchesTest, HoldsTheDisplayAwakeAndReadsTheColourSchemeOverTheBus)
 
     held.reset();
     switches->holdDisplayAwake("Ridgelark Caffeine", &context, [&](std::optional<quint32> c) { held = c; });
-    QTest::qWaitFor([&] { return held.has_value(); }, 5000);
-    ASSERT_TRUE(held);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return held.has_value(); }, 5000));
     EXPECT_EQ(*held, std::optional<quint32>(41u));
     EXPECT_EQ(saver.reasons, QStringList({"Ridgelark: Ridgelark Caffeine"}));
     switches->releaseDisplay(41);
-    QTest::qWaitFor([&] { return !saver.released.isEmpty(); }, 5000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !saver.released.isEmpty(); }, 5000));
     EXPECT_EQ(saver.released, QList<uint>({41}));
 
     // 1 prefers dark; 0 (no wish) and 2 (light) read as light.
@@ -80,8 +78,7 @@ TEST(SystemSwitchesTest, HoldsTheDisplayAwakeAndReadsTheColourSchemeOverTheBus)
         portal.scheme = scheme;
         std::optional<std::optional<bool>> reading;
         switches->readDarkMode(&context, [&](std::optional<bool> d) { reading = d; });
-        QTest::qWaitFor([&] { return reading.has_value(); }, 5000);
-        ASSERT_TRUE(reading);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return reading.has_value(); }, 5000));
         EXPECT_EQ(*reading, std::optional<bool>(dark)) << scheme;
     }
 }
@@ -98,8 +95,7 @@ TEST(SystemSwitchesTest, MutesTheDefaultOutputAndSaysWhenItCannot)
         std::optional<bool> written;
         switches->readMuted(&context, [&](std::optional<bool> muted) { reading = muted; });
         switches->setMuted(true, &context, [&](bool ok) { written = ok; });
-        QTest::qWaitFor([&] { return reading && written; }, 5000);
-        ASSERT_TRUE(reading && written);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return reading && written; }, 5000));
         EXPECT_EQ(*reading, std::nullopt);
         EXPECT_FALSE(*written);
     }
@@ -112,11 +108,10 @@ TEST(SystemSwitchesTest, MutesTheDefaultOutputAndSaysWhenItCannot)
         std::optional<bool> written;
         std::optional<std::optional<bool>> reading;
         switches->setMuted(mute, &context, [&](bool ok) { written = ok; });
-        QTest::qWaitFor([&] { return written.has_value(); }, 5000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return written.has_value(); }, 5000));
         ASSERT_EQ(written, true);
         switches->readMuted(&context, [&](std::optional<bool> muted) { reading = muted; });
-        QTest::qWaitFor([&] { return reading.has_value(); }, 5000);
-        ASSERT_TRUE(reading);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return reading.has_value(); }, 5000));
         EXPECT_EQ(*reading, mute);
     }
 }

@@ -1,4 +1,5 @@
 #include "Platform/Trash.h"
+#include "support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,10 +14,7 @@ namespace {
 
 void put(const QString& path, const QByteArray& bytes = "x")
 {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
+    TestFiles::write(path, bytes);
 }
 
 QStringList entries(const QString& folder)

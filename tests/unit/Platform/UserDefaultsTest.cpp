@@ -1,5 +1,6 @@
 #include "Platform/Log.h"
 #include "Platform/UserDefaults.h"
+#include "support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,9 +14,7 @@ namespace {
 
 QString writeFile(const QString& path, const QByteArray& bytes)
 {
-    QFile f(path);
-    f.open(QIODevice::WriteOnly);
-    f.write(bytes);
+    TestFiles::write(path, bytes);
     return path;
 }
 

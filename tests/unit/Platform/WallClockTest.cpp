@@ -19,7 +19,7 @@ TEST(WallClockTest, AlarmsFireOnceAtTheirDateAndNotAfterACancel)
         alarm->arm(date);
         EXPECT_TRUE(alarm->isArmed());
         EXPECT_EQ(fired, 0);
-        QTest::qWaitFor([&] { return fired > 0; }, 5000);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return fired > 0; }, 5000));
         EXPECT_EQ(fired, 1);
         EXPECT_FALSE(alarm->isArmed());
     }
@@ -28,7 +28,7 @@ TEST(WallClockTest, AlarmsFireOnceAtTheirDateAndNotAfterACancel)
     fired = 0;
     const QDateTime soon = clock.now().addMSecs(150);
     alarm->arm(soon);
-    QTest::qWaitFor([&] { return fired > 0; }, 5000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return fired > 0; }, 5000));
     EXPECT_EQ(fired, 1);
     EXPECT_GE(clock.now(), soon);
     QTest::qWait(100);

@@ -132,8 +132,9 @@ TEST(AppSettings, HoverDelayForTimersIsClampedWhileTheStoredValueStays)
     for (const auto& c : cases) {
         s.setHoverDelay(c.stored);
         EXPECT_EQ(s.hoverDelayMilliseconds(), c.ms) << c.stored;
-        if (!std::isnan(c.stored))
+        if (!std::isnan(c.stored)) {
             EXPECT_EQ(s.hoverDelay(), c.stored);
+        }
     }
 }
 

@@ -6,13 +6,12 @@
 
 #include <gtest/gtest.h>
 
-namespace {
-std::ostream& operator<<(std::ostream& os, const BatterySnapshot& s)
+// Beside BatterySnapshot (the global namespace), where the failure messages find it.
+static std::ostream& operator<<(std::ostream& os, const BatterySnapshot& s)
 {
     return os << "{" << s.percent << ", charging " << s.isCharging << ", plugged " << s.isPluggedIn << ", battery "
               << s.hasBattery << ", empty " << s.timeToEmpty << ", full " << s.timeToFull << "}";
 }
-} // namespace
 
 TEST(BatteryReader, PercentFromCurrentAndMaxCapacity)
 {
@@ -85,8 +84,9 @@ TEST(BatteryReader, SysfsSuppliesOfRealMachines)
         EXPECT_EQ(BatteryHealthReader::read(*source), row.health) << row.machine;
         const auto t = BatteryTemperatureReader::readFromAppleSmartBattery(*source);
         ASSERT_EQ(t.has_value(), row.temperature.has_value()) << row.machine;
-        if (t)
+        if (t) {
             EXPECT_NEAR(*t, *row.temperature, 1e-9) << row.machine;
+        }
     }
 }
 

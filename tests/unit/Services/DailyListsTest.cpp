@@ -99,8 +99,9 @@ TEST_F(HabitsFixture, StoredValuesDecideTheStartingList)
         EXPECT_EQ(titles(s.habits()), c.expected);
         EXPECT_EQ(defaults.stringForKey(DailyHabitsStore::kDateKey), "2026-03-09");
         EXPECT_EQ(defaults.contains(kHabitsKey + ".unreadable"), c.keptAside);
-        if (c.keptAside)
+        if (c.keptAside) {
             EXPECT_EQ(defaults.object(kHabitsKey + ".unreadable"), c.stored);
+        }
         EXPECT_EQ(DailyHabitsStore::decode(defaults.dataForKey(kHabitsKey)), s.habits());
     }
 }

@@ -173,8 +173,9 @@ TEST(DatePatternFormatter, UnknownFieldsMakeThePatternInvalid)
         DatePatternFormatter formatter(en, QString::fromUtf8(c.pattern));
         EXPECT_EQ(formatter.isValid(), c.valid) << c.pattern;
         EXPECT_EQ(formatter.format(at, 0), QString::fromUtf8(c.text)) << c.pattern;
-        if (c.valid)
+        if (c.valid) {
             EXPECT_EQ(icuFormat(en, QString::fromUtf8(c.pattern), at, 0), QString::fromUtf8(c.text)) << c.pattern;
+        }
     }
     DatePatternFormatter formatter(en, QStringLiteral("G"));
     formatter.setPattern(QStringLiteral("HH:mm"));

@@ -2,6 +2,7 @@
 
 #include "Platform/LoginItemBackend.h"
 #include "Platform/Log.h"
+#include "support/TestFiles.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -49,13 +50,6 @@ struct Fixture {
         return f;
     }
 };
-
-void writeEntry(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
 
 } // namespace
 
@@ -131,7 +125,7 @@ TEST(LoginItemService, AutostartEntryIsCreatedRemovedAndReadBack)
 
     // Switched off in the desktop's settings: a hidden entry reads as off, and switching on again
     // writes a live one.
-    writeEntry(entry, "[Desktop Entry]\nType=Application\nExec=/opt/ridgelark/ridgelark\nHidden=true\n");
+    TestFiles::write(entry, "[Desktop Entry]\nType=Application\nExec=/opt/ridgelark/ridgelark\nHidden=true\n");
     service.refresh();
     EXPECT_FALSE(service.isEnabled());
     service.setEnabled(true);
@@ -152,7 +146,7 @@ TEST(LoginItemService, RefusedWriteIsLoggedAsRegisterFailure)
 {
     QTemporaryDir dir;
     // A plain file where the autostart folder should be.
-    writeEntry(dir.filePath("autostart"), "x");
+    TestFiles::write(dir.filePath("autostart"), "x");
     LoginItemService service(std::make_unique<XdgAutostartLoginItem>(dir.filePath("autostart"), "/usr/bin/ridgelark"));
     LogCapture cap;
     service.setEnabled(true);

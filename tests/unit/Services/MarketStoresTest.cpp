@@ -395,8 +395,9 @@ TEST(CurrencyStoreConfigure, BaseAndTargetsAreNormalisedKeptOrSaved)
         EXPECT_EQ(store.targets(), c.expectedTargets);
         EXPECT_EQ(fx.defaults.defaults().contains(CurrencyStore::kBaseKey), c.baseSaved);
         EXPECT_EQ(fx.defaults.defaults().contains(CurrencyStore::kTargetsKey), c.targetsSaved);
-        if (c.targetsSaved)
+        if (c.targetsSaved) {
             EXPECT_EQ(savedStrings(fx.defaults, CurrencyStore::kTargetsKey), c.expectedTargets);
+        }
         EXPECT_TRUE(store.loading());
         ASSERT_TRUE(waitUntil([&] { return !store.loading(); }));
     }

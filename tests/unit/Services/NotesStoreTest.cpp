@@ -1,4 +1,5 @@
 #include "Services/NotesStore.h"
+#include "support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -6,20 +7,6 @@
 #include <QTemporaryDir>
 #include <QtCore/qtestsupport_core.h>
 #include <gtest/gtest.h>
-
-namespace {
-QByteArray readFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-} // namespace
 
 TEST(NotesStoreTest, TextComesBackByteForByte)
 {
@@ -40,13 +27,13 @@ TEST(NotesStoreTest, TextComesBackByteForByte)
             store.setText(text);
             store.flush();
         }
-        EXPECT_EQ(readFile(path), bytes);
+        EXPECT_EQ(TestFiles::read(path), bytes);
         NotesStore again(path);
         again.open();
         EXPECT_EQ(again.text(), text);
         again.setText(text + "!"); // read, edited, written: nothing but the edit changes
         again.flush();
-        EXPECT_EQ(readFile(path), bytes + "!");
+        EXPECT_EQ(TestFiles::read(path), bytes + "!");
     }
 }
 
@@ -65,7 +52,7 @@ TEST(NotesStoreTest, NothingIsWrittenBeforeTheFirstChangeAndQuickTypingIsGathere
     EXPECT_EQ(published.count(), 3) << "every change is published at once";
     EXPECT_FALSE(QFile::exists(path)) << "the write waits for a pause in typing";
     ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(path); }, 3000));
-    EXPECT_EQ(readFile(path), "hel");
+    EXPECT_EQ(TestFiles::read(path), "hel");
 
     // A change still pending when the store goes is written.
     {
@@ -73,7 +60,7 @@ TEST(NotesStoreTest, NothingIsWrittenBeforeTheFirstChangeAndQuickTypingIsGathere
         last.setText("hello");
         EXPECT_TRUE(last.hasPendingWrite());
     }
-    EXPECT_EQ(readFile(path), "hello");
+    EXPECT_EQ(TestFiles::read(path), "hello");
 }
 
 TEST(NotesStoreTest, AFileThatIsNotUtf8IsKeptAsideBeforeTheFirstWrite)
@@ -89,14 +76,14 @@ TEST(NotesStoreTest, AFileThatIsNotUtf8IsKeptAsideBeforeTheFirstWrite)
     for (const QByteArray& bytes : bad) {
         QDir(dir.path()).removeRecursively();
         QDir().mkpath(dir.path());
-        writeFile(path, bytes);
+        TestFiles::write(path, bytes);
         NotesStore store(path);
         store.open();
         EXPECT_EQ(store.text(), "") << bytes.toHex().toStdString();
-        EXPECT_EQ(readFile(path), bytes) << "reading never writes";
+        EXPECT_EQ(TestFiles::read(path), bytes) << "reading never writes";
         store.setText("new");
         store.flush();
-        EXPECT_EQ(readFile(path), "new");
-        EXPECT_EQ(readFile(path + ".unreadable"), bytes) << bytes.toHex().toStdString();
+        EXPECT_EQ(TestFiles::read(path), "new");
+        EXPECT_EQ(TestFiles::read(path + ".unreadable"), bytes) << bytes.toHex().toStdString();
     }
 }

@@ -1,6 +1,7 @@
 #include "Services/PinnedAppsStore.h"
 
 #include "support/ToolFakes.h"
+#include "support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,19 +14,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeAll(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
 
 struct LauncherFixture : ::testing::Test {
     QTemporaryDir dir;
@@ -51,12 +39,12 @@ TEST_F(LauncherFixture, PinsEntryFilesOnceUnderTheirNames)
     store.add(url("/opt/tools/unnamed.desktop"));
     store.add(url("/opt/tools/hidden.desktop"));
     store.add(url("/opt/tools/broken.desktop"));  // unreadable entries are pinned, shown broken
-    const QByteArray written = readAll(file);
+    const QByteArray written = TestFiles::read(file);
     store.add(url("/usr/share/applications/editor.desktop")); // again: nothing, no write
     store.add(url("/usr/bin/editor"));                        // no entry file
     store.add(QUrl("https://example.invalid/editor.desktop")); // no local file
     EXPECT_EQ(changes.count(), 4);
-    EXPECT_EQ(readAll(file), written);
+    EXPECT_EQ(TestFiles::read(file), written);
 
     QStringList names, paths;
     for (const PinnedApp& app : store.apps()) {
@@ -89,7 +77,7 @@ TEST_F(LauncherFixture, RemovesByIdAndRewritesAlsoForAnUnknownId)
     QFile::remove(file);
     store.remove(QUuid::createUuid());
     EXPECT_EQ(store.apps().size(), 2);
-    EXPECT_EQ(PinnedAppsStore::decode(readAll(file)), store.apps());
+    EXPECT_EQ(PinnedAppsStore::decode(TestFiles::read(file)), store.apps());
 }
 
 TEST_F(LauncherFixture, AnUndecodableFileLoadsEmptyAndIsKeptAsideBeforeTheFirstWrite)
@@ -104,13 +92,13 @@ TEST_F(LauncherFixture, AnUndecodableFileLoadsEmptyAndIsKeptAsideBeforeTheFirstW
         SCOPED_TRACE(bytes.toStdString());
         QFile::remove(file);
         QFile::remove(file + ".unreadable");
-        writeAll(file, bytes);
+        TestFiles::write(file, bytes);
         PinnedAppsStore store(entries, file);
         EXPECT_TRUE(store.apps().isEmpty());
-        EXPECT_EQ(readAll(file), bytes); // loading never writes
+        EXPECT_EQ(TestFiles::read(file), bytes); // loading never writes
         store.add(url("/usr/share/applications/editor.desktop"));
-        EXPECT_EQ(readAll(file + ".unreadable"), bytes);
-        EXPECT_EQ(PinnedAppsStore::decode(readAll(file))->size(), 1);
+        EXPECT_EQ(TestFiles::read(file + ".unreadable"), bytes);
+        EXPECT_EQ(PinnedAppsStore::decode(TestFiles::read(file))->size(), 1);
     }
     // Either letter case reads; other keys are ignored.
     const auto read = PinnedAppsStore::decode(

@@ -314,8 +314,9 @@ TEST(HotSpotCalibration, StoredListIsRestoredForTheSameMachineAndBuild)
         bridge->readTemperatureReading({});
         b.clock.now += 120;
         bridge->readTemperatureReading({});
-        if (c.done)
+        if (c.done) {
             EXPECT_EQ(b.defaults.object(b.storageKey()), c.stored) << c.name;
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 #include "Services/ShelfStore.h"
 
 #include "Platform/Log.h"
+#include "support/TestFiles.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -12,19 +13,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeAll(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
 
 QStringList paths(const ShelfStore& store)
 {
@@ -67,7 +55,7 @@ TEST(ShelfStore, AddedPathsAreSavedInOrderAndComeBackWithTheirIds)
         before = store.items();
     }
     // Compact JSON, ids as upper-case hyphenated text.
-    const QByteArray bytes = readAll(fx.file);
+    const QByteArray bytes = TestFiles::read(fx.file);
     EXPECT_FALSE(bytes.contains('\n'));
     EXPECT_FALSE(bytes.contains(": "));
     const QJsonArray array = QJsonDocument::fromJson(bytes).array();
@@ -154,17 +142,17 @@ TEST(ShelfStore, LoadingTakesTheWholeFileOrNothing)
     };
     for (const auto& c : cases) {
         ShelfFixture fx;
-        writeAll(fx.file, c.json);
+        TestFiles::write(fx.file, c.json);
         ShelfStore store(fx.file);
         EXPECT_EQ(paths(store), c.paths) << c.json.toStdString();
-        EXPECT_EQ(readAll(fx.file), c.json) << "loading must not write";
+        EXPECT_EQ(TestFiles::read(fx.file), c.json) << "loading must not write";
     }
 }
 
 TEST(ShelfStore, DuplicatesFromTheFileStayAndBlockAnotherAdd)
 {
     ShelfFixture fx;
-    writeAll(fx.file, "[{\"id\":\"7C9E6679-7425-40DE-944B-E07FC1F90AE7\",\"path\":\"/x\"},"
+    TestFiles::write(fx.file, "[{\"id\":\"7C9E6679-7425-40DE-944B-E07FC1F90AE7\",\"path\":\"/x\"},"
                       "{\"id\":\"0F8FAD5B-D9CB-469F-A165-70867728950E\",\"path\":\"/x\"}]");
     ShelfStore store(fx.file);
     EXPECT_EQ(paths(store), (QStringList{"/x", "/x"}));
@@ -176,19 +164,19 @@ TEST(ShelfStore, UndecodableFileIsKeptAsideBeforeTheFirstSave)
 {
     ShelfFixture fx;
     const QByteArray broken = "[{\"id\":\"7C9E6679-7425-40DE-944B-E07FC1F90AE7\"}]";
-    writeAll(fx.file, broken);
+    TestFiles::write(fx.file, broken);
     ShelfStore store(fx.file);
     EXPECT_TRUE(store.items().isEmpty());
 
     LogCapture cap;
     store.add(QUrl::fromLocalFile("/home/me/new.txt"));
-    EXPECT_EQ(readAll(fx.file + ".unreadable"), broken);
+    EXPECT_EQ(TestFiles::read(fx.file + ".unreadable"), broken);
     EXPECT_EQ(paths(ShelfStore(fx.file)), QStringList{"/home/me/new.txt"});
     EXPECT_TRUE(cap.contains("Kept unreadable shelf.json as shelf.json.unreadable", "Shelf"));
 
     // Only the first save keeps the file aside; the next ones replace shelf.json as usual.
     store.add(QUrl::fromLocalFile("/home/me/other.txt"));
-    EXPECT_EQ(readAll(fx.file + ".unreadable"), broken);
+    EXPECT_EQ(TestFiles::read(fx.file + ".unreadable"), broken);
 }
 
 // Paths are kept exactly as the file system knows them: a name that text cannot hold byte for byte

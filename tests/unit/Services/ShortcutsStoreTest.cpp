@@ -1,5 +1,6 @@
 #include "Services/ShortcutsStore.h"
 #include "support/MediaFakes.h"
+#include "support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,18 +9,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-QByteArray readFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
 struct Fixture {
     QTemporaryDir dir;
     QString path = dir.filePath("shortcuts.json");
@@ -40,20 +29,20 @@ TEST(ShortcutsStoreTest, AddTrimsAndSkipsRepeatsRemoveTakesEveryCopy)
     ShortcutsStore& s = f.open();
     s.add("  Backup photos \n");
     EXPECT_EQ(s.names(), QStringList({"Backup photos"}));
-    EXPECT_EQ(readFile(f.path), R"(["Backup photos"])");
+    EXPECT_EQ(TestFiles::read(f.path), R"(["Backup photos"])");
 
     QFile::remove(f.path);
     for (const char* typed : {"Backup photos", " Backup photos\t", "   ", ""})
         s.add(typed);
     EXPECT_FALSE(QFile::exists(f.path)) << "nothing accepted, nothing written";
 
-    writeFile(f.path, R"(["a","b","a"," c "])"); // edited by hand: taken as it is
+    TestFiles::write(f.path, R"(["a","b","a"," c "])"); // edited by hand: taken as it is
     ShortcutsStore& again = f.open();
     EXPECT_EQ(again.names(), QStringList({"a", "b", "a", " c "}));
     again.remove("a");
     EXPECT_EQ(again.names(), QStringList({"b", " c "}));
     again.remove("c"); // exact names only; still written
-    EXPECT_EQ(readFile(f.path), R"(["b"," c "])");
+    EXPECT_EQ(TestFiles::read(f.path), R"(["b"," c "])");
 }
 
 TEST(ShortcutsStoreTest, NamesWithQuotesAndBackslashesRoundTrip)
@@ -62,7 +51,7 @@ TEST(ShortcutsStoreTest, NamesWithQuotesAndBackslashesRoundTrip)
     const QStringList names = {"Say \"hi\"", "C:\\path", QString::fromUtf8("Résumé \u2603"), "tab\there"};
     for (const QString& n : names)
         f.open().add(n);
-    EXPECT_EQ(readFile(f.path), QByteArray(R"(["Say \"hi\"","C:\\path",")") + QString::fromUtf8("Résumé \u2603").toUtf8()
+    EXPECT_EQ(TestFiles::read(f.path), QByteArray(R"(["Say \"hi\"","C:\\path",")") + QString::fromUtf8("Résumé \u2603").toUtf8()
                                     + R"(","tab\there"])");
     EXPECT_EQ(f.open().names(), names);
 }
@@ -72,13 +61,13 @@ TEST(ShortcutsStoreTest, AFileThatIsNotAListOfNamesGivesNoneAndIsKeptAside)
     const QByteArray bad[] = {R"({"a":1})", "42", R"(["a",1])", "[\"a\"", "\xFF\xFE"};
     for (const QByteArray& bytes : bad) {
         Fixture f;
-        writeFile(f.path, bytes);
+        TestFiles::write(f.path, bytes);
         ShortcutsStore& s = f.open();
         EXPECT_TRUE(s.names().isEmpty()) << bytes.toStdString();
-        EXPECT_EQ(readFile(f.path), bytes) << "reading never writes";
+        EXPECT_EQ(TestFiles::read(f.path), bytes) << "reading never writes";
         s.add("new");
-        EXPECT_EQ(readFile(f.path), R"(["new"])");
-        EXPECT_EQ(readFile(f.path + ".unreadable"), bytes);
+        EXPECT_EQ(TestFiles::read(f.path), R"(["new"])");
+        EXPECT_EQ(TestFiles::read(f.path + ".unreadable"), bytes);
     }
 }
 
@@ -109,7 +98,7 @@ TEST(ShortcutRunnerTest, StartsOnlyPlainNamesOfExecutableFilesWithoutAShell)
     QDir().mkpath(folder);
     auto script = [&](const QString& name, const QByteArray& body, bool executable) {
         const QString path = QDir(folder).filePath(name);
-        writeFile(path, "#!/bin/sh\n" + body + "\n");
+        TestFiles::write(path, "#!/bin/sh\n" + body + "\n");
         QFile::setPermissions(path, executable ? QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
                                                : QFile::ReadOwner | QFile::WriteOwner);
     };
@@ -123,7 +112,7 @@ TEST(ShortcutRunnerTest, StartsOnlyPlainNamesOfExecutableFilesWithoutAShell)
     EXPECT_FALSE(runner->run(folder, "missing"));
     EXPECT_FALSE(runner->run(folder, "../shortcuts/a;b $(touch x)"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(marker); }, 5000));
-    EXPECT_EQ(readFile(marker), "0\n");
+    EXPECT_EQ(TestFiles::read(marker), "0\n");
     EXPECT_FALSE(QFile::exists(QDir(folder).filePath("x")));
     EXPECT_FALSE(QFile::exists(dir.filePath("never")));
 }

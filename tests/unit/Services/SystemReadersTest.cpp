@@ -32,8 +32,9 @@ TEST(SystemReaderTest, LoadFromTickDifferences)
         fake->cpu = c.after;
         const auto load = reader.readCPU();
         ASSERT_EQ(load.has_value(), c.load.has_value());
-        if (load)
+        if (load) {
             EXPECT_DOUBLE_EQ(*load, *c.load);
+        }
     }
 }
 

@@ -191,8 +191,9 @@ TEST(BatteryTemperatureReader, RegistryValuesInHundredthsOfCelsiusOrKelvin)
     for (const auto& [value, expected] : cases) {
         const auto t = BatteryTemperatureReader::temperatureFromRegistry(QVariantMap{{"Temperature", value}});
         ASSERT_EQ(t.has_value(), expected.has_value()) << value.toString().toStdString();
-        if (t)
+        if (t) {
             EXPECT_NEAR(*t, *expected, 1e-9);
+        }
     }
     EXPECT_FALSE(BatteryTemperatureReader::temperatureFromRegistry(std::nullopt));
 }

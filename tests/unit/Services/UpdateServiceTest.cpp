@@ -7,13 +7,13 @@
 #include "support/LocalHttpServer.h"
 #include "support/ManualWallClock.h"
 #include "support/TestEnvironment.h"
+#include "support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <fcntl.h>
-#include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
@@ -345,21 +345,11 @@ KeyPair makeKeyPair(const QString& folder, const QString& name)
     return pair;
 }
 
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 void writeFile(const QString& path, const QByteArray& bytes, bool executable = false)
 {
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-    f.close();
+    TestFiles::write(path, bytes);
     if (executable)
-        f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
+        QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ExeOwner);
 }
 
 // Releases built by scripts/package.sh once per test run and version, signed with a key made for
@@ -402,8 +392,8 @@ struct ReleaseShelf {
         PackedRelease r;
         if (!archives.isEmpty()) {
             r.name = archives.first();
-            r.archive = readAll(dist.filePath(r.name));
-            r.signature = readAll(dist.filePath(r.name + ".sig"));
+            r.archive = TestFiles::read(dist.filePath(r.name));
+            r.signature = TestFiles::read(dist.filePath(r.name + ".sig"));
         }
         EXPECT_EQ(r.signature.size(), 64);
         return packed.emplace(version, r).first->second;
@@ -467,7 +457,7 @@ struct InstallFixture {
         }, 20000));
     }
 
-    QString installedVersion() const { return QString::fromUtf8(readAll(installed + "/VERSION")).trimmed(); }
+    QString installedVersion() const { return QString::fromUtf8(TestFiles::read(installed + "/VERSION")).trimmed(); }
     // Nothing of the install is left behind: no backup or copy beside the install, no archive, no
     // unpacked folder.
     QStringList leftovers() const
@@ -494,7 +484,7 @@ TEST(UpdateInstallTest, GoodUpdateReplacesTheInstallAndRelaunches)
     EXPECT_EQ(atRelaunch, QStringList());
     EXPECT_EQ(f.service->state().phase, Phase::installing) << f.message().toStdString();
     EXPECT_EQ(f.installedVersion(), QStringLiteral("2.0.0"));
-    EXPECT_EQ(readAll(f.installed + "/bin/ridgelark"), QByteArray("#!/bin/sh\necho new\n"));
+    EXPECT_EQ(TestFiles::read(f.installed + "/bin/ridgelark"), QByteArray("#!/bin/sh\necho new\n"));
     EXPECT_TRUE(QFileInfo(f.installed + "/bin/ridgelark").isExecutable());
     ASSERT_EQ(f.process->calls.size(), 1);
     EXPECT_EQ(f.process->calls.first().program, f.installed + "/bin/ridgelark");
@@ -593,19 +583,10 @@ TEST(UpdateInstallTest, FailedCopyLeavesTheRunningInstallAlone)
         EXPECT_TRUE(f.message().startsWith(QString::fromUtf8(c.message))) << c.name << ": " << f.message().toStdString();
         EXPECT_TRUE(f.process->calls.isEmpty()) << c.name;
         EXPECT_EQ(f.installedVersion(), QStringLiteral("1.0.0")) << c.name;
-        EXPECT_EQ(readAll(f.installed + "/bin/ridgelark"), QByteArray("#!/bin/sh\necho old\n")) << c.name;
+        EXPECT_EQ(TestFiles::read(f.installed + "/bin/ridgelark"), QByteArray("#!/bin/sh\necho old\n")) << c.name;
         EXPECT_FALSE(QFileInfo::exists(f.installed + "/half")) << c.name;
         EXPECT_EQ(f.leftovers(), QStringList()) << c.name;
     }
-}
-
-// Copies the folder `from` with everything in it to `to`, links as links.
-void copyTree(const QString& from, const QString& to)
-{
-    std::error_code error;
-    std::filesystem::copy(from.toStdString(), to.toStdString(),
-                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks, error);
-    EXPECT_FALSE(error) << error.message();
 }
 
 TEST(UpdateInstallTest, KilledAtAnyStepLeavesAWorkingInstall)
@@ -619,7 +600,7 @@ TEST(UpdateInstallTest, KilledAtAnyStepLeavesAWorkingInstall)
     ASSERT_TRUE(QDir().mkpath(shots));
     QStringList steps;
     const auto shoot = [&](const QString& step) {
-        copyTree(opt, shots + "/" + QString::number(steps.size()));
+        EXPECT_TRUE(TestFiles::copyTree(opt, shots + "/" + QString::number(steps.size())));
         steps << step;
     };
     const int sink = LogSinks::add([&](const LogRecord& r) {
@@ -654,10 +635,10 @@ TEST(UpdateInstallTest, KilledAtAnyStepLeavesAWorkingInstall)
         SCOPED_TRACE(shot.name.toStdString());
         const QString install = shot.folder + "/Ridgelark";
         UpdateService::recoverInstall(install);
-        const QString version = QString::fromUtf8(readAll(install + "/VERSION")).trimmed();
+        const QString version = QString::fromUtf8(TestFiles::read(install + "/VERSION")).trimmed();
         EXPECT_TRUE(version == "1.0.0" || version == "2.0.0") << version.toStdString();
         EXPECT_TRUE(QFileInfo(install + "/" + UpdateService::kInstallMarker).isFile());
-        EXPECT_EQ(readAll(install + "/bin/ridgelark"),
+        EXPECT_EQ(TestFiles::read(install + "/bin/ridgelark"),
                   version == "1.0.0" ? QByteArray("#!/bin/sh\necho old\n") : QByteArray("#!/bin/sh\necho new\n"));
         EXPECT_TRUE(QFileInfo(install + "/bin/ridgelark").isExecutable());
         EXPECT_EQ(QDir(shot.folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"Ridgelark"});
@@ -695,7 +676,7 @@ TEST(UpdateInstallTest, StartPutsBackAnInstallThatAnInterruptedCopyBroke)
         UpdateService service(f.d, f.clock, f.process, f.config);
         service.tidyAfterEarlierRuns();
         EXPECT_EQ(f.installedVersion(), QStringLiteral("1.0.0"));
-        EXPECT_EQ(readAll(f.installed + "/bin/ridgelark"), QByteArray("#!/bin/sh\necho old\n"));
+        EXPECT_EQ(TestFiles::read(f.installed + "/bin/ridgelark"), QByteArray("#!/bin/sh\necho old\n"));
         EXPECT_TRUE(QFileInfo(f.installed + "/" + UpdateService::kInstallMarker).isFile());
         EXPECT_EQ(f.leftovers(), QStringList());
     }

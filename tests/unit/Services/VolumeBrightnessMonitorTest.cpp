@@ -73,7 +73,8 @@ TEST(SystemBrightnessMonitorTest, PublishRules)
             backlight->change(v);
         EXPECT_DOUBLE_EQ(monitor.brightness(), c.expected);
         EXPECT_EQ(spy.count(), c.assignmentsAfter);
-        if (!c.device)
+        if (!c.device) {
             EXPECT_EQ(backlight->reads, 0);
+        }
     }
 }

@@ -48,10 +48,12 @@ TEST(Spring, EndsOnceWhatIsLeftOfAChangeStaysUnderTheTolerance)
         for (double distance : {0.4, 1.0, 3.0, 20.0, 150.0, 5000.0}) {
             const double t = Spring::settleSeconds(c.response, c.damping, distance, 0.5);
             EXPECT_LE(t, full);
-            if (distance <= 0.5)
+            if (distance <= 0.5) {
                 EXPECT_EQ(t, 0.0) << distance;
-            if (distance <= 3)
+            }
+            if (distance <= 3) {
                 EXPECT_LT(t, 0.8 * full) << c.response << " " << c.damping << " " << distance;
+            }
             for (double s = t; t < full && s <= full; s += 0.001)
                 EXPECT_LE(std::abs(1 - Spring::progress(c.response, c.damping, s)) * distance, 0.5 + 1e-9)
                     << c.response << " " << c.damping << " " << distance << " at " << s;
@@ -75,8 +77,9 @@ TEST(RingGauge, SpringsOnlyForAChangeOfAPixelOrMoreWhileShown)
         ASSERT_FALSE(ring.isAnimating());
         ring.setValue(c.to);
         EXPECT_EQ(ring.isAnimating(), c.springs) << c.from << " -> " << c.to << " shown " << c.shown;
-        if (!c.springs)
+        if (!c.springs) {
             EXPECT_DOUBLE_EQ(ring.shownFraction(), c.to) << c.from << " -> " << c.to;
+        }
         // Hidden mid-spring, it stops and stands at its value.
         ring.hide();
         EXPECT_FALSE(ring.isAnimating());

@@ -264,8 +264,9 @@ TEST_F(ThemeSettingsViewTest, ColourEditMakesACustomThemeWithTheOtherRolesKept)
     EXPECT_EQ(saved->surface, ThemeColor::fromColor(reported));
     EXPECT_NEAR(saved->surface.opacity, 0.5, 0.01);
     for (ThemeRole role : Theme::kRoles)
-        if (role != ThemeRole::surface)
+        if (role != ThemeRole::surface) {
             EXPECT_EQ(saved->role(role), before.role(role)) << Theme::roleKey(role).toStdString();
+        }
     for (ThemeSwatch* swatch : page->findChildren<ThemeSwatch*>())
         EXPECT_FALSE(swatch->isSelected());
 

@@ -82,7 +82,7 @@ TEST_F(ThemeStoreTest, LoadsTheFileUnchanged)
 
 TEST_F(ThemeStoreTest, UnusableFileGivesTheDefaultAndIsKeptAsideAtTheFirstSave)
 {
-    for (const QByteArray bad : {QByteArray("{}"), QByteArray("not json"),
+    for (const QByteArray& bad : {QByteArray("{}"), QByteArray("not json"),
                                  QByteArray(R"({"id":"x","name":"y"})")}) {
         QFile::remove(path() + ".unreadable");
         writeFile(bad);

@@ -165,8 +165,9 @@ TEST(MarketWidgets, PreviewsStartNothingAndShownTilesLoadOnceWhileFresh)
             auto tile = makeTile(fx.env, kind, WidgetSize::wide);
             tile->resize(144, 58);
             tile->show();
-            if (round == 0)
+            if (round == 0) {
                 EXPECT_EQ(tile->emptyText(), QString::fromUtf8("Loading\u2026"));
+            }
             ASSERT_TRUE(waitUntil([&] { return fx.idle(); }));
             EXPECT_EQ(tile->emptyText(), "");
             // Rows that do not fit scroll; the wheel moves them no further than the last row.

@@ -95,10 +95,12 @@ TEST(ScreenMirrorWidget, TapsStartAndStop)
         EXPECT_TRUE(tile.capture()->running);
         EXPECT_TRUE(tile.view->showPreview());
         EXPECT_EQ(tile.view->startSymbol(), QStringLiteral("stop.fill"));
-        if (c.size != WidgetSize::small)
+        if (c.size != WidgetSize::small) {
             EXPECT_FALSE(tile.view->mirrorButtonRect().isEmpty());
-        if (c.size == WidgetSize::wide)
+        }
+        if (c.size == WidgetSize::wide) {
             EXPECT_EQ(tile.view->statusText(), QStringLiteral("Camera active"));
+        }
 
         // Stop: the small tile by a tap on the preview, the others by the stop button.
         click(tile.view.get(), c.size == WidgetSize::small ? tile.view->tapArea().center()
