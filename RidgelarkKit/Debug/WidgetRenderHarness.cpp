@@ -106,7 +106,7 @@ std::optional<QString> WidgetRenderHarness::prepareFolder(const OutputFolder& fo
     return std::nullopt;
 }
 
-QImage WidgetRenderHarness::renderTile(const WidgetDefinition& definition, WidgetSize size, const AppEnvironment& env)
+QImage WidgetRenderHarness::renderTile(const WidgetDefinition& definition, WidgetSize size, const TileContext& env)
 {
     const QSizeF frame = tileFrame(size);
     const QRectF tile(QPointF(kMargin, kMargin), frame);
@@ -172,7 +172,8 @@ WidgetRenderHarness::Result WidgetRenderHarness::render(const OutputFolder& fold
 
     // Rendering reads the user's preferences and files and never writes any of them.
     const auto stores = std::make_unique<StoreGraph>(PlatformServices::system(/*readOnly=*/true));
-    const AppEnvironment env = stores->environment();
+    // The tiles' contexts point into the environment's facilities: keep it, not a slice of it.
+    const NotchEnvironment env = stores->environment();
     const QDir dir(folder.path);
     for (const WidgetDefinition& definition : WidgetRegistry::definitions()) {
         for (WidgetSize size : definition.metadata.allowedSizes) {

@@ -2,7 +2,7 @@
 // `--render-widgets [folder]`: builds the program's stores as the notch controller does (without
 // panel, status item or any wiring), renders every registered widget kind at every size it
 // allows into "<kind>_<size>.png" (scale 2) and ends the process.
-#include "Widgets/AppEnvironment.h"
+#include "Widgets/TileContext.h"
 #include "Widgets/WidgetMetadata.h"
 
 #include <QColor>
@@ -60,7 +60,7 @@ struct WidgetRenderHarness {
 
     // One tile image: backdrop, glass tile, the kind's view for `size` with a fresh unplaced
     // instance, clipped to the tile's rounded corners. Null when the kind builds no view.
-    static QImage renderTile(const WidgetDefinition& definition, WidgetSize size, const AppEnvironment& env);
+    static QImage renderTile(const WidgetDefinition& definition, WidgetSize size, const TileContext& env);
 
 private:
     static std::optional<QString> prepareFolder(const OutputFolder& folder);

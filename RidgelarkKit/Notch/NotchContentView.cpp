@@ -1,17 +1,19 @@
 #include "Notch/NotchContentView.h"
 #include "Platform/CheckedConversion.h"
 #include "Notch/NotchViewModel.h"
+#include "Widgets/DesktopContext.h"
+#include "Widgets/SystemContext.h"
 #include "Widgets/WidgetGalleryView.h"
 #include "Notch/NotchHUDView.h"
 #include "Notch/NotchOnboardingView.h"
 #include "Theme/ThemeSettingsView.h"
 
+#include "Notch/NotchViewModel.h"
 #include "Notch/NotchHeaderButton.h"
 #include "Notch/NotchHeaderView.h"
 #include "Notch/NotchShape.h"
 #include "Notch/NotchTransition.h"
 #include "Theme/SnapshotFade.h"
-#include "Notch/NotchViewModel.h"
 #include "Services/AppSettings.h"
 #include "Services/ShelfStore.h"
 #include "Services/SystemStatusMonitor.h"
@@ -140,7 +142,7 @@ NotchContentView::NotchContentView(const NotchEnvironment& env, QWidget* parent)
     connect(env_.themeStore, &ThemeStore::currentChanged, this, restyle);
     connect(env_.themeStore, &ThemeStore::glassStrengthChanged, this, restyle);
     connect(env_.appSettings, &AppSettings::languageChanged, this, [this] { rebuildHeader(); layoutChildren(); });
-    if (auto* status = env_.statusMonitor) {
+    if (auto* status = systemOf(env_).statusMonitor) {
         // The monitor assigns its values on every reading; the header repaints only on a change.
         auto follow = [this, status] {
             if (status->isDND() != dnd_ || status->isMuted() != muted_)
@@ -569,7 +571,7 @@ bool NotchContentView::handleDrop(const QList<QUrl>& urls)
 {
     if (!acceptsDrop(urls))
         return false;
-    ShelfStore* shelf = env_.shelfStore;
+    ShelfStore* shelf = desktopOf(env_).shelf;
     for (const QUrl& url : urls) {
         if (!url.isLocalFile())
             continue;

@@ -1,5 +1,6 @@
 #include "Notch/StoreGraph.h"
 
+#include "Notch/NotchFacilities.h"
 #include "Notch/NotchViewModel.h"
 #include "Platform/Compositor.h"
 #include "Platform/UserDefaults.h"
@@ -115,37 +116,32 @@ NotchEnvironment StoreGraph::environment() const
     env.tickCoordinator = ticker.get();
     env.appSettings = appSettings.get();
     env.loginItemService = loginItem.get();
-    env.shelfStore = shelf.get();
-    env.statusMonitor = statusMonitor.get();
-    env.cameras = platform.cameras.get();
-    env.timerStore = timer.get();
-    env.stopwatchStore = stopwatch.get();
-    env.countdownStore = countdown.get();
     env.clock = platform.wallClock.get();
     env.soundPlayer = platform.sound.get();
     env.updateService = update.get();
-    env.temperature = temperature.get();
-    env.powerSupplies = platform.powerSupplies.get();
-    env.weatherStore = weather.get();
-    env.sunMoonStore = sunMoon.get();
-    env.systemHistory = systemHistory.get();
-    env.systemCounters = platform.systemCounters.get();
-    env.dailyHabits = dailyHabits.get();
-    env.tasks = tasks.get();
-    env.stocksStore = stocks.get();
-    env.cryptoStore = crypto.get();
-    env.currencyStore = currency.get();
-    env.media = media.get();
-    env.notes = notes.get();
-    env.shortcuts = shortcuts.get();
-    env.clipboard = clipboard.get();
-    env.audioLevels = audioLevels.get();
-    env.pinnedApps = pinnedApps.get();
-    env.quickToggles = quickToggles.get();
-    env.fileActions = platform.fileActions.get();
-    env.windowMover = platform.windowMover.get();
-    env.calendarEvents = calendarEvents.get();
-    env.reminders = reminders.get();
-    env.tileStates = tileStates.get();
+    env.setFacilities(std::make_shared<const NotchFacilities>(NotchFacilities{
+        .time = {.timer = timer.get(), .stopwatch = stopwatch.get(), .countdown = countdown.get()},
+        .calendar = {.calendarEvents = calendarEvents.get(), .reminders = reminders.get()},
+        .system = {.statusMonitor = statusMonitor.get(),
+                   .temperature = temperature.get(),
+                   .powerSupplies = platform.powerSupplies.get(),
+                   .systemHistory = systemHistory.get(),
+                   .systemCounters = platform.systemCounters.get()},
+        .desktop = {.shelf = shelf.get(),
+                    .shortcuts = shortcuts.get(),
+                    .clipboard = clipboard.get(),
+                    .pinnedApps = pinnedApps.get(),
+                    .quickToggles = quickToggles.get(),
+                    .fileActions = platform.fileActions.get(),
+                    .windowMover = platform.windowMover.get()},
+        .media = {.media = media.get(), .audioLevels = audioLevels.get(), .cameras = platform.cameras.get()},
+        .online = {.weather = weather.get(),
+                   .sunMoon = sunMoon.get(),
+                   .stocks = stocks.get(),
+                   .crypto = crypto.get(),
+                   .currency = currency.get()},
+        .notes = {.notes = notes.get(), .dailyHabits = dailyHabits.get(), .tasks = tasks.get()},
+        .wellness = {.tileStates = tileStates.get()},
+    }));
     return env;
 }

@@ -24,12 +24,12 @@ WidgetDefinition AnalogClockWidget::definition()
 {
     WidgetDefinition d;
     d.metadata = metadata();
-    d.makeView = [](const AppEnvironment& env, WidgetSize size, const std::optional<WidgetInstance>& instance,
+    d.makeView = [](const TileContext& env, WidgetSize size, const std::optional<WidgetInstance>& instance,
                     QWidget* parent) -> QWidget* { return new AnalogClockView(env, size, instance, parent); };
     return d;
 }
 
-AnalogClockView::AnalogClockView(const AppEnvironment& env, WidgetSize size, std::optional<WidgetInstance> instance,
+AnalogClockView::AnalogClockView(const TileContext& env, WidgetSize size, std::optional<WidgetInstance> instance,
                                  QWidget* parent)
     : TileView(env, size, std::move(instance), parent)
 {

@@ -28,7 +28,7 @@ struct ClockHandAngles {
 class AnalogClockView : public TileView {
     Q_OBJECT
 public:
-    AnalogClockView(const AppEnvironment& env, WidgetSize size, std::optional<WidgetInstance> instance,
+    AnalogClockView(const TileContext& env, WidgetSize size, std::optional<WidgetInstance> instance,
                     QWidget* parent = nullptr);
 
     // From the wall time of `date` in the local zone: the hour hand moves with the minutes and

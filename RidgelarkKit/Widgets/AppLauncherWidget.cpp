@@ -4,6 +4,7 @@
 #include "Theme/Colors.h"
 #include "Theme/Symbols.h"
 #include "Theme/Theme.h"
+#include "Widgets/DesktopContext.h"
 
 #include <QContextMenuEvent>
 #include <QFileDialog>
@@ -38,7 +39,7 @@ WidgetDefinition AppLauncherWidget::definition()
 {
     WidgetDefinition d;
     d.metadata = metadata();
-    d.makeView = [](const AppEnvironment& env, WidgetSize size, const std::optional<WidgetInstance>& instance,
+    d.makeView = [](const TileContext& env, WidgetSize size, const std::optional<WidgetInstance>& instance,
                     QWidget* parent) -> QWidget* { return new AppLauncherView(env, size, instance, parent); };
     return d;
 }
@@ -46,11 +47,11 @@ WidgetDefinition AppLauncherWidget::definition()
 // ----------------------------------------------------------------------------------------------
 // Tile
 
-AppLauncherView::AppLauncherView(const AppEnvironment& env, WidgetSize size, std::optional<WidgetInstance> instance,
+AppLauncherView::AppLauncherView(const TileContext& env, WidgetSize size, std::optional<WidgetInstance> instance,
                                  QWidget* parent)
     : TileView(env, size, std::move(instance), parent)
 {
-    if (PinnedAppsStore* store = env.pinnedApps)
+    if (PinnedAppsStore* store = desktopOf(env).pinnedApps)
         connect(store, &PinnedAppsStore::appsChanged, this, qOverload<>(&QWidget::update));
     connect(this, &AppLauncherView::addRequested, this, &AppLauncherView::pick);
 }
@@ -67,7 +68,7 @@ int AppLauncherView::columnCount(double width)
 
 int AppLauncherView::cellCount() const
 {
-    return (env().pinnedApps ? int(env().pinnedApps->apps().size()) : 0) + 1;
+    return (desktopOf(env()).pinnedApps ? int(desktopOf(env()).pinnedApps->apps().size()) : 0) + 1;
 }
 
 QRectF AppLauncherView::cellRect(int i) const
@@ -94,7 +95,7 @@ QIcon AppLauncherView::iconFor(const QString& path)
     if (it != icons_.end())
         return *it;
     QIcon icon;
-    if (PinnedAppsStore* store = env().pinnedApps) {
+    if (PinnedAppsStore* store = desktopOf(env()).pinnedApps) {
         const DesktopEntry& entry = store->entry(path);
         if (entry.valid) {
             icon = DesktopEntries::icon(entry.icon);
@@ -114,7 +115,7 @@ void AppLauncherView::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     const Theme& t = theme();
-    PinnedAppsStore* store = env().pinnedApps;
+    PinnedAppsStore* store = desktopOf(env()).pinnedApps;
     const int apps = store ? int(store->apps().size()) : 0;
     // Rows below the tile's edge are cut by it, as a grid taller than its frame is.
     const auto fits = [this](const QRectF& cell) { return cell.top() < height(); };
@@ -158,7 +159,7 @@ void AppLauncherView::mouseReleaseEvent(QMouseEvent* event)
         TileView::mouseReleaseEvent(event);
         return;
     }
-    PinnedAppsStore* store = env().pinnedApps;
+    PinnedAppsStore* store = desktopOf(env()).pinnedApps;
     if (*cell < 0 || !store)
         return;
     if (*cell < store->apps().size())
@@ -169,7 +170,7 @@ void AppLauncherView::mouseReleaseEvent(QMouseEvent* event)
 
 void AppLauncherView::contextMenuEvent(QContextMenuEvent* event)
 {
-    PinnedAppsStore* store = env().pinnedApps;
+    PinnedAppsStore* store = desktopOf(env()).pinnedApps;
     const int i = isPreview() ? -1 : cellAt(event->pos());
     if (!store || i < 0 || i >= store->apps().size()) {
         TileView::contextMenuEvent(event);
@@ -191,7 +192,7 @@ bool AppLauncherView::event(QEvent* e)
     if (e->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(e);
         const int i = cellAt(help->pos());
-        PinnedAppsStore* store = env().pinnedApps;
+        PinnedAppsStore* store = desktopOf(env()).pinnedApps;
         if (store && i >= 0) {
             // Names come from files: shown as plain text, never as markup.
             const QString text = i < store->apps().size() ? store->apps()[i].name : QStringLiteral("Add app");
@@ -208,7 +209,7 @@ bool AppLauncherView::event(QEvent* e)
 
 void AppLauncherView::pick()
 {
-    QPointer<PinnedAppsStore> store(env().pinnedApps);
+    QPointer<PinnedAppsStore> store(desktopOf(env()).pinnedApps);
     if (!store)
         return;
     // The chooser runs after this press returns and belongs to no tile: the panel may collapse

@@ -23,7 +23,7 @@ public:
     static constexpr double kSpacing = 8;
     static constexpr double kIcon = 30;
 
-    AppLauncherView(const AppEnvironment& env, WidgetSize size, std::optional<WidgetInstance> instance,
+    AppLauncherView(const TileContext& env, WidgetSize size, std::optional<WidgetInstance> instance,
                     QWidget* parent = nullptr);
 
     // Columns of the adaptive grid for a width: as many 38-point columns as fit, each widened up

@@ -3,6 +3,7 @@
 #include "Services/AudioLevelStore.h"
 #include "Theme/Symbols.h"
 #include "Theme/Theme.h"
+#include "Widgets/MediaContext.h"
 #include "Widgets/TileText.h"
 
 #include <QMouseEvent>
@@ -29,21 +30,21 @@ WidgetDefinition AudioVisualizerWidget::definition()
 {
     WidgetDefinition d;
     d.metadata = metadata();
-    d.makeView = [](const AppEnvironment& env, WidgetSize size, const std::optional<WidgetInstance>& instance,
+    d.makeView = [](const TileContext& env, WidgetSize size, const std::optional<WidgetInstance>& instance,
                     QWidget* parent) -> QWidget* { return new AudioVisualizerView(env, size, instance, parent); };
     return d;
 }
 
-AudioVisualizerView::AudioVisualizerView(const AppEnvironment& env, WidgetSize size,
+AudioVisualizerView::AudioVisualizerView(const TileContext& env, WidgetSize size,
                                          std::optional<WidgetInstance> instance, QWidget* parent)
     : TileView(env, size, std::move(instance), parent)
 {
-    if (AudioLevelStore* store = env.audioLevels; store && !isPreview()) {
+    if (AudioLevelStore* store = mediaOf(env).audioLevels; store && !isPreview()) {
         shown_ = store->levels();
         connect(store, &AudioLevelStore::levelsChanged, this, &AudioVisualizerView::followLevels);
         connect(store, &AudioLevelStore::runningChanged, this, [this] {
             barMotion_.stop();
-            shown_ = this->env().audioLevels->levels();
+            shown_ = mediaOf(this->env()).audioLevels->levels();
             update();
         });
     }
@@ -51,7 +52,7 @@ AudioVisualizerView::AudioVisualizerView(const AppEnvironment& env, WidgetSize s
 
 void AudioVisualizerView::followLevels()
 {
-    const QList<double>& next = env().audioLevels->levels();
+    const QList<double>& next = mediaOf(env()).audioLevels->levels();
     // Each bar moves to its new height over 0.08 s (the time between two levels); a hidden tile
     // or a changed bar count takes the levels as they are.
     if (!isVisible() || shown_.size() != next.size()) {
@@ -74,30 +75,30 @@ void AudioVisualizerView::followLevels()
 AudioVisualizerView::~AudioVisualizerView()
 {
     // A tile is destroyed without being hidden first when the grid is rebuilt.
-    if (client_ && env().audioLevels)
-        env().audioLevels->stop(this);
+    if (client_ && mediaOf(env()).audioLevels)
+        mediaOf(env()).audioLevels->stop(this);
 }
 
 void AudioVisualizerView::appeared()
 {
-    if (!env().audioLevels)
+    if (!mediaOf(env()).audioLevels)
         return;
     client_ = true;
-    env().audioLevels->startIfAuthorized(this);
+    mediaOf(env()).audioLevels->startIfAuthorized(this);
 }
 
 void AudioVisualizerView::disappeared()
 {
-    if (!client_ || !env().audioLevels)
+    if (!client_ || !mediaOf(env()).audioLevels)
         return;
     client_ = false;
-    env().audioLevels->stop(this);
+    mediaOf(env()).audioLevels->stop(this);
 }
 
 bool AudioVisualizerView::measuring() const
 {
     // A preview always shows the look at rest, whatever the store does for placed tiles.
-    return !isPreview() && env().audioLevels && env().audioLevels->running();
+    return !isPreview() && mediaOf(env()).audioLevels && mediaOf(env()).audioLevels->running();
 }
 
 QList<QRectF> AudioVisualizerView::barRects(const QList<double>& levels, const QSizeF& size)
@@ -147,8 +148,8 @@ void AudioVisualizerView::paintEvent(QPaintEvent*)
     p.drawRoundedRect(button, 5, 5);
     TileText::drawLine(p, button, label, font, Qt::white, Qt::AlignCenter, 0.7);
     taps_.add(button, [this] {
-        if (env().audioLevels)
-            env().audioLevels->requestAndStart();
+        if (mediaOf(env()).audioLevels)
+            mediaOf(env()).audioLevels->requestAndStart();
     });
 }
 

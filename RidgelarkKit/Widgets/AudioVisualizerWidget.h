@@ -19,7 +19,7 @@ struct AudioVisualizerWidget {
 class AudioVisualizerView : public TileView {
     Q_OBJECT
 public:
-    AudioVisualizerView(const AppEnvironment& env, WidgetSize size, std::optional<WidgetInstance> instance,
+    AudioVisualizerView(const TileContext& env, WidgetSize size, std::optional<WidgetInstance> instance,
                         QWidget* parent = nullptr);
     ~AudioVisualizerView() override;
 

@@ -6,6 +6,7 @@
 #include "Theme/RollingNumber.h"
 #include "Theme/Symbols.h"
 #include "Theme/Theme.h"
+#include "Widgets/SystemContext.h"
 #include "Widgets/TileText.h"
 
 #include <QPainter>
@@ -34,7 +35,7 @@ WidgetDefinition BatteryHealthWidget::definition()
 {
     WidgetDefinition d;
     d.metadata = metadata();
-    d.makeView = [](const AppEnvironment& env, WidgetSize size, const std::optional<WidgetInstance>& instance,
+    d.makeView = [](const TileContext& env, WidgetSize size, const std::optional<WidgetInstance>& instance,
                     QWidget* parent) -> QWidget* { return new BatteryHealthView(env, size, instance, parent); };
     return d;
 }
@@ -55,14 +56,14 @@ QString BatteryHealthWidget::cyclesText(qint64 cycles)
 
 // ----------------------------------------------------------------------------------------------
 
-BatteryHealthView::BatteryHealthView(const AppEnvironment& env, WidgetSize size, std::optional<WidgetInstance> instance,
+BatteryHealthView::BatteryHealthView(const TileContext& env, WidgetSize size, std::optional<WidgetInstance> instance,
                                      QWidget* parent)
     : TileView(env, size, std::move(instance), parent)
 {
     const Theme& t = theme();
     ring_ = new RingGauge(0, kLineWidth, t.accent.color(), t.textSecondary.color(0.2), this);
     number_ = new RollingNumber(QString(), numberFont(), t.textPrimary.color(), this);
-    apply(env.powerSupplies ? BatteryHealthReader::read(*env.powerSupplies) : std::nullopt);
+    apply(systemOf(env).powerSupplies ? BatteryHealthReader::read(*systemOf(env).powerSupplies) : std::nullopt);
 }
 
 QFont BatteryHealthView::numberFont() const
@@ -72,8 +73,8 @@ QFont BatteryHealthView::numberFont() const
 
 void BatteryHealthView::appeared()
 {
-    if (env().powerSupplies)
-        apply(BatteryHealthReader::read(*env().powerSupplies));
+    if (systemOf(env()).powerSupplies)
+        apply(BatteryHealthReader::read(*systemOf(env()).powerSupplies));
 }
 
 void BatteryHealthView::apply(std::optional<BatteryHealthSnapshot> next)

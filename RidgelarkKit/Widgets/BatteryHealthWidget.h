@@ -23,7 +23,7 @@ struct BatteryHealthWidget {
 class BatteryHealthView : public TileView {
     Q_OBJECT
 public:
-    BatteryHealthView(const AppEnvironment& env, WidgetSize size, std::optional<WidgetInstance> instance,
+    BatteryHealthView(const TileContext& env, WidgetSize size, std::optional<WidgetInstance> instance,
                       QWidget* parent = nullptr);
     const std::optional<BatteryHealthSnapshot>& snapshot() const { return snapshot_; }
 

@@ -7,6 +7,7 @@
 #include "Theme/Symbols.h"
 #include "Theme/Theme.h"
 #include "Platform/PowerSupplies.h"
+#include "Widgets/SystemContext.h"
 #include "Widgets/TileText.h"
 
 #include <QEasingCurve>
@@ -43,9 +44,9 @@ WidgetDefinition BatteryWidget::definition()
 {
     WidgetDefinition d;
     d.metadata = metadata();
-    d.makeView = [](const AppEnvironment& env, WidgetSize size, const std::optional<WidgetInstance>& instance,
+    d.makeView = [](const TileContext& env, WidgetSize size, const std::optional<WidgetInstance>& instance,
                     QWidget* parent) -> QWidget* { return new BatteryWidgetView(env, size, instance, parent); };
-    d.makeSettingsView = [](const AppEnvironment& env, WidgetInstance instance, WidgetDefinition::Commit commit,
+    d.makeSettingsView = [](const TileContext& env, WidgetInstance instance, WidgetDefinition::Commit commit,
                             QWidget* parent) -> QWidget* {
         return new BatterySettingsView(env, std::move(instance), std::move(commit), parent);
     };
@@ -98,7 +99,7 @@ double BatteryWidget::barWidth(double available, double fraction)
 
 // ----------------------------------------------------------------------------------------------
 
-BatteryWidgetView::BatteryWidgetView(const AppEnvironment& env, WidgetSize size, std::optional<WidgetInstance> instance,
+BatteryWidgetView::BatteryWidgetView(const TileContext& env, WidgetSize size, std::optional<WidgetInstance> instance,
                                      QWidget* parent)
     : TileView(env, size, std::move(instance), parent)
 {
@@ -115,7 +116,7 @@ BatteryWidgetView::BatteryWidgetView(const AppEnvironment& env, WidgetSize size,
     });
     connect(&AppearanceSettings::instance(), &AppearanceSettings::reduceMotionChanged, this,
             &BatteryWidgetView::updatePulse);
-    apply(env.powerSupplies ? BatteryReader::read(*env.powerSupplies) : BatterySnapshot::noBattery());
+    apply(systemOf(env).powerSupplies ? BatteryReader::read(*systemOf(env).powerSupplies) : BatterySnapshot::noBattery());
     setTicking(true);
 }
 
@@ -140,9 +141,9 @@ QColor BatteryWidgetView::tint() const
 void BatteryWidgetView::tick(const QDateTime&)
 {
     // The first reading was taken when the tile was built; a preview keeps it.
-    if (isPreview() || !isVisible() || !env().powerSupplies)
+    if (isPreview() || !isVisible() || !systemOf(env()).powerSupplies)
         return;
-    apply(BatteryReader::read(*env().powerSupplies));
+    apply(BatteryReader::read(*systemOf(env()).powerSupplies));
 }
 
 void BatteryWidgetView::apply(const BatterySnapshot& next)
@@ -292,7 +293,7 @@ void BatteryWidgetView::paintEvent(QPaintEvent*)
 
 // ----------------------------------------------------------------------------------------------
 
-BatterySettingsView::BatterySettingsView(const AppEnvironment& env, WidgetInstance instance,
+BatterySettingsView::BatterySettingsView(const TileContext& env, WidgetInstance instance,
                                          WidgetDefinition::Commit commit, QWidget* parent)
     : TileSettingsView(env, std::move(instance), std::move(commit), QStringLiteral("Battery Settings"), parent)
 {

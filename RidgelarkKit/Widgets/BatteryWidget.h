@@ -37,7 +37,7 @@ struct BatteryWidget {
 class BatteryWidgetView : public TileView {
     Q_OBJECT
 public:
-    BatteryWidgetView(const AppEnvironment& env, WidgetSize size, std::optional<WidgetInstance> instance,
+    BatteryWidgetView(const TileContext& env, WidgetSize size, std::optional<WidgetInstance> instance,
                       QWidget* parent = nullptr);
     ~BatteryWidgetView() override;
 
@@ -77,6 +77,6 @@ private:
 class BatterySettingsView : public TileSettingsView {
     Q_OBJECT
 public:
-    BatterySettingsView(const AppEnvironment& env, WidgetInstance instance, WidgetDefinition::Commit commit,
+    BatterySettingsView(const TileContext& env, WidgetInstance instance, WidgetDefinition::Commit commit,
                         QWidget* parent = nullptr);
 };

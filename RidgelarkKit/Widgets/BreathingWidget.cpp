@@ -6,6 +6,7 @@
 #include "Theme/Theme.h"
 #include "Widgets/TileStateStore.h"
 #include "Widgets/TileText.h"
+#include "Widgets/WellnessContext.h"
 
 #include <QEasingCurve>
 #include <QMouseEvent>
@@ -181,7 +182,7 @@ WidgetDefinition BreathingWidget::definition()
 {
     WidgetDefinition d;
     d.metadata = metadata();
-    d.makeView = [](const AppEnvironment& env, WidgetSize size, const std::optional<WidgetInstance>& instance,
+    d.makeView = [](const TileContext& env, WidgetSize size, const std::optional<WidgetInstance>& instance,
                     QWidget* parent) -> QWidget* { return new BreathingView(env, size, instance, parent); };
     return d;
 }
@@ -189,13 +190,13 @@ WidgetDefinition BreathingWidget::definition()
 // ----------------------------------------------------------------------------------------------
 // Tile
 
-BreathingView::BreathingView(const AppEnvironment& env, WidgetSize size, std::optional<WidgetInstance> instance,
+BreathingView::BreathingView(const TileContext& env, WidgetSize size, std::optional<WidgetInstance> instance,
                              QWidget* parent)
     : TileView(env, size, std::move(instance), parent)
 {
     const auto& placed = this->instance();
-    if (placed && env.tileStates)
-        machine_ = env.tileStates->breathing(placed->id);
+    if (placed && wellnessOf(env).tileStates)
+        machine_ = wellnessOf(env).tileStates->breathing(placed->id);
     else
         machine_ = std::make_shared<BreathingMachine>(Scheduler::main());
     // An exercise under way when the tile is built shows where it is, without a catch-up motion.

@@ -89,7 +89,7 @@ struct BreathingWidget {
 class BreathingView : public TileView {
     Q_OBJECT
 public:
-    BreathingView(const AppEnvironment& env, WidgetSize size, std::optional<WidgetInstance> instance,
+    BreathingView(const TileContext& env, WidgetSize size, std::optional<WidgetInstance> instance,
                   QWidget* parent = nullptr);
     ~BreathingView() override;
 

@@ -53,12 +53,12 @@ WidgetDefinition CalculatorWidget::definition()
 {
     WidgetDefinition d;
     d.metadata = metadata();
-    d.makeView = [](const AppEnvironment& env, WidgetSize size, const std::optional<WidgetInstance>& instance,
+    d.makeView = [](const TileContext& env, WidgetSize size, const std::optional<WidgetInstance>& instance,
                     QWidget* parent) -> QWidget* { return new CalculatorView(env, size, instance, parent); };
     return d;
 }
 
-CalculatorView::CalculatorView(const AppEnvironment& env, WidgetSize size, std::optional<WidgetInstance> instance,
+CalculatorView::CalculatorView(const TileContext& env, WidgetSize size, std::optional<WidgetInstance> instance,
                                QWidget* parent)
     : TileView(env, size, std::move(instance), parent)
     , displayText_(TileText::font(kDisplayTextSize, QFont::DemiBold, Fonts::Design::monospaced), 0.5)

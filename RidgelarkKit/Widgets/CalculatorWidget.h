@@ -19,7 +19,7 @@ struct CalculatorWidget {
 class CalculatorView : public TileView {
     Q_OBJECT
 public:
-    CalculatorView(const AppEnvironment& env, WidgetSize size, std::optional<WidgetInstance> instance,
+    CalculatorView(const TileContext& env, WidgetSize size, std::optional<WidgetInstance> instance,
                    QWidget* parent = nullptr);
 
     const CalculatorEngine& engine() const { return engine_; }

@@ -2,6 +2,7 @@
 
 #include "Theme/Symbols.h"
 #include "Theme/Theme.h"
+#include "Widgets/CalendarContext.h"
 #include "Widgets/TileText.h"
 
 #include <QMouseEvent>
@@ -45,14 +46,14 @@ WidgetDefinition CalendarEventsWidget::definition()
 {
     WidgetDefinition d;
     d.metadata = metadata();
-    d.makeView = [](const AppEnvironment& env, WidgetSize size, const std::optional<WidgetInstance>& instance,
+    d.makeView = [](const TileContext& env, WidgetSize size, const std::optional<WidgetInstance>& instance,
                     QWidget* parent) -> QWidget* { return new CalendarEventsView(env, size, instance, parent); };
     return d;
 }
 
-CalendarEventsView::CalendarEventsView(const AppEnvironment& env, WidgetSize size,
+CalendarEventsView::CalendarEventsView(const TileContext& env, WidgetSize size,
                                        std::optional<WidgetInstance> instance, QWidget* parent)
-    : TileView(env, size, std::move(instance), parent), store_(env.calendarEvents)
+    : TileView(env, size, std::move(instance), parent), store_(calendarOf(env).calendarEvents)
 {
     setAttribute(Qt::WA_TranslucentBackground);
     if (store_) {

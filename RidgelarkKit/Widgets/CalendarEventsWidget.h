@@ -17,7 +17,7 @@ struct CalendarEventsWidget {
 class CalendarEventsView : public TileView {
     Q_OBJECT
 public:
-    CalendarEventsView(const AppEnvironment& env, WidgetSize size, std::optional<WidgetInstance> instance,
+    CalendarEventsView(const TileContext& env, WidgetSize size, std::optional<WidgetInstance> instance,
                        QWidget* parent = nullptr);
 
     // "all-day", or the start as "HH:mm" in the user's zone whatever the 12/24-hour setting.

@@ -37,7 +37,7 @@ WidgetDefinition CalendarWidget::definition()
 {
     WidgetDefinition d;
     d.metadata = metadata();
-    d.makeView = [](const AppEnvironment& env, WidgetSize size, const std::optional<WidgetInstance>& instance,
+    d.makeView = [](const TileContext& env, WidgetSize size, const std::optional<WidgetInstance>& instance,
                     QWidget* parent) -> QWidget* { return new CalendarView(env, size, instance, parent); };
     return d;
 }
@@ -55,7 +55,7 @@ CalendarMonth CalendarMonth::of(const QDate& today, Qt::DayOfWeek firstDay)
     return m;
 }
 
-CalendarView::CalendarView(const AppEnvironment& env, WidgetSize size, std::optional<WidgetInstance> instance,
+CalendarView::CalendarView(const TileContext& env, WidgetSize size, std::optional<WidgetInstance> instance,
                            QWidget* parent)
     : TileView(env, size, std::move(instance), parent)
 {

@@ -32,7 +32,7 @@ struct CalendarMonth {
 class CalendarView : public TileView {
     Q_OBJECT
 public:
-    CalendarView(const AppEnvironment& env, WidgetSize size, std::optional<WidgetInstance> instance,
+    CalendarView(const TileContext& env, WidgetSize size, std::optional<WidgetInstance> instance,
                  QWidget* parent = nullptr);
     ~CalendarView() override;
 

@@ -3,6 +3,7 @@
 #include "Services/ClipboardStore.h"
 #include "Theme/Symbols.h"
 #include "Theme/Theme.h"
+#include "Widgets/DesktopContext.h"
 #include "Widgets/TileText.h"
 
 #include <QFontMetricsF>
@@ -32,14 +33,14 @@ WidgetDefinition ClipboardWidget::definition()
 {
     WidgetDefinition d;
     d.metadata = metadata();
-    d.makeView = [](const AppEnvironment& env, WidgetSize size, const std::optional<WidgetInstance>& instance,
+    d.makeView = [](const TileContext& env, WidgetSize size, const std::optional<WidgetInstance>& instance,
                     QWidget* parent) -> QWidget* { return new ClipboardView(env, size, instance, parent); };
     return d;
 }
 
-ClipboardView::ClipboardView(const AppEnvironment& env, WidgetSize size, std::optional<WidgetInstance> instance,
+ClipboardView::ClipboardView(const TileContext& env, WidgetSize size, std::optional<WidgetInstance> instance,
                              QWidget* parent)
-    : TileView(env, size, std::move(instance), parent), store_(env.clipboard)
+    : TileView(env, size, std::move(instance), parent), store_(desktopOf(env).clipboard)
 {
     if (store_)
         connect(store_, &ClipboardStore::historyChanged, this, [this] {

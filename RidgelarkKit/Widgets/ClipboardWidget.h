@@ -16,7 +16,7 @@ struct ClipboardWidget {
 class ClipboardView : public TileView {
     Q_OBJECT
 public:
-    ClipboardView(const AppEnvironment& env, WidgetSize size, std::optional<WidgetInstance> instance,
+    ClipboardView(const TileContext& env, WidgetSize size, std::optional<WidgetInstance> instance,
                   QWidget* parent = nullptr);
 
     const TileTaps& taps() const { return taps_; }

@@ -54,9 +54,9 @@ WidgetDefinition ClockWidget::definition()
 {
     WidgetDefinition d;
     d.metadata = metadata();
-    d.makeView = [](const AppEnvironment& env, WidgetSize size, const std::optional<WidgetInstance>& instance,
+    d.makeView = [](const TileContext& env, WidgetSize size, const std::optional<WidgetInstance>& instance,
                     QWidget* parent) -> QWidget* { return new ClockWidgetView(env, size, instance, parent); };
-    d.makeSettingsView = [](const AppEnvironment& env, WidgetInstance instance, WidgetDefinition::Commit commit,
+    d.makeSettingsView = [](const TileContext& env, WidgetInstance instance, WidgetDefinition::Commit commit,
                             QWidget* parent) -> QWidget* {
         return new ClockSettingsView(env, std::move(instance), std::move(commit), parent);
     };
@@ -146,7 +146,7 @@ ClockFace ClockWidget::face(const QDateTime& date, WidgetSize size, const AppSet
 // ----------------------------------------------------------------------------------------------
 // Tile
 
-ClockWidgetView::ClockWidgetView(const AppEnvironment& env, WidgetSize size, std::optional<WidgetInstance> instance,
+ClockWidgetView::ClockWidgetView(const TileContext& env, WidgetSize size, std::optional<WidgetInstance> instance,
                                  QWidget* parent)
     : TileView(env, size, std::move(instance), parent)
 {
@@ -337,7 +337,7 @@ void ClockWidgetView::paintEvent(QPaintEvent* event)
 // ----------------------------------------------------------------------------------------------
 // Settings side
 
-ClockSettingsView::ClockSettingsView(const AppEnvironment& env, WidgetInstance instance,
+ClockSettingsView::ClockSettingsView(const TileContext& env, WidgetInstance instance,
                                      WidgetDefinition::Commit commit, QWidget* parent)
     : TileSettingsView(env, std::move(instance), std::move(commit), QStringLiteral("Clock Settings"), parent)
 {

@@ -67,7 +67,7 @@ struct ClockWidget {
 class ClockWidgetView : public TileView {
     Q_OBJECT
 public:
-    ClockWidgetView(const AppEnvironment& env, WidgetSize size, std::optional<WidgetInstance> instance,
+    ClockWidgetView(const TileContext& env, WidgetSize size, std::optional<WidgetInstance> instance,
                     QWidget* parent = nullptr);
 
     WidgetSize size() const { return tileSize(); }
@@ -126,7 +126,7 @@ private:
 class ClockSettingsView : public TileSettingsView {
     Q_OBJECT
 public:
-    ClockSettingsView(const AppEnvironment& env, WidgetInstance instance, WidgetDefinition::Commit commit,
+    ClockSettingsView(const TileContext& env, WidgetInstance instance, WidgetDefinition::Commit commit,
                       QWidget* parent = nullptr);
 
     QComboBox* designPicker() const { return design_; }

@@ -9,6 +9,7 @@
 #include "Theme/RollingNumber.h"
 #include "Theme/Symbols.h"
 #include "Widgets/TileText.h"
+#include "Widgets/TimeContext.h"
 #include "Widgets/TimeTileParts.h"
 
 #include <QDateTimeEdit>
@@ -39,7 +40,7 @@ WidgetDefinition CountdownWidget::definition()
 {
     WidgetDefinition d;
     d.metadata = metadata();
-    d.makeView = [](const AppEnvironment& env, WidgetSize size, const std::optional<WidgetInstance>& instance,
+    d.makeView = [](const TileContext& env, WidgetSize size, const std::optional<WidgetInstance>& instance,
                     QWidget* parent) -> QWidget* { return new CountdownView(env, size, instance, parent); };
     return d;
 }
@@ -184,7 +185,7 @@ void CountdownEditorPopover::hideEvent(QHideEvent* event)
 // ---------------------------------------------------------------------------------------------
 // Tile
 
-CountdownView::CountdownView(const AppEnvironment& environment, WidgetSize size, std::optional<WidgetInstance> instance, QWidget* parent)
+CountdownView::CountdownView(const TileContext& environment, WidgetSize size, std::optional<WidgetInstance> instance, QWidget* parent)
     : TileView(environment, size, std::move(instance), parent)
 {
     setAttribute(Qt::WA_TranslucentBackground);
@@ -193,9 +194,9 @@ CountdownView::CountdownView(const AppEnvironment& environment, WidgetSize size,
     connect(edit_, &QAbstractButton::clicked, this, [this] { setEditing(true); });
     days_ = new RollingNumber(QString(), daysFont(tileSize()), theme.textPrimary.color(), this);
     days_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    if (env().countdownStore) {
-        connect(env().countdownStore, &CountdownStore::titleChanged, this, &CountdownView::refresh);
-        connect(env().countdownStore, &CountdownStore::targetChanged, this, &CountdownView::refresh);
+    if (timeOf(env()).countdown) {
+        connect(timeOf(env()).countdown, &CountdownStore::titleChanged, this, &CountdownView::refresh);
+        connect(timeOf(env()).countdown, &CountdownStore::targetChanged, this, &CountdownView::refresh);
     }
     connect(&AppearanceSettings::instance(), &AppearanceSettings::reduceTransparencyChanged, this,
             &CountdownView::refresh);
@@ -210,9 +211,9 @@ CountdownView::~CountdownView()
 
 TimeTexts::CountdownLeft CountdownView::remaining() const
 {
-    if (!env().countdownStore)
+    if (!timeOf(env()).countdown)
         return {};
-    return TimeTexts::countdownLeft(now(), env().countdownStore->target());
+    return TimeTexts::countdownLeft(now(), timeOf(env()).countdown->target());
 }
 
 QString CountdownView::daysText() const
@@ -228,7 +229,7 @@ void CountdownView::setEditing(bool editing)
         editor_->close();
         return;
     }
-    editor_ = new CountdownEditorPopover(env().countdownStore, theme(), nullptr);
+    editor_ = new CountdownEditorPopover(timeOf(env()).countdown, theme(), nullptr);
     connect(editor_, &CountdownEditorPopover::closed, this, [this] {
         if (editor_)
             editor_->deleteLater();
@@ -288,7 +289,7 @@ void CountdownView::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
     const Theme& theme = this->theme();
-    const QString title = env().countdownStore ? env().countdownStore->title() : QStringLiteral("New Year");
+    const QString title = timeOf(env()).countdown ? timeOf(env()).countdown->title() : QStringLiteral("New Year");
     const double rowH = titleRowHeight();
     TileText::drawLine(p, QRectF(0, 0, width() - edit_->width() - 4, rowH), title, Fonts::system(11, QFont::DemiBold),
                        theme.textPrimary.color(), Qt::AlignLeft | Qt::AlignVCenter);
@@ -348,12 +349,12 @@ void CountdownView::paintEvent(QPaintEvent*)
             }
         }
     }
-    if (!small && env().countdownStore) {
+    if (!small && timeOf(env()).countdown) {
         const QFont f = Fonts::system(9);
         const double h = TimeTileParts::lineHeight(f);
         // The date line changes only with the target: formatted once per target, not per tick.
-        if (dateFor_ != env().countdownStore->target()) {
-            dateFor_ = env().countdownStore->target();
+        if (dateFor_ != timeOf(env()).countdown->target()) {
+            dateFor_ = timeOf(env()).countdown->target();
             dateText_ = CountdownDate::format(dateFor_);
         }
         // Once reached, the wide tile has no hours line: the date goes under the word, on one

@@ -3,7 +3,7 @@
 // minutes beyond them, the target's date and the title; "Reached 🎉" once the moment has come.
 // The pencil button, or a double click on the content, opens the editor popover, whose edits the
 // store saves at once. The tile redraws on the shared tick and on the store's changes.
-#include "Widgets/AppEnvironment.h"
+#include "Widgets/TileContext.h"
 #include "Widgets/TimeTexts.h"
 #include "Widgets/WidgetMetadata.h"
 
@@ -64,7 +64,7 @@ private:
 class CountdownView : public TileView {
     Q_OBJECT
 public:
-    CountdownView(const AppEnvironment& env, WidgetSize size, std::optional<WidgetInstance> instance, QWidget* parent = nullptr);
+    CountdownView(const TileContext& env, WidgetSize size, std::optional<WidgetInstance> instance, QWidget* parent = nullptr);
     ~CountdownView() override;
 
     // Days, hours and minutes left from the last tick to the store's target.

@@ -6,6 +6,7 @@
 #include "Theme/Symbols.h"
 #include "Theme/Theme.h"
 #include "Widgets/NamedColors.h"
+#include "Widgets/OnlineContext.h"
 #include "Widgets/TileText.h"
 
 #include <QPainter>
@@ -41,7 +42,7 @@ WidgetDefinition CryptoWidget::definition()
 {
     WidgetDefinition d;
     d.metadata = metadata();
-    d.makeView = [](const AppEnvironment& env, WidgetSize size, const std::optional<WidgetInstance>& instance,
+    d.makeView = [](const TileContext& env, WidgetSize size, const std::optional<WidgetInstance>& instance,
                     QWidget* parent) -> QWidget* { return new CryptoWidgetView(env, size, instance, parent); };
     return d;
 }
@@ -73,10 +74,10 @@ QString CryptoWidget::arrowSymbol(double change)
     return change >= 0 ? sym("arrow.up.right") : sym("arrow.down.right");
 }
 
-CryptoWidgetView::CryptoWidgetView(const AppEnvironment& env, WidgetSize size, std::optional<WidgetInstance> instance, QWidget* parent)
+CryptoWidgetView::CryptoWidgetView(const TileContext& env, WidgetSize size, std::optional<WidgetInstance> instance, QWidget* parent)
     : MarketListTile(env, size, std::move(instance), parent)
 {
-    if (CryptoStore* store = env.cryptoStore) {
+    if (CryptoStore* store = onlineOf(env).crypto) {
         connect(store, &CryptoStore::coinsChanged, this, &CryptoWidgetView::contentChanged);
         connect(store, &CryptoStore::loadingChanged, this, &CryptoWidgetView::contentChanged);
     }
@@ -89,12 +90,12 @@ QFont CryptoWidgetView::titleFont() const
 
 int CryptoWidgetView::rowCount() const
 {
-    return env().cryptoStore ? static_cast<int>(env().cryptoStore->coins().size()) : 0;
+    return onlineOf(env()).crypto ? static_cast<int>(onlineOf(env()).crypto->coins().size()) : 0;
 }
 
 bool CryptoWidgetView::isLoading() const
 {
-    return env().cryptoStore && env().cryptoStore->loading();
+    return onlineOf(env()).crypto && onlineOf(env()).crypto->loading();
 }
 
 double CryptoWidgetView::rowHeight() const
@@ -104,7 +105,7 @@ double CryptoWidgetView::rowHeight() const
 
 void CryptoWidgetView::paintRow(QPainter& p, const QRectF& r, int row, const Theme& theme) const
 {
-    const CryptoStore::Coin& coin = env().cryptoStore->coins().at(row);
+    const CryptoStore::Coin& coin = onlineOf(env()).crypto->coins().at(row);
     const QColor primary = theme.textPrimary.color();
     const QColor tint = coin.change24h >= 0 ? NamedColors::green() : NamedColors::red();
     const QString price = CryptoWidget::priceText(coin.price);
@@ -140,18 +141,18 @@ void CryptoWidgetView::paintRow(QPainter& p, const QRectF& r, int row, const The
 
 QList<ListEditorPopover::Field> CryptoWidgetView::editorFields() const
 {
-    const QStringList ids = env().cryptoStore ? env().cryptoStore->ids() : QStringList();
+    const QStringList ids = onlineOf(env()).crypto ? onlineOf(env()).crypto->ids() : QStringList();
     return {{QStringLiteral("CoinGecko ids (space-separated)"), QStringLiteral("bitcoin ethereum solana"), ids.join(QLatin1Char(' '))}};
 }
 
 void CryptoWidgetView::save(const QStringList& texts)
 {
-    if (env().cryptoStore && !texts.isEmpty())
-        env().cryptoStore->setIDs(texts.first());
+    if (onlineOf(env()).crypto && !texts.isEmpty())
+        onlineOf(env()).crypto->setIDs(texts.first());
 }
 
 void CryptoWidgetView::refreshStore()
 {
-    if (env().cryptoStore)
-        env().cryptoStore->refresh();
+    if (onlineOf(env()).crypto)
+        onlineOf(env()).crypto->refresh();
 }

@@ -22,7 +22,7 @@ struct CryptoWidget {
 class CryptoWidgetView : public MarketListTile {
     Q_OBJECT
 public:
-    CryptoWidgetView(const AppEnvironment& env, WidgetSize size, std::optional<WidgetInstance> instance, QWidget* parent = nullptr);
+    CryptoWidgetView(const TileContext& env, WidgetSize size, std::optional<WidgetInstance> instance, QWidget* parent = nullptr);
 
 protected:
     QString title() const override { return QStringLiteral("Crypto"); }

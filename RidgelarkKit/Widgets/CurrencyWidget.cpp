@@ -5,6 +5,7 @@
 #include "Theme/Fonts.h"
 #include "Theme/Symbols.h"
 #include "Theme/Theme.h"
+#include "Widgets/OnlineContext.h"
 #include "Widgets/TileText.h"
 
 #include <QPainter>
@@ -40,7 +41,7 @@ WidgetDefinition CurrencyWidget::definition()
 {
     WidgetDefinition d;
     d.metadata = metadata();
-    d.makeView = [](const AppEnvironment& env, WidgetSize size, const std::optional<WidgetInstance>& instance,
+    d.makeView = [](const TileContext& env, WidgetSize size, const std::optional<WidgetInstance>& instance,
                     QWidget* parent) -> QWidget* { return new CurrencyView(env, size, instance, parent); };
     return d;
 }
@@ -50,10 +51,10 @@ QString CurrencyWidget::valueText(double value)
     return fixed(value, value >= 100 ? 1 : 3);
 }
 
-CurrencyView::CurrencyView(const AppEnvironment& env, WidgetSize size, std::optional<WidgetInstance> instance, QWidget* parent)
+CurrencyView::CurrencyView(const TileContext& env, WidgetSize size, std::optional<WidgetInstance> instance, QWidget* parent)
     : MarketListTile(env, size, std::move(instance), parent)
 {
-    if (CurrencyStore* store = env.currencyStore) {
+    if (CurrencyStore* store = onlineOf(env).currency) {
         connect(store, &CurrencyStore::ratesChanged, this, &CurrencyView::contentChanged);
         connect(store, &CurrencyStore::loadingChanged, this, &CurrencyView::contentChanged);
         connect(store, &CurrencyStore::baseChanged, this, &CurrencyView::contentChanged);
@@ -62,7 +63,7 @@ CurrencyView::CurrencyView(const AppEnvironment& env, WidgetSize size, std::opti
 
 QString CurrencyView::title() const
 {
-    return QStringLiteral("1 ") + (env().currencyStore ? env().currencyStore->base() : QStringLiteral("EUR"));
+    return QStringLiteral("1 ") + (onlineOf(env()).currency ? onlineOf(env()).currency->base() : QStringLiteral("EUR"));
 }
 
 QFont CurrencyView::titleFont() const
@@ -77,12 +78,12 @@ QColor CurrencyView::titleColor(const Theme& theme) const
 
 int CurrencyView::rowCount() const
 {
-    return env().currencyStore ? static_cast<int>(env().currencyStore->rates().size()) : 0;
+    return onlineOf(env()).currency ? static_cast<int>(onlineOf(env()).currency->rates().size()) : 0;
 }
 
 bool CurrencyView::isLoading() const
 {
-    return env().currencyStore && env().currencyStore->loading();
+    return onlineOf(env()).currency && onlineOf(env()).currency->loading();
 }
 
 double CurrencyView::rowHeight() const
@@ -92,7 +93,7 @@ double CurrencyView::rowHeight() const
 
 void CurrencyView::paintRow(QPainter& p, const QRectF& r, int row, const Theme& theme) const
 {
-    const CurrencyStore::Rate& rate = env().currencyStore->rates().at(row);
+    const CurrencyStore::Rate& rate = onlineOf(env()).currency->rates().at(row);
     const QString value = CurrencyWidget::valueText(rate.value);
     if (isTall()) {
         TileText::drawLine(p, QRectF(r.left(), r.top(), r.width(), 12), rate.code, Fonts::system(9, QFont::DemiBold),
@@ -110,7 +111,7 @@ void CurrencyView::paintRow(QPainter& p, const QRectF& r, int row, const Theme& 
 
 QList<ListEditorPopover::Field> CurrencyView::editorFields() const
 {
-    CurrencyStore* store = env().currencyStore;
+    CurrencyStore* store = onlineOf(env()).currency;
     return {
         {QStringLiteral("Base"), QStringLiteral("EUR"), store ? store->base() : QString()},
         {QStringLiteral("Targets (space-separated)"), QStringLiteral("USD GBP CHF"),
@@ -120,12 +121,12 @@ QList<ListEditorPopover::Field> CurrencyView::editorFields() const
 
 void CurrencyView::save(const QStringList& texts)
 {
-    if (env().currencyStore && texts.size() == 2)
-        env().currencyStore->configure(texts.at(0), texts.at(1));
+    if (onlineOf(env()).currency && texts.size() == 2)
+        onlineOf(env()).currency->configure(texts.at(0), texts.at(1));
 }
 
 void CurrencyView::refreshStore()
 {
-    if (env().currencyStore)
-        env().currencyStore->refresh();
+    if (onlineOf(env()).currency)
+        onlineOf(env()).currency->refresh();
 }

@@ -15,7 +15,7 @@ struct CurrencyWidget {
 class CurrencyView : public MarketListTile {
     Q_OBJECT
 public:
-    CurrencyView(const AppEnvironment& env, WidgetSize size, std::optional<WidgetInstance> instance, QWidget* parent = nullptr);
+    CurrencyView(const TileContext& env, WidgetSize size, std::optional<WidgetInstance> instance, QWidget* parent = nullptr);
 
 protected:
     QString title() const override;

@@ -3,6 +3,7 @@
 #include "Platform/KeyboardFocus.h"
 #include "Services/DailyHabitsStore.h"
 #include "Theme/RingGauge.h"
+#include "Widgets/NotesContext.h"
 #include "Widgets/TileBar.h"
 #include "Theme/Symbols.h"
 #include "Theme/Theme.h"
@@ -41,14 +42,14 @@ WidgetDefinition DailyHabitsWidget::definition()
 {
     WidgetDefinition d;
     d.metadata = metadata();
-    d.makeView = [](const AppEnvironment& env, WidgetSize size, const std::optional<WidgetInstance>& instance,
+    d.makeView = [](const TileContext& env, WidgetSize size, const std::optional<WidgetInstance>& instance,
                     QWidget* parent) -> QWidget* { return new DailyHabitsView(env, size, instance, parent); };
     return d;
 }
 
-DailyHabitsView::DailyHabitsView(const AppEnvironment& env, WidgetSize size, std::optional<WidgetInstance> instance,
+DailyHabitsView::DailyHabitsView(const TileContext& env, WidgetSize size, std::optional<WidgetInstance> instance,
                                  QWidget* parent)
-    : TileView(env, size, std::move(instance), parent), store_(env.dailyHabits)
+    : TileView(env, size, std::move(instance), parent), store_(notesOf(env).dailyHabits)
 {
     if (store_) {
         store_->open();

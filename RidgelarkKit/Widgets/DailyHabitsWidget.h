@@ -22,7 +22,7 @@ struct DailyHabitsWidget {
 class DailyHabitsView : public TileView {
     Q_OBJECT
 public:
-    DailyHabitsView(const AppEnvironment& env, WidgetSize size, std::optional<WidgetInstance> instance,
+    DailyHabitsView(const TileContext& env, WidgetSize size, std::optional<WidgetInstance> instance,
                     QWidget* parent = nullptr);
 
     QLineEdit* field() const { return field_; }

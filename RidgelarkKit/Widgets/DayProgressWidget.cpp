@@ -33,7 +33,7 @@ WidgetDefinition DayProgressWidget::definition()
 {
     WidgetDefinition d;
     d.metadata = metadata();
-    d.makeView = [](const AppEnvironment& env, WidgetSize size, const std::optional<WidgetInstance>& instance,
+    d.makeView = [](const TileContext& env, WidgetSize size, const std::optional<WidgetInstance>& instance,
                     QWidget* parent) -> QWidget* { return new DayProgressView(env, size, instance, parent); };
     return d;
 }
@@ -47,7 +47,7 @@ QString percentText(double fraction)
 
 } // namespace
 
-DayProgressView::DayProgressView(const AppEnvironment& environment, WidgetSize size, std::optional<WidgetInstance> instance, QWidget* parent)
+DayProgressView::DayProgressView(const TileContext& environment, WidgetSize size, std::optional<WidgetInstance> instance, QWidget* parent)
     : TileView(environment, size, std::move(instance), parent)
 {
     setAttribute(Qt::WA_TranslucentBackground);

@@ -2,7 +2,7 @@
 // The day progress tile ("day_progress"): how much of the current day, week and month has passed,
 // as percentage rings and bars chosen by the tile size. It keeps no state and redraws on the
 // shared tick; the fractions are computed at each drawing.
-#include "Widgets/AppEnvironment.h"
+#include "Widgets/TileContext.h"
 #include "Widgets/TimeTexts.h"
 #include "Widgets/WidgetMetadata.h"
 
@@ -21,7 +21,7 @@ struct DayProgressWidget {
 class DayProgressView : public TileView {
     Q_OBJECT
 public:
-    DayProgressView(const AppEnvironment& env, WidgetSize size, std::optional<WidgetInstance> instance, QWidget* parent = nullptr);
+    DayProgressView(const TileContext& env, WidgetSize size, std::optional<WidgetInstance> instance, QWidget* parent = nullptr);
 
     // The part of the local calendar period containing `at` that has passed, 0…1, with weeks
     // starting on the default locale's first weekday.

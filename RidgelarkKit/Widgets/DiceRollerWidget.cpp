@@ -122,7 +122,7 @@ WidgetDefinition DiceRollerWidget::definition()
 {
     WidgetDefinition d;
     d.metadata = metadata();
-    d.makeView = [](const AppEnvironment& env, WidgetSize size, const std::optional<WidgetInstance>& instance,
+    d.makeView = [](const TileContext& env, WidgetSize size, const std::optional<WidgetInstance>& instance,
                     QWidget* parent) -> QWidget* { return new DiceRollerView(env, size, instance, parent); };
     return d;
 }
@@ -130,7 +130,7 @@ WidgetDefinition DiceRollerWidget::definition()
 // ----------------------------------------------------------------------------------------------
 // Tile
 
-DiceRollerView::DiceRollerView(const AppEnvironment& env, WidgetSize size, std::optional<WidgetInstance> instance,
+DiceRollerView::DiceRollerView(const TileContext& env, WidgetSize size, std::optional<WidgetInstance> instance,
                                QWidget* parent)
     : TileView(env, size, std::move(instance), parent),
       roller_(std::make_unique<DiceRoller>(Scheduler::main(), DiceRoller::Faces{}))

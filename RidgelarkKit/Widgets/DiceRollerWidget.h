@@ -77,7 +77,7 @@ struct DiceRollerWidget {
 class DiceRollerView : public TileView {
     Q_OBJECT
 public:
-    DiceRollerView(const AppEnvironment& env, WidgetSize size, std::optional<WidgetInstance> instance,
+    DiceRollerView(const TileContext& env, WidgetSize size, std::optional<WidgetInstance> instance,
                    QWidget* parent = nullptr);
     ~DiceRollerView() override;
 

@@ -2,6 +2,7 @@
 
 #include "Theme/Theme.h"
 #include "Widgets/PercentRing.h"
+#include "Widgets/SystemContext.h"
 #include "Widgets/SystemWidget.h"
 #include "Theme/Symbols.h"
 
@@ -51,7 +52,7 @@ WidgetDefinition DiskWidget::definition()
 {
     WidgetDefinition d;
     d.metadata = metadata();
-    d.makeView = [](const AppEnvironment& env, WidgetSize size, const std::optional<WidgetInstance>& instance,
+    d.makeView = [](const TileContext& env, WidgetSize size, const std::optional<WidgetInstance>& instance,
                     QWidget* parent) -> QWidget* { return new DiskWidgetView(env, size, instance, parent); };
     return d;
 }
@@ -77,10 +78,10 @@ double DiskWidgetView::ringDiameter(WidgetSize size)
     }
 }
 
-DiskWidgetView::DiskWidgetView(const AppEnvironment& env, WidgetSize size, std::optional<WidgetInstance> instance,
+DiskWidgetView::DiskWidgetView(const TileContext& env, WidgetSize size, std::optional<WidgetInstance> instance,
                                QWidget* parent)
     : TileView(env, size, std::move(instance), parent),
-      snapshot_(DiskReader::read(env.systemCounters)), // kept whatever it is, also a failed query
+      snapshot_(DiskReader::read(systemOf(env).systemCounters)), // kept whatever it is, also a failed query
       ring_(new PercentRing(this))
 {
     if (size == WidgetSize::wide) {
@@ -98,7 +99,7 @@ DiskWidgetView::DiskWidgetView(const AppEnvironment& env, WidgetSize size, std::
 
 void DiskWidgetView::tick(const QDateTime&)
 {
-    const DiskSnapshot s = DiskReader::read(env().systemCounters);
+    const DiskSnapshot s = DiskReader::read(systemOf(env()).systemCounters);
     if (s.totalBytes < 1)
         return; // a failed query: the last good reading stays
     const bool changed = !(s == snapshot_);

@@ -31,7 +31,7 @@ struct DiskWidget {
 class DiskWidgetView : public TileView {
     Q_OBJECT
 public:
-    DiskWidgetView(const AppEnvironment& env, WidgetSize size, std::optional<WidgetInstance> instance,
+    DiskWidgetView(const TileContext& env, WidgetSize size, std::optional<WidgetInstance> instance,
                    QWidget* parent = nullptr);
 
     const DiskSnapshot& snapshot() const { return snapshot_; }

@@ -9,6 +9,7 @@
 #include "Theme/Theme.h"
 #include "Widgets/TileStateStore.h"
 #include "Widgets/TileText.h"
+#include "Widgets/WellnessContext.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -167,7 +168,7 @@ WidgetDefinition EyeCareWidget::definition()
 {
     WidgetDefinition d;
     d.metadata = metadata();
-    d.makeView = [](const AppEnvironment& env, WidgetSize size, const std::optional<WidgetInstance>& instance,
+    d.makeView = [](const TileContext& env, WidgetSize size, const std::optional<WidgetInstance>& instance,
                     QWidget* parent) -> QWidget* { return new EyeCareView(env, size, instance, parent); };
     return d;
 }
@@ -175,13 +176,13 @@ WidgetDefinition EyeCareWidget::definition()
 // ----------------------------------------------------------------------------------------------
 // Tile
 
-EyeCareView::EyeCareView(const AppEnvironment& env, WidgetSize size, std::optional<WidgetInstance> instance,
+EyeCareView::EyeCareView(const TileContext& env, WidgetSize size, std::optional<WidgetInstance> instance,
                          QWidget* parent)
     : TileView(env, size, std::move(instance), parent)
 {
     const auto& placed = this->instance();
-    if (placed && env.tileStates) {
-        schedule_ = env.tileStates->eyeCare(placed->id);
+    if (placed && wellnessOf(env).tileStates) {
+        schedule_ = wellnessOf(env).tileStates->eyeCare(placed->id);
     } else {
         schedule_ = std::make_shared<EyeCareSchedule>(
             [this] { return this->env().clock ? this->env().clock->now() : QDateTime::currentDateTimeUtc(); },

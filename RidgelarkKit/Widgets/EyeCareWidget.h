@@ -80,7 +80,7 @@ struct EyeCareWidget {
 class EyeCareView : public TileView {
     Q_OBJECT
 public:
-    EyeCareView(const AppEnvironment& env, WidgetSize size, std::optional<WidgetInstance> instance,
+    EyeCareView(const TileContext& env, WidgetSize size, std::optional<WidgetInstance> instance,
                 QWidget* parent = nullptr);
     ~EyeCareView() override;
 

@@ -4,6 +4,7 @@
 #include "Services/ShelfStore.h"
 #include "Theme/Symbols.h"
 #include "Theme/Theme.h"
+#include "Widgets/DesktopContext.h"
 #include "Widgets/TileInteraction.h"
 #include "Widgets/TileText.h"
 
@@ -43,7 +44,7 @@ WidgetDefinition FileShelfWidget::definition()
 {
     WidgetDefinition d;
     d.metadata = metadata();
-    d.makeView = [](const AppEnvironment& env, WidgetSize size, const std::optional<WidgetInstance>& instance,
+    d.makeView = [](const TileContext& env, WidgetSize size, const std::optional<WidgetInstance>& instance,
                     QWidget* parent) -> QWidget* { return new FileShelfView(env, size, instance, parent); };
     return d;
 }
@@ -59,13 +60,13 @@ QString fileName(const QString& path)
 }
 } // namespace
 
-FileShelfView::FileShelfView(const AppEnvironment& env, WidgetSize size, std::optional<WidgetInstance> instance,
+FileShelfView::FileShelfView(const TileContext& env, WidgetSize size, std::optional<WidgetInstance> instance,
                              QWidget* parent)
     : TileView(env, size, std::move(instance), parent)
 {
     if (!isPreview())
         setAcceptDrops(true);
-    if (ShelfStore* store = env.shelfStore)
+    if (ShelfStore* store = desktopOf(env).shelf)
         connect(store, &ShelfStore::itemsChanged, this, [this] {
             clampScroll();
             update();
@@ -90,7 +91,7 @@ QRectF FileShelfView::shareRect(int i) const
 
 int FileShelfView::rowAt(const QPointF& point) const
 {
-    const ShelfStore* store = env().shelfStore;
+    const ShelfStore* store = desktopOf(env()).shelf;
     if (!store)
         return -1;
     for (int i = 0; i < store->items().size(); ++i)
@@ -101,7 +102,7 @@ int FileShelfView::rowAt(const QPointF& point) const
 
 void FileShelfView::clampScroll()
 {
-    const int count = env().shelfStore ? int(env().shelfStore->items().size()) : 0;
+    const int count = desktopOf(env()).shelf ? int(desktopOf(env()).shelf->items().size()) : 0;
     const double content = count > 0 ? count * kRowHeight + (count - 1) * kRowSpacing : 0;
     scroll_ = std::clamp(scroll_, 0.0, std::max(0.0, content - height()));
 }
@@ -119,7 +120,7 @@ QIcon FileShelfView::iconFor(const QString& path)
         return *it;
     if (icons_.size() > 512)
         icons_.clear();
-    const QIcon icon = env().fileActions ? env().fileActions->icon(path) : QIcon();
+    const QIcon icon = desktopOf(env()).fileActions ? desktopOf(env()).fileActions->icon(path) : QIcon();
     icons_.insert(path, icon);
     return icon;
 }
@@ -130,7 +131,7 @@ void FileShelfView::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::Antialiasing);
     const Theme& t = theme();
     const QRectF bounds = rect();
-    const ShelfStore* store = env().shelfStore;
+    const ShelfStore* store = desktopOf(env()).shelf;
     const QList<ShelfItem> none;
     const QList<ShelfItem>& items = store ? store->items() : none;
 
@@ -182,7 +183,7 @@ void FileShelfView::mousePressEvent(QMouseEvent* event)
 
 void FileShelfView::mouseMoveEvent(QMouseEvent* event)
 {
-    ShelfStore* store = env().shelfStore;
+    ShelfStore* store = desktopOf(env()).shelf;
     if (pressedRow_ < 0 || !store || pressedRow_ >= store->items().size()
         || (event->position() - pressedAt_).manhattanLength() < QApplication::startDragDistance()) {
         TileView::mouseMoveEvent(event);
@@ -207,7 +208,7 @@ void FileShelfView::mouseReleaseEvent(QMouseEvent* event)
 {
     const int row = pressedRow_;
     pressedRow_ = -1;
-    ShelfStore* store = env().shelfStore;
+    ShelfStore* store = desktopOf(env()).shelf;
     if (row < 0 || !store || row >= store->items().size() || rowAt(event->position()) != row) {
         TileView::mouseReleaseEvent(event);
         return;
@@ -218,15 +219,15 @@ void FileShelfView::mouseReleaseEvent(QMouseEvent* event)
     } else if (shareRect(row).contains(event->position())) {
         share(item.path);
     } else {
-        if (env().fileActions)
-            env().fileActions->reveal(item.path);
+        if (desktopOf(env()).fileActions)
+            desktopOf(env()).fileActions->reveal(item.path);
         emit revealed(item.path);
     }
 }
 
 void FileShelfView::share(const QString& path)
 {
-    FileActions* actions = env().fileActions;
+    FileActions* actions = desktopOf(env()).fileActions;
     if (!actions)
         return;
     // The desktop has no sharing sheet: the file goes on the clipboard, or to an application the
@@ -274,7 +275,7 @@ void FileShelfView::dropEvent(QDropEvent* event)
 {
     targeted_ = false;
     update();
-    if (ShelfStore* store = env().shelfStore)
+    if (ShelfStore* store = desktopOf(env()).shelf)
         for (const QUrl& url : event->mimeData()->urls())
             store->add(url); // the store keeps local files only
     event->acceptProposedAction();

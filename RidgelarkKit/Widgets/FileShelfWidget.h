@@ -23,7 +23,7 @@ public:
     static constexpr double kRowHeight = 22;
     static constexpr double kRowSpacing = 4;
 
-    FileShelfView(const AppEnvironment& env, WidgetSize size, std::optional<WidgetInstance> instance,
+    FileShelfView(const TileContext& env, WidgetSize size, std::optional<WidgetInstance> instance,
                   QWidget* parent = nullptr);
 
     bool isTargeted() const { return targeted_; }

@@ -68,12 +68,12 @@ WidgetDefinition GitHubStatusWidget::definition()
 {
     WidgetDefinition d;
     d.metadata = metadata();
-    d.makeView = [](const AppEnvironment& env, WidgetSize size, const std::optional<WidgetInstance>& instance,
+    d.makeView = [](const TileContext& env, WidgetSize size, const std::optional<WidgetInstance>& instance,
                     QWidget* parent) -> QWidget* { return new GitHubStatusView(env, size, instance, parent); };
     return d;
 }
 
-GitHubStatusView::GitHubStatusView(const AppEnvironment& env, WidgetSize size, std::optional<WidgetInstance> instance,
+GitHubStatusView::GitHubStatusView(const TileContext& env, WidgetSize size, std::optional<WidgetInstance> instance,
                                    QWidget* parent, RefreshCycle::Clock clock)
     : TileView(env, size, std::move(instance), parent), poller_(env.defaults, std::move(clock)), statusColor_(NamedColors::gray())
 {

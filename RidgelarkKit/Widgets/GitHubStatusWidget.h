@@ -22,7 +22,7 @@ struct GitHubStatusWidget {
 class GitHubStatusView : public TileView {
     Q_OBJECT
 public:
-    GitHubStatusView(const AppEnvironment& env, WidgetSize size, std::optional<WidgetInstance> instance,
+    GitHubStatusView(const TileContext& env, WidgetSize size, std::optional<WidgetInstance> instance,
                      QWidget* parent = nullptr, RefreshCycle::Clock clock = {});
 
     const QString& repoPath() const { return repoPath_; }

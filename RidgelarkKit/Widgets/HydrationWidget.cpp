@@ -8,6 +8,7 @@
 #include "Widgets/TileBar.h"
 #include "Widgets/TileStateStore.h"
 #include "Widgets/TileText.h"
+#include "Widgets/WellnessContext.h"
 
 #include <QLinearGradient>
 #include <QMouseEvent>
@@ -143,7 +144,7 @@ WidgetDefinition HydrationWidget::definition()
 {
     WidgetDefinition d;
     d.metadata = metadata();
-    d.makeView = [](const AppEnvironment& env, WidgetSize size, const std::optional<WidgetInstance>& instance,
+    d.makeView = [](const TileContext& env, WidgetSize size, const std::optional<WidgetInstance>& instance,
                     QWidget* parent) -> QWidget* { return new HydrationView(env, size, instance, parent); };
     return d;
 }
@@ -161,13 +162,13 @@ QColor HydrationWidget::lightWater(double opacity)
 // ----------------------------------------------------------------------------------------------
 // Tile
 
-HydrationView::HydrationView(const AppEnvironment& env, WidgetSize size, std::optional<WidgetInstance> instance,
+HydrationView::HydrationView(const TileContext& env, WidgetSize size, std::optional<WidgetInstance> instance,
                              QWidget* parent)
     : TileView(env, size, std::move(instance), parent)
 {
     const auto& placed = this->instance();
-    if (placed && env.tileStates)
-        counter_ = env.tileStates->hydration(placed->id);
+    if (placed && wellnessOf(env).tileStates)
+        counter_ = wellnessOf(env).tileStates->hydration(placed->id);
     else
         counter_ = std::make_shared<HydrationCounter>(Scheduler::main(), HydrationCounter::Clock{}, [this] {
             updateWave();

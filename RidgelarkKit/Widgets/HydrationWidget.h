@@ -76,7 +76,7 @@ struct HydrationWidget {
 class HydrationView : public TileView {
     Q_OBJECT
 public:
-    HydrationView(const AppEnvironment& env, WidgetSize size, std::optional<WidgetInstance> instance,
+    HydrationView(const TileContext& env, WidgetSize size, std::optional<WidgetInstance> instance,
                   QWidget* parent = nullptr);
     ~HydrationView() override;
 

@@ -137,7 +137,7 @@ void ListEditorPopover::hideEvent(QHideEvent* event)
 // ---------------------------------------------------------------------------------------------
 // Tile
 
-MarketListTile::MarketListTile(const AppEnvironment& env, WidgetSize size, std::optional<WidgetInstance> instance, QWidget* parent)
+MarketListTile::MarketListTile(const TileContext& env, WidgetSize size, std::optional<WidgetInstance> instance, QWidget* parent)
     : TileView(env, size, std::move(instance), parent)
 {
     setAttribute(Qt::WA_TranslucentBackground);

@@ -58,7 +58,7 @@ private:
 class MarketListTile : public TileView {
     Q_OBJECT
 public:
-    MarketListTile(const AppEnvironment& env, WidgetSize size, std::optional<WidgetInstance> instance, QWidget* parent = nullptr);
+    MarketListTile(const TileContext& env, WidgetSize size, std::optional<WidgetInstance> instance, QWidget* parent = nullptr);
     ~MarketListTile() override;
 
     TileSymbolButton* editButton() const { return edit_; }

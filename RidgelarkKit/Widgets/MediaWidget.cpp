@@ -4,6 +4,7 @@
 #include "Services/MediaController.h"
 #include "Theme/Symbols.h"
 #include "Theme/Theme.h"
+#include "Widgets/MediaContext.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -27,7 +28,7 @@ WidgetDefinition MediaWidget::definition()
 {
     WidgetDefinition d;
     d.metadata = metadata();
-    d.makeView = [](const AppEnvironment& env, WidgetSize size, const std::optional<WidgetInstance>& instance,
+    d.makeView = [](const TileContext& env, WidgetSize size, const std::optional<WidgetInstance>& instance,
                     QWidget* parent) -> QWidget* { return new MediaWidgetView(env, size, instance, parent); };
     return d;
 }
@@ -50,9 +51,9 @@ QString MediaWidget::subtitle(const QString& artist, const QString& sourceName)
     return artist + QString::fromUtf8(" \u00B7 ") + sourceName;
 }
 
-MediaWidgetView::MediaWidgetView(const AppEnvironment& env, WidgetSize size, std::optional<WidgetInstance> instance,
+MediaWidgetView::MediaWidgetView(const TileContext& env, WidgetSize size, std::optional<WidgetInstance> instance,
                                  QWidget* parent)
-    : TileView(env, size, std::move(instance), parent), media_(env.media),
+    : TileView(env, size, std::move(instance), parent), media_(mediaOf(env).media),
       title_(TileText::font(13, QFont::DemiBold), 0.85), subtitle_(TileText::font(11), 0.9)
 {
     if (media_) {

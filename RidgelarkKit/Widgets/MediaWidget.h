@@ -23,7 +23,7 @@ struct MediaWidget {
 class MediaWidgetView : public TileView {
     Q_OBJECT
 public:
-    MediaWidgetView(const AppEnvironment& env, WidgetSize size, std::optional<WidgetInstance> instance,
+    MediaWidgetView(const TileContext& env, WidgetSize size, std::optional<WidgetInstance> instance,
                     QWidget* parent = nullptr);
 
     const TileTaps& taps() const { return taps_; }

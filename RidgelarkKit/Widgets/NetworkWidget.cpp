@@ -4,6 +4,7 @@
 #include "Theme/Sparkline.h"
 #include "Theme/Symbols.h"
 #include "Theme/Theme.h"
+#include "Widgets/SystemContext.h"
 
 #include <QPainter>
 #include <algorithm>
@@ -58,7 +59,7 @@ WidgetDefinition NetworkWidget::definition()
 {
     WidgetDefinition d;
     d.metadata = metadata();
-    d.makeView = [](const AppEnvironment& env, WidgetSize size, const std::optional<WidgetInstance>& instance,
+    d.makeView = [](const TileContext& env, WidgetSize size, const std::optional<WidgetInstance>& instance,
                     QWidget* parent) -> QWidget* { return new NetworkWidgetView(env, size, instance, parent); };
     return d;
 }
@@ -77,10 +78,10 @@ constexpr double kHeaderSymbolSize = 12;
 constexpr double kCloseReading = 0.2;
 } // namespace
 
-NetworkWidgetView::NetworkWidgetView(const AppEnvironment& env, WidgetSize size, std::optional<WidgetInstance> instance,
+NetworkWidgetView::NetworkWidgetView(const TileContext& env, WidgetSize size, std::optional<WidgetInstance> instance,
                                      QWidget* parent)
     : TileView(env, size, std::move(instance), parent),
-      reader_(std::shared_ptr<SystemCounters>(std::shared_ptr<void>(), env.systemCounters))
+      reader_(std::shared_ptr<SystemCounters>(std::shared_ptr<void>(), systemOf(env).systemCounters))
 {
     const bool small = size == WidgetSize::small;
     const QFont valueFont = TileText::font(small ? 11 : 13, QFont::DemiBold, Fonts::Design::rounded);
@@ -106,8 +107,8 @@ NetworkWidgetView::NetworkWidgetView(const AppEnvironment& env, WidgetSize size,
 
 void NetworkWidgetView::tick(const QDateTime&)
 {
-    if (env().systemCounters) {
-        const double now = env().systemCounters->uptimeSeconds();
+    if (systemOf(env()).systemCounters) {
+        const double now = systemOf(env()).systemCounters->uptimeSeconds();
         if (lastReading_ >= 0 && now >= lastReading_ && now - lastReading_ < kCloseReading)
             return;
         lastReading_ = now;

@@ -32,7 +32,7 @@ struct NetworkWidget {
 class NetworkWidgetView : public TileView {
     Q_OBJECT
 public:
-    NetworkWidgetView(const AppEnvironment& env, WidgetSize size, std::optional<WidgetInstance> instance,
+    NetworkWidgetView(const TileContext& env, WidgetSize size, std::optional<WidgetInstance> instance,
                       QWidget* parent = nullptr);
 
     const NetSnapshot& snapshot() const { return snapshot_; }

@@ -96,7 +96,7 @@ WidgetDefinition PasswordGeneratorWidget::definition()
 {
     WidgetDefinition d;
     d.metadata = metadata();
-    d.makeView = [](const AppEnvironment& env, WidgetSize size, const std::optional<WidgetInstance>& instance,
+    d.makeView = [](const TileContext& env, WidgetSize size, const std::optional<WidgetInstance>& instance,
                     QWidget* parent) -> QWidget* { return new PasswordGeneratorView(env, size, instance, parent); };
     return d;
 }
@@ -104,7 +104,7 @@ WidgetDefinition PasswordGeneratorWidget::definition()
 // ----------------------------------------------------------------------------------------------
 // Tile
 
-PasswordGeneratorView::PasswordGeneratorView(const AppEnvironment& env, WidgetSize size,
+PasswordGeneratorView::PasswordGeneratorView(const TileContext& env, WidgetSize size,
                                              std::optional<WidgetInstance> instance, QWidget* parent)
     : TileView(env, size, std::move(instance), parent)
 {

@@ -50,7 +50,7 @@ struct PasswordGeneratorWidget {
 class PasswordGeneratorView : public TileView {
     Q_OBJECT
 public:
-    PasswordGeneratorView(const AppEnvironment& env, WidgetSize size, std::optional<WidgetInstance> instance,
+    PasswordGeneratorView(const TileContext& env, WidgetSize size, std::optional<WidgetInstance> instance,
                           QWidget* parent = nullptr);
     ~PasswordGeneratorView() override;
 

@@ -31,9 +31,9 @@ WidgetDefinition PomodoroWidget::definition()
 {
     WidgetDefinition d;
     d.metadata = metadata();
-    d.makeView = [](const AppEnvironment& env, WidgetSize size, const std::optional<WidgetInstance>& instance,
+    d.makeView = [](const TileContext& env, WidgetSize size, const std::optional<WidgetInstance>& instance,
                     QWidget* parent) -> QWidget* { return new PomodoroView(env, size, instance, parent); };
-    d.makeSettingsView = [](const AppEnvironment& env, WidgetInstance instance, WidgetDefinition::Commit commit,
+    d.makeSettingsView = [](const TileContext& env, WidgetInstance instance, WidgetDefinition::Commit commit,
                             QWidget* parent) -> QWidget* {
         return new PomodoroSettingsView(env, std::move(instance), std::move(commit), parent);
     };
@@ -66,7 +66,7 @@ const QColor kButtonCircle(255, 255, 255, 20); // white at 8 %
 
 } // namespace
 
-PomodoroView::PomodoroView(const AppEnvironment& environment, WidgetSize size, std::optional<WidgetInstance> instance,
+PomodoroView::PomodoroView(const TileContext& environment, WidgetSize size, std::optional<WidgetInstance> instance,
                            QWidget* parent)
     : TileView(environment, size, std::move(instance), parent)
 {
@@ -202,7 +202,7 @@ void PomodoroView::paintWide(QPainter& p, const Theme& theme)
 // ---------------------------------------------------------------------------------------------
 // Settings side
 
-PomodoroSettingsView::PomodoroSettingsView(const AppEnvironment& env, WidgetInstance instance,
+PomodoroSettingsView::PomodoroSettingsView(const TileContext& env, WidgetInstance instance,
                                            WidgetDefinition::Commit commit, QWidget* parent)
     : TileSettingsView(env, instance, commit, QStringLiteral("Pomodoro Settings"), parent),
       written_(std::move(instance)), commit_(std::move(commit))

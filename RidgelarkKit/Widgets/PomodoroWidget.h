@@ -2,7 +2,7 @@
 // The pomodoro tile ("pomodoro"): the cycle's ring with the time left, the phase, the focus phases
 // done in the current round of four, and buttons to start or pause, skip and (large only) reset.
 // Its settings side picks the focus and break lengths, kept in the tile's own settings.
-#include "Widgets/AppEnvironment.h"
+#include "Widgets/TileContext.h"
 #include "Widgets/PomodoroCycle.h"
 #include "Widgets/WidgetMetadata.h"
 
@@ -27,7 +27,7 @@ struct PomodoroWidget {
 class PomodoroView : public TileView {
     Q_OBJECT
 public:
-    PomodoroView(const AppEnvironment& env, WidgetSize size, std::optional<WidgetInstance> instance,
+    PomodoroView(const TileContext& env, WidgetSize size, std::optional<WidgetInstance> instance,
                  QWidget* parent = nullptr);
 
     PomodoroCycle& cycle() { return *cycle_; }
@@ -59,7 +59,7 @@ private:
 class PomodoroSettingsView : public TileSettingsView {
     Q_OBJECT
 public:
-    PomodoroSettingsView(const AppEnvironment& env, WidgetInstance instance, WidgetDefinition::Commit commit,
+    PomodoroSettingsView(const TileContext& env, WidgetInstance instance, WidgetDefinition::Commit commit,
                          QWidget* parent = nullptr);
     QComboBox* focusPicker() const { return focus_; }
     QComboBox* breakPicker() const { return break_; }

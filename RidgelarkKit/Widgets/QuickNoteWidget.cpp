@@ -4,6 +4,7 @@
 #include "Services/NotesStore.h"
 #include "Theme/Symbols.h"
 #include "Theme/Theme.h"
+#include "Widgets/NotesContext.h"
 #include "Widgets/TileText.h"
 
 #include <QPlainTextEdit>
@@ -26,7 +27,7 @@ WidgetDefinition QuickNoteWidget::definition()
 {
     WidgetDefinition d;
     d.metadata = metadata();
-    d.makeView = [](const AppEnvironment& env, WidgetSize size, const std::optional<WidgetInstance>& instance,
+    d.makeView = [](const TileContext& env, WidgetSize size, const std::optional<WidgetInstance>& instance,
                     QWidget* parent) -> QWidget* { return new QuickNoteView(env, size, instance, parent); };
     return d;
 }
@@ -62,9 +63,9 @@ QString QuickNoteWidget::applyEdit(const QString& stored, const QString& shown, 
     return stored.left(from) + edited.mid(head, edited.size() - head - tail) + stored.mid(to);
 }
 
-QuickNoteView::QuickNoteView(const AppEnvironment& env, WidgetSize size, std::optional<WidgetInstance> instance,
+QuickNoteView::QuickNoteView(const TileContext& env, WidgetSize size, std::optional<WidgetInstance> instance,
                              QWidget* parent)
-    : TileView(env, size, std::move(instance), parent), store_(env.notes)
+    : TileView(env, size, std::move(instance), parent), store_(notesOf(env).notes)
 {
     editor_ = new QPlainTextEdit(this);
     editor_->setFrameShape(QFrame::NoFrame);

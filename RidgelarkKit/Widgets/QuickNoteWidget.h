@@ -18,7 +18,7 @@ struct QuickNoteWidget {
 class QuickNoteView : public TileView {
     Q_OBJECT
 public:
-    QuickNoteView(const AppEnvironment& env, WidgetSize size, std::optional<WidgetInstance> instance,
+    QuickNoteView(const TileContext& env, WidgetSize size, std::optional<WidgetInstance> instance,
                   QWidget* parent = nullptr);
 
     QPlainTextEdit* editor() const { return editor_; }

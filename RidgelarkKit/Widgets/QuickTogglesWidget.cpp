@@ -5,6 +5,7 @@
 #include "Theme/Colors.h"
 #include "Theme/Symbols.h"
 #include "Theme/Theme.h"
+#include "Widgets/DesktopContext.h"
 #include "Widgets/TileText.h"
 
 #include <QMouseEvent>
@@ -136,7 +137,7 @@ WidgetDefinition QuickTogglesWidget::definition()
 {
     WidgetDefinition d;
     d.metadata = metadata();
-    d.makeView = [](const AppEnvironment& env, WidgetSize size, const std::optional<WidgetInstance>& instance,
+    d.makeView = [](const TileContext& env, WidgetSize size, const std::optional<WidgetInstance>& instance,
                     QWidget* parent) -> QWidget* { return new QuickTogglesView(env, size, instance, parent); };
     return d;
 }
@@ -144,7 +145,7 @@ WidgetDefinition QuickTogglesWidget::definition()
 // ----------------------------------------------------------------------------------------------
 // Tile
 
-QuickTogglesView::QuickTogglesView(const AppEnvironment& env, WidgetSize size, std::optional<WidgetInstance> instance,
+QuickTogglesView::QuickTogglesView(const TileContext& env, WidgetSize size, std::optional<WidgetInstance> instance,
                                    QWidget* parent)
     : TileView(env, size, std::move(instance), parent)
 {
@@ -154,7 +155,7 @@ QuickTogglesView::QuickTogglesView(const AppEnvironment& env, WidgetSize size, s
 
 QuickTogglesStore* QuickTogglesView::store() const
 {
-    return env().quickToggles;
+    return desktopOf(env()).quickToggles;
 }
 
 void QuickTogglesView::appeared()

@@ -69,7 +69,7 @@ struct QuickTogglesWidget {
 class QuickTogglesView : public TileView {
     Q_OBJECT
 public:
-    QuickTogglesView(const AppEnvironment& env, WidgetSize size, std::optional<WidgetInstance> instance,
+    QuickTogglesView(const TileContext& env, WidgetSize size, std::optional<WidgetInstance> instance,
                      QWidget* parent = nullptr);
 
     const TileTaps& taps() const { return taps_; }

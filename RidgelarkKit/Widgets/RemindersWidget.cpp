@@ -4,6 +4,7 @@
 #include "Services/DatePatternFormatter.h"
 #include "Theme/Symbols.h"
 #include "Theme/Theme.h"
+#include "Widgets/CalendarContext.h"
 #include "Widgets/TileText.h"
 
 #include <QLocale>
@@ -45,14 +46,14 @@ WidgetDefinition RemindersWidget::definition()
 {
     WidgetDefinition d;
     d.metadata = metadata();
-    d.makeView = [](const AppEnvironment& env, WidgetSize size, const std::optional<WidgetInstance>& instance,
+    d.makeView = [](const TileContext& env, WidgetSize size, const std::optional<WidgetInstance>& instance,
                     QWidget* parent) -> QWidget* { return new RemindersView(env, size, instance, parent); };
     return d;
 }
 
-RemindersView::RemindersView(const AppEnvironment& env, WidgetSize size, std::optional<WidgetInstance> instance,
+RemindersView::RemindersView(const TileContext& env, WidgetSize size, std::optional<WidgetInstance> instance,
                              QWidget* parent)
-    : TileView(env, size, std::move(instance), parent), store_(env.reminders)
+    : TileView(env, size, std::move(instance), parent), store_(calendarOf(env).reminders)
 {
     setAttribute(Qt::WA_TranslucentBackground);
     if (store_) {

@@ -22,7 +22,7 @@ struct RemindersWidget {
 class RemindersView : public TileView {
     Q_OBJECT
 public:
-    RemindersView(const AppEnvironment& env, WidgetSize size, std::optional<WidgetInstance> instance,
+    RemindersView(const TileContext& env, WidgetSize size, std::optional<WidgetInstance> instance,
                   QWidget* parent = nullptr);
     ~RemindersView() override;
 

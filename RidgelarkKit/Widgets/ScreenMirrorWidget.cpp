@@ -3,6 +3,7 @@
 #include "Theme/Spring.h"
 #include "Theme/Symbols.h"
 #include "Theme/Theme.h"
+#include "Widgets/MediaContext.h"
 #include "Widgets/TileText.h"
 
 #include <QFontMetricsF>
@@ -82,7 +83,7 @@ WidgetDefinition ScreenMirrorWidget::definition()
 {
     WidgetDefinition d;
     d.metadata = metadata();
-    d.makeView = [](const AppEnvironment& env, WidgetSize size, const std::optional<WidgetInstance>& instance,
+    d.makeView = [](const TileContext& env, WidgetSize size, const std::optional<WidgetInstance>& instance,
                     QWidget* parent) -> QWidget* { return new MirrorView(env, size, instance, parent); };
     return d;
 }
@@ -173,7 +174,7 @@ void CameraPreview::paintEvent(QPaintEvent*)
 // ---------------------------------------------------------------------------------------------
 // MirrorView
 
-MirrorView::MirrorView(const AppEnvironment& env, WidgetSize size, std::optional<WidgetInstance> instance,
+MirrorView::MirrorView(const TileContext& env, WidgetSize size, std::optional<WidgetInstance> instance,
                        QWidget* parent)
     : TileView(env, size, std::move(instance), parent)
 {
@@ -195,7 +196,7 @@ MirrorView::~MirrorView()
 void MirrorView::appeared()
 {
     if (!camera_) {
-        camera_ = std::make_unique<CameraSessionManager>(env().cameras);
+        camera_ = std::make_unique<CameraSessionManager>(mediaOf(env()).cameras);
         connect(camera_.get(), &CameraSessionManager::isActiveChanged, this, &MirrorView::cameraChanged);
         connect(camera_.get(), &CameraSessionManager::isMirroredChanged, this, qOverload<>(&QWidget::update));
     }

@@ -49,7 +49,7 @@ private:
 class MirrorView : public TileView {
     Q_OBJECT
 public:
-    MirrorView(const AppEnvironment& env, WidgetSize size, std::optional<WidgetInstance> instance,
+    MirrorView(const TileContext& env, WidgetSize size, std::optional<WidgetInstance> instance,
                QWidget* parent = nullptr);
     ~MirrorView() override;
 

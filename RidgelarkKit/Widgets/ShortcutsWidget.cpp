@@ -4,6 +4,7 @@
 #include "Services/ShortcutsStore.h"
 #include "Theme/Symbols.h"
 #include "Theme/Theme.h"
+#include "Widgets/DesktopContext.h"
 #include "Widgets/TileText.h"
 
 #include <QFontMetricsF>
@@ -37,7 +38,7 @@ WidgetDefinition ShortcutsWidget::definition()
 {
     WidgetDefinition d;
     d.metadata = metadata();
-    d.makeView = [](const AppEnvironment& env, WidgetSize size, const std::optional<WidgetInstance>& instance,
+    d.makeView = [](const TileContext& env, WidgetSize size, const std::optional<WidgetInstance>& instance,
                     QWidget* parent) -> QWidget* { return new ShortcutsView(env, size, instance, parent); };
     return d;
 }
@@ -70,9 +71,9 @@ AddShortcutDialog::AddShortcutDialog(QWidget* parent) : QDialog(parent)
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-ShortcutsView::ShortcutsView(const AppEnvironment& env, WidgetSize size, std::optional<WidgetInstance> instance,
+ShortcutsView::ShortcutsView(const TileContext& env, WidgetSize size, std::optional<WidgetInstance> instance,
                              QWidget* parent)
-    : TileView(env, size, std::move(instance), parent), store_(env.shortcuts)
+    : TileView(env, size, std::move(instance), parent), store_(desktopOf(env).shortcuts)
 {
     if (!store_ || isPreview())
         return;

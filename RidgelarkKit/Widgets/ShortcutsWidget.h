@@ -30,7 +30,7 @@ private:
 class ShortcutsView : public TileView {
     Q_OBJECT
 public:
-    ShortcutsView(const AppEnvironment& env, WidgetSize size, std::optional<WidgetInstance> instance,
+    ShortcutsView(const TileContext& env, WidgetSize size, std::optional<WidgetInstance> instance,
                   QWidget* parent = nullptr);
 
     const TileTaps& taps() const { return taps_; }

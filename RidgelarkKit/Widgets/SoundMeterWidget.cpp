@@ -152,7 +152,7 @@ WidgetDefinition SoundMeterWidget::definition()
 {
     WidgetDefinition d;
     d.metadata = metadata();
-    d.makeView = [](const AppEnvironment& env, WidgetSize size, const std::optional<WidgetInstance>& instance,
+    d.makeView = [](const TileContext& env, WidgetSize size, const std::optional<WidgetInstance>& instance,
                     QWidget* parent) -> QWidget* { return new SoundMeterView(env, size, instance, parent); };
     return d;
 }
@@ -165,7 +165,7 @@ const QColor kStopRed = QColor::fromRgbF(1.0f, 0.231f, 0.188f, 0.7f);
 const QColor kRed = QColor(255, 59, 48);
 } // namespace
 
-SoundMeterView::SoundMeterView(const AppEnvironment& env, WidgetSize size, std::optional<WidgetInstance> instance,
+SoundMeterView::SoundMeterView(const TileContext& env, WidgetSize size, std::optional<WidgetInstance> instance,
                                QWidget* parent, SoundMeterModel::Random random)
     : TileView(env, size, std::move(instance), parent), model_(std::move(random))
 {

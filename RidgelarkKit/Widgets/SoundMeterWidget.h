@@ -72,7 +72,7 @@ struct SoundMeterWidget {
 class SoundMeterView : public TileView {
     Q_OBJECT
 public:
-    SoundMeterView(const AppEnvironment& env, WidgetSize size, std::optional<WidgetInstance> instance,
+    SoundMeterView(const TileContext& env, WidgetSize size, std::optional<WidgetInstance> instance,
                    QWidget* parent = nullptr, SoundMeterModel::Random random = SoundMeterModel::systemRandom());
     ~SoundMeterView() override;
 

@@ -6,6 +6,7 @@
 #include "Theme/Symbols.h"
 #include "Theme/Theme.h"
 #include "Widgets/NamedColors.h"
+#include "Widgets/OnlineContext.h"
 #include "Widgets/TileText.h"
 
 #include <QPainter>
@@ -41,7 +42,7 @@ WidgetDefinition StocksWidget::definition()
 {
     WidgetDefinition d;
     d.metadata = metadata();
-    d.makeView = [](const AppEnvironment& env, WidgetSize size, const std::optional<WidgetInstance>& instance,
+    d.makeView = [](const TileContext& env, WidgetSize size, const std::optional<WidgetInstance>& instance,
                     QWidget* parent) -> QWidget* { return new StocksWidgetView(env, size, instance, parent); };
     return d;
 }
@@ -56,10 +57,10 @@ QString StocksWidget::percentText(double percent, bool tall)
     return signedFixed(percent, tall ? 1 : 2) + QLatin1Char('%');
 }
 
-StocksWidgetView::StocksWidgetView(const AppEnvironment& env, WidgetSize size, std::optional<WidgetInstance> instance, QWidget* parent)
+StocksWidgetView::StocksWidgetView(const TileContext& env, WidgetSize size, std::optional<WidgetInstance> instance, QWidget* parent)
     : MarketListTile(env, size, std::move(instance), parent)
 {
-    if (StocksStore* store = env.stocksStore) {
+    if (StocksStore* store = onlineOf(env).stocks) {
         connect(store, &StocksStore::quotesChanged, this, &StocksWidgetView::contentChanged);
         connect(store, &StocksStore::loadingChanged, this, &StocksWidgetView::contentChanged);
     }
@@ -72,12 +73,12 @@ QFont StocksWidgetView::titleFont() const
 
 int StocksWidgetView::rowCount() const
 {
-    return env().stocksStore ? static_cast<int>(env().stocksStore->quotes().size()) : 0;
+    return onlineOf(env()).stocks ? static_cast<int>(onlineOf(env()).stocks->quotes().size()) : 0;
 }
 
 bool StocksWidgetView::isLoading() const
 {
-    return env().stocksStore && env().stocksStore->loading();
+    return onlineOf(env()).stocks && onlineOf(env()).stocks->loading();
 }
 
 double StocksWidgetView::rowHeight() const
@@ -87,7 +88,7 @@ double StocksWidgetView::rowHeight() const
 
 void StocksWidgetView::paintRow(QPainter& p, const QRectF& r, int row, const Theme& theme) const
 {
-    const StocksStore::Quote& q = env().stocksStore->quotes().at(row);
+    const StocksStore::Quote& q = onlineOf(env()).stocks->quotes().at(row);
     const bool up = q.change >= 0;
     const QColor primary = theme.textPrimary.color();
     const QColor tint = up ? NamedColors::green() : NamedColors::red();
@@ -121,18 +122,18 @@ void StocksWidgetView::paintRow(QPainter& p, const QRectF& r, int row, const The
 
 QList<ListEditorPopover::Field> StocksWidgetView::editorFields() const
 {
-    const QStringList symbols = env().stocksStore ? env().stocksStore->symbols() : QStringList();
+    const QStringList symbols = onlineOf(env()).stocks ? onlineOf(env()).stocks->symbols() : QStringList();
     return {{QStringLiteral("Symbols (space-separated)"), QStringLiteral("AAPL MSFT NVDA"), symbols.join(QLatin1Char(' '))}};
 }
 
 void StocksWidgetView::save(const QStringList& texts)
 {
-    if (env().stocksStore && !texts.isEmpty())
-        env().stocksStore->setSymbols(texts.first());
+    if (onlineOf(env()).stocks && !texts.isEmpty())
+        onlineOf(env()).stocks->setSymbols(texts.first());
 }
 
 void StocksWidgetView::refreshStore()
 {
-    if (env().stocksStore)
-        env().stocksStore->refresh();
+    if (onlineOf(env()).stocks)
+        onlineOf(env()).stocks->refresh();
 }

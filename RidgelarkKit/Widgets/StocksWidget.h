@@ -18,7 +18,7 @@ struct StocksWidget {
 class StocksWidgetView : public MarketListTile {
     Q_OBJECT
 public:
-    StocksWidgetView(const AppEnvironment& env, WidgetSize size, std::optional<WidgetInstance> instance, QWidget* parent = nullptr);
+    StocksWidgetView(const TileContext& env, WidgetSize size, std::optional<WidgetInstance> instance, QWidget* parent = nullptr);
 
 protected:
     QString title() const override { return QStringLiteral("Markets"); }

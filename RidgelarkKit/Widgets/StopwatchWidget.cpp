@@ -6,6 +6,7 @@
 #include "Widgets/TileText.h"
 #include "Theme/Fonts.h"
 #include "Theme/Symbols.h"
+#include "Widgets/TimeContext.h"
 #include "Widgets/TimeTexts.h"
 #include "Widgets/TimeTileParts.h"
 
@@ -29,7 +30,7 @@ WidgetDefinition StopwatchWidget::definition()
 {
     WidgetDefinition d;
     d.metadata = metadata();
-    d.makeView = [](const AppEnvironment& env, WidgetSize size, const std::optional<WidgetInstance>& instance,
+    d.makeView = [](const TileContext& env, WidgetSize size, const std::optional<WidgetInstance>& instance,
                     QWidget* parent) -> QWidget* { return new StopwatchView(env, size, instance, parent); };
     return d;
 }
@@ -43,7 +44,7 @@ QFont digitsFont(WidgetSize size)
 
 } // namespace
 
-StopwatchView::StopwatchView(const AppEnvironment& environment, WidgetSize size, std::optional<WidgetInstance> instance, QWidget* parent)
+StopwatchView::StopwatchView(const TileContext& environment, WidgetSize size, std::optional<WidgetInstance> instance, QWidget* parent)
     : TileView(environment, size, std::move(instance), parent)
 {
     setAttribute(Qt::WA_TranslucentBackground);
@@ -53,14 +54,14 @@ StopwatchView::StopwatchView(const AppEnvironment& environment, WidgetSize size,
     reset_ = new TileSymbolButton(sym("arrow.counterclockwise"), symbolSize, theme.textSecondary.color(),
                                   symbolSize + 6, this);
     connect(startStop_, &QAbstractButton::clicked, this, [this] {
-        if (env().stopwatchStore)
-            env().stopwatchStore->toggle();
+        if (timeOf(env()).stopwatch)
+            timeOf(env()).stopwatch->toggle();
     });
     connect(reset_, &QAbstractButton::clicked, this, &StopwatchView::resetStopwatch);
     frames_.setInterval(50);
     connect(&frames_, &QTimer::timeout, this, &StopwatchView::frame);
-    if (env().stopwatchStore)
-        connect(env().stopwatchStore, &StopwatchStore::runningChanged, this, &StopwatchView::refresh);
+    if (timeOf(env()).stopwatch)
+        connect(timeOf(env()).stopwatch, &StopwatchStore::runningChanged, this, &StopwatchView::refresh);
     refresh();
 }
 
@@ -71,15 +72,15 @@ QString StopwatchView::format(double elapsed)
 
 QString StopwatchView::elapsedText() const
 {
-    if (!env().stopwatchStore)
+    if (!timeOf(env()).stopwatch)
         return format(0);
     const QDateTime now = env().clock ? env().clock->now() : QDateTime::currentDateTime();
-    return format(env().stopwatchStore->elapsed(now));
+    return format(timeOf(env()).stopwatch->elapsed(now));
 }
 
 void StopwatchView::resetStopwatch()
 {
-    StopwatchStore* store = env().stopwatchStore;
+    StopwatchStore* store = timeOf(env()).stopwatch;
     if (!store)
         return;
     store->setAccumulated(0);
@@ -90,7 +91,7 @@ void StopwatchView::resetStopwatch()
 void StopwatchView::refresh()
 {
     const Theme& theme = this->theme();
-    const bool running = env().stopwatchStore && env().stopwatchStore->running();
+    const bool running = timeOf(env()).stopwatch && timeOf(env()).stopwatch->running();
     startStop_->setSymbol(running ? sym("pause.fill") : sym("play.fill"));
     startStop_->setColor(theme.accent.color());
     reset_->setColor(theme.textSecondary.color());

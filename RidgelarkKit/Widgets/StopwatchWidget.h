@@ -2,7 +2,7 @@
 // The stopwatch tile ("stopwatch"): the elapsed time to the hundredth, start/stop and reset. It
 // follows no shared tick: while the stopwatch runs and the tile is shown it looks every 0.05 s and
 // redraws its digits alone when the shown hundredths changed; stopped or hidden, nothing runs.
-#include "Widgets/AppEnvironment.h"
+#include "Widgets/TileContext.h"
 #include "Widgets/WidgetMetadata.h"
 
 #include <QTimer>
@@ -20,7 +20,7 @@ struct StopwatchWidget {
 class StopwatchView : public TileView {
     Q_OBJECT
 public:
-    StopwatchView(const AppEnvironment& env, WidgetSize size, std::optional<WidgetInstance> instance, QWidget* parent = nullptr);
+    StopwatchView(const TileContext& env, WidgetSize size, std::optional<WidgetInstance> instance, QWidget* parent = nullptr);
 
     // "%02d:%02d.%02d" of minutes, seconds and hundredths.
     static QString format(double elapsed);

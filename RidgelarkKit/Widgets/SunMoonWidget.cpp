@@ -6,6 +6,7 @@
 #include "Theme/Fonts.h"
 #include "Widgets/NamedColors.h"
 #include "Theme/Symbols.h"
+#include "Widgets/OnlineContext.h"
 
 #include <QLinearGradient>
 #include <QPainter>
@@ -30,17 +31,17 @@ WidgetDefinition SunMoonWidget::definition()
 {
     WidgetDefinition d;
     d.metadata = metadata();
-    d.makeView = [](const AppEnvironment& env, WidgetSize size, const std::optional<WidgetInstance>& instance,
+    d.makeView = [](const TileContext& env, WidgetSize size, const std::optional<WidgetInstance>& instance,
                     QWidget* parent) -> QWidget* { return new SunMoonView(env, size, instance, parent); };
     return d;
 }
 
-SunMoonView::SunMoonView(const AppEnvironment& env, WidgetSize size, std::optional<WidgetInstance> instance, QWidget* parent)
+SunMoonView::SunMoonView(const TileContext& env, WidgetSize size, std::optional<WidgetInstance> instance, QWidget* parent)
     : TileView(env, size, std::move(instance), parent)
 {
     setAttribute(Qt::WA_TranslucentBackground);
     auto repaint = qOverload<>(&QWidget::update);
-    if (SunMoonStore* store = env.sunMoonStore) {
+    if (SunMoonStore* store = onlineOf(env).sunMoon) {
         connect(store, &SunMoonStore::timesChanged, this, repaint);
         connect(store, &SunMoonStore::placeNameChanged, this, repaint);
     }
@@ -75,8 +76,8 @@ QString SunMoonView::moonDetail(double fraction, const QString& placeName)
 
 void SunMoonView::appeared()
 {
-    if (env().sunMoonStore)
-        env().sunMoonStore->refresh();
+    if (onlineOf(env()).sunMoon)
+        onlineOf(env()).sunMoon->refresh();
 }
 
 void SunMoonView::tick(const QDateTime&)
@@ -94,7 +95,7 @@ QString SunMoonView::timeText(const std::optional<QDateTime>& time) const
 void SunMoonView::paintEvent(QPaintEvent*)
 {
     const Theme& theme = this->theme();
-    SunMoonStore* store = env().sunMoonStore;
+    SunMoonStore* store = onlineOf(env()).sunMoon;
     const SunMoonStore::Times times = store ? store->times() : SunMoonStore::Times{};
     const QString placeName = store ? store->placeName() : QStringLiteral("Berlin");
     const QDateTime now = this->now();

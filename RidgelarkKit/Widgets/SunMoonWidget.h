@@ -17,7 +17,7 @@ struct SunMoonWidget {
 class SunMoonView : public TileView {
     Q_OBJECT
 public:
-    SunMoonView(const AppEnvironment& env, WidgetSize size, std::optional<WidgetInstance> instance, QWidget* parent = nullptr);
+    SunMoonView(const TileContext& env, WidgetSize size, std::optional<WidgetInstance> instance, QWidget* parent = nullptr);
 
     // How far the day has come, 0…1: 0 without both times, with a sunset not after the sunrise or
     // before sunrise; 1 after sunset.

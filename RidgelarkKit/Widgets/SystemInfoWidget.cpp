@@ -4,6 +4,7 @@
 #include "Platform/SystemCounters.h"
 #include "Theme/Symbols.h"
 #include "Theme/Theme.h"
+#include "Widgets/SystemContext.h"
 
 #include <QPainter>
 #include <algorithm>
@@ -57,7 +58,7 @@ WidgetDefinition SystemInfoWidget::definition()
 {
     WidgetDefinition d;
     d.metadata = metadata();
-    d.makeView = [](const AppEnvironment& env, WidgetSize size, const std::optional<WidgetInstance>& instance,
+    d.makeView = [](const TileContext& env, WidgetSize size, const std::optional<WidgetInstance>& instance,
                     QWidget* parent) -> QWidget* { return new SystemInfoView(env, size, instance, parent); };
     return d;
 }
@@ -70,14 +71,14 @@ constexpr double kRowGap = 6; // between label and value in a side-by-side row
 constexpr double kSpacerMinimum = 4;
 } // namespace
 
-SystemInfoView::SystemInfoView(const AppEnvironment& env, WidgetSize size, std::optional<WidgetInstance> instance,
+SystemInfoView::SystemInfoView(const TileContext& env, WidgetSize size, std::optional<WidgetInstance> instance,
                                QWidget* parent)
     : TileView(env, size, std::move(instance), parent)
 {
     const bool stacked = size == WidgetSize::tall;
     // The facts are read once per process by the counters; only the uptime changes.
-    const MachineFacts facts = env.systemCounters ? env.systemCounters->machineFacts() : MachineFacts{};
-    const double uptime = env.systemCounters ? env.systemCounters->uptimeSeconds() : 0;
+    const MachineFacts facts = systemOf(env).systemCounters ? systemOf(env).systemCounters->machineFacts() : MachineFacts{};
+    const double uptime = systemOf(env).systemCounters ? systemOf(env).systemCounters->uptimeSeconds() : 0;
     for (const auto& [label, value] : SystemInfoWidget::rows(size, uptime, facts)) {
         Row r;
         r.label = TextLine(TileText::font(stacked ? 9 : 10, QFont::Medium));
@@ -99,9 +100,9 @@ std::vector<std::pair<QString, QString>> SystemInfoView::rows() const
 
 void SystemInfoView::tick(const QDateTime&)
 {
-    if (rows_.empty() || !env().systemCounters)
+    if (rows_.empty() || !systemOf(env()).systemCounters)
         return;
-    const QString uptime = SystemInfoWidget::uptimeString(env().systemCounters->uptimeSeconds());
+    const QString uptime = SystemInfoWidget::uptimeString(systemOf(env()).systemCounters->uptimeSeconds());
     if (uptime == rows_.front().value.text())
         return;
     rows_.front().value.setText(uptime);

@@ -31,7 +31,7 @@ struct SystemInfoWidget {
 class SystemInfoView : public TileView {
     Q_OBJECT
 public:
-    SystemInfoView(const AppEnvironment& env, WidgetSize size, std::optional<WidgetInstance> instance,
+    SystemInfoView(const TileContext& env, WidgetSize size, std::optional<WidgetInstance> instance,
                    QWidget* parent = nullptr);
 
     // The rows as shown now.

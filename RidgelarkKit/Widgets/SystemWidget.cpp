@@ -6,6 +6,7 @@
 #include "Widgets/PercentRing.h"
 #include "Theme/Theme.h"
 #include "Theme/Symbols.h"
+#include "Widgets/SystemContext.h"
 
 #include <QPainter>
 #include <algorithm>
@@ -47,7 +48,7 @@ WidgetDefinition SystemWidget::definition()
 {
     WidgetDefinition d;
     d.metadata = metadata();
-    d.makeView = [](const AppEnvironment& env, WidgetSize size, const std::optional<WidgetInstance>& instance,
+    d.makeView = [](const TileContext& env, WidgetSize size, const std::optional<WidgetInstance>& instance,
                     QWidget* parent) -> QWidget* { return new SystemWidgetView(env, size, instance, parent); };
     return d;
 }
@@ -72,10 +73,10 @@ QColor trackColor(const Theme& t)
 }
 } // namespace
 
-SystemWidgetView::SystemWidgetView(const AppEnvironment& env, WidgetSize size, std::optional<WidgetInstance> instance,
+SystemWidgetView::SystemWidgetView(const TileContext& env, WidgetSize size, std::optional<WidgetInstance> instance,
                                    QWidget* parent)
     : TileView(env, size, std::move(instance), parent),
-      reader_(std::shared_ptr<SystemCounters>(std::shared_ptr<void>(), env.systemCounters)),
+      reader_(std::shared_ptr<SystemCounters>(std::shared_ptr<void>(), systemOf(env).systemCounters)),
       cpuLabel_(TileText::font(kLabelSize, QFont::Medium)),
       ramLabel_(TileText::font(kLabelSize, QFont::Medium)),
       detail_(TileText::font(kLabelSize, QFont::Medium))
@@ -93,8 +94,8 @@ SystemWidgetView::SystemWidgetView(const AppEnvironment& env, WidgetSize size, s
 
 void SystemWidgetView::tick(const QDateTime&)
 {
-    if (env().systemCounters) {
-        const double now = env().systemCounters->uptimeSeconds();
+    if (systemOf(env()).systemCounters) {
+        const double now = systemOf(env()).systemCounters->uptimeSeconds();
         if (lastReading_ >= 0 && now >= lastReading_ && now - lastReading_ < kCloseReading)
             return;
         lastReading_ = now;

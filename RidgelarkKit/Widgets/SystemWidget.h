@@ -30,7 +30,7 @@ struct SystemWidget {
 class SystemWidgetView : public TileView {
     Q_OBJECT
 public:
-    SystemWidgetView(const AppEnvironment& env, WidgetSize size, std::optional<WidgetInstance> instance,
+    SystemWidgetView(const TileContext& env, WidgetSize size, std::optional<WidgetInstance> instance,
                      QWidget* parent = nullptr);
 
     const SystemSnapshot& snapshot() const { return snapshot_; }

@@ -3,6 +3,7 @@
 #include "Platform/KeyboardFocus.h"
 #include "Theme/Symbols.h"
 #include "Theme/Theme.h"
+#include "Widgets/NotesContext.h"
 #include "Widgets/TileText.h"
 
 #include <QLineEdit>
@@ -33,14 +34,14 @@ WidgetDefinition TaskChecklistWidget::definition()
 {
     WidgetDefinition d;
     d.metadata = metadata();
-    d.makeView = [](const AppEnvironment& env, WidgetSize size, const std::optional<WidgetInstance>& instance,
+    d.makeView = [](const TileContext& env, WidgetSize size, const std::optional<WidgetInstance>& instance,
                     QWidget* parent) -> QWidget* { return new TaskChecklistView(env, size, instance, parent); };
     return d;
 }
 
-TaskChecklistView::TaskChecklistView(const AppEnvironment& env, WidgetSize size, std::optional<WidgetInstance> instance,
+TaskChecklistView::TaskChecklistView(const TileContext& env, WidgetSize size, std::optional<WidgetInstance> instance,
                                      QWidget* parent)
-    : TileView(env, size, std::move(instance), parent), store_(env.tasks)
+    : TileView(env, size, std::move(instance), parent), store_(notesOf(env).tasks)
 {
     if (store_) {
         store_->open();

@@ -18,7 +18,7 @@ struct TaskChecklistWidget {
 class TaskChecklistView : public TileView {
     Q_OBJECT
 public:
-    TaskChecklistView(const AppEnvironment& env, WidgetSize size, std::optional<WidgetInstance> instance,
+    TaskChecklistView(const TileContext& env, WidgetSize size, std::optional<WidgetInstance> instance,
                       QWidget* parent = nullptr);
 
     QLineEdit* field() const { return field_; }

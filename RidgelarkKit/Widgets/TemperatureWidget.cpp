@@ -8,6 +8,7 @@
 #include "Theme/RollingNumber.h"
 #include "Theme/Symbols.h"
 #include "Theme/Theme.h"
+#include "Widgets/SystemContext.h"
 #include "Widgets/TileText.h"
 
 #include <QPainter>
@@ -37,7 +38,7 @@ WidgetDefinition TemperatureWidget::definition()
 {
     WidgetDefinition d;
     d.metadata = metadata();
-    d.makeView = [](const AppEnvironment& env, WidgetSize size, const std::optional<WidgetInstance>& instance,
+    d.makeView = [](const TileContext& env, WidgetSize size, const std::optional<WidgetInstance>& instance,
                     QWidget* parent) -> QWidget* { return new TemperatureWidgetView(env, size, instance, parent); };
     return d;
 }
@@ -88,7 +89,7 @@ QColor TemperatureWidget::tintColor(Tint tint, const QColor& accent)
 
 // ----------------------------------------------------------------------------------------------
 
-TemperatureWidgetView::TemperatureWidgetView(const AppEnvironment& env, WidgetSize size,
+TemperatureWidgetView::TemperatureWidgetView(const TileContext& env, WidgetSize size,
                                              std::optional<WidgetInstance> instance, QWidget* parent)
     : TileView(env, size, std::move(instance), parent)
 {
@@ -96,8 +97,8 @@ TemperatureWidgetView::TemperatureWidgetView(const AppEnvironment& env, WidgetSi
     ring_ = new RingGauge(0, kLineWidth, t.accent.color(), t.textSecondary.color(0.2), this);
     number_ = new RollingNumber(QString(), TileText::font(wide() ? 17 : 15, QFont::Bold, Fonts::Design::rounded),
                                 t.textPrimary.color(), this);
-    if (env.temperature)
-        connect(env.temperature, &TemperatureService::latestChanged, this, &TemperatureWidgetView::takeReading);
+    if (systemOf(env).temperature)
+        connect(systemOf(env).temperature, &TemperatureService::latestChanged, this, &TemperatureWidgetView::takeReading);
     if (env.appSettings)
         connect(env.appSettings, &AppSettings::celsiusChanged, this, &TemperatureWidgetView::takeReading);
     takeReading();
@@ -110,19 +111,19 @@ double TemperatureWidgetView::dim() const { return wide() ? 54 : 40; }
 void TemperatureWidgetView::tick(const QDateTime&)
 {
     // Only a tile on screen refreshes: not the first state drawn while building, not a preview.
-    if (isPreview() || !isVisible() || !env().temperature)
+    if (isPreview() || !isVisible() || !systemOf(env()).temperature)
         return;
-    env().temperature->refresh(); // a reading arrives through latestChanged
+    systemOf(env()).temperature->refresh(); // a reading arrives through latestChanged
 }
 
 void TemperatureWidgetView::takeReading()
 {
     const bool inCelsius = env().appSettings ? env().appSettings->celsius() : true;
-    const auto reading = env().temperature ? env().temperature->latest() : std::optional<TemperatureReading>();
+    const auto reading = systemOf(env()).temperature ? systemOf(env()).temperature->latest() : std::optional<TemperatureReading>();
     const TemperatureWidget::Face next = TemperatureWidget::face(reading, inCelsius);
     QString state = stateText_;
     if (!next.hasCPU)
-        state = TemperatureWidget::thermalStateText(env().temperature ? env().temperature->thermalState()
+        state = TemperatureWidget::thermalStateText(systemOf(env()).temperature ? systemOf(env()).temperature->thermalState()
                                                                       : ThermalState::unknown);
     const bool layoutChanged = next.hasCPU != face_.hasCPU || next.battery.has_value() != face_.battery.has_value()
         || ring_->isHidden() == next.hasCPU;

@@ -40,7 +40,7 @@ struct TemperatureWidget {
 class TemperatureWidgetView : public TileView {
     Q_OBJECT
 public:
-    TemperatureWidgetView(const AppEnvironment& env, WidgetSize size, std::optional<WidgetInstance> instance,
+    TemperatureWidgetView(const TileContext& env, WidgetSize size, std::optional<WidgetInstance> instance,
                           QWidget* parent = nullptr);
 
     const TemperatureWidget::Face& currentFace() const { return face_; }

@@ -13,7 +13,7 @@
 #include <algorithm>
 #include <cmath>
 
-TileSettingsView::TileSettingsView(const AppEnvironment& env, WidgetInstance instance,
+TileSettingsView::TileSettingsView(const TileContext& env, WidgetInstance instance,
                                    WidgetDefinition::Commit commit, const QString& title, QWidget* parent)
     : QWidget(parent), env_(env), instance_(std::move(instance)), commit_(std::move(commit))
 {

@@ -3,7 +3,7 @@
 // and a picker, and the write rule for the kind's options. Each choice of the user writes its
 // option into a copy of the instance and hands it to the commit function, which stores it in the
 // layout and saves grid.json; showing a stored value writes nothing.
-#include "Widgets/AppEnvironment.h"
+#include "Widgets/TileContext.h"
 #include "Widgets/WidgetInstance.h"
 #include "Widgets/WidgetMetadata.h"
 
@@ -25,7 +25,7 @@ public:
         QString value;
     };
 
-    TileSettingsView(const AppEnvironment& env, WidgetInstance instance, WidgetDefinition::Commit commit,
+    TileSettingsView(const TileContext& env, WidgetInstance instance, WidgetDefinition::Commit commit,
                      const QString& title, QWidget* parent = nullptr);
 
     const WidgetInstance& instance() const { return instance_; }
@@ -68,7 +68,7 @@ private:
     void applyTheme();
     void fitRows();
 
-    AppEnvironment env_;
+    TileContext env_;
     WidgetInstance instance_;
     WidgetDefinition::Commit commit_;
     QVBoxLayout* column_ = nullptr;

@@ -4,7 +4,7 @@
 #include "Theme/ThemeStore.h"
 #include "Widgets/TickCoordinator.h"
 
-TileView::TileView(const AppEnvironment& env, WidgetSize size, std::optional<WidgetInstance> instance, QWidget* parent)
+TileView::TileView(const TileContext& env, WidgetSize size, std::optional<WidgetInstance> instance, QWidget* parent)
     : QWidget(parent), env_(env), size_(size), instance_(std::move(instance))
 {
     setAttribute(Qt::WA_TranslucentBackground);

@@ -7,7 +7,7 @@
 // the tile being shown and hidden, and a gallery preview (no instance) never gets them, so a
 // preview starts nothing. A subclass that needs the tick calls setTicking(true) once; tick() then
 // runs on every tick of the shared clock while the tile is shown.
-#include "Widgets/AppEnvironment.h"
+#include "Widgets/TileContext.h"
 #include "Widgets/WidgetInstance.h"
 #include "Widgets/WidgetSize.h"
 
@@ -21,7 +21,7 @@ struct Theme;
 class TileView : public QWidget {
     Q_OBJECT
 public:
-    TileView(const AppEnvironment& env, WidgetSize size, std::optional<WidgetInstance> instance,
+    TileView(const TileContext& env, WidgetSize size, std::optional<WidgetInstance> instance,
              QWidget* parent = nullptr);
     ~TileView() override;
 
@@ -29,7 +29,7 @@ public:
     const std::optional<WidgetInstance>& instance() const { return instance_; }
     // A gallery preview: built without an instance; it shows defaults and starts nothing.
     bool isPreview() const { return !instance_.has_value(); }
-    const AppEnvironment& env() const { return env_; }
+    const TileContext& env() const { return env_; }
     // The current theme (the default theme without a theme store).
     const Theme& theme() const;
     // The shared clock's time (the wall clock without a tick coordinator).
@@ -65,7 +65,7 @@ protected:
 private:
     void followTick();
 
-    AppEnvironment env_;
+    TileContext env_;
     WidgetSize size_;
     std::optional<WidgetInstance> instance_;
     bool ticking_ = false;

@@ -5,6 +5,7 @@
 #include "Theme/Fonts.h"
 #include "Theme/Symbols.h"
 #include "Widgets/TileText.h"
+#include "Widgets/TimeContext.h"
 #include "Widgets/TimeTexts.h"
 #include "Widgets/TimeTileParts.h"
 
@@ -28,7 +29,7 @@ WidgetDefinition TimerWidget::definition()
 {
     WidgetDefinition d;
     d.metadata = metadata();
-    d.makeView = [](const AppEnvironment& env, WidgetSize size, const std::optional<WidgetInstance>& instance,
+    d.makeView = [](const TileContext& env, WidgetSize size, const std::optional<WidgetInstance>& instance,
                     QWidget* parent) -> QWidget* { return new TimerView(env, size, instance, parent); };
     return d;
 }
@@ -47,7 +48,7 @@ QFont timeFont(WidgetSize size)
 
 } // namespace
 
-TimerView::TimerView(const AppEnvironment& environment, WidgetSize size, std::optional<WidgetInstance> instance, QWidget* parent)
+TimerView::TimerView(const TileContext& environment, WidgetSize size, std::optional<WidgetInstance> instance, QWidget* parent)
     : TileView(environment, size, std::move(instance), parent)
 {
     setAttribute(Qt::WA_TranslucentBackground);
@@ -61,30 +62,30 @@ TimerView::TimerView(const AppEnvironment& environment, WidgetSize size, std::op
             auto* b = new TileTextButton(QStringLiteral("%1m").arg(minutes), Fonts::system(11, QFont::Medium),
                                          theme.textSecondary.color(), this);
             connect(b, &QAbstractButton::clicked, this, [this, minutes] {
-                if (env().timerStore)
-                    env().timerStore->start(minutes);
+                if (timeOf(env()).timer)
+                    timeOf(env()).timer->start(minutes);
             });
             presets_.push_back(b);
         }
     }
     setTicking(true);
-    if (env().timerStore) {
-        connect(env().timerStore, &TimerStore::endDateChanged, this, &TimerView::refresh);
-        connect(env().timerStore, &TimerStore::pausedRemainingChanged, this, &TimerView::refresh);
+    if (timeOf(env()).timer) {
+        connect(timeOf(env()).timer, &TimerStore::endDateChanged, this, &TimerView::refresh);
+        connect(timeOf(env()).timer, &TimerStore::pausedRemainingChanged, this, &TimerView::refresh);
     }
     refresh();
 }
 
 QString TimerView::timeText() const
 {
-    if (!env().timerStore)
+    if (!timeOf(env()).timer)
         return TimeTexts::timerText(0);
-    return TimeTexts::timerText(env().timerStore->remaining(now()));
+    return TimeTexts::timerText(timeOf(env()).timer->remaining(now()));
 }
 
 void TimerView::playOrPause()
 {
-    TimerStore* store = env().timerStore;
+    TimerStore* store = timeOf(env()).timer;
     if (!store)
         return;
     if (store->isRunning())
@@ -97,7 +98,7 @@ void TimerView::playOrPause()
 
 void TimerView::resetTimer()
 {
-    TimerStore* store = env().timerStore;
+    TimerStore* store = timeOf(env()).timer;
     if (!store)
         return;
     store->setEndDate(std::nullopt);
@@ -108,7 +109,7 @@ void TimerView::resetTimer()
 void TimerView::refresh()
 {
     const Theme& theme = this->theme();
-    const bool running = env().timerStore && env().timerStore->isRunning();
+    const bool running = timeOf(env()).timer && timeOf(env()).timer->isRunning();
     playPause_->setSymbol(running ? sym("pause.fill") : sym("play.fill"));
     playPause_->setColor(theme.accent.color());
     reset_->setColor(theme.accent.color());

@@ -2,7 +2,7 @@
 // The kitchen timer tile ("timer"): the time left, play/pause and reset, and on the wide size
 // quick starts for 5, 15 and 25 minutes. The run itself lives in TimerStore and goes on whatever
 // the panel shows; the tile redraws on the shared tick and on the store's changes.
-#include "Widgets/AppEnvironment.h"
+#include "Widgets/TileContext.h"
 #include "Widgets/WidgetMetadata.h"
 
 #include "Widgets/TileView.h"
@@ -22,7 +22,7 @@ struct TimerWidget {
 class TimerView : public TileView {
     Q_OBJECT
 public:
-    TimerView(const AppEnvironment& env, WidgetSize size, std::optional<WidgetInstance> instance, QWidget* parent = nullptr);
+    TimerView(const TileContext& env, WidgetSize size, std::optional<WidgetInstance> instance, QWidget* parent = nullptr);
 
     // The text shown now: "%02d:%02d" of the time left at the last tick.
     QString timeText() const;

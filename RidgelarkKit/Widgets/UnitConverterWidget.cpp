@@ -101,7 +101,7 @@ WidgetDefinition UnitConverterWidget::definition()
 {
     WidgetDefinition d;
     d.metadata = metadata();
-    d.makeView = [](const AppEnvironment& env, WidgetSize size, const std::optional<WidgetInstance>& instance,
+    d.makeView = [](const TileContext& env, WidgetSize size, const std::optional<WidgetInstance>& instance,
                     QWidget* parent) -> QWidget* { return new UnitConverterView(env, size, instance, parent); };
     return d;
 }
@@ -128,7 +128,7 @@ std::optional<QString> UnitConverterWidget::summary(const UnitConverter& convert
              qs(converter.resultText()), qs(units[size_t(converter.toUnit)].abbr));
 }
 
-UnitConverterView::UnitConverterView(const AppEnvironment& env, WidgetSize size, std::optional<WidgetInstance> instance,
+UnitConverterView::UnitConverterView(const TileContext& env, WidgetSize size, std::optional<WidgetInstance> instance,
                                      QWidget* parent)
     : TileView(env, size, std::move(instance), parent)
     , wide_(size == WidgetSize::wide)

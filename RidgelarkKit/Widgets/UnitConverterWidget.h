@@ -30,7 +30,7 @@ struct UnitConverterWidget {
 class UnitConverterView : public TileView {
     Q_OBJECT
 public:
-    UnitConverterView(const AppEnvironment& env, WidgetSize size, std::optional<WidgetInstance> instance,
+    UnitConverterView(const TileContext& env, WidgetSize size, std::optional<WidgetInstance> instance,
                       QWidget* parent = nullptr);
     ~UnitConverterView() override;
 

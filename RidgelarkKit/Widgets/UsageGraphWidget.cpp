@@ -6,6 +6,7 @@
 #include "Theme/Sparkline.h"
 #include "Theme/Theme.h"
 #include "Theme/Symbols.h"
+#include "Widgets/SystemContext.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -38,7 +39,7 @@ WidgetDefinition UsageGraphWidget::definition()
 {
     WidgetDefinition d;
     d.metadata = metadata();
-    d.makeView = [](const AppEnvironment& env, WidgetSize size, const std::optional<WidgetInstance>& instance,
+    d.makeView = [](const TileContext& env, WidgetSize size, const std::optional<WidgetInstance>& instance,
                     QWidget* parent) -> QWidget* { return new UsageGraphView(env, size, instance, parent); };
     return d;
 }
@@ -60,7 +61,7 @@ std::vector<double> values(const QList<double>& list)
 }
 } // namespace
 
-UsageGraphView::UsageGraphView(const AppEnvironment& env, WidgetSize size, std::optional<WidgetInstance> instance,
+UsageGraphView::UsageGraphView(const TileContext& env, WidgetSize size, std::optional<WidgetInstance> instance,
                                QWidget* parent)
     : TileView(env, size, std::move(instance), parent),
       cpuValue_(new RollingNumber(QStringLiteral("0%"), Fonts::rounded(kNumberSize, QFont::Bold), Qt::white, this)),
@@ -80,7 +81,7 @@ UsageGraphView::UsageGraphView(const AppEnvironment& env, WidgetSize size, std::
     cpuValue_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     ramValue_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     // No readings of its own: it follows the shared history (three notices per sample).
-    if (SystemHistoryStore* history = env.systemHistory) {
+    if (SystemHistoryStore* history = systemOf(env).systemHistory) {
         connect(history, &SystemHistoryStore::snapshotChanged, this, &UsageGraphView::refresh);
         connect(history, &SystemHistoryStore::cpuHistoryChanged, this,
                 [this, history] { cpuChart_->setValues(values(history->cpuHistory())); });
@@ -100,7 +101,7 @@ void UsageGraphView::themeChanged()
 void UsageGraphView::refresh()
 {
     const Theme& t = theme();
-    const SystemSnapshot s = env().systemHistory ? env().systemHistory->snapshot() : SystemSnapshot{};
+    const SystemSnapshot s = systemOf(env()).systemHistory ? systemOf(env()).systemHistory->snapshot() : SystemSnapshot{};
     const QString cpu = UsageGraphWidget::legendText(s.cpu);
     const QString ram = UsageGraphWidget::legendText(s.memUsed);
     const bool relayoutNeeded = cpu.size() != cpuValue_->text().size() || ram.size() != ramValue_->text().size();

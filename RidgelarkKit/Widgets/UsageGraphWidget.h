@@ -28,7 +28,7 @@ struct UsageGraphWidget {
 class UsageGraphView : public TileView {
     Q_OBJECT
 public:
-    UsageGraphView(const AppEnvironment& env, WidgetSize size, std::optional<WidgetInstance> instance,
+    UsageGraphView(const TileContext& env, WidgetSize size, std::optional<WidgetInstance> instance,
                    QWidget* parent = nullptr);
 
     const RollingNumber* cpuValue() const { return cpuValue_; }

@@ -9,6 +9,7 @@
 #include "Theme/Fonts.h"
 #include "Widgets/NamedColors.h"
 #include "Theme/Symbols.h"
+#include "Widgets/OnlineContext.h"
 
 #include <QDateTime>
 #include <QHelpEvent>
@@ -31,7 +32,7 @@ namespace {
 
 constexpr double kBreathSeconds = 1.8;
 
-const Theme& themeOf(const AppEnvironment& env)
+const Theme& themeOf(const TileContext& env)
 {
     static const Theme fallback = Theme::defaultTheme();
     return env.themeStore ? env.themeStore->current() : fallback;
@@ -58,7 +59,7 @@ double easeInOut(double t)
     return 0.5 - 0.5 * std::cos(M_PI * t);
 }
 
-QString temperatureText(const AppEnvironment& env, std::optional<double> value)
+QString temperatureText(const TileContext& env, std::optional<double> value)
 {
     if (!value)
         return QStringLiteral("\u2014");
@@ -103,7 +104,7 @@ WidgetDefinition WeatherWidget::definition()
 {
     WidgetDefinition d;
     d.metadata = metadata();
-    d.makeView = [](const AppEnvironment& env, WidgetSize size, const std::optional<WidgetInstance>& instance,
+    d.makeView = [](const TileContext& env, WidgetSize size, const std::optional<WidgetInstance>& instance,
                     QWidget* parent) -> QWidget* { return new WeatherWidgetView(env, size, instance, parent); };
     return d;
 }
@@ -134,7 +135,7 @@ QString weatherWindText(double speed)
 
 // MARK: - City search
 
-WeatherSearchView::WeatherSearchView(const AppEnvironment& env, QWidget* parent) : QWidget(parent), env_(env)
+WeatherSearchView::WeatherSearchView(const TileContext& env, QWidget* parent) : QWidget(parent), env_(env)
 {
     const Theme& theme = themeOf(env_);
     auto* column = new QVBoxLayout(this);
@@ -157,7 +158,7 @@ WeatherSearchView::WeatherSearchView(const AppEnvironment& env, QWidget* parent)
     column->addWidget(status_);
     setFixedWidth(220);
 
-    WeatherStore* store = env_.weatherStore;
+    WeatherStore* store = onlineOf(env_).weather;
     connect(field_, &QLineEdit::textChanged, this, [this, store](const QString& text) {
         if (store)
             store->search(text);
@@ -196,7 +197,7 @@ void WeatherSearchView::rebuild()
         delete item;
     }
     const Theme& theme = themeOf(env_);
-    const QList<WeatherStore::SearchResult> results = env_.weatherStore ? env_.weatherStore->results() : QList<WeatherStore::SearchResult>();
+    const QList<WeatherStore::SearchResult> results = onlineOf(env_).weather ? onlineOf(env_).weather->results() : QList<WeatherStore::SearchResult>();
     for (const WeatherStore::SearchResult& hit : results) {
         auto* button = new QPushButton(this);
         button->setFlat(true);
@@ -207,7 +208,7 @@ void WeatherSearchView::rebuild()
         button->setStyleSheet(QStringLiteral("QPushButton { text-align: left; border: none; padding: 3px 2px; color: %1; }"
                                              "QPushButton:hover { background: rgba(255,255,255,0.10); border-radius: 4px; }")
                                   .arg(theme.textPrimary.color().name(QColor::HexArgb)));
-        WeatherStore* store = env_.weatherStore;
+        WeatherStore* store = onlineOf(env_).weather;
         connect(button, &QPushButton::clicked, this, [this, store, hit] {
             if (store)
                 store->choose(hit);
@@ -220,7 +221,7 @@ void WeatherSearchView::rebuild()
         status_->clear();
     } else {
         const bool longEnough = field_->text().trimmed().size() > 1;
-        const bool searching = env_.weatherStore && env_.weatherStore->searching();
+        const bool searching = onlineOf(env_).weather && onlineOf(env_).weather->searching();
         if (!longEnough)
             status_->setText(QStringLiteral("Type a city"));
         else if (searching)
@@ -234,7 +235,7 @@ void WeatherSearchView::rebuild()
         window()->adjustSize();
 }
 
-WeatherSearchPopover::WeatherSearchPopover(const AppEnvironment& env, QWidget* anchor)
+WeatherSearchPopover::WeatherSearchPopover(const TileContext& env, QWidget* anchor)
     : QWidget(anchor, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), env_(env), anchor_(anchor)
 {
     setAttribute(Qt::WA_TranslucentBackground);
@@ -298,7 +299,7 @@ void WeatherSearchPopover::keyPressEvent(QKeyEvent* event)
 
 // MARK: - Tile
 
-WeatherWidgetView::WeatherWidgetView(const AppEnvironment& env, WidgetSize size, std::optional<WidgetInstance> instance,
+WeatherWidgetView::WeatherWidgetView(const TileContext& env, WidgetSize size, std::optional<WidgetInstance> instance,
                                      QWidget* parent)
     : TileView(env, size, std::move(instance), parent)
 {
@@ -306,7 +307,7 @@ WeatherWidgetView::WeatherWidgetView(const AppEnvironment& env, WidgetSize size,
     auto repaint = qOverload<>(&QWidget::update);
     if (env.appSettings)
         connect(env.appSettings, &AppSettings::celsiusChanged, this, repaint);
-    if (WeatherStore* store = env.weatherStore) {
+    if (WeatherStore* store = onlineOf(env).weather) {
         connect(store, &WeatherStore::conditionsChanged, this, [this] {
             updateAnimation();
             update();
@@ -339,7 +340,7 @@ bool WeatherWidgetView::isSearchShown() const
 
 void WeatherWidgetView::showSearch()
 {
-    if (isPreview() || !env().weatherStore)
+    if (isPreview() || !onlineOf(env()).weather)
         return;
     if (popover_ && popover_->isVisible())
         return;
@@ -349,8 +350,8 @@ void WeatherWidgetView::showSearch()
 
 void WeatherWidgetView::appeared()
 {
-    if (env().weatherStore)
-        env().weatherStore->refresh();
+    if (onlineOf(env()).weather)
+        onlineOf(env()).weather->refresh();
     // The breathing starts afresh each time the tile comes on screen.
     breathing_ = true;
     startedMs_ = QDateTime::currentMSecsSinceEpoch();
@@ -367,8 +368,8 @@ void WeatherWidgetView::disappeared()
 
 void WeatherWidgetView::updateAnimation()
 {
-    const bool loading = env().weatherStore && env().weatherStore->loading();
-    const bool glow = env().weatherStore && env().weatherStore->conditions().has_value();
+    const bool loading = onlineOf(env()).weather && onlineOf(env()).weather->loading();
+    const bool glow = onlineOf(env()).weather && onlineOf(env()).weather->conditions().has_value();
     const bool swell = breathing_ && !reduceMotion();
     // Without a glow the swell moves the symbol by about a pixel, in one step up and one down:
     // the panel's shared tick (see tick()) shows it, and no frames of its own are needed.
@@ -418,7 +419,7 @@ bool WeatherWidgetView::event(QEvent* event)
 {
     if (event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
-        WeatherStore* store = env().weatherStore;
+        WeatherStore* store = onlineOf(env()).weather;
         const bool marked = store && store->errorMessage() && !store->loading() && tileSize() != WidgetSize::wide
             && tileSize() != WidgetSize::banner;
         if (marked && warningRect().adjusted(-3, -3, 3, 3).contains(help->pos()))
@@ -489,7 +490,7 @@ void WeatherWidgetView::advanceAnimation()
 
 WeatherWidgetView::IconFrame WeatherWidgetView::iconFrame(const Theme& theme, double phase) const
 {
-    const auto conditions = env().weatherStore ? env().weatherStore->conditions() : std::nullopt;
+    const auto conditions = onlineOf(env()).weather ? onlineOf(env()).weather->conditions() : std::nullopt;
     const bool reduce = reduceMotion();
     const QPointF centre = iconCentre_;
     const double s = iconSize_;
@@ -551,14 +552,14 @@ QPointF WeatherWidgetView::spinnerCentre() const
 
 int WeatherWidgetView::spinnerLead(double phase) const
 {
-    if (isPreview() || !env().weatherStore || !env().weatherStore->loading())
+    if (isPreview() || !onlineOf(env()).weather || !onlineOf(env()).weather->loading())
         return -1;
     return CheckedConversion::clampedInt(std::floor(std::fmod(phase * 8, 8.0)), 0, 7, 0);
 }
 
 void WeatherWidgetView::paintStatus(QPainter& p, const Theme& theme)
 {
-    WeatherStore* store = env().weatherStore;
+    WeatherStore* store = onlineOf(env()).weather;
     if (!store)
         return;
     if (store->loading()) {
@@ -586,7 +587,7 @@ void WeatherWidgetView::paintStatus(QPainter& p, const Theme& theme)
 QString WeatherWidgetView::layerKey(const Theme& theme, double ratio) const
 {
     // Everything the texts and marks are drawn from, so a change of any of them paints them again.
-    const WeatherStore* store = env().weatherStore;
+    const WeatherStore* store = onlineOf(env()).weather;
     const auto conditions = store ? store->conditions() : std::nullopt;
     QStringList parts{QString::number(width()), QString::number(height()), QString::number(ratio),
                       QString::number(int(tileSize())), theme.textPrimary.color().name(QColor::HexArgb),
@@ -629,8 +630,8 @@ void WeatherWidgetView::paintEvent(QPaintEvent*)
 
 void WeatherWidgetView::paintContent(QPainter& p, const Theme& theme)
 {
-    const AppEnvironment& env_ = env();
-    WeatherStore* store = env_.weatherStore;
+    const TileContext& env_ = env();
+    WeatherStore* store = onlineOf(env_).weather;
     const auto conditions = store ? store->conditions() : std::nullopt;
     const QString place = store ? store->place().label() : WeatherStore::defaultPlace().label();
     const QString temp = temperatureText(env_, conditions ? std::optional<double>(conditions->temperature) : std::nullopt);

@@ -32,7 +32,7 @@ QString weatherWindText(double speed);
 class WeatherSearchView : public QWidget {
     Q_OBJECT
 public:
-    WeatherSearchView(const AppEnvironment& env, QWidget* parent = nullptr);
+    WeatherSearchView(const TileContext& env, QWidget* parent = nullptr);
 
     QLineEdit* field() const { return field_; }
     // "Type a city", "Searching…" or "No places found", or empty while hits are listed.
@@ -45,7 +45,7 @@ signals:
 private:
     void rebuild();
 
-    AppEnvironment env_;
+    TileContext env_;
     QLineEdit* field_ = nullptr;
     QLabel* status_ = nullptr;
     QVBoxLayout* hits_ = nullptr;
@@ -57,7 +57,7 @@ private:
 class WeatherSearchPopover : public QWidget {
     Q_OBJECT
 public:
-    WeatherSearchPopover(const AppEnvironment& env, QWidget* anchor);
+    WeatherSearchPopover(const TileContext& env, QWidget* anchor);
     WeatherSearchView* content() const { return view_; }
     // Shows it below `anchor` and gives the field the keyboard.
     void present();
@@ -68,7 +68,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    AppEnvironment env_;
+    TileContext env_;
     QPointer<QWidget> anchor_;
     WeatherSearchView* view_ = nullptr;
 };
@@ -78,7 +78,7 @@ private:
 class WeatherWidgetView : public TileView {
     Q_OBJECT
 public:
-    WeatherWidgetView(const AppEnvironment& env, WidgetSize size, std::optional<WidgetInstance> instance,
+    WeatherWidgetView(const TileContext& env, WidgetSize size, std::optional<WidgetInstance> instance,
                       QWidget* parent = nullptr);
     ~WeatherWidgetView() override;
 

@@ -390,12 +390,12 @@ private:
 
 // ---------------------------------------------------------------------------------------------
 
-WidgetGalleryView::WidgetGalleryView(const AppEnvironment& env, QWidget* parent)
+WidgetGalleryView::WidgetGalleryView(const TileContext& env, QWidget* parent)
     : WidgetGalleryView(env, WidgetRegistry::definitions(), parent)
 {
 }
 
-WidgetGalleryView::WidgetGalleryView(const AppEnvironment& env, std::vector<WidgetDefinition> definitions,
+WidgetGalleryView::WidgetGalleryView(const TileContext& env, std::vector<WidgetDefinition> definitions,
                                      QWidget* parent)
     : QWidget(parent), env_(env)
 {

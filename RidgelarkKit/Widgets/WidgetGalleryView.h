@@ -4,7 +4,7 @@
 // Clicking a card emits addRequested with the kind; the close button and Escape emit closeRequested
 // (the gallery holds the keyboard while it is shown). The gallery keeps no list of its own, filters
 // nothing and never closes itself: its host decides.
-#include "Widgets/AppEnvironment.h"
+#include "Widgets/TileContext.h"
 #include "Widgets/WidgetMetadata.h"
 
 #include <QImage>
@@ -24,9 +24,9 @@ class WidgetGalleryView : public QWidget {
     Q_OBJECT
 public:
     // Lists WidgetRegistry::definitions() in registry order.
-    explicit WidgetGalleryView(const AppEnvironment& env, QWidget* parent = nullptr);
+    explicit WidgetGalleryView(const TileContext& env, QWidget* parent = nullptr);
     // Lists `definitions` as given (for hosts and tests that choose the kinds themselves).
-    WidgetGalleryView(const AppEnvironment& env, std::vector<WidgetDefinition> definitions, QWidget* parent = nullptr);
+    WidgetGalleryView(const TileContext& env, std::vector<WidgetDefinition> definitions, QWidget* parent = nullptr);
     ~WidgetGalleryView() override;
 
     static constexpr double kMaxWidth = 380;
@@ -60,7 +60,7 @@ public:
     // What the cards draw with.
     const Theme& theme() const;
     double glassStrength() const;
-    const AppEnvironment& environment() const { return env_; }
+    const TileContext& environment() const { return env_; }
 
 signals:
     void addRequested(const QString& kind);
@@ -80,7 +80,7 @@ private:
     void buildVisiblePreviews();
     void themeChanged();
 
-    AppEnvironment env_;
+    TileContext env_;
     QAbstractButton* closeButton_ = nullptr;
     QScrollArea* scroll_ = nullptr;
     QWidget* grid_ = nullptr;

@@ -21,7 +21,7 @@
 #include <QPainterPath>
 #include <cmath>
 
-WidgetGridView::WidgetGridView(const AppEnvironment& env, int page, double tileInset, QWidget* parent)
+WidgetGridView::WidgetGridView(const TileContext& env, int page, double tileInset, QWidget* parent)
     : QWidget(parent), env_(env), page_(page), inset_(tileInset)
 {
     setAcceptDrops(true);

@@ -1,6 +1,6 @@
 #pragma once
 #include "Widgets/GridMetrics.h"
-#include "Widgets/AppEnvironment.h"
+#include "Widgets/TileContext.h"
 #include "Widgets/GridCell.h"
 #include "Widgets/GridLayout.h"
 
@@ -25,7 +25,7 @@ public:
     static constexpr double kStep = GridMetrics::kStep;
     static constexpr const char* kTileMime = "application/x-ridgelark-tile";
 
-    WidgetGridView(const AppEnvironment& env, int page, double tileInset, QWidget* parent = nullptr);
+    WidgetGridView(const TileContext& env, int page, double tileInset, QWidget* parent = nullptr);
 
     int page() const { return page_; }
     QSize sizeHint() const override;
@@ -82,7 +82,7 @@ private:
     void finishEntrance(const QUuid& id);
     std::optional<WidgetSize> draggedSize() const;
 
-    AppEnvironment env_;
+    TileContext env_;
     int page_;
     QSet<GridCell> occupied_; // the page's cells under a tile, as of the last rebuild
     double inset_;

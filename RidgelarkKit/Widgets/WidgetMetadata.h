@@ -1,7 +1,7 @@
 #pragma once
 // How a widget kind presents itself to the framework: its description and the functions that
 // build its tile view and, for a few kinds, its settings view.
-#include "Widgets/AppEnvironment.h"
+#include "Widgets/TileContext.h"
 #include "Widgets/WidgetInstance.h"
 #include "Widgets/WidgetSize.h"
 
@@ -43,12 +43,12 @@ struct WidgetDefinition {
     // Builds the kind's tile view for `size`, on the main thread. Without an instance (a gallery
     // preview) the view uses the defaults of its per-instance settings and starts no capture,
     // network load or permission request.
-    using MakeView = std::function<QWidget*(const AppEnvironment& env, WidgetSize size,
+    using MakeView = std::function<QWidget*(const TileContext& env, WidgetSize size,
                                             const std::optional<WidgetInstance>& instance, QWidget* parent)>;
     // Builds the kind's settings view over a copy of the tile's instance; the view hands each
     // edited instance to `commit`, which writes it back to the grid store (and saves it).
     using Commit = std::function<void(const WidgetInstance&)>;
-    using MakeSettingsView = std::function<QWidget*(const AppEnvironment& env, WidgetInstance instance,
+    using MakeSettingsView = std::function<QWidget*(const TileContext& env, WidgetInstance instance,
                                                     Commit commit, QWidget* parent)>;
 
     WidgetMetadata metadata;

@@ -43,7 +43,7 @@ namespace {
 // The small round close button of the settings side.
 class CloseButton : public QWidget {
 public:
-    CloseButton(const AppEnvironment& env, std::function<void()> action, QWidget* parent)
+    CloseButton(const TileContext& env, std::function<void()> action, QWidget* parent)
         : QWidget(parent), env_(env), action_(std::move(action))
     {
         setFixedSize(18, 18);
@@ -69,14 +69,14 @@ protected:
     }
 
 private:
-    AppEnvironment env_;
+    TileContext env_;
     std::function<void()> action_;
 };
 
 // The settings side: the kind's editor, or a note that there is none, and the close button.
 class TileBack : public QWidget {
 public:
-    TileBack(const AppEnvironment& env, const WidgetInstance& instance, QWidget* parent)
+    TileBack(const TileContext& env, const WidgetInstance& instance, QWidget* parent)
         : QWidget(parent), env_(env), instance_(instance)
     {
         const WidgetDefinition* def = WidgetRegistry::definition(instance.kind);
@@ -130,7 +130,7 @@ protected:
     }
 
 private:
-    AppEnvironment env_;
+    TileContext env_;
     WidgetInstance instance_;
     QWidget* editor_ = nullptr;
     QWidget* close_ = nullptr;
@@ -139,7 +139,7 @@ private:
 // The front of a tile whose kind the registry does not know.
 class Placeholder : public QWidget {
 public:
-    explicit Placeholder(const AppEnvironment& env, QWidget* parent) : QWidget(parent), env_(env)
+    explicit Placeholder(const TileContext& env, QWidget* parent) : QWidget(parent), env_(env)
     {
         setAttribute(Qt::WA_TransparentForMouseEvents);
     }
@@ -152,7 +152,7 @@ protected:
     }
 
 private:
-    AppEnvironment env_;
+    TileContext env_;
 };
 
 // Every tile of one size in one look has the same backdrop: it is drawn once and shared by all
@@ -174,7 +174,7 @@ const QImage& sharedBackdrop(const QSize& size, qreal dpr, const Theme& theme, d
 
 } // namespace
 
-WidgetTileView::WidgetTileView(const AppEnvironment& env, const WidgetInstance& instance, QWidget* parent)
+WidgetTileView::WidgetTileView(const TileContext& env, const WidgetInstance& instance, QWidget* parent)
     : QWidget(parent), env_(env), instance_(instance)
 {
     setMouseTracking(true);

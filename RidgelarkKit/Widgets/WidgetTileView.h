@@ -1,5 +1,5 @@
 #pragma once
-#include "Widgets/AppEnvironment.h"
+#include "Widgets/TileContext.h"
 #include "Theme/PaintCache.h"
 #include "Widgets/WidgetInstance.h"
 
@@ -29,7 +29,7 @@ std::vector<TileMenuEntry> tileMenuModel(const WidgetDefinition* definition);
 class WidgetTileView : public QWidget {
     Q_OBJECT
 public:
-    WidgetTileView(const AppEnvironment& env, const WidgetInstance& instance, QWidget* parent = nullptr);
+    WidgetTileView(const TileContext& env, const WidgetInstance& instance, QWidget* parent = nullptr);
     ~WidgetTileView() override;
 
     const WidgetInstance& instance() const { return instance_; }
@@ -65,7 +65,7 @@ private:
     QWidget* buildFront();
     QWidget* buildBack();
 
-    AppEnvironment env_;
+    TileContext env_;
     WidgetInstance instance_;
     bool hovering_ = false;
     bool shownFlipped_ = false;

@@ -6,6 +6,7 @@
 #include "Theme/Colors.h"
 #include "Theme/Symbols.h"
 #include "Theme/Theme.h"
+#include "Widgets/DesktopContext.h"
 #include "Widgets/TileText.h"
 
 #include <QMouseEvent>
@@ -116,7 +117,7 @@ WidgetDefinition WindowSnapperWidget::definition()
     d.metadata.refresh = RefreshCadence::never();
     d.metadata.permissions = {WidgetPermission::accessibility};
     d.metadata.hasSettings = false;
-    d.makeView = [](const AppEnvironment& env, WidgetSize size, const std::optional<WidgetInstance>& instance,
+    d.makeView = [](const TileContext& env, WidgetSize size, const std::optional<WidgetInstance>& instance,
                     QWidget* parent) -> QWidget* { return new WindowSnapperView(env, size, instance, parent); };
     return d;
 }
@@ -124,7 +125,7 @@ WidgetDefinition WindowSnapperWidget::definition()
 // ----------------------------------------------------------------------------------------------
 // Tile
 
-WindowSnapperView::WindowSnapperView(const AppEnvironment& env, WidgetSize size, std::optional<WidgetInstance> instance,
+WindowSnapperView::WindowSnapperView(const TileContext& env, WidgetSize size, std::optional<WidgetInstance> instance,
                                      QWidget* parent)
     : TileView(env, size, std::move(instance), parent)
 {
@@ -142,7 +143,7 @@ void WindowSnapperView::tick(const QDateTime&)
 
 void WindowSnapperView::checkTrust()
 {
-    const bool trusted = env().windowMover && env().windowMover->trusted();
+    const bool trusted = desktopOf(env()).windowMover && desktopOf(env()).windowMover->trusted();
     if (trusted != hasPermission_) {
         hasPermission_ = trusted;
         update();
@@ -252,7 +253,7 @@ void WindowSnapperView::paintEvent(QPaintEvent*)
                                SnapActions::toString(action), labelFont, t.textSecondary.color(), Qt::AlignCenter);
         const QRectF hit(x - spacing / 2, bounds.top(), preview.width() + spacing, bounds.height());
         taps_.add(hit, [this, action] {
-            if (WindowMover* mover = env().windowMover)
+            if (WindowMover* mover = desktopOf(env()).windowMover)
                 WindowSnapper::snapFrontmostWindow(*mover, action);
         });
         x += preview.width() + spacing;

@@ -54,7 +54,7 @@ struct WindowSnapperWidget {
 class WindowSnapperView : public TileView {
     Q_OBJECT
 public:
-    WindowSnapperView(const AppEnvironment& env, WidgetSize size, std::optional<WidgetInstance> instance,
+    WindowSnapperView(const TileContext& env, WidgetSize size, std::optional<WidgetInstance> instance,
                       QWidget* parent = nullptr);
 
     bool hasPermission() const { return hasPermission_; }

@@ -27,7 +27,7 @@ WidgetDefinition WorldClockWidget::definition()
 {
     WidgetDefinition d;
     d.metadata = metadata();
-    d.makeView = [](const AppEnvironment& env, WidgetSize size, const std::optional<WidgetInstance>& instance,
+    d.makeView = [](const TileContext& env, WidgetSize size, const std::optional<WidgetInstance>& instance,
                     QWidget* parent) -> QWidget* { return new WorldClockView(env, size, instance, parent); };
     return d;
 }
@@ -90,7 +90,7 @@ QFont timeFont(WidgetSize size)
 
 } // namespace
 
-WorldClockView::WorldClockView(const AppEnvironment& environment, WidgetSize size, std::optional<WidgetInstance> instance, QWidget* parent)
+WorldClockView::WorldClockView(const TileContext& environment, WidgetSize size, std::optional<WidgetInstance> instance, QWidget* parent)
     : TileView(environment, size, std::move(instance), parent)
 {
     setAttribute(Qt::WA_TranslucentBackground);

@@ -2,7 +2,7 @@
 // The world clock tile ("worldclock"): the time in the local zone, New York, London and Tokyo
 // (as many rows as the size holds), each with a sun by day (06:00 to 18:59) and a moon by night.
 // It redraws on the shared tick; the digits roll when a minute changes.
-#include "Widgets/AppEnvironment.h"
+#include "Widgets/TileContext.h"
 #include "Widgets/WidgetMetadata.h"
 
 #include <QDateTime>
@@ -36,7 +36,7 @@ struct WorldClockWidget {
 class WorldClockView : public TileView {
     Q_OBJECT
 public:
-    WorldClockView(const AppEnvironment& env, WidgetSize size, std::optional<WidgetInstance> instance, QWidget* parent = nullptr);
+    WorldClockView(const TileContext& env, WidgetSize size, std::optional<WidgetInstance> instance, QWidget* parent = nullptr);
 
     // The time texts of the shown rows, in order.
     QStringList timeTexts() const;

@@ -18,7 +18,7 @@ WidgetDefinition fake(const char* kind, const char* name, const char* symbol, st
     d.metadata.refresh = refresh;
     d.metadata.permissions = {permission};
     d.metadata.hasSettings = false;
-    d.makeView = [](const AppEnvironment&, WidgetSize, const std::optional<WidgetInstance>&, QWidget* parent) {
+    d.makeView = [](const TileContext&, WidgetSize, const std::optional<WidgetInstance>&, QWidget* parent) {
         return new QWidget(parent);
     };
     return d;

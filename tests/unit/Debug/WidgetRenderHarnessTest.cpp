@@ -156,7 +156,7 @@ TEST(WidgetRenderHarness, ContentFillsTheTileInsideItsPadding)
 {
     WidgetDefinition solid;
     solid.metadata.kind = QStringLiteral("probe");
-    solid.makeView = [](const AppEnvironment&, WidgetSize, const std::optional<WidgetInstance>& instance,
+    solid.makeView = [](const TileContext&, WidgetSize, const std::optional<WidgetInstance>& instance,
                         QWidget* parent) -> QWidget* {
         EXPECT_TRUE(instance.has_value());
         EXPECT_FALSE(instance->isPlaced());
@@ -168,7 +168,7 @@ TEST(WidgetRenderHarness, ContentFillsTheTileInsideItsPadding)
         w->setPalette(p);
         return w;
     };
-    const QImage image = WidgetRenderHarness::renderTile(solid, WidgetSize::small, AppEnvironment{});
+    const QImage image = WidgetRenderHarness::renderTile(solid, WidgetSize::small, TileContext{});
     ASSERT_EQ(image.size(), QSize(180, 180));
     auto isRed = [&](int x, int y) {
         const QColor c = image.pixelColor(x, y);
@@ -182,10 +182,10 @@ TEST(WidgetRenderHarness, ContentFillsTheTileInsideItsPadding)
     EXPECT_EQ(image.pixelColor(2, 2).rgb(), WidgetRenderHarness::backdropColor().rgb());
 
     WidgetDefinition none = solid;
-    none.makeView = [](const AppEnvironment&, WidgetSize, const std::optional<WidgetInstance>&, QWidget*) -> QWidget* {
+    none.makeView = [](const TileContext&, WidgetSize, const std::optional<WidgetInstance>&, QWidget*) -> QWidget* {
         return nullptr;
     };
-    EXPECT_TRUE(WidgetRenderHarness::renderTile(none, WidgetSize::small, AppEnvironment{}).isNull());
+    EXPECT_TRUE(WidgetRenderHarness::renderTile(none, WidgetSize::small, TileContext{}).isNull());
 }
 
 TEST(WidgetRenderHarness, FolderThatCannotBeMadeFailsBeforeRendering)

@@ -2,6 +2,7 @@
 #include "Services/AudioLevelStore.h"
 #include "Widgets/AudioVisualizerWidget.h"
 #include "Widgets/GridMetrics.h"
+#include "Widgets/MediaContext.h"
 #include "Widgets/SoundMeterWidget.h"
 #include "Widgets/WidgetRegistry.h"
 #include "support/AudioFakes.h"
@@ -50,10 +51,12 @@ struct AudioEnvironment {
     ScopedDefaults defaults;
     std::shared_ptr<FakeAudioInput> input = std::make_shared<FakeAudioInput>();
     AudioLevelStore store{defaults.defaults(), input};
-    AppEnvironment env()
+    MediaContext mediaStores;
+    TileContext env()
     {
-        AppEnvironment e;
-        e.audioLevels = &store;
+        TileContext e;
+        mediaStores.audioLevels = &store;
+        e.media = &mediaStores;
         return e;
     }
 };
@@ -247,7 +250,7 @@ TEST(AudioTilesTest, SoundMeterFigureLabelAndColour)
 
 TEST(AudioTilesTest, SoundMeterRunsOnlyWhileAPlacedTileIsShown)
 {
-    const AppEnvironment env;
+    const TileContext env;
     for (WidgetSize size : {WidgetSize::small, WidgetSize::wide, WidgetSize::large, WidgetSize::huge}) {
         SCOPED_TRACE(int(size));
         SoundMeterView preview(env, size, std::nullopt);

@@ -3,6 +3,7 @@
 #include "Theme/ThemeStore.h"
 #include "Widgets/BatteryHealthWidget.h"
 #include "Widgets/BatteryWidget.h"
+#include "Widgets/SystemContext.h"
 #include "Widgets/TickCoordinator.h"
 #include "support/SensorFakes.h"
 #include "support/TestEnvironment.h"
@@ -114,7 +115,7 @@ TEST(BatteryWidget, ColorModeWritesThroughTheSettingsSide)
 {
     ScopedDefaults themeDefaults;
     ThemeStore theme{themeDefaults.defaults()};
-    AppEnvironment env;
+    TileContext env;
     env.themeStore = &theme;
     std::vector<WidgetInstance> commits;
     BatterySettingsView view(env, batteryInstance(), [&](const WidgetInstance& i) { commits.push_back(i); });
@@ -138,10 +139,12 @@ TEST(BatteryWidget, TileReadsOnTicksWhileShownAndPulsesOnlyWhileCharging)
     TickCoordinator ticker;
     auto supplies = std::make_shared<FakePowerSupplies>();
     supplies->list = chargingAt73();
-    AppEnvironment env;
+    SystemContext systemStores;
+    TileContext env;
     env.themeStore = &theme;
     env.tickCoordinator = &ticker;
-    env.powerSupplies = supplies.get();
+    systemStores.powerSupplies = supplies.get();
+    env.system = &systemStores;
 
     BatteryWidgetView tile(env, WidgetSize::large, batteryInstance());
     tile.resize(160, 160);
@@ -194,10 +197,12 @@ TEST(BatteryHealthWidget, ReadsWhenBuiltAndWhenShownButNotOnTicks)
     ThemeStore theme{themeDefaults.defaults()};
     TickCoordinator ticker;
     auto supplies = std::make_shared<FakePowerSupplies>();
-    AppEnvironment env;
+    SystemContext systemStores;
+    TileContext env;
     env.themeStore = &theme;
     env.tickCoordinator = &ticker;
-    env.powerSupplies = supplies.get();
+    systemStores.powerSupplies = supplies.get();
+    env.system = &systemStores;
     WidgetInstance instance = batteryInstance();
     instance.kind = "batteryhealth";
     BatteryHealthView tile(env, WidgetSize::wide, instance);

@@ -106,7 +106,7 @@ TEST(BreathingMachine, StopCancelsThePhaseAndPatternsChangeOnlyWhileIdle)
 
 TEST(BreathingView, SizesOutsideTheListDrawTheLargeLayout)
 {
-    AppEnvironment env;
+    TileContext env;
     for (WidgetSize size : {WidgetSize::large, WidgetSize::tall, WidgetSize::huge}) {
         BreathingView view(env, size, WidgetInstance{});
         view.resize(156, 156);

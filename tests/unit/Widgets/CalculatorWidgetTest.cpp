@@ -64,7 +64,7 @@ TEST(CalculatorWidget, Descriptor)
 TEST(CalculatorWidget, LayoutAtEverySize)
 {
     for (const WidgetSize size : CalculatorWidget::metadata().allowedSizes) {
-        CalculatorView view(AppEnvironment{}, size, calculatorInstance());
+        CalculatorView view(TileContext{}, size, calculatorInstance());
         view.resize(contentSize(size));
         view.show();
         const QRectF inner = QRectF(view.rect()).adjusted(4, 4, -4, -4);
@@ -93,7 +93,7 @@ TEST(CalculatorWidget, LayoutAtEverySize)
 
 TEST(CalculatorWidget, ClicksAndTypedKeysReachTheEngine)
 {
-    CalculatorView view(AppEnvironment{}, WidgetSize::large, calculatorInstance());
+    CalculatorView view(TileContext{}, WidgetSize::large, calculatorInstance());
     view.resize(contentSize(WidgetSize::large));
     view.show();
     for (const char* key : {"1", "2", "+", "3", "0", "="})
@@ -127,7 +127,7 @@ TEST(CalculatorWidget, LongResultShrinksAndThemeChangeKeepsIt)
 {
     ScopedDefaults themeDefaults;
     ThemeStore themes{themeDefaults.defaults()};
-    AppEnvironment env;
+    TileContext env;
     env.themeStore = &themes;
     CalculatorView view(env, WidgetSize::large, calculatorInstance());
     view.resize(contentSize(WidgetSize::large));

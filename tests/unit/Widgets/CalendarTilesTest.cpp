@@ -3,6 +3,7 @@
 #include "Services/CalendarEventsStore.h"
 #include "Services/RemindersStore.h"
 #include "Theme/ThemeStore.h"
+#include "Widgets/CalendarContext.h"
 #include "Widgets/CalendarEventsWidget.h"
 #include "Widgets/CalendarWidget.h"
 #include "Widgets/RemindersWidget.h"
@@ -36,15 +37,17 @@ struct CalendarTiles : ::testing::Test {
     CalendarEventsStore events{defaults, source, clock};
     RemindersStore reminders{defaults, source, clock};
 
-    AppEnvironment env()
+    CalendarContext calendarStores;
+    TileContext env()
     {
-        AppEnvironment e;
+        TileContext e;
         e.themeStore = &theme;
         e.tickCoordinator = &ticker;
         e.appSettings = &settings;
         e.clock = &clock;
-        e.calendarEvents = &events;
-        e.reminders = &reminders;
+        calendarStores.calendarEvents = &events;
+        calendarStores.reminders = &reminders;
+        e.calendar = &calendarStores;
         return e;
     }
 
@@ -134,7 +137,7 @@ TEST(CalendarMaths, HeadersStartOnTheLocalesFirstWeekdayAndTitlesFollowTheLocale
     for (const auto& r : rows) {
         ScopedLocale locale{QLocale(QString::fromLatin1(r.locale))};
         EXPECT_EQ(CalendarView::weekdayHeaders(QLocale()), r.headers) << r.locale;
-        CalendarView view(AppEnvironment{}, WidgetSize::large, std::nullopt);
+        CalendarView view(TileContext{}, WidgetSize::large, std::nullopt);
         EXPECT_EQ(view.title(QDate(2026, 12, 14)), r.title) << r.locale;
     }
 }

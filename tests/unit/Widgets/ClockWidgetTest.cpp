@@ -145,7 +145,7 @@ TEST(ClockWidgetView, FollowsTheSharedTickAndLaysTheRowOnOneBaseline)
     settings.setClock24h(false);
     ThemeStore theme{defaults};
     TickCoordinator ticker;
-    AppEnvironment env;
+    TileContext env;
     env.appSettings = &settings;
     env.themeStore = &theme;
     env.tickCoordinator = &ticker;
@@ -214,7 +214,7 @@ TEST(ClockSettingsView, PickersShowTheOptionsAndSaveThemToTheGridFile)
     const QString path = dir.filePath(QStringLiteral("grid.json"));
     GridStore grid(path);
     ThemeStore theme{defaults};
-    AppEnvironment env;
+    TileContext env;
     env.themeStore = &theme;
     env.gridStore = &grid;
     std::optional<WidgetInstance> clock;

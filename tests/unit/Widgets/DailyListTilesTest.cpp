@@ -3,6 +3,7 @@
 #include "Services/DailyHabitsStore.h"
 #include "Services/TaskStore.h"
 #include "Widgets/DailyHabitsWidget.h"
+#include "Widgets/NotesContext.h"
 #include "Widgets/TaskChecklistWidget.h"
 
 #include <QImage>
@@ -24,11 +25,13 @@ struct ListTiles : ::testing::Test {
     UserDefaults defaults{QString()};
     DailyHabitsStore habits{defaults};
     TaskStore tasks{defaults};
-    AppEnvironment env;
+    NotesContext notesStores;
+    TileContext env;
     void SetUp() override
     {
-        env.dailyHabits = &habits;
-        env.tasks = &tasks;
+        notesStores.dailyHabits = &habits;
+        notesStores.tasks = &tasks;
+        env.notes = &notesStores;
     }
 };
 

@@ -103,7 +103,7 @@ TEST(DiceRoller, PipsAndSystemFaces)
 
 TEST(DiceRollerView, LargeTileOffersCountButtonsAndRollWhileSmallRollsAnywhere)
 {
-    AppEnvironment env;
+    TileContext env;
     WidgetInstance instance;
     instance.kind = "dice";
     for (WidgetSize size : {WidgetSize::small, WidgetSize::wide, WidgetSize::large}) {
@@ -120,7 +120,7 @@ TEST(DiceRollerView, LargeTileOffersCountButtonsAndRollWhileSmallRollsAnywhere)
 // and cover none of each other, with and without a history line.
 TEST(DiceRollerView, EveryCountFitsEverySize)
 {
-    AppEnvironment env;
+    TileContext env;
     WidgetInstance instance;
     instance.kind = "dice";
     const std::pair<WidgetSize, QSize> sizes[] = {{WidgetSize::wide, QSize(140, 54)},

@@ -17,7 +17,7 @@
 TEST(EscapeCloses, PopoversFormsAndTheGallery)
 {
     UserDefaults defaults{QString()};
-    AppEnvironment env;
+    TileContext env;
     env.defaults = &defaults;
     const Theme& theme = Theme::defaultTheme();
 

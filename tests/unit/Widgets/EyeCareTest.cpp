@@ -1,5 +1,5 @@
 #include "Theme/ThemeStore.h"
-#include "Widgets/AppEnvironment.h"
+#include "Widgets/TileContext.h"
 #include "Widgets/EyeCareWidget.h"
 #include "support/FakeSoundPlayer.h"
 #include "support/ManualWallClock.h"
@@ -104,7 +104,7 @@ TEST(EyeCareView, BreaksOpenWithTheAlertSound)
     ThemeStore theme{defaults};
     ManualWallClock clock;
     FakeSoundPlayer sound;
-    AppEnvironment env;
+    TileContext env;
     env.themeStore = &theme;
     env.clock = &clock;
     env.soundPlayer = &sound;

@@ -78,7 +78,7 @@ TEST(WaveShape, SamplesEveryPointAcrossTwoPeriods)
 
 TEST(HydrationView, MinusButtonFollowsTheCount)
 {
-    AppEnvironment env;
+    TileContext env;
     HydrationView view(env, WidgetSize::wide, WidgetInstance{});
     view.resize(156, 70);
     QImage image(view.size(), QImage::Format_ARGB32);
@@ -91,7 +91,7 @@ TEST(HydrationView, MinusButtonFollowsTheCount)
 
 TEST(HydrationView, WaveMovesOnlyWhileDrawnAndRepaintsItsBandAlone)
 {
-    AppEnvironment env;
+    TileContext env;
     HydrationView view(env, WidgetSize::large, WidgetInstance{});
     view.resize(160, 160);
     view.show();

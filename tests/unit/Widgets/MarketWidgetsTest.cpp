@@ -4,6 +4,7 @@
 #include "Services/StocksStore.h"
 #include "Widgets/CryptoWidget.h"
 #include "Widgets/CurrencyWidget.h"
+#include "Widgets/OnlineContext.h"
 #include "Widgets/StocksWidget.h"
 #include "Widgets/TickCoordinator.h"
 #include "Widgets/TimeTileParts.h"
@@ -42,7 +43,8 @@ struct MarketTiles {
     std::unique_ptr<CryptoStore> crypto;
     std::unique_ptr<CurrencyStore> currency;
     TickCoordinator ticker;
-    AppEnvironment env;
+    OnlineContext onlineStores;
+    TileContext env;
 
     MarketTiles()
     {
@@ -56,15 +58,16 @@ struct MarketTiles {
         crypto = std::make_unique<CryptoStore>(defaults);
         currency = std::make_unique<CurrencyStore>(defaults);
         env.defaults = &defaults.defaults();
-        env.stocksStore = stocks.get();
-        env.cryptoStore = crypto.get();
-        env.currencyStore = currency.get();
+        onlineStores.stocks = stocks.get();
+        onlineStores.crypto = crypto.get();
+        onlineStores.currency = currency.get();
+        env.online = &onlineStores;
         env.tickCoordinator = &ticker;
     }
     bool idle() const { return !stocks->loading() && !crypto->loading() && !currency->loading(); }
 };
 
-std::unique_ptr<MarketListTile> makeTile(const AppEnvironment& env, const char* kind, WidgetSize size, bool preview = false)
+std::unique_ptr<MarketListTile> makeTile(const TileContext& env, const char* kind, WidgetSize size, bool preview = false)
 {
     const WidgetDefinition* d = WidgetRegistry::definition(QString::fromLatin1(kind));
     if (!d)

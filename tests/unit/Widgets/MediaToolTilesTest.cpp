@@ -4,7 +4,10 @@
 #include "Services/ShortcutsStore.h"
 #include "Theme/Symbols.h"
 #include "Widgets/ClipboardWidget.h"
+#include "Widgets/DesktopContext.h"
+#include "Widgets/MediaContext.h"
 #include "Widgets/MediaWidget.h"
+#include "Widgets/NotesContext.h"
 #include "Widgets/QuickNoteWidget.h"
 #include "Widgets/ShortcutsWidget.h"
 #include "support/MediaFakes.h"
@@ -51,13 +54,19 @@ struct Tiles : ::testing::Test {
     ClipboardStore clipboardStore{clipboard};
     NotesStore notes{dir.filePath("note.txt")};
     ShortcutsStore shortcuts{dir.filePath("shortcuts.json"), dir.filePath("shortcuts"), runner};
-    AppEnvironment env;
+    MediaContext mediaStores;
+    DesktopContext desktopStores;
+    NotesContext notesStores;
+    TileContext env;
     void SetUp() override
     {
-        env.media = &media;
-        env.clipboard = &clipboardStore;
-        env.notes = &notes;
-        env.shortcuts = &shortcuts;
+        mediaStores.media = &media;
+        desktopStores.clipboard = &clipboardStore;
+        notesStores.notes = &notes;
+        desktopStores.shortcuts = &shortcuts;
+        env.media = &mediaStores;
+        env.desktop = &desktopStores;
+        env.notes = &notesStores;
     }
 };
 

@@ -5,6 +5,7 @@
 #include "Theme/Theme.h"
 #include "Widgets/GitHubStatusWidget.h"
 #include "Widgets/NamedColors.h"
+#include "Widgets/OnlineContext.h"
 #include "Widgets/SunMoonWidget.h"
 #include "Widgets/TickCoordinator.h"
 #include "Widgets/WeatherWidget.h"
@@ -45,7 +46,8 @@ struct OnlineFixture {
     std::unique_ptr<WeatherStore> weather;
     std::unique_ptr<SunMoonStore> sunMoon;
     TickCoordinator ticker;
-    AppEnvironment env;
+    OnlineContext onlineStores;
+    TileContext env;
 
     OnlineFixture()
     {
@@ -56,8 +58,9 @@ struct OnlineFixture {
         weather = std::make_unique<WeatherStore>(defaults);
         sunMoon = std::make_unique<SunMoonStore>(defaults);
         env.defaults = &defaults.defaults();
-        env.weatherStore = weather.get();
-        env.sunMoonStore = sunMoon.get();
+        onlineStores.weather = weather.get();
+        onlineStores.sunMoon = sunMoon.get();
+        env.online = &onlineStores;
         env.tickCoordinator = &ticker;
     }
 };

@@ -75,7 +75,7 @@ TEST(PasswordGenerator, StrengthAndSecretClipboardData)
 
 TEST(PasswordGeneratorView, StepperStaysInRangeAndChangesRegenerate)
 {
-    AppEnvironment env;
+    TileContext env;
     PasswordGeneratorView view(env, WidgetSize::large, WidgetInstance{});
     EXPECT_EQ(view.password().size(), 18);
     view.copy();

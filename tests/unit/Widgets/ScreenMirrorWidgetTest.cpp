@@ -1,6 +1,7 @@
 #include "Widgets/ScreenMirrorWidget.h"
 
 #include "Widgets/GridMetrics.h"
+#include "Widgets/MediaContext.h"
 #include "support/FakeCamera.h"
 
 #include <QApplication>
@@ -27,8 +28,10 @@ struct Tile {
     {
         if (withCamera)
             cameras.devices = {FakeCameraSystem::device("front", CameraPosition::front)};
-        AppEnvironment env;
-        env.cameras = &cameras;
+        MediaContext mediaStores;
+        TileContext env;
+        mediaStores.cameras = &cameras;
+        env.media = &mediaStores;
         view = std::make_unique<MirrorView>(env, size, preview ? std::nullopt : std::optional(mirrorInstance(size)));
         view->resize((GridMetrics::tileSize(size) - QSizeF(16, 16)).toSize());
         view->show();

@@ -7,6 +7,7 @@
 #include "Widgets/GridMetrics.h"
 #include "Widgets/NetworkWidget.h"
 #include "Widgets/PercentRing.h"
+#include "Widgets/SystemContext.h"
 #include "Widgets/SystemInfoWidget.h"
 #include "Widgets/SystemWidget.h"
 #include "Widgets/TickCoordinator.h"
@@ -24,13 +25,15 @@ struct TileBench {
     TickCoordinator ticker;
     ManualScheduler clock;
     SystemHistoryStore history{counters, &clock};
-    AppEnvironment env;
+    SystemContext systemStores;
+    TileContext env;
 
     TileBench()
     {
         env.tickCoordinator = &ticker;
-        env.systemCounters = counters.get();
-        env.systemHistory = &history;
+        systemStores.systemCounters = counters.get();
+        systemStores.systemHistory = &history;
+        env.system = &systemStores;
     }
     WidgetInstance instance(const char* kind, WidgetSize size) const
     {

@@ -2,6 +2,7 @@
 #include "Services/AppSettings.h"
 #include "Services/TemperatureService.h"
 #include "Theme/ThemeStore.h"
+#include "Widgets/SystemContext.h"
 #include "Widgets/TemperatureWidget.h"
 #include "Widgets/TickCoordinator.h"
 #include "support/SensorFakes.h"
@@ -86,11 +87,13 @@ TEST(TemperatureWidget, ShownTileRefreshesOnEveryTickAndPreviewsNever)
     ThemeStore theme{themeDefaults.defaults()};
     TickCoordinator ticker;
     AppSettings settings{themeDefaults.defaults()};
-    AppEnvironment env;
+    SystemContext systemStores;
+    TileContext env;
     env.themeStore = &theme;
     env.tickCoordinator = &ticker;
     env.appSettings = &settings;
-    env.temperature = &service;
+    systemStores.temperature = &service;
+    env.system = &systemStores;
 
     auto reads = [&] { return smc->count(5); };
     const int before = reads();
@@ -143,9 +146,11 @@ TEST(TemperatureWidget, WithoutACPUValueTheTileNamesTheThermalState)
     ASSERT_TRUE(service.latest() && service.latest()->batteryC);
     ScopedDefaults themeDefaults;
     ThemeStore theme{themeDefaults.defaults()};
-    AppEnvironment env;
+    SystemContext systemStores;
+    TileContext env;
     env.themeStore = &theme;
-    env.temperature = &service;
+    systemStores.temperature = &service;
+    env.system = &systemStores;
     for (WidgetSize size : {WidgetSize::small, WidgetSize::wide}) {
         TemperatureWidgetView tile(env, size, std::nullopt);
         EXPECT_FALSE(tile.currentFace().hasCPU);

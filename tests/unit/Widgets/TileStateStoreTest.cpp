@@ -1,12 +1,13 @@
 #include "Platform/SoundPlayer.h"
 #include "Platform/UserDefaults.h"
 #include "Theme/ThemeStore.h"
-#include "Widgets/AppEnvironment.h"
+#include "Widgets/TileContext.h"
 #include "Widgets/BreathingWidget.h"
 #include "Widgets/EyeCareWidget.h"
 #include "Widgets/GridStore.h"
 #include "Widgets/HydrationWidget.h"
 #include "Widgets/TileStateStore.h"
+#include "Widgets/WellnessContext.h"
 #include "support/FakeSoundPlayer.h"
 #include "support/Fakes.h"
 #include "support/ManualWallClock.h"
@@ -34,14 +35,16 @@ struct TileStates : ::testing::Test {
         return std::make_unique<TileStateStore>(defaults.defaults(), clock, sound, scheduler, &grid);
     }
 
-    AppEnvironment env()
+    WellnessContext wellnessStores;
+    TileContext env()
     {
-        AppEnvironment e;
+        TileContext e;
         e.themeStore = &theme;
         e.clock = &clock;
         e.soundPlayer = &sound;
         e.gridStore = &grid;
-        e.tileStates = store.get();
+        wellnessStores.tileStates = store.get();
+        e.wellness = &wellnessStores;
         return e;
     }
 

@@ -9,6 +9,7 @@
 #include "Widgets/PomodoroWidget.h"
 #include "Widgets/StopwatchWidget.h"
 #include "Widgets/TickCoordinator.h"
+#include "Widgets/TimeContext.h"
 #include "Widgets/TimeTileParts.h"
 #include "Widgets/TimerWidget.h"
 #include "Widgets/WidgetRegistry.h"
@@ -43,15 +44,17 @@ struct TimeTiles : ::testing::Test {
 
     TimeTiles() { clock.set(ticker.now()); }
 
-    AppEnvironment env()
+    TimeContext timeStores;
+    TileContext env()
     {
-        AppEnvironment e;
+        TileContext e;
         e.themeStore = &theme;
         e.tickCoordinator = &ticker;
         e.appSettings = &settings;
-        e.timerStore = &timer;
-        e.stopwatchStore = &stopwatch;
-        e.countdownStore = &countdown;
+        timeStores.timer = &timer;
+        timeStores.stopwatch = &stopwatch;
+        timeStores.countdown = &countdown;
+        e.time = &timeStores;
         e.clock = &clock;
         e.soundPlayer = &sound;
         return e;

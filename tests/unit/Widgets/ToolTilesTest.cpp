@@ -2,6 +2,7 @@
 #include "Services/PinnedAppsStore.h"
 #include "Services/ShelfStore.h"
 #include "Widgets/AppLauncherWidget.h"
+#include "Widgets/DesktopContext.h"
 #include "Widgets/FileShelfWidget.h"
 #include "Widgets/GridMetrics.h"
 #include "Widgets/QuickTogglesWidget.h"
@@ -44,7 +45,7 @@ void click(QWidget* target, QPointF local, Qt::MouseButton button = Qt::LeftButt
 }
 
 template <typename View>
-std::unique_ptr<View> shown(const AppEnvironment& env, const char* kind, WidgetSize size, bool preview = false)
+std::unique_ptr<View> shown(const TileContext& env, const char* kind, WidgetSize size, bool preview = false)
 {
     auto view = std::make_unique<View>(env, size, preview ? std::nullopt : std::optional(instanceOf(kind, size)));
     view->resize(contentSize(size));
@@ -187,8 +188,10 @@ TEST_F(TogglesFixture, TheTrashSoundPlaysOnlyAfterTheTrashWasEmptied)
 
 TEST_F(TogglesFixture, TileOffersCaffeineAloneWhenSmallAndAllFourInOrderOtherwise)
 {
-    AppEnvironment env;
-    env.quickToggles = &store;
+    DesktopContext desktopStores;
+    TileContext env;
+    desktopStores.quickToggles = &store;
+    env.desktop = &desktopStores;
     auto small = shown<QuickTogglesView>(env, "quicktoggles", WidgetSize::small);
     EXPECT_EQ(small->taps().count(), 1);
     click(small.get(), small->rect().center());
@@ -266,8 +269,10 @@ TEST(WindowSnapper, TileShowsItsLockUntilWindowsCanBeMovedThenItsButtons)
 {
     FakeWindowMover mover;
     mover.active = ForeignWindow{9, QRect(0, 0, 1200, 600), QMargins()};
-    AppEnvironment env;
-    env.windowMover = &mover;
+    DesktopContext desktopStores;
+    TileContext env;
+    desktopStores.windowMover = &mover;
+    env.desktop = &desktopStores;
     auto wide = shown<WindowSnapperView>(env, "window_snapper", WidgetSize::wide);
     EXPECT_FALSE(wide->hasPermission());
     EXPECT_EQ(wide->taps().count(), 1);
@@ -302,10 +307,12 @@ struct ShelfTileFixture : ::testing::Test {
     QTemporaryDir dir;
     ShelfStore shelf{dir.filePath("shelf.json")};
     FakeFileActions actions;
-    AppEnvironment env = [this] {
-        AppEnvironment e;
-        e.shelfStore = &shelf;
-        e.fileActions = &actions;
+    DesktopContext desktopStores;
+    TileContext env = [this] {
+        TileContext e;
+        desktopStores.shelf = &shelf;
+        desktopStores.fileActions = &actions;
+        e.desktop = &desktopStores;
         return e;
     }();
 };
@@ -366,8 +373,10 @@ TEST(LauncherTile, IconsLaunchInOrderBrokenEntriesDoNotAndThePlusComesLast)
     PinnedAppsStore store(entries, dir.filePath("launcher.json"));
     for (const char* path : {"/apps/a.desktop", "/apps/broken.desktop", "/apps/b.desktop"})
         store.add(QUrl::fromLocalFile(path));
-    AppEnvironment env;
-    env.pinnedApps = &store;
+    DesktopContext desktopStores;
+    TileContext env;
+    desktopStores.pinnedApps = &store;
+    env.desktop = &desktopStores;
     auto view = shown<AppLauncherView>(env, "launcher", WidgetSize::wide);
     EXPECT_EQ(view->cellCount(), 4);
     QObject::disconnect(view.get(), &AppLauncherView::addRequested, nullptr, nullptr); // no chooser here

@@ -23,7 +23,7 @@ WidgetInstance converterInstance(WidgetSize size)
 
 std::unique_ptr<UnitConverterView> makeView(WidgetSize size)
 {
-    auto view = std::make_unique<UnitConverterView>(AppEnvironment{}, size, converterInstance(size));
+    auto view = std::make_unique<UnitConverterView>(TileContext{}, size, converterInstance(size));
     view->resize((GridMetrics::tileSize(size) - QSizeF(16, 16)).toSize());
     view->show();
     return view;

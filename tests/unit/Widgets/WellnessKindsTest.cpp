@@ -6,6 +6,7 @@
 #include "Widgets/EyeCareWidget.h"
 #include "Widgets/GridMetrics.h"
 #include "Widgets/HydrationWidget.h"
+#include "Widgets/NotesContext.h"
 #include "Widgets/PasswordGeneratorWidget.h"
 #include "Widgets/WidgetRegistry.h"
 
@@ -57,8 +58,10 @@ TEST(WellnessKinds, ControlsLieInsideTheTileAtEverySize)
     habits.open();
     for (int i = 0; i < 5; ++i)
         habits.add(QStringLiteral("Habit %1").arg(i));
-    AppEnvironment env;
-    env.dailyHabits = &habits;
+    NotesContext notesStores;
+    TileContext env;
+    notesStores.dailyHabits = &habits;
+    env.notes = &notesStores;
 
     const auto tapsOf = [](QWidget* view) -> const TileTaps* {
         if (auto* v = qobject_cast<DailyHabitsView*>(view))

@@ -41,7 +41,7 @@ std::vector<WidgetDefinition> recordingDefinitions(int count, std::vector<MadeVi
         d.metadata = i % 2 ? meta({S::large, S::wideTall, S::huge}, S::large) : meta({S::wide, S::large}, S::large);
         d.metadata.kind = QStringLiteral("kind%1").arg(i);
         d.metadata.displayName = QStringLiteral("Kind %1").arg(i);
-        d.makeView = [made, kind = d.metadata.kind](const AppEnvironment&, WidgetSize size,
+        d.makeView = [made, kind = d.metadata.kind](const TileContext&, WidgetSize size,
                                                     const std::optional<WidgetInstance>& instance, QWidget* parent) {
             made->push_back({kind, size, instance.has_value()});
             return new QWidget(parent);
@@ -75,7 +75,7 @@ struct GalleryFixture {
     ScopedDefaults defaults;
     QTemporaryDir dir;
     ThemeStore theme{defaults, dir.filePath("theme.json")};
-    AppEnvironment env;
+    TileContext env;
     QStringList added;
     int closed = 0;
     GalleryFixture() { env.themeStore = &theme; }

@@ -138,7 +138,7 @@ protected:
     ThemeStore theme{defaults, dir.filePath("theme.json")};
     GridStore grid{dir.filePath("grid.json")};
     AppSettings settings{defaults};
-    AppEnvironment env;
+    TileContext env;
 };
 } // namespace
 

@@ -86,7 +86,7 @@ TEST(WidgetRegistry, ListsBuiltKindsInGalleryOrderAndLooksThemUpExactly)
     // Every built kind's view can be made without an instance, as the gallery does.
     for (const WidgetDefinition& d : list) {
         QWidget parent;
-        QWidget* view = d.makeView(AppEnvironment{}, d.metadata.defaultSize, std::nullopt, &parent);
+        QWidget* view = d.makeView(TileContext{}, d.metadata.defaultSize, std::nullopt, &parent);
         EXPECT_NE(view, nullptr) << d.metadata.kind.toStdString();
     }
 }

@@ -1,0 +1,59 @@
+#pragma once
+// What a tile view may reach, handed to every view a WidgetDefinition builds: the stores tiles of
+// many kinds share, and one context per facility holding that facility's stores. A tile includes
+// this header and only its own facility's context header, so a store joining one facility
+// recompiles that facility's tiles alone.
+// The pointers are not owned; the notch controller (or the render harness) owns the stores and the
+// facility contexts and keeps them alive for the life of the process. A pointer is null where its
+// owner has none; a null facility reads as a facility without stores (see orNone).
+
+class TileInteraction;
+class UserDefaults;
+class ThemeStore;
+class GridStore;
+class TickCoordinator;
+class AppSettings;
+class LoginItemService;
+class WallClock;
+class SoundPlayer;
+
+struct TimeContext;
+struct CalendarContext;
+struct SystemContext;
+struct DesktopContext;
+struct MediaContext;
+struct OnlineContext;
+struct NotesContext;
+struct WellnessContext;
+
+struct TileContext {
+    // The preferences store, for tiles that keep a preference of their own.
+    UserDefaults* defaults = nullptr;
+    TileInteraction* interaction = nullptr;
+    ThemeStore* themeStore = nullptr;
+    GridStore* gridStore = nullptr;
+    TickCoordinator* tickCoordinator = nullptr;
+    AppSettings* appSettings = nullptr;
+    LoginItemService* loginItemService = nullptr;
+    // The wall clock and the event sounds, for tiles that keep time or ring on their own.
+    WallClock* clock = nullptr;
+    SoundPlayer* soundPlayer = nullptr;
+
+    // The facilities' stores; each header Widgets/<Facility>Context.h declares its context.
+    const TimeContext* time = nullptr;
+    const CalendarContext* calendar = nullptr;
+    const SystemContext* system = nullptr;
+    const DesktopContext* desktop = nullptr;
+    const MediaContext* media = nullptr;
+    const OnlineContext* online = nullptr;
+    const NotesContext* notes = nullptr;
+    const WellnessContext* wellness = nullptr;
+};
+
+// A facility's context, or one without stores where the owner has none.
+template <class Facility>
+const Facility& orNone(const Facility* facility)
+{
+    static const Facility none{};
+    return facility ? *facility : none;
+}
