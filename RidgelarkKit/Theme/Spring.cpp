@@ -3,6 +3,8 @@
 #include "Platform/CheckedConversion.h"
 #include "Theme/AppearanceSettings.h"
 
+#include <QEasingCurve>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -60,23 +62,43 @@ double settleSeconds(double response, double damping, double distance, double to
 
 SpringAnimator::SpringAnimator(QObject* parent) : QObject(parent)
 {
-    anim_.setStartValue(0.0);
-    anim_.setEndValue(1.0);
-    connect(&anim_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-        const double seconds = v.toDouble() * anim_.duration() / 1000.0;
-        const double p = spring_ ? Spring::progress(response_, damping_, seconds) : QEasingCurve(QEasingCurve::OutQuad).valueForProgress(v.toDouble());
-        // A change of known size on screen is applied only once it has moved half a pixel since
-        // the last frame applied: a frame that would look the same is not drawn.
-        if (std::isfinite(pixels_) && std::abs(p - appliedProgress_) * pixels_ < 0.5)
-            return;
+    frames_.setSingleShot(true);
+    frames_.setTimerType(Qt::PreciseTimer);
+    connect(&frames_, &QTimer::timeout, this, &SpringAnimator::frame);
+}
+
+double SpringAnimator::progressAt(qint64 ms) const
+{
+    if (spring_)
+        return Spring::progress(response_, damping_, double(ms) / 1000.0);
+    return QEasingCurve(QEasingCurve::OutQuad).valueForProgress(double(ms) / std::max(1, durationMs_));
+}
+
+void SpringAnimator::frame()
+{
+    const qint64 now = clock_.elapsed();
+    if (now >= durationMs_) {
+        running_ = false;
+        if (apply_)
+            apply_(to_);
+        return;
+    }
+    // A change of known size on screen is applied only once it has moved half a pixel since the
+    // last frame applied: a frame that would look the same is not drawn.
+    const bool sized = std::isfinite(pixels_);
+    const double p = progressAt(now);
+    if (!sized || std::abs(p - appliedProgress_) * pixels_ >= 0.5) {
         appliedProgress_ = p;
         if (apply_)
             apply_(from_ + (to_ - from_) * p);
-    });
-    connect(&anim_, &QVariantAnimation::finished, this, [this] {
-        if (apply_)
-            apply_(to_);
-    });
+    }
+    // The next frame is due when the value will have moved half a pixel again (or at the end).
+    qint64 next = now + kFrameMs;
+    if (sized) {
+        while (next < durationMs_ && std::abs(progressAt(next) - appliedProgress_) * pixels_ < 0.5)
+            next += kFrameMs;
+    }
+    frames_.start(int(std::min<qint64>(next, durationMs_) - now));
 }
 
 void SpringAnimator::animate(double from, double to, double response, double damping, std::function<void(double)> apply)
@@ -87,7 +109,7 @@ void SpringAnimator::animate(double from, double to, double response, double dam
 void SpringAnimator::animate(double from, double to, double response, double damping, double pixels,
                              std::function<void(double)> apply)
 {
-    anim_.stop();
+    stop();
     apply_ = std::move(apply);
     from_ = from;
     to_ = to;
@@ -101,7 +123,7 @@ void SpringAnimator::animate(double from, double to, double response, double dam
 
 void SpringAnimator::easeOut(double from, double to, double seconds, std::function<void(double)> apply)
 {
-    anim_.stop();
+    stop();
     apply_ = std::move(apply);
     from_ = from;
     to_ = to;
@@ -117,11 +139,18 @@ void SpringAnimator::start(double seconds)
             apply_(to_);
         return;
     }
-    anim_.setDuration(CheckedConversion::clampedInt(seconds * 1000, 1, 10000, 300));
-    anim_.start();
+    durationMs_ = CheckedConversion::clampedInt(seconds * 1000, 1, 10000, 300);
+    appliedProgress_ = 0;
+    running_ = true;
+    clock_.start();
+    frames_.start(std::min(kFrameMs, durationMs_));
+    // A motion without a known size shows its start at once.
+    if (!std::isfinite(pixels_) && apply_)
+        apply_(from_);
 }
 
 void SpringAnimator::stop()
 {
-    anim_.stop();
+    running_ = false;
+    frames_.stop();
 }

@@ -1,7 +1,8 @@
 #pragma once
 // One spring for every animation that names a response and a damping fraction.
+#include <QElapsedTimer>
 #include <QObject>
-#include <QVariantAnimation>
+#include <QTimer>
 #include <functional>
 
 namespace Spring {
@@ -15,7 +16,9 @@ double settleSeconds(double response, double damping, double distance, double to
 }
 
 // Drives a value from one number to another along the spring, calling `apply` on every frame and
-// once with the final value. With reduced motion the final value is applied at once.
+// once with the final value. With reduced motion the final value is applied at once. Its timer wakes
+// only for the frames it applies: a change of known size sleeps until the value has moved half a
+// pixel.
 class SpringAnimator : public QObject {
     Q_OBJECT
 public:
@@ -29,14 +32,23 @@ public:
     // The same along an ease-out curve of the given length instead of a spring.
     void easeOut(double from, double to, double seconds, std::function<void(double)> apply);
     void stop();
-    bool isRunning() const { return anim_.state() == QAbstractAnimation::Running; }
+    bool isRunning() const { return running_; }
     // The length of the current (or last) motion in milliseconds.
-    int durationMs() const { return anim_.duration(); }
+    int durationMs() const { return durationMs_; }
+
+    // The frame interval of a motion without a known size on screen.
+    static constexpr int kFrameMs = 16;
 
 private:
     void start(double seconds);
+    void frame();
+    // The progress `ms` after the start.
+    double progressAt(qint64 ms) const;
 
-    QVariantAnimation anim_;
+    QTimer frames_{this};
+    QElapsedTimer clock_;
+    int durationMs_ = 0;
+    bool running_ = false;
     std::function<void(double)> apply_;
     double from_ = 0, to_ = 0, response_ = 0.3, damping_ = 0.8;
     bool spring_ = true;

@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
+#include <cmath>
 
 using TimeTexts::Period;
 
@@ -54,6 +55,18 @@ DayProgressView::DayProgressView(const TileContext& environment, WidgetSize size
     setTicking(true);
     if (env().appSettings)
         connect(env().appSettings, &AppSettings::clock24hChanged, this, qOverload<>(&QWidget::update));
+}
+
+void DayProgressView::tick(const QDateTime& now)
+{
+    // What a tick can move: the minute shown in the header, and each period's percentage and fill,
+    // in steps finer than half a pixel of the longest ring or bar a tile holds.
+    std::size_t drawn = qHash(now.toSecsSinceEpoch() / 60);
+    for (const Period period : {Period::day, Period::weekOfYear, Period::month}) {
+        const double fraction = progress(period, now);
+        drawn = qHashMulti(drawn, TimeTexts::percent(fraction), std::lround(fraction * 4000));
+    }
+    updateWhenChanged(drawn);
 }
 
 double DayProgressView::progress(Period period, const QDateTime& at)

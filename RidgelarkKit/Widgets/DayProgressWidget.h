@@ -41,7 +41,7 @@ public:
     static double barHeight();
 
 protected:
-    void tick(const QDateTime&) override { update(); }
+    void tick(const QDateTime& now) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:

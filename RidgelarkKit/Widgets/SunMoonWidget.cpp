@@ -80,9 +80,17 @@ void SunMoonView::appeared()
         onlineOf(env()).sunMoon->refresh();
 }
 
-void SunMoonView::tick(const QDateTime&)
+void SunMoonView::tick(const QDateTime& now)
 {
-    update(); // the sun moves along the bar and the moon row follows the clock
+    // The sun moves along the bar and the moon row follows the clock: the tile is repainted when
+    // the sun has moved a fraction of a pixel or a text changed.
+    SunMoonStore* store = env().sunMoonStore;
+    const SunMoonStore::Times times = store ? store->times() : SunMoonStore::Times{};
+    const QDateTime clock = QDateTime::currentDateTimeUtc();
+    const double lit = MoonPhase::litFraction(clock);
+    updateWhenChanged(qHashMulti(0, std::lround(daylightProgress(times, now) * 4000), timeText(times.sunrise),
+                                 timeText(times.sunset), litPercent(lit), MoonPhase::name(clock),
+                                 store ? store->placeName() : QString()));
 }
 
 QString SunMoonView::timeText(const std::optional<QDateTime>& time) const

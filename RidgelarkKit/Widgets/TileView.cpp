@@ -63,6 +63,14 @@ void TileView::setTicking(bool on)
         tick(now());
 }
 
+void TileView::updateWhenChanged(std::size_t drawn)
+{
+    if (drawn_ == drawn)
+        return;
+    drawn_ = drawn;
+    update();
+}
+
 void TileView::followTick()
 {
     const bool want = ticking_ && shown_ && env_.tickCoordinator;

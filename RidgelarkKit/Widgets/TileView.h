@@ -14,6 +14,7 @@
 #include <QDateTime>
 #include <QMetaObject>
 #include <QWidget>
+#include <cstddef>
 #include <optional>
 
 struct Theme;
@@ -51,6 +52,9 @@ protected:
 
     // Runs on every tick of the shared clock while the tile is shown and ticking.
     virtual void tick(const QDateTime& now) { Q_UNUSED(now); }
+    // Repaints the tile when `drawn`, a digest of everything the tick moves in its picture, differs
+    // from the one last given: a tick that would draw the same picture paints nothing.
+    void updateWhenChanged(std::size_t drawn);
     // Runs after the theme changed; the tile is repainted afterwards.
     virtual void themeChanged() {}
     // Runs after setInstance() stored a changed instance; the tile is repainted afterwards.
@@ -70,5 +74,6 @@ private:
     std::optional<WidgetInstance> instance_;
     bool ticking_ = false;
     bool shown_ = false;
+    std::optional<std::size_t> drawn_;
     QMetaObject::Connection tickConnection_;
 };

@@ -122,6 +122,17 @@ QStringList WorldClockView::timeTexts() const
     return out;
 }
 
+void WorldClockView::tick(const QDateTime& now)
+{
+    // The digits roll on their own; the rest of a row changes only with its day or night symbol.
+    std::size_t drawn = 0;
+    for (size_t i = 0; i < times_.size(); ++i) {
+        times_[i]->setText(timeString(zones_[i]));
+        drawn = qHashMulti(drawn, WorldClockWidget::isDay(now, zones_[i]));
+    }
+    updateWhenChanged(drawn);
+}
+
 void WorldClockView::refresh()
 {
     const QColor primary = theme().textPrimary.color();

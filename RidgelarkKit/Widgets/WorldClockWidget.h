@@ -42,7 +42,7 @@ public:
     QStringList timeTexts() const;
 
 protected:
-    void tick(const QDateTime&) override { refresh(); }
+    void tick(const QDateTime& now) override;
     void themeChanged() override { refresh(); }
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

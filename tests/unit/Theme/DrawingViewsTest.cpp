@@ -9,9 +9,11 @@
 #include <QImage>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QTimer>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <numeric>
+#include <vector>
 #include <limits>
 
 TEST(RingGauge, FractionIsNeverEmptyNorBeyondFull)
@@ -58,6 +60,42 @@ TEST(Spring, EndsOnceWhatIsLeftOfAChangeStaysUnderTheTolerance)
                 EXPECT_LE(std::abs(1 - Spring::progress(c.response, c.damping, s)) * distance, 0.5 + 1e-9)
                     << c.response << " " << c.damping << " " << distance << " at " << s;
         }
+    }
+}
+
+TEST(Spring, WakesOnlyForTheFramesItApplies)
+{
+    // A small change takes a few half-pixel steps: the animator's timer sleeps between them
+    // instead of waking at frame rate to find the value has not moved far enough.
+    for (double pixels : {2.0, 6.0}) {
+        SpringAnimator spring;
+        auto* timer = spring.findChild<QTimer*>();
+        ASSERT_NE(timer, nullptr);
+        int wakes = 0;
+        struct Counter : QObject {
+            int* n;
+            explicit Counter(int* count) : n(count) {}
+            bool eventFilter(QObject*, QEvent* e) override
+            {
+                if (e->type() == QEvent::Timer)
+                    ++*n;
+                return false;
+            }
+        } counter(&wakes);
+        timer->installEventFilter(&counter);
+        std::vector<double> applied;
+        spring.animate(0, pixels, 0.5, 0.8, pixels, [&](double v) { applied.push_back(v); });
+        const int frames = spring.durationMs() / SpringAnimator::kFrameMs;
+        QElapsedTimer waited;
+        waited.start();
+        while (spring.isRunning() && waited.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        ASSERT_FALSE(spring.isRunning());
+        ASSERT_FALSE(applied.empty());
+        EXPECT_DOUBLE_EQ(applied.back(), pixels);
+        // Every wake-up applies a frame (a late timer may find one more step due), and the last
+        // applies the end.
+        EXPECT_LE(wakes, int(applied.size()) + 2) << pixels << " px over " << frames << " frames";
     }
 }
 

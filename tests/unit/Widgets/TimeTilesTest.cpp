@@ -27,6 +27,7 @@
 #include <QTest>
 #include <QUuid>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace {
 
@@ -190,6 +191,28 @@ TEST_F(TimeTiles, RunningStopwatchRepaintsItsDigitsOnlyWhenTheyChange)
     EXPECT_TRUE(digits.contains(recorder.painted.boundingRect())) << "repainted beyond the digits";
     EXPECT_LT(digits.width(), view.width());
     EXPECT_FALSE(digits.intersects(view.startStopButton()->geometry()));
+}
+
+TEST_F(TimeTiles, ATickThatChangesNothingDrawnPaintsNothing)
+{
+    // The shared tick comes every second; the day's progress, the sun's place and a world clock's
+    // rows move far more slowly, so a tick at the same time repaints none of them.
+    const std::pair<const char*, WidgetSize> kinds[] = {
+        {"day_progress", WidgetSize::wide}, {"sunmoon", WidgetSize::large}, {"worldclock", WidgetSize::large}};
+    for (const auto& [kind, size] : kinds) {
+        std::unique_ptr<QWidget> view(
+            WidgetRegistry::definition(QString::fromLatin1(kind))->makeView(env(), size, instance(kind, size), nullptr));
+        ASSERT_NE(view, nullptr) << kind;
+        view->resize(size == WidgetSize::wide ? QSize(140, 54) : QSize(140, 140));
+        view->show();
+        QTest::qWait(50);
+        PaintRecorder recorder(view.get());
+        for (int i = 0; i < 3; ++i) {
+            emit ticker.nowChanged();
+            QTest::qWait(20);
+        }
+        EXPECT_TRUE(recorder.painted.isEmpty()) << kind << " repainted on a tick that moved nothing";
+    }
 }
 
 TEST_F(TimeTiles, WorldClockRowsZonesAndDaylight)
