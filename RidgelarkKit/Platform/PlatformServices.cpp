@@ -25,7 +25,7 @@
 #include "Platform/ShortcutRunner.h"
 #include "Platform/SoundPlayer.h"
 #include "Platform/WallClock.h"
-#include "Platform/SmcTransport.h"
+#include "Platform/AppleSmcSensors.h"
 #include "Platform/TemperatureSensors.h"
 #include "Platform/ThermalState.h"
 #include "Platform/UserDefaults.h"
@@ -60,7 +60,7 @@ PlatformServices PlatformServices::system(bool readOnly)
     s.wallClock = unowned(WallClock::system());
     s.sound = SoundPlayer::system();
     s.calendar = CalendarSource::system();
-    s.smc = SmcTransport::applesmc();
+    s.smc = AppleSmcSensors::sysfs();
     s.temperatureSensors = TemperatureSensorClient::hwmon();
     s.machineIdentity = MachineIdentitySource::files();
     s.powerSupplies = PowerSupplySource::sysfs();

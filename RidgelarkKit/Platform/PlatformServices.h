@@ -29,7 +29,7 @@ class ScreenSource;
 class ShortcutRunner;
 class SoundPlayer;
 class WallClock;
-class SmcTransport;
+class AppleSmcSensors;
 class TemperatureSensorClient;
 class ThermalStateSource;
 class SystemCounters;
@@ -55,7 +55,7 @@ struct PlatformServices {
     std::shared_ptr<CalendarSource> calendar;
     // Temperatures and batteries: the system management controller (applesmc), the hwmon sensors,
     // the machine's identity, the power supplies and the thermal zones. None reads anything until used.
-    std::shared_ptr<SmcTransport> smc;
+    std::shared_ptr<AppleSmcSensors> smc;
     std::shared_ptr<TemperatureSensorClient> temperatureSensors;
     std::shared_ptr<MachineIdentitySource> machineIdentity;
     std::shared_ptr<PowerSupplySource> powerSupplies;

@@ -2,12 +2,12 @@
 
 #include "Platform/MonotonicClock.h"
 #include "Platform/PowerSupplies.h"
-#include "Platform/SmcTransport.h"
+#include "Platform/AppleSmcSensors.h"
 #include "Platform/TemperatureSensors.h"
 #include "Platform/UserDefaults.h"
 #include "Services/BatteryTemperatureReader.h"
 #include "Services/IOHIDBridge.h"
-#include "Services/SMCBridge.h"
+#include "Services/SmcTemperatures.h"
 
 TemperatureService::TemperatureService(Sources sources, QObject* parent)
     : QObject(parent), sources_(std::move(sources))
@@ -24,13 +24,14 @@ TemperatureService::TemperatureService(Sources sources, QObject* parent)
 
 TemperatureService::~TemperatureService() = default;
 
-SMCBridge* TemperatureService::smcBridge()
+SmcTemperatures* TemperatureService::smcTemperatures()
 {
     if (!smcTried_) {
         smcTried_ = true;
         if (sources_.smc && sources_.smc->open())
-            smc_ = SMCBridge::make(sources_.smc, sources_.identity ? sources_.identity->read() : MachineIdentity{},
-                                   *sources_.defaults, *sources_.clock);
+            smc_ = SmcTemperatures::make(sources_.smc,
+                                         sources_.identity ? sources_.identity->read() : MachineIdentity{},
+                                         *sources_.defaults, *sources_.clock);
     }
     return smc_.get();
 }
@@ -56,7 +57,7 @@ void TemperatureService::refresh()
     const auto battery = [this] { return registryBatteryTemperature(); };
     std::optional<TemperatureReading> reading;
     SensorSource source = SensorSource::smc;
-    if (SMCBridge* smc = smcBridge())
+    if (SmcTemperatures* smc = smcTemperatures())
         reading = smc->readTemperatureReading(battery);
     if (!reading) {
         if (IOHIDBridge* hid = hidBridge()) {

@@ -18,8 +18,8 @@ class IOHIDBridge;
 class MachineIdentitySource;
 class MonotonicClock;
 class PowerSupplySource;
-class SMCBridge;
-class SmcTransport;
+class AppleSmcSensors;
+class SmcTemperatures;
 class TemperatureSensorClient;
 class ThermalStateSource;
 class UserDefaults;
@@ -29,8 +29,8 @@ class TemperatureService : public QObject {
     Q_PROPERTY(std::optional<TemperatureReading> latest READ latest NOTIFY latestChanged)
 public:
     struct Sources {
-        // Each bridge is made at most once, on the first refresh that needs it.
-        std::shared_ptr<SmcTransport> smc;
+        // Each reader is made at most once, on the first refresh that needs it.
+        std::shared_ptr<AppleSmcSensors> smc;
         std::shared_ptr<TemperatureSensorClient> sensors;
         std::shared_ptr<MachineIdentitySource> identity;
         std::shared_ptr<PowerSupplySource> powerSupplies;
@@ -55,7 +55,7 @@ signals:
 private:
     enum class SensorSource { smc, iohid };
     TemperatureReading smoothCPUTemperature(TemperatureReading reading);
-    SMCBridge* smcBridge();
+    SmcTemperatures* smcTemperatures();
     IOHIDBridge* hidBridge();
     std::optional<double> registryBatteryTemperature() const;
 
@@ -65,7 +65,7 @@ private:
     std::optional<SensorSource> lastSource_;
     bool smcTried_ = false;
     bool hidTried_ = false;
-    std::unique_ptr<SMCBridge> smc_;
+    std::unique_ptr<SmcTemperatures> smc_;
     std::unique_ptr<IOHIDBridge> hid_;
     std::unique_ptr<UserDefaults> ownDefaults_;
 };

@@ -79,7 +79,7 @@ struct FakePlatform {
     std::shared_ptr<FakeSoundPlayer> sound = std::make_shared<FakeSoundPlayer>();
     std::shared_ptr<FakeCalendarSource> calendar = std::make_shared<FakeCalendarSource>(); // empty
     // No controller, no sensors, no battery; tests fill these in.
-    std::shared_ptr<FakeSmc> smc = [] { auto s = std::make_shared<FakeSmc>(); s->present = false; return s; }();
+    std::shared_ptr<FakeAppleSmc> smc = [] { auto s = std::make_shared<FakeAppleSmc>(); s->present = false; return s; }();
     std::shared_ptr<FakeSensorClient> temperatureSensors = std::make_shared<FakeSensorClient>();
     std::shared_ptr<FakeMachineIdentity> machineIdentity = std::make_shared<FakeMachineIdentity>();
     std::shared_ptr<FakePowerSupplies> powerSupplies = std::make_shared<FakePowerSupplies>();
@@ -117,7 +117,7 @@ struct FakePlatform {
         s.wallClock = wallClock;
         s.sound = sound;
         s.calendar = calendar;
-        s.smc = std::make_shared<FakeSmcTransport>(smc);
+        s.smc = std::make_shared<FakeAppleSmcSensors>(smc);
         s.temperatureSensors = temperatureSensors;
         s.machineIdentity = machineIdentity;
         s.powerSupplies = powerSupplies;

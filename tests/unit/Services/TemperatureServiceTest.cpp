@@ -20,7 +20,7 @@ std::shared_ptr<TemperatureSensorService> sensor(const char* name, std::optional
 
 // A service whose two sources the test controls: `smc` is null for a machine without one.
 struct Rig {
-    std::shared_ptr<FakeSmc> smc = std::make_shared<FakeSmc>();
+    std::shared_ptr<FakeAppleSmc> smc = std::make_shared<FakeAppleSmc>();
     std::shared_ptr<FakeSensorClient> sensors = std::make_shared<FakeSensorClient>();
     std::vector<std::shared_ptr<TemperatureSensorService>> hid;
     bool hasHID = true;
@@ -31,7 +31,7 @@ struct Rig {
     std::unique_ptr<TemperatureService> make()
     {
         TemperatureService::Sources s;
-        s.smc = std::make_shared<FakeSmcTransport>(smc);
+        s.smc = std::make_shared<FakeAppleSmcSensors>(smc);
         if (hasHID)
             sensors->services = hid;
         s.sensors = sensors;
@@ -79,7 +79,7 @@ TEST(TemperatureFilters, SmootherGivesTheMedianOfTheLastThreeAndTheLowerOfTwo)
 TEST(TemperatureService, ControllerReadingsAreSmoothedAndPublishedEveryRefresh)
 {
     Rig rig;
-    rig.smc->addFloat("TC0P", 60.f);
+    rig.smc->add("TC0P", 60);
     auto service = rig.make(); // first reading in the constructor
     ASSERT_TRUE(service->latest());
     EXPECT_EQ(service->latest()->cpuMaxC, 60.0);
@@ -87,7 +87,7 @@ TEST(TemperatureService, ControllerReadingsAreSmoothedAndPublishedEveryRefresh)
     QObject::connect(service.get(), &TemperatureService::latestChanged, [&] { ++published; });
     std::vector<double> seen;
     for (float v : {70.f, 65.f, 90.f, 90.f}) {
-        rig.smc->keys["TC0P"].value = FakeSmc::floatBytes(v);
+        rig.smc->values["TC0P"] = v;
         service->refresh();
         seen.push_back(*service->latest()->cpuMaxC);
     }
@@ -99,12 +99,12 @@ TEST(TemperatureService, ControllerReadingsAreSmoothedAndPublishedEveryRefresh)
 TEST(TemperatureService, SwitchingToTheSensorServicesStartsTheSmootherAfresh)
 {
     Rig rig;
-    rig.smc->addFloat("TC0P", 80.f);
+    rig.smc->add("TC0P", 80);
     rig.hid = {sensor("CPU Package id 0", 50.0)};
     auto service = rig.make();
     service->refresh();
     EXPECT_EQ(service->latest()->cpuMaxC, 80.0);
-    rig.smc->keys["TC0P"].valueFails = true; // the controller gives nothing now
+    rig.smc->values.erase("TC0P"); // the controller gives nothing now
     service->refresh();
     EXPECT_EQ(service->latest()->cpuMaxC, 50.0) << "not the lower of 80 and 50";
     EXPECT_EQ(rig.sensors->copied, 1);
@@ -115,16 +115,15 @@ TEST(TemperatureService, SwitchingToTheSensorServicesStartsTheSmootherAfresh)
 TEST(TemperatureService, ABatteryOnlyReadingEmptiesTheSamples)
 {
     Rig rig;
-    rig.smc->addFloat("TC0P", 80.f);
+    rig.smc->add("TC0P", 80);
     auto service = rig.make();
     rig.supplies->tenths = 301;
-    rig.smc->keys["TC0P"].valueFails = true;
+    rig.smc->values.erase("TC0P");
     service->refresh();
     EXPECT_EQ(service->latest()->cpuMaxC, std::nullopt);
     EXPECT_DOUBLE_EQ(service->latest()->batteryC.value(), 30.1);
     EXPECT_EQ(rig.sensors->copied, 0) << "a controller reading with a battery value is enough";
-    rig.smc->keys["TC0P"].valueFails = false;
-    rig.smc->keys["TC0P"].value = FakeSmc::floatBytes(40.f);
+    rig.smc->values["TC0P"] = 40;
     service->refresh();
     EXPECT_EQ(service->latest()->cpuMaxC, 40.0) << "not the lower of 80 and 40";
 }
@@ -203,7 +202,7 @@ TEST(TemperatureServiceBenchmark, DISABLED_RefreshOverALaptopTree)
 {
     UserDefaults defaults{QString()};
     TemperatureService::Sources s;
-    s.smc = SmcTransport::applesmc(fixtureRoot("hwmon", "intel-laptop"));
+    s.smc = AppleSmcSensors::sysfs(fixtureRoot("hwmon", "intel-laptop"));
     s.sensors = TemperatureSensorClient::hwmon(fixtureRoot("hwmon", "intel-laptop"));
     s.powerSupplies = PowerSupplySource::sysfs(fixtureRoot("power_supply", "energy-laptop"));
     s.defaults = &defaults;
