@@ -14,7 +14,7 @@
 #include <memory>
 #include <optional>
 
-class IOHIDBridge;
+class HwmonTemperatures;
 class MachineIdentitySource;
 class MonotonicClock;
 class PowerSupplySource;
@@ -53,19 +53,19 @@ signals:
     void latestChanged();
 
 private:
-    enum class SensorSource { smc, iohid };
+    enum class SensorSource { smc, hwmon };
     TemperatureReading smoothCPUTemperature(TemperatureReading reading);
     SmcTemperatures* smcTemperatures();
-    IOHIDBridge* hidBridge();
-    std::optional<double> registryBatteryTemperature() const;
+    HwmonTemperatures* hwmonTemperatures();
+    std::optional<double> powerSupplyBatteryTemperature() const;
 
     Sources sources_;
     std::optional<TemperatureReading> latest_;
     CPUTemperatureSmoother smoother_{{}, 3};
     std::optional<SensorSource> lastSource_;
     bool smcTried_ = false;
-    bool hidTried_ = false;
+    bool hwmonTried_ = false;
     std::unique_ptr<SmcTemperatures> smc_;
-    std::unique_ptr<IOHIDBridge> hid_;
+    std::unique_ptr<HwmonTemperatures> hwmon_;
     std::unique_ptr<UserDefaults> ownDefaults_;
 };

@@ -4,7 +4,7 @@
 #include "Platform/TemperatureSensors.h"
 #include "Platform/ThermalState.h"
 #include "Platform/UserDefaults.h"
-#include "Services/IOHIDBridge.h"
+#include "Services/HwmonTemperatures.h"
 #include "Services/SmcTemperatures.h"
 #include "support/SensorFakes.h"
 
@@ -53,7 +53,7 @@ TEST(HwmonSensors, ProductNamesLetOnlyCPUSensorsThroughOnEachMachine)
         for (const auto& s : *services)
             products << s->product().value_or("?");
         EXPECT_EQ(products, row.products) << row.machine;
-        auto bridge = IOHIDBridge::make(TemperatureSensorClient::hwmon(fixtureRoot("hwmon", row.machine)));
+        auto bridge = HwmonTemperatures::make(TemperatureSensorClient::hwmon(fixtureRoot("hwmon", row.machine)));
         const auto cpu = bridge->readCPUSensors();
         ASSERT_EQ(cpu.size(), row.cpu.size()) << row.machine;
         for (std::size_t i = 0; i < cpu.size(); ++i)

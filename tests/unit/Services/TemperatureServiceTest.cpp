@@ -1,7 +1,7 @@
 #include "Platform/Log.h"
 #include "Platform/UserDefaults.h"
 #include "Services/BatteryTemperatureReader.h"
-#include "Services/IOHIDBridge.h"
+#include "Services/HwmonTemperatures.h"
 #include "Services/TemperatureFilters.h"
 #include "Services/TemperatureService.h"
 #include "support/SensorFakes.h"
@@ -22,8 +22,8 @@ std::shared_ptr<TemperatureSensorService> sensor(const char* name, std::optional
 struct Rig {
     std::shared_ptr<FakeAppleSmc> smc = std::make_shared<FakeAppleSmc>();
     std::shared_ptr<FakeSensorClient> sensors = std::make_shared<FakeSensorClient>();
-    std::vector<std::shared_ptr<TemperatureSensorService>> hid;
-    bool hasHID = true;
+    std::vector<std::shared_ptr<TemperatureSensorService>> hwmon;
+    bool hasHwmon = true;
     std::shared_ptr<FakePowerSupplies> supplies = std::make_shared<FakePowerSupplies>();
     UserDefaults defaults{QString()};
     ManualClock clock;
@@ -32,8 +32,8 @@ struct Rig {
     {
         TemperatureService::Sources s;
         s.smc = std::make_shared<FakeAppleSmcSensors>(smc);
-        if (hasHID)
-            sensors->services = hid;
+        if (hasHwmon)
+            sensors->services = hwmon;
         s.sensors = sensors;
         s.identity = std::make_shared<FakeMachineIdentity>();
         s.powerSupplies = supplies;
@@ -100,7 +100,7 @@ TEST(TemperatureService, SwitchingToTheSensorServicesStartsTheSmootherAfresh)
 {
     Rig rig;
     rig.smc->add("TC0P", 80);
-    rig.hid = {sensor("CPU Package id 0", 50.0)};
+    rig.hwmon = {sensor("CPU Package id 0", 50.0)};
     auto service = rig.make();
     service->refresh();
     EXPECT_EQ(service->latest()->cpuMaxC, 80.0);
@@ -132,7 +132,7 @@ TEST(TemperatureService, WithoutEitherSourceNothingIsEverPublished)
 {
     Rig rig;
     rig.smc->present = false;
-    rig.hasHID = false;
+    rig.hasHwmon = false;
     LogCapture log;
     auto service = rig.make();
     service->refresh();
@@ -140,22 +140,22 @@ TEST(TemperatureService, WithoutEitherSourceNothingIsEverPublished)
     EXPECT_FALSE(service->latest());
     EXPECT_EQ(rig.smc->opened, 1);
     EXPECT_EQ(rig.sensors->copied, 1);
-    EXPECT_TRUE(log.contains("IOHIDEventSystemClientCopyServices returned nil", "IOHIDBridge"));
+    EXPECT_TRUE(log.contains("the hwmon sensors cannot be listed", "IOHIDBridge"));
 }
 
 TEST(TemperatureService, SensorServicesAlwaysPublishEvenWithoutValues)
 {
     Rig rig;
     rig.smc->present = false;
-    rig.hid = {sensor("NAND CPU", 44.0), sensor(nullptr, 70.0)};
+    rig.hwmon = {sensor("NAND CPU", 44.0), sensor(nullptr, 70.0)};
     LogCapture log;
     auto service = rig.make();
     ASSERT_TRUE(service->latest());
     EXPECT_EQ(service->latest()->cpuMaxC, std::nullopt);
-    EXPECT_TRUE(log.contains("IOHID temperature bridge ready (2 services)", "IOHIDBridge"));
+    EXPECT_TRUE(log.contains("hwmon temperature sensors ready (2 services)", "IOHIDBridge"));
 }
 
-TEST(IOHIDBridge, ProductNameWordsDecideWhichSensorsCount)
+TEST(HwmonTemperatures, ProductNameWordsDecideWhichSensorsCount)
 {
     const std::vector<std::pair<const char*, bool>> names{
         {"PMU tdie1", true}, {"PACC MTR Temp Sensor2", true}, {"eACC MTR Temp Sensor0", true},
@@ -163,37 +163,34 @@ TEST(IOHIDBridge, ProductNameWordsDecideWhichSensorsCount)
         {"PMU tcal", false}, {"CPU skin", false}, {"Display CPU", false}, {"PMU tdev1", false},
         {"acpitz temp1", false}, {"", false}};
     for (const auto& [name, taken] : names)
-        EXPECT_EQ(IOHIDBridge::isCPUSensorName(name), taken) << name;
+        EXPECT_EQ(HwmonTemperatures::isCPUSensorName(name), taken) << name;
 }
 
-TEST(IOHIDBridge, ValuesOutside0To120AreDropped)
+TEST(HwmonTemperatures, ValuesOutside0To120AreDropped)
 {
     auto client = std::make_unique<FakeSensorClient>();
     client->services = std::vector<std::shared_ptr<TemperatureSensorService>>{
         sensor("CPU a", 0.0), sensor("CPU b", 120.0), sensor("CPU c", 119.5), sensor("CPU d", std::nullopt),
         sensor("CPU e", std::nan("")), sensor("CPU f", 45.0)};
-    auto bridge = IOHIDBridge::make(std::move(client));
+    auto bridge = HwmonTemperatures::make(std::move(client));
     EXPECT_EQ(bridge->readCPUSensors(), (std::vector<double>{119.5, 45.0}));
 }
 
-TEST(BatteryTemperatureReader, RegistryValuesInHundredthsOfCelsiusOrKelvin)
+TEST(BatteryTemperatureReader, TenthsOfCelsiusOrKelvin)
 {
-    const std::vector<std::pair<QVariant, std::optional<double>>> cases{
-        {3050.0, 30.5},
-        {30315.0, 30.0},           // kelvin
-        {20000.0, std::nullopt},   // exactly 200 stays Celsius and is out of range
-        {8000.0, std::nullopt},
-        {-1100.0, std::nullopt},
-        {QVariant("3050"), std::nullopt},
-        {QVariant(), std::nullopt},
+    const std::vector<std::pair<qint64, std::optional<double>>> cases{
+        {305, 30.5},
+        {3031, 30.0}, // kelvin, to the tenth
+        {2000, std::nullopt}, // exactly 200 stays Celsius and is out of range
+        {800, std::nullopt},
+        {-110, std::nullopt},
     };
-    for (const auto& [value, expected] : cases) {
-        const auto t = BatteryTemperatureReader::temperatureFromRegistry(QVariantMap{{"Temperature", value}});
-        ASSERT_EQ(t.has_value(), expected.has_value()) << value.toString().toStdString();
+    for (const auto& [tenths, expected] : cases) {
+        const auto t = BatteryTemperatureReader::fromTenths(tenths);
+        ASSERT_EQ(t.has_value(), expected.has_value()) << tenths;
         if (t)
-            EXPECT_NEAR(*t, *expected, 1e-9);
+            EXPECT_NEAR(*t, *expected, 0.06) << tenths;
     }
-    EXPECT_FALSE(BatteryTemperatureReader::temperatureFromRegistry(std::nullopt));
 }
 
 // Cost of one refresh over a laptop's sysfs tree (sensor services and the battery's temperature).
