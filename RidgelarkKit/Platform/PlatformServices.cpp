@@ -11,7 +11,7 @@
 #include "Platform/FileActions.h"
 #include "Platform/Camera.h"
 #include "Platform/DoNotDisturbSource.h"
-#include "Platform/LoginItemBackend.h"
+#include "Platform/AutostartBackend.h"
 #include "Platform/MachineIdentity.h"
 #include "Platform/MediaPlayers.h"
 #include "Platform/MicrophoneMuteSource.h"
@@ -22,7 +22,7 @@
 #include "Platform/ProcessImage.h"
 #include "Platform/Scheduler.h"
 #include "Platform/ScreenDescriptor.h"
-#include "Platform/ShortcutRunner.h"
+#include "Platform/ScriptRunner.h"
 #include "Platform/SoundPlayer.h"
 #include "Platform/WallClock.h"
 #include "Platform/AppleSmcSensors.h"
@@ -55,7 +55,7 @@ PlatformServices PlatformServices::system(bool readOnly)
     s.microphone = MicrophoneMuteSource::system(soundServer);
     s.volume = OutputVolumeSource::system(soundServer);
     s.doNotDisturb = DoNotDisturbSource::system();
-    s.loginItems = std::make_shared<XdgAutostartLoginItem>();
+    s.autostart = std::make_shared<XdgAutostartEntry>();
     s.cameras = CameraSystem::system();
     s.wallClock = unowned(WallClock::system());
     s.sound = SoundPlayer::system();
@@ -74,7 +74,7 @@ PlatformServices PlatformServices::system(bool readOnly)
     s.mediaPlayers = MediaPlayers::system();
     s.artwork = ArtworkFetcher::system();
     s.clipboard = Clipboard::system();
-    s.shortcutRunner = ShortcutRunner::system();
+    s.scriptRunner = ScriptRunner::system();
     s.backlight = BacklightSource::sysfs();
     s.audioInput = AudioInput::system(soundServer);
     s.fileActions = FileActions::system();

@@ -16,7 +16,7 @@ class DesktopPreferences;
 class FileActions;
 class CameraSystem;
 class DoNotDisturbSource;
-class LoginItemBackend;
+class AutostartBackend;
 class MediaPlayers;
 class MachineIdentitySource;
 class MicrophoneMuteSource;
@@ -26,7 +26,7 @@ class PowerSupplySource;
 class ProcessImage;
 class Scheduler;
 class ScreenSource;
-class ShortcutRunner;
+class ScriptRunner;
 class SoundPlayer;
 class WallClock;
 class AppleSmcSensors;
@@ -45,7 +45,7 @@ struct PlatformServices {
     std::shared_ptr<Scheduler> scheduler;
     std::shared_ptr<MicrophoneMuteSource> microphone;
     std::shared_ptr<DoNotDisturbSource> doNotDisturb;
-    std::shared_ptr<LoginItemBackend> loginItems;
+    std::shared_ptr<AutostartBackend> autostart;
     std::shared_ptr<CameraSystem> cameras;
     // The wall clock and its alarms (kitchen timer, countdown, stopwatch, pomodoro).
     std::shared_ptr<WallClock> wallClock;
@@ -75,7 +75,7 @@ struct PlatformServices {
     std::shared_ptr<ArtworkFetcher> artwork;
     // The clipboard, and the starter of the user's shortcut scripts.
     std::shared_ptr<Clipboard> clipboard;
-    std::shared_ptr<ShortcutRunner> shortcutRunner;
+    std::shared_ptr<ScriptRunner> scriptRunner;
     // The output volume (on the same sound-server connection as the microphone's mute flag), the
     // display's backlight and the microphone's samples.
     std::shared_ptr<OutputVolumeSource> volume;

@@ -9,7 +9,7 @@ class ThemeStore;
 class GridStore;
 class TickCoordinator;
 class AppSettings;
-class LoginItemService;
+class AutostartService;
 class ShelfStore;
 class SystemStatusMonitor;
 class CameraSystem;
@@ -50,7 +50,7 @@ struct AppEnvironment {
     GridStore* gridStore = nullptr;
     TickCoordinator* tickCoordinator = nullptr;
     AppSettings* appSettings = nullptr;
-    LoginItemService* loginItemService = nullptr;
+    AutostartService* autostartService = nullptr;
     ShelfStore* shelfStore = nullptr;
     SystemStatusMonitor* statusMonitor = nullptr;
     // The machine's cameras; each mirror tile opens its own capture from them.
