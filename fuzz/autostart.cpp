@@ -1,7 +1,7 @@
 // The autostart entry: reading any text gives a status without harm, and the entry written for any
 // program path reads as enabled and its Exec value, unescaped as a launcher does, is that path.
 #include "FuzzSupport.h"
-#include "Platform/LoginItemBackend.h"
+#include "Platform/AutostartBackend.h"
 
 #include <QStringList>
 
@@ -67,17 +67,17 @@ std::optional<QString> unquoteArgument(const QString& arg)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QByteArray bytes = fuzzBytes(data, size);
-    (void)XdgAutostartLoginItem::statusOfEntry(bytes);
+    (void)XdgAutostartEntry::statusOfEntry(bytes);
 
     // The same bytes as the path of the program.
     const QByteArray path = QByteArray("/") + bytes;
-    const XdgAutostartLoginItem item(QStringLiteral("/nonexistent/autostart"), path);
+    const XdgAutostartEntry item(QStringLiteral("/nonexistent/autostart"), path);
     const std::optional<QByteArray> entry = item.entryContents();
     const bool storable = !path.contains('\0') && QString::fromUtf8(path).toUtf8() == path;
     FUZZ_CHECK(entry.has_value() == storable);
     if (!entry)
         return 0;
-    FUZZ_CHECK(XdgAutostartLoginItem::statusOfEntry(*entry) == LoginItemStatus::enabled);
+    FUZZ_CHECK(XdgAutostartEntry::statusOfEntry(*entry) == AutostartStatus::enabled);
     QStringList execLines;
     for (const QByteArray& line : entry->split('\n'))
         if (line.startsWith("Exec="))

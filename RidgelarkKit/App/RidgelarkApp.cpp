@@ -1,6 +1,6 @@
 #include "App/RidgelarkApp.h"
 
-#include "App/AppDelegate.h"
+#include "App/AppStartup.h"
 #include "App/SessionPlatform.h"
 #include "Theme/AppStyle.h"
 #include "Theme/AppearanceSettings.h"
@@ -75,12 +75,12 @@ int RidgelarkApp::run(int argc, char** argv)
     for (const int signalNumber : {SIGTERM, SIGINT, SIGHUP})
         DebugSignalControls::install(signalNumber, [] { QCoreApplication::quit(); });
 
-    AppDelegate delegate(PlatformServices::system());
-    QObject::connect(&lock, &InstanceLock::activationRequested, &delegate, [&delegate] { delegate.openPanel(); });
+    AppStartup startup(PlatformServices::system());
+    QObject::connect(&lock, &InstanceLock::activationRequested, &startup, [&startup] { startup.openPanel(); });
     lock.listen();
     // The panel is put on screen before the event loop starts (what it sets going runs from the
     // loop's first turn on), so it does not wait for the loop's start-up events.
-    delegate.applicationDidFinishLaunching();
+    startup.start();
     const int status = app.exec();
     lock.stopListening(); // its socket notifier goes before the application object
     // The multimedia backend's threads may still be dispatching while the application and the static

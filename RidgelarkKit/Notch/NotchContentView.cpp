@@ -192,7 +192,7 @@ void NotchContentView::rebuildContent()
     switch (want) {
     case Shown::nothing: break;
     case Shown::onboarding: content_ = new NotchOnboardingView(env_, layer_); break;
-    case Shown::settings: content_ = new ThemeSettingsView({env_.themeStore, env_.appSettings, env_.loginItemService, env_.updateService}, layer_); break;
+    case Shown::settings: content_ = new ThemeSettingsView({env_.themeStore, env_.appSettings, env_.autostartService, env_.updateService}, layer_); break;
     case Shown::grid: {
         auto* scroll = new QScrollArea(layer_);
         scroll->setFrameShape(QFrame::NoFrame);

@@ -13,7 +13,7 @@
 #include "Platform/X11.h"
 #include "Services/AppPaths.h"
 #include "Services/AppSettings.h"
-#include "Services/LoginItemService.h"
+#include "Services/AutostartService.h"
 #include "Services/ShelfStore.h"
 #include "Services/SystemBrightnessMonitor.h"
 #include "Services/SystemHistoryStore.h"
@@ -64,14 +64,14 @@ NotchController::NotchController(const PlatformServices& platform, QObject* pare
 {
     panel_ = std::make_unique<NotchPanel>();
     container_ = new NotchContainerView();
-    hosting_ = new NotchContentView(environment(), container_);
+    contentView_ = new NotchContentView(environment(), container_);
     auto* layout = new QVBoxLayout(container_);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(hosting_);
+    layout->addWidget(contentView_);
     panel_->setContentView(container_);
     // The window's shape and the body follow every step of the panel's moves.
     connect(panel_.get(), &NotchPanel::shownChanged, this, [this] { followPanel(); });
-    hosting_->setTransitionsEnabled(QGuiApplication::platformName() != QLatin1String("offscreen"));
+    contentView_->setTransitionsEnabled(QGuiApplication::platformName() != QLatin1String("offscreen"));
     followPanel();
 
     wireCallbacks();
@@ -134,10 +134,10 @@ void NotchController::wireCallbacks()
         stores_.viewModel->setPinned(false);
         setExpanded(false);
     });
-    connect(hosting_, &NotchContentView::openSettingsRequested, this, [this] { openSettings(); });
-    connect(hosting_, &NotchContentView::togglePinRequested, this, [this] { tapTogglePin(); });
-    connect(hosting_, &NotchContentView::filesDropped, this, [this] { filesDropped(); });
-    connect(hosting_, &NotchContentView::closeRequested, this, [this] { requestClose(); });
+    connect(contentView_, &NotchContentView::openSettingsRequested, this, [this] { openSettings(); });
+    connect(contentView_, &NotchContentView::togglePinRequested, this, [this] { tapTogglePin(); });
+    connect(contentView_, &NotchContentView::filesDropped, this, [this] { filesDropped(); });
+    connect(contentView_, &NotchContentView::closeRequested, this, [this] { requestClose(); });
 }
 
 void NotchController::subscribe()
@@ -293,7 +293,7 @@ void NotchController::setPanelFrame(const QRectF& f, PanelMotion motion)
 void NotchController::followPanel()
 {
     container_->setShownRect(panel_->shownRect());
-    hosting_->setBody(panel_->shownRect(), panel_->targetRect());
+    contentView_->setBody(panel_->shownRect(), panel_->targetRect());
 }
 
 // --- frames ------------------------------------------------------------------------------------

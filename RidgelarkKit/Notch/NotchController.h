@@ -11,7 +11,7 @@
 
 class AppSettings;
 class GridStore;
-class LoginItemService;
+class AutostartService;
 class NotchContainerView;
 class NotchContentView;
 class PointerSource;
@@ -88,13 +88,13 @@ public:
     TickCoordinator* ticker() const { return stores_.ticker.get(); }
     SystemHistoryStore* systemHistory() const { return stores_.systemHistory.get(); }
     ShelfStore* shelf() const { return stores_.shelf.get(); }
-    LoginItemService* loginItem() const { return stores_.loginItem.get(); }
+    AutostartService* autostart() const { return stores_.autostart.get(); }
     UpdateService* updateService() const { return stores_.update.get(); }
     AppSettings* appSettings() const { return stores_.appSettings.get(); }
     TimerStore* timer() const { return stores_.timer.get(); }
     NotchPanel* panel() const { return panel_.get(); }
     NotchContainerView* container() const { return container_; }
-    NotchContentView* hosting() const { return hosting_; }
+    NotchContentView* contentView() const { return contentView_; }
     const std::optional<ScreenDescriptor>& currentScreen() const { return currentScreen_; }
     bool hasPendingCollapse() const { return collapseWork_ != nullptr; }
     bool isHoverWatchRunning() const { return hoverPoll_ != nullptr; }
@@ -127,7 +127,7 @@ private:
     std::unique_ptr<ScheduledWork> hudWorkItem_;
     std::unique_ptr<NotchPanel> panel_;
     NotchContainerView* container_ = nullptr; // owned by the panel
-    NotchContentView* hosting_ = nullptr;      // owned by the container
+    NotchContentView* contentView_ = nullptr;      // owned by the container
     std::optional<ScreenDescriptor> currentScreen_;
     std::unique_ptr<ScheduledWork> collapseWork_;
     std::unique_ptr<ScheduledWork> expandWork_;

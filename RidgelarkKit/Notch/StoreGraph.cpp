@@ -14,7 +14,7 @@
 #include "Services/CryptoStore.h"
 #include "Services/CurrencyStore.h"
 #include "Services/DailyHabitsStore.h"
-#include "Services/LoginItemService.h"
+#include "Services/AutostartService.h"
 #include "Services/MediaController.h"
 #include "Services/NotesStore.h"
 #include "Services/PinnedAppsStore.h"
@@ -64,7 +64,7 @@ StoreGraph::StoreGraph(const PlatformServices& services) : platform(services)
     // before their first tile does.
     media = std::make_unique<MediaController>(platform.mediaPlayers, platform.artwork);
     notes = std::make_unique<NotesStore>(file("note.txt"), nullptr, access);
-    shortcuts = std::make_unique<ShortcutsStore>(file("shortcuts.json"), file("shortcuts"), platform.shortcutRunner,
+    shortcuts = std::make_unique<ShortcutsStore>(file("shortcuts.json"), file("shortcuts"), platform.scriptRunner,
                                                  nullptr, access);
     clipboard = std::make_unique<ClipboardStore>(platform.clipboard);
     calendarEvents = std::make_unique<CalendarEventsStore>(defaults, platform.calendar, *platform.wallClock);
@@ -76,7 +76,7 @@ StoreGraph::StoreGraph(const PlatformServices& services) : platform(services)
     temperature = std::make_unique<TemperatureService>(TemperatureService::Sources{
         platform.smc, platform.temperatureSensors, platform.machineIdentity, platform.powerSupplies,
         platform.thermalState, &defaults, nullptr});
-    loginItem = std::make_unique<LoginItemService>(platform.loginItems);
+    autostart = std::make_unique<AutostartService>(platform.autostart);
     appSettings = std::make_unique<AppSettings>(defaults);
     countdown = std::make_unique<CountdownStore>(defaults, *platform.wallClock);
     stopwatch = std::make_unique<StopwatchStore>(*platform.wallClock);
@@ -115,7 +115,7 @@ NotchEnvironment StoreGraph::environment() const
     env.gridStore = grid.get();
     env.tickCoordinator = ticker.get();
     env.appSettings = appSettings.get();
-    env.loginItemService = loginItem.get();
+    env.autostartService = autostart.get();
     env.clock = platform.wallClock.get();
     env.soundPlayer = platform.sound.get();
     env.updateService = update.get();

@@ -22,7 +22,7 @@ class StopwatchStore;
 class TimerStore;
 class TileStateStore;
 class GridStore;
-class LoginItemService;
+class AutostartService;
 class NotchViewModel;
 class ShelfStore;
 class PinnedAppsStore;
@@ -66,7 +66,7 @@ struct StoreGraph {
     std::unique_ptr<ShortcutsStore> shortcuts;
     std::unique_ptr<ClipboardStore> clipboard;
     std::unique_ptr<TemperatureService> temperature;
-    std::unique_ptr<LoginItemService> loginItem;
+    std::unique_ptr<AutostartService> autostart;
     std::unique_ptr<AppSettings> appSettings;
     std::unique_ptr<CountdownStore> countdown;
     std::unique_ptr<StopwatchStore> stopwatch;

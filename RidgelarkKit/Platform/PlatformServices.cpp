@@ -11,7 +11,7 @@
 #include "Platform/FileActions.h"
 #include "Platform/Camera.h"
 #include "Platform/DoNotDisturbSource.h"
-#include "Platform/LoginItemBackend.h"
+#include "Platform/AutostartBackend.h"
 #include "Platform/MachineIdentity.h"
 #include "Platform/MediaPlayers.h"
 #include "Platform/MicrophoneMuteSource.h"
@@ -22,10 +22,10 @@
 #include "Platform/ProcessImage.h"
 #include "Platform/Scheduler.h"
 #include "Platform/ScreenDescriptor.h"
-#include "Platform/ShortcutRunner.h"
+#include "Platform/ScriptRunner.h"
 #include "Platform/SoundPlayer.h"
 #include "Platform/WallClock.h"
-#include "Platform/SmcTransport.h"
+#include "Platform/AppleSmcSensors.h"
 #include "Platform/TemperatureSensors.h"
 #include "Platform/ThermalState.h"
 #include "Platform/UserDefaults.h"
@@ -55,12 +55,12 @@ PlatformServices PlatformServices::system(bool readOnly)
     s.microphone = MicrophoneMuteSource::system(soundServer);
     s.volume = OutputVolumeSource::system(soundServer);
     s.doNotDisturb = DoNotDisturbSource::system();
-    s.loginItems = std::make_shared<XdgAutostartLoginItem>();
+    s.autostart = std::make_shared<XdgAutostartEntry>();
     s.cameras = CameraSystem::system();
     s.wallClock = unowned(WallClock::system());
     s.sound = SoundPlayer::system();
     s.calendar = CalendarSource::system();
-    s.smc = SmcTransport::applesmc();
+    s.smc = AppleSmcSensors::sysfs();
     s.temperatureSensors = TemperatureSensorClient::hwmon();
     s.machineIdentity = MachineIdentitySource::files();
     s.powerSupplies = PowerSupplySource::sysfs();
@@ -74,7 +74,7 @@ PlatformServices PlatformServices::system(bool readOnly)
     s.mediaPlayers = MediaPlayers::system();
     s.artwork = ArtworkFetcher::system();
     s.clipboard = Clipboard::system();
-    s.shortcutRunner = ShortcutRunner::system();
+    s.scriptRunner = ScriptRunner::system();
     s.backlight = BacklightSource::sysfs();
     s.audioInput = AudioInput::system(soundServer);
     s.fileActions = FileActions::system();

@@ -16,7 +16,7 @@ class DesktopPreferences;
 class FileActions;
 class CameraSystem;
 class DoNotDisturbSource;
-class LoginItemBackend;
+class AutostartBackend;
 class MediaPlayers;
 class MachineIdentitySource;
 class MicrophoneMuteSource;
@@ -26,10 +26,10 @@ class PowerSupplySource;
 class ProcessImage;
 class Scheduler;
 class ScreenSource;
-class ShortcutRunner;
+class ScriptRunner;
 class SoundPlayer;
 class WallClock;
-class SmcTransport;
+class AppleSmcSensors;
 class TemperatureSensorClient;
 class ThermalStateSource;
 class SystemCounters;
@@ -45,7 +45,7 @@ struct PlatformServices {
     std::shared_ptr<Scheduler> scheduler;
     std::shared_ptr<MicrophoneMuteSource> microphone;
     std::shared_ptr<DoNotDisturbSource> doNotDisturb;
-    std::shared_ptr<LoginItemBackend> loginItems;
+    std::shared_ptr<AutostartBackend> autostart;
     std::shared_ptr<CameraSystem> cameras;
     // The wall clock and its alarms (kitchen timer, countdown, stopwatch, pomodoro).
     std::shared_ptr<WallClock> wallClock;
@@ -55,7 +55,7 @@ struct PlatformServices {
     std::shared_ptr<CalendarSource> calendar;
     // Temperatures and batteries: the system management controller (applesmc), the hwmon sensors,
     // the machine's identity, the power supplies and the thermal zones. None reads anything until used.
-    std::shared_ptr<SmcTransport> smc;
+    std::shared_ptr<AppleSmcSensors> smc;
     std::shared_ptr<TemperatureSensorClient> temperatureSensors;
     std::shared_ptr<MachineIdentitySource> machineIdentity;
     std::shared_ptr<PowerSupplySource> powerSupplies;
@@ -75,7 +75,7 @@ struct PlatformServices {
     std::shared_ptr<ArtworkFetcher> artwork;
     // The clipboard, and the starter of the user's shortcut scripts.
     std::shared_ptr<Clipboard> clipboard;
-    std::shared_ptr<ShortcutRunner> shortcutRunner;
+    std::shared_ptr<ScriptRunner> scriptRunner;
     // The output volume (on the same sound-server connection as the microphone's mute flag), the
     // display's backlight and the microphone's samples.
     std::shared_ptr<OutputVolumeSource> volume;

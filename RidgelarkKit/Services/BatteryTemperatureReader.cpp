@@ -2,28 +2,11 @@
 
 #include "Platform/PowerSupplies.h"
 
-#include <cmath>
-
 namespace BatteryTemperatureReader {
 
-std::optional<double> temperatureFromRegistry(const std::optional<QVariantMap>& properties)
+std::optional<double> fromTenths(qint64 tenths)
 {
-    if (!properties)
-        return std::nullopt;
-    const QVariant value = properties->value(QStringLiteral("Temperature"));
-    switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::UInt:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-        break;
-    default:
-        return std::nullopt;
-    }
-    double t = value.toDouble() / 100.0;
-    if (!std::isfinite(t))
-        return std::nullopt;
+    double t = double(tenths) / 10.0;
     if (t > 200.0)
         t -= 273.15;
     if (t > -10.0 && t < 80.0)
@@ -31,12 +14,10 @@ std::optional<double> temperatureFromRegistry(const std::optional<QVariantMap>& 
     return std::nullopt;
 }
 
-std::optional<double> readFromAppleSmartBattery(const PowerSupplySource& source)
+std::optional<double> readFromPowerSupply(const PowerSupplySource& source)
 {
     const auto tenths = source.batteryTemperatureTenths();
-    if (!tenths)
-        return std::nullopt;
-    return temperatureFromRegistry(QVariantMap{{QStringLiteral("Temperature"), double(*tenths) * 10.0}});
+    return tenths ? fromTenths(*tenths) : std::nullopt;
 }
 
 } // namespace BatteryTemperatureReader

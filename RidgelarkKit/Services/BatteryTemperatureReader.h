@@ -1,14 +1,14 @@
 #pragma once
-// The battery's temperature from its registry record, whose "Temperature" is in hundredths of a
-// degree Celsius (or, above 200 °C once divided, hundredths of a kelvin).
-#include <QVariantMap>
+// The battery's temperature from its power_supply `temp` attribute, in tenths of a degree Celsius
+// (or, above 200 °C once divided, tenths of a kelvin).
+#include <QtGlobal>
 #include <optional>
 
 class PowerSupplySource;
 
 namespace BatteryTemperatureReader {
-// The record's temperature when it lies above -10 and below 80 °C.
-std::optional<double> temperatureFromRegistry(const std::optional<QVariantMap>& properties);
-// The machine's battery: its `temp` attribute (tenths of °C) given as that record.
-std::optional<double> readFromAppleSmartBattery(const PowerSupplySource& source);
+// The temperature when it lies above -10 and below 80 °C.
+std::optional<double> fromTenths(qint64 tenths);
+// The machine's battery.
+std::optional<double> readFromPowerSupply(const PowerSupplySource& source);
 }

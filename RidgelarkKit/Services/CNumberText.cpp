@@ -60,6 +60,17 @@ std::string fixed(double value, int decimals)
     return write(value, std::chars_format::fixed, decimals < 0 ? 0 : (decimals > 20 ? 20 : decimals));
 }
 
+QString fixedText(double value, int decimals)
+{
+    return QString::fromStdString(fixed(value, decimals));
+}
+
+QString signedFixedText(double value, int decimals)
+{
+    const QString text = fixedText(value, decimals);
+    return text.startsWith(QLatin1Char('-')) ? text : QLatin1Char('+') + text;
+}
+
 std::string scientific(double value, int decimals)
 {
     return write(value, std::chars_format::scientific, decimals < 0 ? 0 : (decimals > 20 ? 20 : decimals));

@@ -2,6 +2,8 @@
 // Numbers as text in the C locale, whatever the user's locale is: a point as the decimal
 // separator, no grouping. Qt sets the process locale from the environment, so the C library's
 // own strtod and printf cannot be used directly for this.
+#include <QString>
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +17,9 @@ std::optional<double> parseWhole(std::string_view text);
 std::string general(double value);
 // printf "%.<decimals>f", with at most 20 decimals.
 std::string fixed(double value, int decimals);
+// fixed() as a QString, and printf "%+.<decimals>f" (the sign always shown).
+QString fixedText(double value, int decimals);
+QString signedFixedText(double value, int decimals);
 // printf "%.<decimals>e" ("1.235e+29"), with at most 20 decimals.
 std::string scientific(double value, int decimals);
 }

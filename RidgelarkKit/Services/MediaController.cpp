@@ -13,7 +13,7 @@ const QString kSpotify = QStringLiteral("Spotify");
 
 MediaController::MediaController(std::shared_ptr<MediaPlayers> players, std::shared_ptr<ArtworkFetcher> artwork,
                                  QObject* parent)
-    : QObject(parent), players_(players), fetcher_(std::move(artwork)), bridge_(std::move(players))
+    : QObject(parent), players_(players), fetcher_(std::move(artwork)), desktopPlayer_(std::move(players))
 {
 }
 
@@ -35,7 +35,7 @@ std::optional<MediaController::AppTrack> MediaController::appTrack(const std::op
 
 void MediaController::refresh()
 {
-    bridge_.refresh();
+    desktopPlayer_.refresh();
     if (inFlight_ || !players_)
         return;
     inFlight_ = true;
@@ -68,12 +68,12 @@ void MediaController::merge(const std::optional<AppTrack>& music, const std::opt
     for (const Answer& a : answers)
         if (a.track->isPlaying)
             return applyApp(*a.track, a.source);
-    if (bridge_.nowPlaying().isPlaying)
+    if (desktopPlayer_.nowPlaying().isPlaying)
         return applySystem();
     for (const Answer& a : answers)
         if (a.track->hasInfo())
             return applyApp(*a.track, a.source);
-    if (bridge_.nowPlaying().hasInfo)
+    if (desktopPlayer_.nowPlaying().hasInfo)
         return applySystem();
 
     active_ = Source::system;
@@ -88,14 +88,14 @@ void MediaController::applyApp(const AppTrack& track, Source source)
     publish(NowPlaying::from(track.title, track.artist, track.isPlaying, track.elapsed, track.duration),
             source == Source::spotify ? QStringLiteral("Spotify") : QStringLiteral("Apple Music"));
     // Without an address of its own, the desktop's current cover (whichever player it belongs to).
-    showArtwork(track.artworkURL, bridge_.artworkAddress());
+    showArtwork(track.artworkURL, desktopPlayer_.artworkAddress());
 }
 
 void MediaController::applySystem()
 {
     active_ = Source::system;
-    publish(bridge_.nowPlaying(), QString());
-    showArtwork(bridge_.artworkAddress());
+    publish(desktopPlayer_.nowPlaying(), QString());
+    showArtwork(desktopPlayer_.artworkAddress());
 }
 
 void MediaController::publish(const NowPlaying& track, const QString& sourceName)
@@ -165,7 +165,7 @@ void MediaController::setArtwork(const std::optional<QByteArray>& bytes)
     emit artworkChanged();
 }
 
-void MediaController::send(int systemCommand, MediaCommand command)
+void MediaController::send(MediaCommand command)
 {
     switch (active_) {
     case Source::music:
@@ -177,22 +177,22 @@ void MediaController::send(int systemCommand, MediaCommand command)
             players_->sendApplication(kSpotify, command);
         break;
     case Source::system:
-        bridge_.sendCommand(systemCommand);
+        desktopPlayer_.sendCommand(command);
         break;
     }
 }
 
 void MediaController::previousTrack()
 {
-    send(MediaRemoteBridge::kPreviousTrack, MediaCommand::previous);
+    send(MediaCommand::previous);
 }
 
 void MediaController::playPause()
 {
-    send(MediaRemoteBridge::kTogglePlayPause, MediaCommand::playPause);
+    send(MediaCommand::playPause);
 }
 
 void MediaController::nextTrack()
 {
-    send(MediaRemoteBridge::kNextTrack, MediaCommand::next);
+    send(MediaCommand::next);
 }

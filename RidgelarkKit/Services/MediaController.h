@@ -2,12 +2,12 @@
 // What the now-playing tile shows: the track of one of three sources, chosen anew on every
 // refresh, with the source's name and the cover image. The sources are the players of two
 // applications ("Music", "Spotify"), asked one after the other, and the desktop's current player
-// (MediaRemoteBridge). A playing application wins, then a playing desktop player, then an
+// (DesktopPlayer). A playing application wins, then a playing desktop player, then an
 // application with a track, then the desktop player with a track. Transport commands go to the
 // source chosen last.
 //
 // The controller has no timer: the tile calls refresh() when it appears and on every tick.
-#include "Services/MediaRemoteBridge.h"
+#include "Services/DesktopPlayer.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -56,7 +56,7 @@ public:
     const QString& sourceName() const { return sourceName_; }
     Source active() const { return active_; }
     bool pollRunning() const { return inFlight_; }
-    MediaRemoteBridge& bridge() { return bridge_; }
+    DesktopPlayer& desktopPlayer() { return desktopPlayer_; }
 
     // Asks the desktop player afresh and, unless a poll of the applications is still running,
     // polls them and then merges.
@@ -82,11 +82,11 @@ private:
     void showArtwork(const QString& address, const QString& fallback = QString());
     void setArtwork(const std::optional<QByteArray>& bytes);
     void remember(const QString& address, const QByteArray& bytes);
-    void send(int systemCommand, MediaCommand command);
+    void send(MediaCommand command);
 
     std::shared_ptr<MediaPlayers> players_;
     std::shared_ptr<ArtworkFetcher> fetcher_;
-    MediaRemoteBridge bridge_;
+    DesktopPlayer desktopPlayer_;
     NowPlaying nowPlaying_;
     std::optional<QByteArray> artwork_;
     QString sourceName_;

@@ -2,7 +2,7 @@
 
 #include "Platform/JsonWriter.h"
 #include "Platform/Log.h"
-#include "Platform/ShortcutRunner.h"
+#include "Platform/ScriptRunner.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -17,7 +17,7 @@ const Logger& shortcutsLog()
 } // namespace
 
 ShortcutsStore::ShortcutsStore(const QString& filePath, const QString& scriptsFolder,
-                               std::shared_ptr<ShortcutRunner> runner, QObject* parent, StoredFile::Access access)
+                               std::shared_ptr<ScriptRunner> runner, QObject* parent, StoredFile::Access access)
     : QObject(parent), file_(filePath, access), scriptsFolder_(scriptsFolder), runner_(std::move(runner))
 {
 }

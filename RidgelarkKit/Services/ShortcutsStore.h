@@ -13,13 +13,13 @@
 #include <memory>
 #include <optional>
 
-class ShortcutRunner;
+class ScriptRunner;
 
 class ShortcutsStore : public QObject {
     Q_OBJECT
     Q_PROPERTY(QStringList names READ names NOTIFY namesChanged)
 public:
-    ShortcutsStore(const QString& filePath, const QString& scriptsFolder, std::shared_ptr<ShortcutRunner> runner,
+    ShortcutsStore(const QString& filePath, const QString& scriptsFolder, std::shared_ptr<ScriptRunner> runner,
                    QObject* parent = nullptr, StoredFile::Access access = StoredFile::Access::readWrite);
 
     // Reads the file; only the first call does anything.
@@ -49,7 +49,7 @@ private:
 
     StoredFile file_;
     QString scriptsFolder_;
-    std::shared_ptr<ShortcutRunner> runner_;
+    std::shared_ptr<ScriptRunner> runner_;
     QStringList names_;
     bool open_ = false;
 };

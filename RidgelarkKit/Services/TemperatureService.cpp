@@ -2,12 +2,12 @@
 
 #include "Platform/MonotonicClock.h"
 #include "Platform/PowerSupplies.h"
-#include "Platform/SmcTransport.h"
+#include "Platform/AppleSmcSensors.h"
 #include "Platform/TemperatureSensors.h"
 #include "Platform/UserDefaults.h"
 #include "Services/BatteryTemperatureReader.h"
-#include "Services/IOHIDBridge.h"
-#include "Services/SMCBridge.h"
+#include "Services/HwmonTemperatures.h"
+#include "Services/SmcTemperatures.h"
 
 TemperatureService::TemperatureService(Sources sources, QObject* parent)
     : QObject(parent), sources_(std::move(sources))
@@ -24,44 +24,45 @@ TemperatureService::TemperatureService(Sources sources, QObject* parent)
 
 TemperatureService::~TemperatureService() = default;
 
-SMCBridge* TemperatureService::smcBridge()
+SmcTemperatures* TemperatureService::smcTemperatures()
 {
     if (!smcTried_) {
         smcTried_ = true;
         if (sources_.smc && sources_.smc->open())
-            smc_ = SMCBridge::make(sources_.smc, sources_.identity ? sources_.identity->read() : MachineIdentity{},
-                                   *sources_.defaults, *sources_.clock);
+            smc_ = SmcTemperatures::make(sources_.smc,
+                                         sources_.identity ? sources_.identity->read() : MachineIdentity{},
+                                         *sources_.defaults, *sources_.clock);
     }
     return smc_.get();
 }
 
-IOHIDBridge* TemperatureService::hidBridge()
+HwmonTemperatures* TemperatureService::hwmonTemperatures()
 {
-    if (!hidTried_) {
-        hidTried_ = true;
-        hid_ = IOHIDBridge::make(sources_.sensors);
+    if (!hwmonTried_) {
+        hwmonTried_ = true;
+        hwmon_ = HwmonTemperatures::make(sources_.sensors);
     }
-    return hid_.get();
+    return hwmon_.get();
 }
 
-std::optional<double> TemperatureService::registryBatteryTemperature() const
+std::optional<double> TemperatureService::powerSupplyBatteryTemperature() const
 {
     if (!sources_.powerSupplies)
         return std::nullopt;
-    return BatteryTemperatureReader::readFromAppleSmartBattery(*sources_.powerSupplies);
+    return BatteryTemperatureReader::readFromPowerSupply(*sources_.powerSupplies);
 }
 
 void TemperatureService::refresh()
 {
-    const auto battery = [this] { return registryBatteryTemperature(); };
+    const auto battery = [this] { return powerSupplyBatteryTemperature(); };
     std::optional<TemperatureReading> reading;
     SensorSource source = SensorSource::smc;
-    if (SMCBridge* smc = smcBridge())
+    if (SmcTemperatures* smc = smcTemperatures())
         reading = smc->readTemperatureReading(battery);
     if (!reading) {
-        if (IOHIDBridge* hid = hidBridge()) {
-            reading = hid->readTemperatureReading(battery);
-            source = SensorSource::iohid;
+        if (HwmonTemperatures* hwmon = hwmonTemperatures()) {
+            reading = hwmon->readTemperatureReading(battery);
+            source = SensorSource::hwmon;
         }
     }
     if (!reading)

@@ -14,12 +14,12 @@
 #include <memory>
 #include <optional>
 
-class IOHIDBridge;
+class HwmonTemperatures;
 class MachineIdentitySource;
 class MonotonicClock;
 class PowerSupplySource;
-class SMCBridge;
-class SmcTransport;
+class AppleSmcSensors;
+class SmcTemperatures;
 class TemperatureSensorClient;
 class ThermalStateSource;
 class UserDefaults;
@@ -29,8 +29,8 @@ class TemperatureService : public QObject {
     Q_PROPERTY(std::optional<TemperatureReading> latest READ latest NOTIFY latestChanged)
 public:
     struct Sources {
-        // Each bridge is made at most once, on the first refresh that needs it.
-        std::shared_ptr<SmcTransport> smc;
+        // Each reader is made at most once, on the first refresh that needs it.
+        std::shared_ptr<AppleSmcSensors> smc;
         std::shared_ptr<TemperatureSensorClient> sensors;
         std::shared_ptr<MachineIdentitySource> identity;
         std::shared_ptr<PowerSupplySource> powerSupplies;
@@ -53,19 +53,19 @@ signals:
     void latestChanged();
 
 private:
-    enum class SensorSource { smc, iohid };
+    enum class SensorSource { smc, hwmon };
     TemperatureReading smoothCPUTemperature(TemperatureReading reading);
-    SMCBridge* smcBridge();
-    IOHIDBridge* hidBridge();
-    std::optional<double> registryBatteryTemperature() const;
+    SmcTemperatures* smcTemperatures();
+    HwmonTemperatures* hwmonTemperatures();
+    std::optional<double> powerSupplyBatteryTemperature() const;
 
     Sources sources_;
     std::optional<TemperatureReading> latest_;
     CPUTemperatureSmoother smoother_{{}, 3};
     std::optional<SensorSource> lastSource_;
     bool smcTried_ = false;
-    bool hidTried_ = false;
-    std::unique_ptr<SMCBridge> smc_;
-    std::unique_ptr<IOHIDBridge> hid_;
+    bool hwmonTried_ = false;
+    std::unique_ptr<SmcTemperatures> smc_;
+    std::unique_ptr<HwmonTemperatures> hwmon_;
     std::unique_ptr<UserDefaults> ownDefaults_;
 };

@@ -1,6 +1,7 @@
 #include "Theme/ColorPickerPopover.h"
 
 #include "Platform/KeyboardFocus.h"
+#include "Theme/PopoverPlacement.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -23,14 +24,13 @@ void ColorPickerPopover::present(const QColor& color, QWidget* anchor)
     if (!isVisible() && anchor) {
         // Beside the panel, so the pointer travels straight from the well into the panel.
         const QRect panel = anchor->window()->frameGeometry();
-        QScreen* screen = anchor->screen() ? anchor->screen() : QGuiApplication::primaryScreen();
-        const QRect avail = screen ? screen->availableGeometry() : QRect(0, 0, 1920, 1080);
+        const QRect avail = PopoverPlacement::availableArea(anchor, panel.topRight());
         adjustSize();
         QPoint at(panel.right() + 8, panel.top());
-        if (at.x() + width() > avail.right())
+        if (!avail.isEmpty() && at.x() + width() > avail.right())
             at.setX(panel.left() - 8 - width());
-        at.setX(std::clamp(at.x(), avail.left(), std::max(avail.left(), avail.right() - width())));
-        at.setY(std::clamp(at.y(), avail.top(), std::max(avail.top(), avail.bottom() - height())));
+        at.setX(PopoverPlacement::clampX(at.x(), width(), avail));
+        at.setY(PopoverPlacement::clampY(at.y(), height(), avail));
         move(at);
     }
     show();

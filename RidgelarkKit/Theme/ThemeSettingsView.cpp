@@ -1,7 +1,7 @@
 #include "Theme/ThemeSettingsView.h"
 
 #include "Services/AppSettings.h"
-#include "Services/LoginItemService.h"
+#include "Services/AutostartService.h"
 #include "Theme/ColorPickerPopover.h"
 #include "Theme/ColorWell.h"
 #include "Theme/Glass.h"
@@ -154,8 +154,8 @@ void ThemeSettingsView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     // A change made in the desktop's own settings while the page was closed shows now.
-    if (!event->spontaneous() && env_.loginItemService)
-        env_.loginItemService->refresh();
+    if (!event->spontaneous() && env_.autostartService)
+        env_.autostartService->refresh();
 }
 
 void ThemeSettingsView::setActiveTab(int index)
@@ -243,11 +243,11 @@ void ThemeSettingsView::addStartupCard()
     auto* toggle = new SettingsToggle(store, card);
     toggle->setObjectName(QStringLiteral("launchAtLoginToggle"));
     texts_->bind(QStringLiteral("Launch Ridgelark at login"), [toggle](const QString& t) { toggle->setText(t); });
-    LoginItemService* login = env_.loginItemService;
+    AutostartService* login = env_.autostartService;
     auto show = [toggle, login] { toggle->setChecked(login && login->isEnabled()); };
     show();
     if (login) {
-        connect(login, &LoginItemService::isEnabledChanged, toggle, show);
+        connect(login, &AutostartService::isEnabledChanged, toggle, show);
         // The box shows what the system reports after the attempt, not the click.
         connect(toggle, &QAbstractButton::clicked, toggle, [login, show](bool on) {
             login->setEnabled(on);

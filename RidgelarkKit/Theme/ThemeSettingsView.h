@@ -1,7 +1,7 @@
 #pragma once
 // The settings page inside the expanded panel: the live theme preview, a bar of two tabs
 // (General and Appearance) and a scrolling column of cards. Every control writes its preference
-// at once into AppSettings, LoginItemService or ThemeStore; the page keeps nothing but the tab
+// at once into AppSettings, AutostartService or ThemeStore; the page keeps nothing but the tab
 // it shows, and always opens on the General tab. Each time it is shown it reads the login-item
 // status again. Every text goes through AppSettings::localized() and follows a language change.
 #include <QList>
@@ -11,7 +11,7 @@
 
 class AppSettings;
 class LocalizedTexts;
-class LoginItemService;
+class AutostartService;
 class ThemeStore;
 class UpdateService;
 class ThemedLabel;
@@ -26,7 +26,7 @@ class ColorPickerPopover;
 struct SettingsEnvironment {
     ThemeStore* themeStore = nullptr;
     AppSettings* appSettings = nullptr;
-    LoginItemService* loginItemService = nullptr;
+    AutostartService* autostartService = nullptr;
     UpdateService* updateService = nullptr; // null: no software update card
 };
 

@@ -11,20 +11,6 @@
 
 #include <QPainter>
 
-namespace {
-// printf's "%.Nf" in the C locale (exact rounding, a point, no grouping).
-QString fixed(double value, int decimals)
-{
-    return QString::fromStdString(CNumberText::fixed(value, decimals));
-}
-// printf's "%+.Nf": the sign always shown.
-QString signedFixed(double value, int decimals)
-{
-    const QString text = fixed(value, decimals);
-    return text.startsWith(QLatin1Char('-')) ? text : QLatin1Char('+') + text;
-}
-} // namespace
-
 WidgetMetadata CryptoWidget::metadata()
 {
     WidgetMetadata m;
@@ -55,18 +41,18 @@ QString CryptoWidget::priceText(double value, const QLocale& locale)
         grouped.setNumberOptions(grouped.numberOptions() & ~QLocale::OmitGroupSeparator);
         text = grouped.toString(value, 'f', 0);
         if (text.isEmpty())
-            text = fixed(value, 0);
+            text = CNumberText::fixedText(value, 0);
     } else if (value >= 1) {
-        text = fixed(value, 2);
+        text = CNumberText::fixedText(value, 2);
     } else {
-        text = fixed(value, 4);
+        text = CNumberText::fixedText(value, 4);
     }
     return QStringLiteral("$") + text;
 }
 
 QString CryptoWidget::changeText(double change)
 {
-    return signedFixed(change, 1) + QLatin1Char('%');
+    return CNumberText::signedFixedText(change, 1) + QLatin1Char('%');
 }
 
 QString CryptoWidget::arrowSymbol(double change)

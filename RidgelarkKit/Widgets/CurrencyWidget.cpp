@@ -10,20 +10,6 @@
 
 #include <QPainter>
 
-namespace {
-// printf's "%.Nf" in the C locale (exact rounding, a point, no grouping).
-QString fixed(double value, int decimals)
-{
-    return QString::fromStdString(CNumberText::fixed(value, decimals));
-}
-// printf's "%+.Nf": the sign always shown.
-QString signedFixed(double value, int decimals)
-{
-    const QString text = fixed(value, decimals);
-    return text.startsWith(QLatin1Char('-')) ? text : QLatin1Char('+') + text;
-}
-} // namespace
-
 WidgetMetadata CurrencyWidget::metadata()
 {
     WidgetMetadata m;
@@ -48,7 +34,7 @@ WidgetDefinition CurrencyWidget::definition()
 
 QString CurrencyWidget::valueText(double value)
 {
-    return fixed(value, value >= 100 ? 1 : 3);
+    return CNumberText::fixedText(value, value >= 100 ? 1 : 3);
 }
 
 CurrencyView::CurrencyView(const TileContext& env, WidgetSize size, std::optional<WidgetInstance> instance, QWidget* parent)

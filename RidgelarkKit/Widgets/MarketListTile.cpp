@@ -2,6 +2,7 @@
 
 #include "Platform/KeyboardFocus.h"
 #include "Theme/Fonts.h"
+#include "Theme/PopoverPlacement.h"
 #include "Theme/Symbols.h"
 #include "Theme/Theme.h"
 #include "Widgets/TileText.h"
@@ -82,10 +83,9 @@ void ListEditorPopover::present(QWidget* anchor)
     adjustSize();
     if (anchor) {
         const QPoint bottom = anchor->mapToGlobal(QPoint(anchor->width() / 2, anchor->height()));
-        QScreen* screen = anchor->screen() ? anchor->screen() : QGuiApplication::primaryScreen();
-        const QRect avail = screen ? screen->availableGeometry() : QRect(0, 0, 1920, 1080);
+        const QRect avail = PopoverPlacement::availableArea(anchor, bottom);
         QPoint at(bottom.x() - width() / 2, bottom.y());
-        at.setX(std::clamp(at.x(), avail.left(), std::max(avail.left(), avail.right() - width())));
+        at.setX(PopoverPlacement::clampX(at.x(), width(), avail));
         move(at);
         arrowX_ = bottom.x() - at.x();
         setMask(QRegion(outline().toFillPolygon().toPolygon()));

@@ -11,20 +11,6 @@
 
 #include <QPainter>
 
-namespace {
-// printf's "%.Nf" in the C locale (exact rounding, a point, no grouping).
-QString fixed(double value, int decimals)
-{
-    return QString::fromStdString(CNumberText::fixed(value, decimals));
-}
-// printf's "%+.Nf": the sign always shown.
-QString signedFixed(double value, int decimals)
-{
-    const QString text = fixed(value, decimals);
-    return text.startsWith(QLatin1Char('-')) ? text : QLatin1Char('+') + text;
-}
-} // namespace
-
 WidgetMetadata StocksWidget::metadata()
 {
     WidgetMetadata m;
@@ -49,12 +35,12 @@ WidgetDefinition StocksWidget::definition()
 
 QString StocksWidget::priceText(double price)
 {
-    return fixed(price, 2);
+    return CNumberText::fixedText(price, 2);
 }
 
 QString StocksWidget::percentText(double percent, bool tall)
 {
-    return signedFixed(percent, tall ? 1 : 2) + QLatin1Char('%');
+    return CNumberText::signedFixedText(percent, tall ? 1 : 2) + QLatin1Char('%');
 }
 
 StocksWidgetView::StocksWidgetView(const TileContext& env, WidgetSize size, std::optional<WidgetInstance> instance, QWidget* parent)

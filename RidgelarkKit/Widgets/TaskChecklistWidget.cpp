@@ -80,13 +80,7 @@ void TaskChecklistView::themeChanged()
 {
     if (!field_)
         return;
-    const Theme& t = theme();
-    field_->setStyleSheet(QStringLiteral("QLineEdit { background: rgba(255,255,255,15); border: none; border-radius: 6px;"
-                                         " padding: 0 8px; color: %1; }")
-                              .arg(t.textPrimary.color().name(QColor::HexArgb)));
-    QPalette palette = field_->palette();
-    palette.setColor(QPalette::PlaceholderText, t.textSecondary.color(0.7));
-    field_->setPalette(palette);
+    TileText::styleField(*field_, theme());
 }
 
 QRectF TaskChecklistView::headerRect() const

@@ -8,7 +8,7 @@
 
 namespace {
 
-// Swift-like decimal form of a number: shortest round-trip digits, always with a fraction.
+// Decimal form of a number: shortest round-trip digits, always with a fraction.
 QString decimal(double value)
 {
     QString text = QString::number(value, 'f', QLocale::FloatingPointShortest);

@@ -13,7 +13,7 @@ class ThemeStore;
 class GridStore;
 class TickCoordinator;
 class AppSettings;
-class LoginItemService;
+class AutostartService;
 class WallClock;
 class SoundPlayer;
 
@@ -34,7 +34,7 @@ struct TileContext {
     GridStore* gridStore = nullptr;
     TickCoordinator* tickCoordinator = nullptr;
     AppSettings* appSettings = nullptr;
-    LoginItemService* loginItemService = nullptr;
+    AutostartService* autostartService = nullptr;
     // The wall clock and the event sounds, for tiles that keep time or ring on their own.
     WallClock* clock = nullptr;
     SoundPlayer* soundPlayer = nullptr;

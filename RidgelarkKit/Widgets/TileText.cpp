@@ -1,7 +1,10 @@
 #include "Widgets/TileText.h"
 
+#include "Theme/Theme.h"
+
 #include <QFontMetricsF>
 #include <QHash>
+#include <QLineEdit>
 #include <QPainter>
 #include <QStaticText>
 #include <algorithm>
@@ -244,4 +247,14 @@ void TextLine::draw(QPainter& painter, const QRectF& rect, const QColor& color, 
     if (text_.isEmpty() || rect.width() <= 0)
         return;
     drawFitted(painter, rect, fittedLine(text_, font_, rect.width(), minimumScale_), color, alignment);
+}
+
+void TileText::styleField(QLineEdit& field, const Theme& theme)
+{
+    field.setStyleSheet(QStringLiteral("QLineEdit { background: rgba(255,255,255,15); border: none; border-radius: 6px;"
+                                       " padding: 0 8px; color: %1; }")
+                            .arg(theme.textPrimary.color().name(QColor::HexArgb)));
+    QPalette palette = field.palette();
+    palette.setColor(QPalette::PlaceholderText, theme.textSecondary.color(0.7));
+    field.setPalette(palette);
 }

@@ -10,7 +10,9 @@
 #include <QString>
 #include <QStringList>
 
+class QLineEdit;
 class QPainter;
+struct Theme;
 
 namespace TileText {
 // The system font of a design at a pixel size and weight (the rounded, monospaced and serif
@@ -44,6 +46,8 @@ Wrapped wrap(const QString& text, const QFont& font, double width, int maxLines,
 // aligned horizontally as `alignment` says.
 void drawWrapped(QPainter& painter, const QRectF& rect, const Wrapped& text, const QColor& color,
                  Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignTop);
+// The entry field of a tile (a checklist's or a habit list's "add" row) in the theme's colours.
+void styleField(QLineEdit& field, const Theme& theme);
 } // namespace TileText
 
 // One line of text with its layout kept: the fitted font and the shown (possibly cut) text are

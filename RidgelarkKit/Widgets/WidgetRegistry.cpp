@@ -30,7 +30,7 @@
 #include "Widgets/QuickNoteWidget.h"
 #include "Widgets/QuickTogglesWidget.h"
 #include "Widgets/RemindersWidget.h"
-#include "Widgets/ScreenMirrorWidget.h"
+#include "Widgets/CameraMirrorWidget.h"
 #include "Widgets/ShortcutsWidget.h"
 #include "Widgets/SoundMeterWidget.h"
 #include "Widgets/StocksWidget.h"
@@ -105,7 +105,7 @@ const GalleryRow kGallery[] = {
     {"breathing", [] { return BreathingWidget::definition(); }},
     {"eye_care", [] { return EyeCareWidget::definition(); }},
     {"hydration", [] { return HydrationWidget::definition(); }},
-    {"mirror", [] { return ScreenMirrorWidget::definition(); }},
+    {"mirror", [] { return CameraMirrorWidget::definition(); }},
     {"sound_meter", [] { return SoundMeterWidget::definition(); }},
     {"dice", [] { return DiceRollerWidget::definition(); }},
     {"unit_converter", [] { return UnitConverterWidget::definition(); }},

@@ -5,7 +5,7 @@
 // the store graph or the controller; the fakes must outlive what they were handed to.
 #include "Platform/Compositor.h"
 #include "Platform/DesktopPreferences.h"
-#include "Platform/LoginItemBackend.h"
+#include "Platform/AutostartBackend.h"
 #include "Platform/PlatformServices.h"
 #include "Platform/UserDefaults.h"
 #include "support/AudioFakes.h"
@@ -26,18 +26,18 @@
 #include <utility>
 #include <vector>
 
-class MemoryLoginItem final : public LoginItemBackend {
+class MemoryAutostart final : public AutostartBackend {
 public:
-    LoginItemStatus current = LoginItemStatus::notRegistered;
-    LoginItemStatus status() override { return current; }
+    AutostartStatus current = AutostartStatus::notRegistered;
+    AutostartStatus status() override { return current; }
     bool registerItem(QString*) override
     {
-        current = LoginItemStatus::enabled;
+        current = AutostartStatus::enabled;
         return true;
     }
     bool unregisterItem(QString*) override
     {
-        current = LoginItemStatus::notRegistered;
+        current = AutostartStatus::notRegistered;
         return true;
     }
 };
@@ -73,13 +73,13 @@ struct FakePlatform {
     ManualScheduler clock;
     std::shared_ptr<FakeMicrophoneMuteSource> microphone = std::make_shared<FakeMicrophoneMuteSource>();
     std::shared_ptr<FakeDoNotDisturbSource> doNotDisturb = std::make_shared<FakeDoNotDisturbSource>();
-    std::shared_ptr<LoginItemBackend> loginItems = std::make_shared<MemoryLoginItem>();
+    std::shared_ptr<AutostartBackend> autostart = std::make_shared<MemoryAutostart>();
     std::shared_ptr<FakeCameraSystem> cameras = std::make_shared<FakeCameraSystem>(); // no camera
     std::shared_ptr<ManualWallClock> wallClock = std::make_shared<ManualWallClock>();
     std::shared_ptr<FakeSoundPlayer> sound = std::make_shared<FakeSoundPlayer>();
     std::shared_ptr<FakeCalendarSource> calendar = std::make_shared<FakeCalendarSource>(); // empty
     // No controller, no sensors, no battery; tests fill these in.
-    std::shared_ptr<FakeSmc> smc = [] { auto s = std::make_shared<FakeSmc>(); s->present = false; return s; }();
+    std::shared_ptr<FakeAppleSmc> smc = [] { auto s = std::make_shared<FakeAppleSmc>(); s->present = false; return s; }();
     std::shared_ptr<FakeSensorClient> temperatureSensors = std::make_shared<FakeSensorClient>();
     std::shared_ptr<FakeMachineIdentity> machineIdentity = std::make_shared<FakeMachineIdentity>();
     std::shared_ptr<FakePowerSupplies> powerSupplies = std::make_shared<FakePowerSupplies>();
@@ -93,7 +93,7 @@ struct FakePlatform {
     std::shared_ptr<FakeMediaPlayers> mediaPlayers = std::make_shared<FakeMediaPlayers>();
     std::shared_ptr<FakeArtworkFetcher> artwork = std::make_shared<FakeArtworkFetcher>();
     std::shared_ptr<FakeClipboard> clipboard = std::make_shared<FakeClipboard>();
-    std::shared_ptr<FakeShortcutRunner> shortcutRunner = std::make_shared<FakeShortcutRunner>();
+    std::shared_ptr<FakeScriptRunner> scriptRunner = std::make_shared<FakeScriptRunner>();
     std::shared_ptr<FakeOutputVolumeSource> volume = std::make_shared<FakeOutputVolumeSource>();
     std::shared_ptr<FakeBacklight> backlight = std::make_shared<FakeBacklight>(); // none
     std::shared_ptr<FakeAudioInput> audioInput = std::make_shared<FakeAudioInput>();
@@ -112,12 +112,12 @@ struct FakePlatform {
         s.scheduler = unowned(clock);
         s.microphone = microphone;
         s.doNotDisturb = doNotDisturb;
-        s.loginItems = loginItems;
+        s.autostart = autostart;
         s.cameras = cameras;
         s.wallClock = wallClock;
         s.sound = sound;
         s.calendar = calendar;
-        s.smc = std::make_shared<FakeSmcTransport>(smc);
+        s.smc = std::make_shared<FakeAppleSmcSensors>(smc);
         s.temperatureSensors = temperatureSensors;
         s.machineIdentity = machineIdentity;
         s.powerSupplies = powerSupplies;
@@ -130,7 +130,7 @@ struct FakePlatform {
         s.mediaPlayers = mediaPlayers;
         s.artwork = artwork;
         s.clipboard = clipboard;
-        s.shortcutRunner = shortcutRunner;
+        s.scriptRunner = scriptRunner;
         s.volume = volume;
         s.backlight = backlight;
         s.audioInput = audioInput;

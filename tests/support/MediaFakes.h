@@ -4,7 +4,7 @@
 #include "Platform/ArtworkFetcher.h"
 #include "Platform/Clipboard.h"
 #include "Platform/MediaPlayers.h"
-#include "Platform/ShortcutRunner.h"
+#include "Platform/ScriptRunner.h"
 
 #include <QHash>
 #include <QStringList>
@@ -124,7 +124,7 @@ public:
     int reads = 0;
 };
 
-class FakeShortcutRunner final : public ShortcutRunner {
+class FakeScriptRunner final : public ScriptRunner {
 public:
     QStringList runs; // "<folder>/<name>" of every run asked for
     bool run(const QString& folder, const QString& name) override

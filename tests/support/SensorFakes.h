@@ -1,14 +1,13 @@
 #pragma once
-// Byte-level stand-ins for the temperature sources: a system management controller that answers
-// parameter blocks from a key table, sensor services with set values, and a manual clock.
+// Stand-ins for the temperature sources: the applesmc driver's labelled values, sensor services
+// with set values, and a manual clock.
+#include "Platform/AppleSmcSensors.h"
 #include "Platform/MachineIdentity.h"
 #include "Platform/MonotonicClock.h"
 #include "Platform/PowerSupplies.h"
-#include "Platform/SmcTransport.h"
 #include "Platform/TemperatureSensors.h"
 #include "Platform/ThermalState.h"
 
-#include <QByteArray>
 #include <QString>
 #include <map>
 #include <memory>
@@ -21,43 +20,40 @@ public:
     double seconds() const override { return now; }
 };
 
-// The controller's key table and what it does with each command. Shared with the test, so a test
-// can change values between calls and look at the blocks that were sent.
-struct FakeSmc {
-    struct Key {
-        std::uint32_t dataSize = 4;
-        QByteArray type = "flt ";
-        std::uint8_t attributes = 0;
-        QByteArray value; // the value bytes as the controller returns them
-        bool valueFails = false;
-    };
-    std::vector<QString> order;   // keys by index (command 8)
-    std::map<QString, Key> keys;  // "#KEY" is answered from `order` unless set here
-    std::optional<std::uint32_t> keyCount; // overrides the "#KEY" count
-    std::uint8_t resultByte = 0;  // put into byte 40 of every reply
-    std::size_t replySize = 80;
-    int status = 0;
-    bool present = true; // open() succeeds
-    int opened = 0;      // calls of open()
-    std::vector<SmcBlock> requests;
+// The applesmc driver's labelled temperatures. Shared with the test, so a test can change values
+// between reads and see which keys were read.
+struct FakeAppleSmc {
+    std::vector<QString> order;       // the keys the driver lists, in its order
+    std::map<QString, double> values; // °C by key; a key without a value cannot be read
+    bool present = true;              // open() succeeds
+    int opened = 0;                   // calls of open()
+    std::vector<QString> reads;       // every key read, in order
 
-    void addFloat(const QString& key, float celsius);
-    static QByteArray floatBytes(float v); // little-endian
-    int count(std::uint8_t command) const;
+    void add(const QString& key, double celsius)
+    {
+        order.push_back(key);
+        values[key] = celsius;
+    }
 };
 
-class FakeSmcTransport final : public SmcTransport {
+class FakeAppleSmcSensors final : public AppleSmcSensors {
 public:
-    explicit FakeSmcTransport(std::shared_ptr<FakeSmc> smc) : smc_(std::move(smc)) {}
+    explicit FakeAppleSmcSensors(std::shared_ptr<FakeAppleSmc> smc) : smc_(std::move(smc)) {}
     bool open() override
     {
         ++smc_->opened;
         return smc_->present;
     }
-    SmcCallResult call(const SmcBlock& request) override;
+    QStringList keys() const override { return QStringList(smc_->order.begin(), smc_->order.end()); }
+    std::optional<double> celsius(const QString& key) override
+    {
+        smc_->reads.push_back(key);
+        const auto it = smc_->values.find(key);
+        return it == smc_->values.end() ? std::nullopt : std::optional<double>(it->second);
+    }
 
 private:
-    std::shared_ptr<FakeSmc> smc_;
+    std::shared_ptr<FakeAppleSmc> smc_;
 };
 
 class FakeSensorService final : public TemperatureSensorService {

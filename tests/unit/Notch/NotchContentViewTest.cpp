@@ -33,7 +33,7 @@ protected:
         ControllerFixture::SetUp();
         make();
     }
-    NotchContentView* root() const { return controller->hosting(); }
+    NotchContentView* root() const { return controller->contentView(); }
     QStringList buttonSymbols() const
     {
         QStringList out;
@@ -209,7 +209,7 @@ TEST_F(StatusMarksTest, HeaderFollowsTheStatusMonitor)
     controller->setExpanded(true);
     flush();
     auto marks = [&] {
-        auto* header = qobject_cast<NotchHeaderView*>(controller->hosting()->headerView());
+        auto* header = qobject_cast<NotchHeaderView*>(controller->contentView()->headerView());
         EXPECT_NE(header, nullptr);
         const auto l = header ? header->leftLayout() : NotchHeaderView::LeftLayout{};
         return std::pair(!l.dndMark.isEmpty(), !l.muteMark.isEmpty());

@@ -1,11 +1,11 @@
+#include "Platform/AppleSmcSensors.h"
 #include "Platform/MachineIdentity.h"
-#include "Platform/SmcTransport.h"
 #include "Platform/SysfsFiles.h"
 #include "Platform/TemperatureSensors.h"
 #include "Platform/ThermalState.h"
 #include "Platform/UserDefaults.h"
-#include "Services/IOHIDBridge.h"
-#include "Services/SMCBridge.h"
+#include "Services/HwmonTemperatures.h"
+#include "Services/SmcTemperatures.h"
 #include "support/SensorFakes.h"
 #include "support/TestFiles.h"
 
@@ -44,7 +44,7 @@ TEST(HwmonSensors, ProductNamesLetOnlyCPUSensorsThroughOnEachMachine)
         for (const auto& s : *services)
             products << s->product().value_or("?");
         EXPECT_EQ(products, row.products) << row.machine;
-        auto bridge = IOHIDBridge::make(TemperatureSensorClient::hwmon(fixtureRoot("hwmon", row.machine)));
+        auto bridge = HwmonTemperatures::make(TemperatureSensorClient::hwmon(fixtureRoot("hwmon", row.machine)));
         const auto cpu = bridge->readCPUSensors();
         ASSERT_EQ(cpu.size(), row.cpu.size()) << row.machine;
         for (std::size_t i = 0; i < cpu.size(); ++i)
@@ -70,17 +70,45 @@ TEST(HwmonSensors, DriverTableNamesEachKindOfSensor)
 
 TEST(HwmonSensors, ApplesmcDriverServesTheControllerKeys)
 {
-    EXPECT_FALSE(SmcTransport::applesmc(fixtureRoot("hwmon", "intel-laptop"))->open());
-    std::shared_ptr<SmcTransport> transport = SmcTransport::applesmc(fixtureRoot("hwmon", "intel-mac"));
+    EXPECT_FALSE(AppleSmcSensors::sysfs(fixtureRoot("hwmon", "intel-laptop"))->open());
+    std::shared_ptr<AppleSmcSensors> sensors = AppleSmcSensors::sysfs(fixtureRoot("hwmon", "intel-mac"));
+    ASSERT_TRUE(sensors->open());
+    EXPECT_EQ(sensors->keys(), (QStringList{"TA0P", "TB0T", "TC0D", "TC0P", "TG0D", "Tm0P", "TCXC"}));
+    EXPECT_EQ(sensors->celsius("TC0D"), 57.75);
+    EXPECT_EQ(sensors->celsius("B0AT"), std::nullopt) << "a key the driver does not label";
     UserDefaults defaults{QString()};
     ManualClock clock;
-    auto bridge = SMCBridge::make(std::move(transport), MachineIdentity{}, defaults, clock);
-    ASSERT_TRUE(bridge);
-    EXPECT_EQ(bridge->cpuKeys(), (QStringList{"TC0D", "TC0P", "TCXC"}));
-    const auto reading = bridge->readTemperatureReading({});
+    auto smc = SmcTemperatures::make(std::move(sensors), MachineIdentity{}, defaults, clock);
+    ASSERT_TRUE(smc);
+    EXPECT_EQ(smc->cpuKeys(), (QStringList{"TC0D", "TC0P", "TCXC"}));
+    const auto reading = smc->readTemperatureReading({});
     ASSERT_TRUE(reading);
     EXPECT_EQ(reading->cpuMaxC, 59.5);
-    EXPECT_EQ(bridge->readBatteryTemperature(), std::nullopt) << "the driver has no B0AT key";
+    EXPECT_EQ(smc->readBatteryTemperature(), std::nullopt) << "the driver has no B0AT key";
+}
+
+// Labels that are not a four-character ASCII key are no controller keys; a key whose value file
+// cannot be read gives no value.
+TEST(HwmonSensors, ApplesmcKeysAreTheFourCharacterLabels)
+{
+    QTemporaryDir root;
+    const QString device = root.path() + "/class/hwmon/hwmon3/";
+    TestFiles::write(device + "name", "applesmc\n");
+    const std::vector<std::tuple<int, QByteArray, QByteArray>> temps{
+        {1, "TC0P\n", "50250\n"}, {2, "TCLONG\n", "50000\n"}, {3, "T\xc3\xa9X1\n", "50000\n"},
+        {4, "TC1P\n", ""},         {10, "Tp0A\n", "61000\n"},
+    };
+    for (const auto& [n, label, input] : temps) {
+        TestFiles::write(device + QStringLiteral("temp%1_label").arg(n), label);
+        if (!input.isEmpty())
+            TestFiles::write(device + QStringLiteral("temp%1_input").arg(n), input);
+    }
+    auto sensors = AppleSmcSensors::sysfs(root.path());
+    ASSERT_TRUE(sensors->open());
+    EXPECT_EQ(sensors->keys(), (QStringList{"TC0P", "TC1P", "Tp0A"})) << "in the driver's numeric order";
+    EXPECT_EQ(sensors->celsius("TC0P"), 50.25);
+    EXPECT_EQ(sensors->celsius("TC1P"), std::nullopt);
+    EXPECT_EQ(sensors->celsius("TCLO"), std::nullopt);
 }
 
 TEST(ThermalZones, TheWorstZoneAgainstItsTripPointsGivesTheState)

@@ -82,7 +82,7 @@ TEST(BatteryReader, SysfsSuppliesOfRealMachines)
         auto source = PowerSupplySource::sysfs(fixtureRoot("power_supply", row.machine));
         EXPECT_EQ(BatteryReader::read(*source), row.snapshot) << row.machine;
         EXPECT_EQ(BatteryHealthReader::read(*source), row.health) << row.machine;
-        const auto t = BatteryTemperatureReader::readFromAppleSmartBattery(*source);
+        const auto t = BatteryTemperatureReader::readFromPowerSupply(*source);
         ASSERT_EQ(t.has_value(), row.temperature.has_value()) << row.machine;
         if (t) {
             EXPECT_NEAR(*t, *row.temperature, 1e-9) << row.machine;

@@ -23,7 +23,7 @@ struct Fixture {
     std::shared_ptr<FakeArtworkFetcher> fetcher = std::make_shared<FakeArtworkFetcher>();
     MediaController controller{players, fetcher};
 
-    // One refresh whose desktop answer is already in (the bridge answers before the merge).
+    // One refresh whose desktop answer is already in (the desktop player answers before the merge).
     void refresh()
     {
         controller.refresh();
@@ -47,7 +47,7 @@ TEST(NowPlayingTest, APlayersReadingBecomesTheRecord)
         {reading("", "", "Playing"), NowPlaying{"", "", true, false, -1, -1}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(MediaRemoteBridge::record(c.in), c.out) << c.in.title.toStdString() << "/" << c.in.status.toStdString();
+        EXPECT_EQ(DesktopPlayer::record(c.in), c.out) << c.in.title.toStdString() << "/" << c.in.status.toStdString();
     EXPECT_EQ(NowPlaying{}, (NowPlaying{"", "", false, false, -1, -1}));
 }
 

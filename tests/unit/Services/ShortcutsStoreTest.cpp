@@ -12,7 +12,7 @@ namespace {
 struct Fixture {
     QTemporaryDir dir;
     QString path = dir.filePath("shortcuts.json");
-    std::shared_ptr<FakeShortcutRunner> runner = std::make_shared<FakeShortcutRunner>();
+    std::shared_ptr<FakeScriptRunner> runner = std::make_shared<FakeScriptRunner>();
     std::unique_ptr<ShortcutsStore> store;
     ShortcutsStore& open()
     {
@@ -80,7 +80,7 @@ TEST(ShortcutsStoreTest, RunsTheFileOfTheNameInTheScriptsFolder)
     EXPECT_EQ(f.runner->runs, QStringList(2, f.dir.filePath("shortcuts") + "/Backup photos"));
 }
 
-TEST(ShortcutRunnerTest, StartsOnlyPlainNamesOfExecutableFilesWithoutAShell)
+TEST(ScriptRunner, StartsOnlyPlainNamesOfExecutableFilesWithoutAShell)
 {
     const struct {
         QString name;
@@ -91,7 +91,7 @@ TEST(ShortcutRunnerTest, StartsOnlyPlainNamesOfExecutableFilesWithoutAShell)
         {QString("a") + QChar(0) + "b", false},
     };
     for (const auto& n : names)
-        EXPECT_EQ(ShortcutRunner::isPlainName(n.name), n.plain) << n.name.toStdString();
+        EXPECT_EQ(ScriptRunner::isPlainName(n.name), n.plain) << n.name.toStdString();
 
     QTemporaryDir dir;
     const QString folder = dir.filePath("shortcuts");
@@ -106,7 +106,7 @@ TEST(ShortcutRunnerTest, StartsOnlyPlainNamesOfExecutableFilesWithoutAShell)
     // The name is one argument-free program: its shell-looking characters do nothing.
     script("a;b $(touch x)", "echo \"$#\" >> '" + marker.toUtf8() + "'", true);
     script("not executable", "touch '" + dir.filePath("never").toUtf8() + "'", false);
-    auto runner = ShortcutRunner::system();
+    auto runner = ScriptRunner::system();
     EXPECT_TRUE(runner->run(folder, "a;b $(touch x)"));
     EXPECT_FALSE(runner->run(folder, "not executable"));
     EXPECT_FALSE(runner->run(folder, "missing"));

@@ -1,7 +1,7 @@
 #include "Platform/Log.h"
 #include "Platform/UserDefaults.h"
 #include "Services/BatteryTemperatureReader.h"
-#include "Services/IOHIDBridge.h"
+#include "Services/HwmonTemperatures.h"
 #include "Services/TemperatureFilters.h"
 #include "Services/TemperatureService.h"
 #include "support/SensorFakes.h"
@@ -20,10 +20,10 @@ std::shared_ptr<TemperatureSensorService> sensor(const char* name, std::optional
 
 // A service whose two sources the test controls: `smc` is null for a machine without one.
 struct Rig {
-    std::shared_ptr<FakeSmc> smc = std::make_shared<FakeSmc>();
+    std::shared_ptr<FakeAppleSmc> smc = std::make_shared<FakeAppleSmc>();
     std::shared_ptr<FakeSensorClient> sensors = std::make_shared<FakeSensorClient>();
-    std::vector<std::shared_ptr<TemperatureSensorService>> hid;
-    bool hasHID = true;
+    std::vector<std::shared_ptr<TemperatureSensorService>> hwmon;
+    bool hasHwmon = true;
     std::shared_ptr<FakePowerSupplies> supplies = std::make_shared<FakePowerSupplies>();
     UserDefaults defaults{QString()};
     ManualClock clock;
@@ -31,9 +31,9 @@ struct Rig {
     std::unique_ptr<TemperatureService> make()
     {
         TemperatureService::Sources s;
-        s.smc = std::make_shared<FakeSmcTransport>(smc);
-        if (hasHID)
-            sensors->services = hid;
+        s.smc = std::make_shared<FakeAppleSmcSensors>(smc);
+        if (hasHwmon)
+            sensors->services = hwmon;
         s.sensors = sensors;
         s.identity = std::make_shared<FakeMachineIdentity>();
         s.powerSupplies = supplies;
@@ -79,7 +79,7 @@ TEST(TemperatureFilters, SmootherGivesTheMedianOfTheLastThreeAndTheLowerOfTwo)
 TEST(TemperatureService, ControllerReadingsAreSmoothedAndPublishedEveryRefresh)
 {
     Rig rig;
-    rig.smc->addFloat("TC0P", 60.f);
+    rig.smc->add("TC0P", 60);
     auto service = rig.make(); // first reading in the constructor
     ASSERT_TRUE(service->latest());
     EXPECT_EQ(service->latest()->cpuMaxC, 60.0);
@@ -87,7 +87,7 @@ TEST(TemperatureService, ControllerReadingsAreSmoothedAndPublishedEveryRefresh)
     QObject::connect(service.get(), &TemperatureService::latestChanged, [&] { ++published; });
     std::vector<double> seen;
     for (float v : {70.f, 65.f, 90.f, 90.f}) {
-        rig.smc->keys["TC0P"].value = FakeSmc::floatBytes(v);
+        rig.smc->values["TC0P"] = v;
         service->refresh();
         seen.push_back(*service->latest()->cpuMaxC);
     }
@@ -99,12 +99,12 @@ TEST(TemperatureService, ControllerReadingsAreSmoothedAndPublishedEveryRefresh)
 TEST(TemperatureService, SwitchingToTheSensorServicesStartsTheSmootherAfresh)
 {
     Rig rig;
-    rig.smc->addFloat("TC0P", 80.f);
-    rig.hid = {sensor("CPU Package id 0", 50.0)};
+    rig.smc->add("TC0P", 80);
+    rig.hwmon = {sensor("CPU Package id 0", 50.0)};
     auto service = rig.make();
     service->refresh();
     EXPECT_EQ(service->latest()->cpuMaxC, 80.0);
-    rig.smc->keys["TC0P"].valueFails = true; // the controller gives nothing now
+    rig.smc->values.erase("TC0P"); // the controller gives nothing now
     service->refresh();
     EXPECT_EQ(service->latest()->cpuMaxC, 50.0) << "not the lower of 80 and 50";
     EXPECT_EQ(rig.sensors->copied, 1);
@@ -115,16 +115,15 @@ TEST(TemperatureService, SwitchingToTheSensorServicesStartsTheSmootherAfresh)
 TEST(TemperatureService, ABatteryOnlyReadingEmptiesTheSamples)
 {
     Rig rig;
-    rig.smc->addFloat("TC0P", 80.f);
+    rig.smc->add("TC0P", 80);
     auto service = rig.make();
     rig.supplies->tenths = 301;
-    rig.smc->keys["TC0P"].valueFails = true;
+    rig.smc->values.erase("TC0P");
     service->refresh();
     EXPECT_EQ(service->latest()->cpuMaxC, std::nullopt);
     EXPECT_DOUBLE_EQ(service->latest()->batteryC.value(), 30.1);
     EXPECT_EQ(rig.sensors->copied, 0) << "a controller reading with a battery value is enough";
-    rig.smc->keys["TC0P"].valueFails = false;
-    rig.smc->keys["TC0P"].value = FakeSmc::floatBytes(40.f);
+    rig.smc->values["TC0P"] = 40;
     service->refresh();
     EXPECT_EQ(service->latest()->cpuMaxC, 40.0) << "not the lower of 80 and 40";
 }
@@ -133,7 +132,7 @@ TEST(TemperatureService, WithoutEitherSourceNothingIsEverPublished)
 {
     Rig rig;
     rig.smc->present = false;
-    rig.hasHID = false;
+    rig.hasHwmon = false;
     LogCapture log;
     auto service = rig.make();
     service->refresh();
@@ -141,22 +140,22 @@ TEST(TemperatureService, WithoutEitherSourceNothingIsEverPublished)
     EXPECT_FALSE(service->latest());
     EXPECT_EQ(rig.smc->opened, 1);
     EXPECT_EQ(rig.sensors->copied, 1);
-    EXPECT_TRUE(log.contains("IOHIDEventSystemClientCopyServices returned nil", "IOHIDBridge"));
+    EXPECT_TRUE(log.contains("the hwmon sensors cannot be listed", "IOHIDBridge"));
 }
 
 TEST(TemperatureService, SensorServicesAlwaysPublishEvenWithoutValues)
 {
     Rig rig;
     rig.smc->present = false;
-    rig.hid = {sensor("NAND CPU", 44.0), sensor(nullptr, 70.0)};
+    rig.hwmon = {sensor("NAND CPU", 44.0), sensor(nullptr, 70.0)};
     LogCapture log;
     auto service = rig.make();
     ASSERT_TRUE(service->latest());
     EXPECT_EQ(service->latest()->cpuMaxC, std::nullopt);
-    EXPECT_TRUE(log.contains("IOHID temperature bridge ready (2 services)", "IOHIDBridge"));
+    EXPECT_TRUE(log.contains("hwmon temperature sensors ready (2 services)", "IOHIDBridge"));
 }
 
-TEST(IOHIDBridge, ProductNameWordsDecideWhichSensorsCount)
+TEST(HwmonTemperatures, ProductNameWordsDecideWhichSensorsCount)
 {
     const std::vector<std::pair<const char*, bool>> names{
         {"PMU tdie1", true}, {"PACC MTR Temp Sensor2", true}, {"eACC MTR Temp Sensor0", true},
@@ -164,38 +163,35 @@ TEST(IOHIDBridge, ProductNameWordsDecideWhichSensorsCount)
         {"PMU tcal", false}, {"CPU skin", false}, {"Display CPU", false}, {"PMU tdev1", false},
         {"acpitz temp1", false}, {"", false}};
     for (const auto& [name, taken] : names)
-        EXPECT_EQ(IOHIDBridge::isCPUSensorName(name), taken) << name;
+        EXPECT_EQ(HwmonTemperatures::isCPUSensorName(name), taken) << name;
 }
 
-TEST(IOHIDBridge, ValuesOutside0To120AreDropped)
+TEST(HwmonTemperatures, ValuesOutside0To120AreDropped)
 {
     auto client = std::make_unique<FakeSensorClient>();
     client->services = std::vector<std::shared_ptr<TemperatureSensorService>>{
         sensor("CPU a", 0.0), sensor("CPU b", 120.0), sensor("CPU c", 119.5), sensor("CPU d", std::nullopt),
         sensor("CPU e", std::nan("")), sensor("CPU f", 45.0)};
-    auto bridge = IOHIDBridge::make(std::move(client));
+    auto bridge = HwmonTemperatures::make(std::move(client));
     EXPECT_EQ(bridge->readCPUSensors(), (std::vector<double>{119.5, 45.0}));
 }
 
-TEST(BatteryTemperatureReader, RegistryValuesInHundredthsOfCelsiusOrKelvin)
+TEST(BatteryTemperatureReader, TenthsOfCelsiusOrKelvin)
 {
-    const std::vector<std::pair<QVariant, std::optional<double>>> cases{
-        {3050.0, 30.5},
-        {30315.0, 30.0},           // kelvin
-        {20000.0, std::nullopt},   // exactly 200 stays Celsius and is out of range
-        {8000.0, std::nullopt},
-        {-1100.0, std::nullopt},
-        {QVariant("3050"), std::nullopt},
-        {QVariant(), std::nullopt},
+    const std::vector<std::pair<qint64, std::optional<double>>> cases{
+        {305, 30.5},
+        {3031, 30.0}, // kelvin, to the tenth
+        {2000, std::nullopt}, // exactly 200 stays Celsius and is out of range
+        {800, std::nullopt},
+        {-110, std::nullopt},
     };
-    for (const auto& [value, expected] : cases) {
-        const auto t = BatteryTemperatureReader::temperatureFromRegistry(QVariantMap{{"Temperature", value}});
-        ASSERT_EQ(t.has_value(), expected.has_value()) << value.toString().toStdString();
+    for (const auto& [tenths, expected] : cases) {
+        const auto t = BatteryTemperatureReader::fromTenths(tenths);
+        ASSERT_EQ(t.has_value(), expected.has_value()) << tenths;
         if (t) {
-            EXPECT_NEAR(*t, *expected, 1e-9);
+            EXPECT_NEAR(*t, *expected, 0.06) << tenths;
         }
     }
-    EXPECT_FALSE(BatteryTemperatureReader::temperatureFromRegistry(std::nullopt));
 }
 
 // Cost of one refresh over a laptop's sysfs tree (sensor services and the battery's temperature).
@@ -204,7 +200,7 @@ TEST(TemperatureServiceBenchmark, DISABLED_RefreshOverALaptopTree)
 {
     UserDefaults defaults{QString()};
     TemperatureService::Sources s;
-    s.smc = SmcTransport::applesmc(fixtureRoot("hwmon", "intel-laptop"));
+    s.smc = AppleSmcSensors::sysfs(fixtureRoot("hwmon", "intel-laptop"));
     s.sensors = TemperatureSensorClient::hwmon(fixtureRoot("hwmon", "intel-laptop"));
     s.powerSupplies = PowerSupplySource::sysfs(fixtureRoot("power_supply", "energy-laptop"));
     s.defaults = &defaults;

@@ -1,9 +1,9 @@
 #include "Theme/ThemeSettingsView.h"
 
-#include "Platform/LoginItemBackend.h"
+#include "Platform/AutostartBackend.h"
 #include "Platform/UserDefaults.h"
 #include "Services/AppSettings.h"
-#include "Services/LoginItemService.h"
+#include "Services/AutostartService.h"
 #include "Theme/ColorPickerPopover.h"
 #include "Theme/ColorWell.h"
 #include "Theme/SettingsCard.h"
@@ -27,22 +27,22 @@
 namespace {
 
 // The desktop's login-item registration as the test sets it.
-struct ScriptedLoginItem : LoginItemBackend {
-    LoginItemStatus current = LoginItemStatus::notRegistered;
+struct ScriptedAutostart : AutostartBackend {
+    AutostartStatus current = AutostartStatus::notRegistered;
     bool refuse = false;
-    LoginItemStatus status() override { return current; }
+    AutostartStatus status() override { return current; }
     bool registerItem(QString* error) override
     {
         if (refuse) {
             *error = QStringLiteral("refused");
             return false;
         }
-        current = LoginItemStatus::enabled;
+        current = AutostartStatus::enabled;
         return true;
     }
     bool unregisterItem(QString*) override
     {
-        current = LoginItemStatus::notRegistered;
+        current = AutostartStatus::notRegistered;
         return true;
     }
 };
@@ -51,12 +51,12 @@ class ThemeSettingsViewTest : public ::testing::Test {
 protected:
     ThemeSettingsViewTest()
     {
-        auto backend = std::make_unique<ScriptedLoginItem>();
+        auto backend = std::make_unique<ScriptedAutostart>();
         loginBackend = backend.get();
-        login = std::make_unique<LoginItemService>(std::move(backend));
+        login = std::make_unique<AutostartService>(std::move(backend));
         env.themeStore = &store;
         env.appSettings = &settings;
-        env.loginItemService = login.get();
+        env.autostartService = login.get();
         page = std::make_unique<ThemeSettingsView>(env);
         page->resize(536, 1600);
     }
@@ -110,8 +110,8 @@ protected:
     QTemporaryDir dir;
     ThemeStore store{defaults, dir.filePath("theme.json")};
     AppSettings settings{defaults};
-    ScriptedLoginItem* loginBackend = nullptr;
-    std::unique_ptr<LoginItemService> login;
+    ScriptedAutostart* loginBackend = nullptr;
+    std::unique_ptr<AutostartService> login;
     SettingsEnvironment env;
     std::unique_ptr<ThemeSettingsView> page;
 };
@@ -216,7 +216,7 @@ TEST_F(ThemeSettingsViewTest, StartupBoxShowsWhatTheSystemReports)
 
     // Removed outside the program while the page was closed: showing the page reads it again.
     page->hide();
-    loginBackend->current = LoginItemStatus::notRegistered;
+    loginBackend->current = AutostartStatus::notRegistered;
     page->show();
     EXPECT_FALSE(login->isEnabled());
     EXPECT_FALSE(box->isChecked());

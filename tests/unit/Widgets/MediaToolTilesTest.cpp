@@ -48,7 +48,7 @@ struct Tiles : ::testing::Test {
     std::shared_ptr<FakeMediaPlayers> players = std::make_shared<FakeMediaPlayers>();
     std::shared_ptr<FakeArtworkFetcher> fetcher = std::make_shared<FakeArtworkFetcher>();
     std::shared_ptr<FakeClipboard> clipboard = std::make_shared<FakeClipboard>();
-    std::shared_ptr<FakeShortcutRunner> runner = std::make_shared<FakeShortcutRunner>();
+    std::shared_ptr<FakeScriptRunner> runner = std::make_shared<FakeScriptRunner>();
     QTemporaryDir dir;
     MediaController media{players, fetcher};
     ClipboardStore clipboardStore{clipboard};

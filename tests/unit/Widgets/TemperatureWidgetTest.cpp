@@ -74,12 +74,12 @@ TEST(TemperatureWidget, ThermalStateWords)
 TEST(TemperatureWidget, ShownTileRefreshesOnEveryTickAndPreviewsNever)
 {
     ScopedDefaults scoped;
-    auto smc = std::make_shared<FakeSmc>();
-    smc->addFloat("TC0P", 60.f);
+    auto smc = std::make_shared<FakeAppleSmc>();
+    smc->add("TC0P", 60);
     auto thermal = std::make_shared<FakeThermalState>();
     thermal->state = ThermalState::serious;
     TemperatureService::Sources sources;
-    sources.smc = std::make_shared<FakeSmcTransport>(smc);
+    sources.smc = std::make_shared<FakeAppleSmcSensors>(smc);
     sources.thermalState = thermal;
     sources.defaults = &scoped.defaults();
     TemperatureService service(sources);
@@ -95,7 +95,7 @@ TEST(TemperatureWidget, ShownTileRefreshesOnEveryTickAndPreviewsNever)
     systemStores.temperature = &service;
     env.system = &systemStores;
 
-    auto reads = [&] { return smc->count(5); };
+    auto reads = [&] { return int(smc->reads.size()); };
     const int before = reads();
     TemperatureWidgetView preview(env, WidgetSize::small, std::nullopt);
     preview.resize(74, 74);
@@ -113,7 +113,7 @@ TEST(TemperatureWidget, ShownTileRefreshesOnEveryTickAndPreviewsNever)
     tile.show();
     const int shown = reads();
     EXPECT_GT(shown, before);
-    smc->keys["TC0P"].value = FakeSmc::floatBytes(80.f);
+    smc->values["TC0P"] = 80;
     emit ticker.nowChanged();
     emit ticker.nowChanged();
     EXPECT_EQ(tile.currentFace().number, "80") << "median of 60, 80, 80";

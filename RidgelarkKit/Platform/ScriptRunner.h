@@ -5,9 +5,9 @@
 #include <QString>
 #include <memory>
 
-class ShortcutRunner {
+class ScriptRunner {
 public:
-    virtual ~ShortcutRunner() = default;
+    virtual ~ScriptRunner() = default;
     // Starts the file `name` of `folder`; false when the name is not a plain file name or nothing
     // could be started. Nothing else is reported.
     virtual bool run(const QString& folder, const QString& name) = 0;
@@ -17,5 +17,5 @@ public:
     static bool isPlainName(const QString& name);
 
     // Starts the file as a detached child process.
-    static std::unique_ptr<ShortcutRunner> system();
+    static std::unique_ptr<ScriptRunner> system();
 };

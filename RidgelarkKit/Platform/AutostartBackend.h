@@ -1,6 +1,6 @@
 #pragma once
-// Launch at login as the desktop keeps it. LoginItemBackend is what the login-item service talks
-// to; XdgAutostartLoginItem is the Linux implementation: one autostart entry
+// Launch at login as the desktop keeps it. AutostartBackend is what the login-item service talks
+// to; XdgAutostartEntry is the Linux implementation: one autostart entry
 // "org.ridgelark.Ridgelark.desktop" in the user's autostart folder.
 #include "Platform/StoredFile.h"
 
@@ -8,31 +8,31 @@
 #include <QString>
 #include <optional>
 
-enum class LoginItemStatus {
+enum class AutostartStatus {
     notRegistered, // no entry
     enabled,       // the entry exists and the session starts it
     disabled,      // the entry exists but is switched off (Hidden=true or the GNOME enabled key false)
     invalid,       // something is at the entry's place that cannot be read as a desktop entry
 };
 
-class LoginItemBackend {
+class AutostartBackend {
 public:
-    virtual ~LoginItemBackend() = default;
+    virtual ~AutostartBackend() = default;
     // Reads the registration from the system at each call; never fails.
-    virtual LoginItemStatus status() = 0;
+    virtual AutostartStatus status() = 0;
     // Each returns false and puts a readable reason into `error` when the system refuses.
     virtual bool registerItem(QString* error) = 0;
     virtual bool unregisterItem(QString* error) = 0;
 };
 
-class XdgAutostartLoginItem : public LoginItemBackend {
+class XdgAutostartEntry : public AutostartBackend {
 public:
     static constexpr const char* kEntryName = "org.ridgelark.Ridgelark.desktop";
 
     // `folder` is the autostart folder (empty: defaultFolder()); `executable` the path of the
     // program the entry starts as the file system spells it (empty: the running program, read
     // when the entry is written).
-    explicit XdgAutostartLoginItem(QString folder = {}, QByteArray executable = {});
+    explicit XdgAutostartEntry(QString folder = {}, QByteArray executable = {});
 
     // $XDG_CONFIG_HOME/autostart, or ~/.config/autostart when that variable is unset or relative.
     static QString defaultFolder();
@@ -43,14 +43,14 @@ public:
     static QString execValue(const QString& executable);
 
     // Reads the status from the text of an entry.
-    static LoginItemStatus statusOfEntry(const QByteArray& contents);
+    static AutostartStatus statusOfEntry(const QByteArray& contents);
 
     QString entryPath() const { return file_.path(); }
     // The entry's text, or nullopt with the reason in `error` when the program's path cannot be
     // written into a desktop entry (a path that is no valid UTF-8).
     std::optional<QByteArray> entryContents(QString* error = nullptr) const;
 
-    LoginItemStatus status() override;
+    AutostartStatus status() override;
     bool registerItem(QString* error) override;
     bool unregisterItem(QString* error) override;
 

@@ -1,4 +1,4 @@
-#include "Platform/LoginItemBackend.h"
+#include "Platform/AutostartBackend.h"
 #include "support/TestFiles.h"
 
 #include <QDir>
@@ -8,7 +8,7 @@
 
 // The Exec value as it stands in the file: quoting, escapes inside quotes, doubled percent signs,
 // then the string escape that doubles every backslash again.
-TEST(XdgAutostartLoginItem, ExecValueQuotesAndEscapesThePath)
+TEST(XdgAutostartEntry, ExecValueQuotesAndEscapesThePath)
 {
     const struct {
         QString path;
@@ -27,35 +27,35 @@ TEST(XdgAutostartLoginItem, ExecValueQuotesAndEscapesThePath)
         {"/opt/line\nbreak", "\"/opt/line\\nbreak\""},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(XdgAutostartLoginItem::execValue(c.path), c.exec) << c.path.toStdString();
+        EXPECT_EQ(XdgAutostartEntry::execValue(c.path), c.exec) << c.path.toStdString();
 }
 
-TEST(XdgAutostartLoginItem, StatusFollowsTheEntry)
+TEST(XdgAutostartEntry, StatusFollowsTheEntry)
 {
     const struct {
         QByteArray contents;
-        LoginItemStatus status;
+        AutostartStatus status;
     } cases[] = {
-        {"[Desktop Entry]\nType=Application\nExec=ridgelark\n", LoginItemStatus::enabled},
-        {"# comment\n[Desktop Entry]\nHidden = true\nExec=ridgelark\n", LoginItemStatus::disabled},
-        {"[Desktop Entry]\nHidden=false\n", LoginItemStatus::enabled},
-        {"[Desktop Entry]\nX-GNOME-Autostart-enabled=false\n", LoginItemStatus::disabled},
+        {"[Desktop Entry]\nType=Application\nExec=ridgelark\n", AutostartStatus::enabled},
+        {"# comment\n[Desktop Entry]\nHidden = true\nExec=ridgelark\n", AutostartStatus::disabled},
+        {"[Desktop Entry]\nHidden=false\n", AutostartStatus::enabled},
+        {"[Desktop Entry]\nX-GNOME-Autostart-enabled=false\n", AutostartStatus::disabled},
         // Keys of other groups do not switch the entry off.
-        {"[Desktop Entry]\nExec=ridgelark\n[Desktop Action quit]\nHidden=true\n", LoginItemStatus::enabled},
-        {"Exec=ridgelark\n", LoginItemStatus::invalid},
-        {"", LoginItemStatus::invalid},
+        {"[Desktop Entry]\nExec=ridgelark\n[Desktop Action quit]\nHidden=true\n", AutostartStatus::enabled},
+        {"Exec=ridgelark\n", AutostartStatus::invalid},
+        {"", AutostartStatus::invalid},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(XdgAutostartLoginItem::statusOfEntry(c.contents), c.status) << c.contents.toStdString();
+        EXPECT_EQ(XdgAutostartEntry::statusOfEntry(c.contents), c.status) << c.contents.toStdString();
 }
 
-TEST(XdgAutostartLoginItem, RegisterWritesTheEntryAndUnregisterRemovesIt)
+TEST(XdgAutostartEntry, RegisterWritesTheEntryAndUnregisterRemovesIt)
 {
     QTemporaryDir dir;
     const QString folder = dir.filePath("config/autostart"); // created on the first write
-    XdgAutostartLoginItem item(folder, "/opt/My Apps/ridgelark");
+    XdgAutostartEntry item(folder, "/opt/My Apps/ridgelark");
     EXPECT_EQ(item.entryPath(), folder + "/org.ridgelark.Ridgelark.desktop");
-    EXPECT_EQ(item.status(), LoginItemStatus::notRegistered);
+    EXPECT_EQ(item.status(), AutostartStatus::notRegistered);
 
     QString error;
     ASSERT_TRUE(item.registerItem(&error)) << error.toStdString();
@@ -63,26 +63,26 @@ TEST(XdgAutostartLoginItem, RegisterWritesTheEntryAndUnregisterRemovesIt)
     EXPECT_TRUE(written.startsWith("[Desktop Entry]\n"));
     EXPECT_TRUE(written.contains("\nExec=\"/opt/My Apps/ridgelark\"\n"));
     EXPECT_TRUE(written.contains("\nType=Application\n"));
-    EXPECT_EQ(item.status(), LoginItemStatus::enabled);
+    EXPECT_EQ(item.status(), AutostartStatus::enabled);
 
     ASSERT_TRUE(item.unregisterItem(&error)) << error.toStdString();
     EXPECT_FALSE(QFile::exists(item.entryPath()));
-    EXPECT_EQ(item.status(), LoginItemStatus::notRegistered);
+    EXPECT_EQ(item.status(), AutostartStatus::notRegistered);
     // Nothing to remove is no failure.
     EXPECT_TRUE(item.unregisterItem(&error));
 }
 
-TEST(XdgAutostartLoginItem, EntryThatCannotBeReadIsKeptAside)
+TEST(XdgAutostartEntry, EntryThatCannotBeReadIsKeptAside)
 {
     QTemporaryDir dir;
-    XdgAutostartLoginItem item(dir.path(), "/usr/bin/ridgelark");
+    XdgAutostartEntry item(dir.path(), "/usr/bin/ridgelark");
     const QByteArray junk("not a desktop entry\n");
 
     TestFiles::write(item.entryPath(), junk);
-    EXPECT_EQ(item.status(), LoginItemStatus::invalid);
+    EXPECT_EQ(item.status(), AutostartStatus::invalid);
     ASSERT_TRUE(item.registerItem(nullptr));
     EXPECT_EQ(TestFiles::read(item.entryPath() + ".unreadable"), junk);
-    EXPECT_EQ(item.status(), LoginItemStatus::enabled);
+    EXPECT_EQ(item.status(), AutostartStatus::enabled);
 
     QFile::remove(item.entryPath() + ".unreadable");
     TestFiles::write(item.entryPath(), junk);
@@ -91,12 +91,12 @@ TEST(XdgAutostartLoginItem, EntryThatCannotBeReadIsKeptAside)
     EXPECT_EQ(TestFiles::read(item.entryPath() + ".unreadable"), junk);
 }
 
-TEST(XdgAutostartLoginItem, DefaultFolderFollowsXdgConfigHome)
+TEST(XdgAutostartEntry, DefaultFolderFollowsXdgConfigHome)
 {
     const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
     qputenv("XDG_CONFIG_HOME", "/somewhere/config");
-    EXPECT_EQ(XdgAutostartLoginItem::defaultFolder(), "/somewhere/config/autostart");
+    EXPECT_EQ(XdgAutostartEntry::defaultFolder(), "/somewhere/config/autostart");
     qputenv("XDG_CONFIG_HOME", "relative/config");
-    EXPECT_EQ(XdgAutostartLoginItem::defaultFolder(), QDir::homePath() + "/.config/autostart");
+    EXPECT_EQ(XdgAutostartEntry::defaultFolder(), QDir::homePath() + "/.config/autostart");
     qputenv("XDG_CONFIG_HOME", saved);
 }

@@ -1,4 +1,4 @@
-#include "Widgets/ScreenMirrorWidget.h"
+#include "Widgets/CameraMirrorWidget.h"
 
 #include "Theme/Spring.h"
 #include "Theme/Symbols.h"
@@ -67,7 +67,7 @@ void fillRounded(QPainter& p, const QRectF& rect, double radius, const QColor& c
 
 } // namespace
 
-WidgetMetadata ScreenMirrorWidget::metadata()
+WidgetMetadata CameraMirrorWidget::metadata()
 {
     WidgetMetadata m;
     m.kind = QStringLiteral("mirror");
@@ -79,7 +79,7 @@ WidgetMetadata ScreenMirrorWidget::metadata()
     return m;
 }
 
-WidgetDefinition ScreenMirrorWidget::definition()
+WidgetDefinition CameraMirrorWidget::definition()
 {
     WidgetDefinition d;
     d.metadata = metadata();

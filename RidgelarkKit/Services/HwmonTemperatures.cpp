@@ -1,28 +1,28 @@
-#include "Services/IOHIDBridge.h"
+#include "Services/HwmonTemperatures.h"
 
 #include "Platform/Log.h"
 #include "Services/TemperatureFilters.h"
 
-const Logger& IOHIDBridge::bridgeLog()
+const Logger& HwmonTemperatures::log()
 {
     static const Logger log(QStringLiteral("IOHIDBridge"));
     return log;
 }
 
-const QStringList& IOHIDBridge::exclusionWords()
+const QStringList& HwmonTemperatures::exclusionWords()
 {
     static const QStringList words{"battery", "nand", "ambient", "case", "skin",
                                    "tcal", "tdev", "charger", "wifi", "display"};
     return words;
 }
 
-const QStringList& IOHIDBridge::inclusionWords()
+const QStringList& HwmonTemperatures::inclusionWords()
 {
     static const QStringList words{"cpu", "pacc", "eacc", "tdie"};
     return words;
 }
 
-bool IOHIDBridge::isCPUSensorName(const QString& productName)
+bool HwmonTemperatures::isCPUSensorName(const QString& productName)
 {
     const QString name = productName.toLower();
     for (const QString& word : exclusionWords())
@@ -34,32 +34,32 @@ bool IOHIDBridge::isCPUSensorName(const QString& productName)
     return false;
 }
 
-void IOHIDBridge::warn(const QString& message) { bridgeLog().error(message); }
+void HwmonTemperatures::warn(const QString& message) { log().error(message); }
 
-std::unique_ptr<IOHIDBridge> IOHIDBridge::make(std::shared_ptr<TemperatureSensorClient> client)
+std::unique_ptr<HwmonTemperatures> HwmonTemperatures::make(std::shared_ptr<TemperatureSensorClient> client)
 {
     if (!client) {
-        warn(QStringLiteral("IOHIDEventSystemClientCreate returned nil"));
+        warn(QStringLiteral("no hwmon sensor client"));
         return nullptr;
     }
     auto services = client->copyServices();
     if (!services) {
-        warn(QStringLiteral("IOHIDEventSystemClientCopyServices returned nil"));
+        warn(QStringLiteral("the hwmon sensors cannot be listed"));
         return nullptr;
     }
-    bridgeLog().info(QStringLiteral("IOHID temperature bridge ready (%1 services)").arg(qsizetype(services->size())));
-    return std::unique_ptr<IOHIDBridge>(new IOHIDBridge(std::move(client), std::move(*services)));
+    log().info(QStringLiteral("hwmon temperature sensors ready (%1 services)").arg(qsizetype(services->size())));
+    return std::unique_ptr<HwmonTemperatures>(new HwmonTemperatures(std::move(client), std::move(*services)));
 }
 
-IOHIDBridge::IOHIDBridge(std::shared_ptr<TemperatureSensorClient> client,
+HwmonTemperatures::HwmonTemperatures(std::shared_ptr<TemperatureSensorClient> client,
                          std::vector<std::shared_ptr<TemperatureSensorService>> services)
     : client_(std::move(client)), services_(std::move(services))
 {
 }
 
-QString IOHIDBridge::readName(const TemperatureSensorService& service) { return service.product().value_or(QString()); }
+QString HwmonTemperatures::readName(const TemperatureSensorService& service) { return service.product().value_or(QString()); }
 
-std::vector<double> IOHIDBridge::readCPUSensors()
+std::vector<double> HwmonTemperatures::readCPUSensors()
 {
     std::vector<double> values;
     // The name decides before the value is read: the outcome is the same either way, and most
@@ -74,8 +74,8 @@ std::vector<double> IOHIDBridge::readCPUSensors()
     return values;
 }
 
-TemperatureReading IOHIDBridge::readTemperatureReading(const std::function<std::optional<double>()>& registryBattery)
+TemperatureReading HwmonTemperatures::readTemperatureReading(const std::function<std::optional<double>()>& batteryFallback)
 {
     const auto cpu = TemperatureOutlierFilter::maxRejectingOutliers(readCPUSensors());
-    return TemperatureReading{cpu, registryBattery ? registryBattery() : std::nullopt, QDateTime::currentDateTime()};
+    return TemperatureReading{cpu, batteryFallback ? batteryFallback() : std::nullopt, QDateTime::currentDateTime()};
 }

@@ -5,18 +5,18 @@
 #include <memory>
 
 class NotchController;
-class StatusBarController;
+class TrayIcon;
 
 // Builds the long-lived objects of the shell once the event loop runs and keeps them for the
 // life of the process.
-class AppDelegate : public QObject {
+class AppStartup : public QObject {
     Q_OBJECT
 public:
-    // The delegate starts the program on these facilities (PlatformServices::system() in the
+    // Starts the program on these facilities (PlatformServices::system() in the
     // program, fakes in tests).
-    explicit AppDelegate(PlatformServices platform);
-    ~AppDelegate() override;
-    void applicationDidFinishLaunching();
+    explicit AppStartup(PlatformServices platform);
+    ~AppStartup() override;
+    void start();
     // A later start on the same profile asked this copy to show itself.
     void openPanel();
     NotchController* notch() const { return notch_.get(); }
@@ -24,5 +24,5 @@ public:
 private:
     PlatformServices platform_;
     std::unique_ptr<NotchController> notch_;
-    std::unique_ptr<StatusBarController> statusBar_;
+    std::unique_ptr<TrayIcon> trayIcon_;
 };

@@ -1,6 +1,6 @@
-#include "Services/LoginItemService.h"
+#include "Services/AutostartService.h"
 
-#include "Platform/LoginItemBackend.h"
+#include "Platform/AutostartBackend.h"
 #include "Platform/Log.h"
 #include "support/TestFiles.h"
 
@@ -12,19 +12,19 @@
 namespace {
 
 // A system that answers as told and records what it was asked.
-struct FakeLoginItem : LoginItemBackend {
-    LoginItemStatus current = LoginItemStatus::notRegistered;
-    LoginItemStatus afterRegister = LoginItemStatus::enabled;
+struct FakeAutostart : AutostartBackend {
+    AutostartStatus current = AutostartStatus::notRegistered;
+    AutostartStatus afterRegister = AutostartStatus::enabled;
     QString failure; // non-empty: the next call fails with this reason
     QStringList calls;
 
-    LoginItemStatus status() override { return current; }
+    AutostartStatus status() override { return current; }
     bool registerItem(QString* error) override { return answer("register", afterRegister, error); }
     bool unregisterItem(QString* error) override
     {
-        return answer("unregister", LoginItemStatus::notRegistered, error);
+        return answer("unregister", AutostartStatus::notRegistered, error);
     }
-    bool answer(const QString& call, LoginItemStatus next, QString* error)
+    bool answer(const QString& call, AutostartStatus next, QString* error)
     {
         calls << call;
         if (!failure.isEmpty()) {
@@ -37,15 +37,15 @@ struct FakeLoginItem : LoginItemBackend {
 };
 
 struct Fixture {
-    FakeLoginItem* fake;
-    LoginItemService service;
-    explicit Fixture(LoginItemStatus start)
-        : fake(makeFake(start)), service(std::unique_ptr<LoginItemBackend>(fake))
+    FakeAutostart* fake;
+    AutostartService service;
+    explicit Fixture(AutostartStatus start)
+        : fake(makeFake(start)), service(std::unique_ptr<AutostartBackend>(fake))
     {
     }
-    static FakeLoginItem* makeFake(LoginItemStatus start)
+    static FakeAutostart* makeFake(AutostartStatus start)
     {
-        auto* f = new FakeLoginItem;
+        auto* f = new FakeAutostart;
         f->current = start;
         return f;
     }
@@ -53,10 +53,10 @@ struct Fixture {
 
 } // namespace
 
-TEST(LoginItemService, SwitchingFollowsTheSystemStatus)
+TEST(AutostartService, SwitchingFollowsTheSystemStatus)
 {
     {
-        Fixture f(LoginItemStatus::enabled);
+        Fixture f(AutostartStatus::enabled);
         EXPECT_TRUE(f.service.isEnabled());
         LogCapture cap;
         f.service.setEnabled(true); // already in force: nothing to call
@@ -66,37 +66,37 @@ TEST(LoginItemService, SwitchingFollowsTheSystemStatus)
     }
     {
         // A registration the desktop does not put in force reads as off.
-        Fixture f(LoginItemStatus::disabled);
-        f.fake->afterRegister = LoginItemStatus::disabled;
+        Fixture f(AutostartStatus::disabled);
+        f.fake->afterRegister = AutostartStatus::disabled;
         f.service.setEnabled(true);
         EXPECT_EQ(f.fake->calls, QStringList{"register"});
         EXPECT_FALSE(f.service.isEnabled());
     }
     {
-        Fixture f(LoginItemStatus::notRegistered);
+        Fixture f(AutostartStatus::notRegistered);
         f.service.setEnabled(false); // unregisters whatever the status
         EXPECT_EQ(f.fake->calls, QStringList{"unregister"});
         EXPECT_FALSE(f.service.isEnabled());
     }
 }
 
-TEST(LoginItemService, FailureIsLoggedAndTheSwitchReturnsToTheSystemState)
+TEST(AutostartService, FailureIsLoggedAndTheSwitchReturnsToTheSystemState)
 {
     const struct {
         bool on;
-        LoginItemStatus start;
+        AutostartStatus start;
         const char* line;
         bool after;
     } cases[] = {
-        {true, LoginItemStatus::notRegistered, "Login item register failed: disk full", false},
-        {false, LoginItemStatus::notRegistered, "Login item unregister failed: disk full", false},
-        {false, LoginItemStatus::enabled, "Login item unregister failed: disk full", true},
+        {true, AutostartStatus::notRegistered, "Login item register failed: disk full", false},
+        {false, AutostartStatus::notRegistered, "Login item unregister failed: disk full", false},
+        {false, AutostartStatus::enabled, "Login item unregister failed: disk full", true},
     };
     for (const auto& c : cases) {
         Fixture f(c.start);
         f.fake->failure = "disk full";
         QList<bool> published;
-        QObject::connect(&f.service, &LoginItemService::isEnabledChanged,
+        QObject::connect(&f.service, &AutostartService::isEnabledChanged,
                          [&](bool enabled) { published << enabled; });
         LogCapture cap;
         f.service.setEnabled(c.on);
@@ -107,12 +107,12 @@ TEST(LoginItemService, FailureIsLoggedAndTheSwitchReturnsToTheSystemState)
     }
 }
 
-TEST(LoginItemService, AutostartEntryIsCreatedRemovedAndReadBack)
+TEST(AutostartService, AutostartEntryIsCreatedRemovedAndReadBack)
 {
     QTemporaryDir dir;
-    auto backend = std::make_unique<XdgAutostartLoginItem>(dir.path(), "/opt/ridgelark/ridgelark");
+    auto backend = std::make_unique<XdgAutostartEntry>(dir.path(), "/opt/ridgelark/ridgelark");
     const QString entry = backend->entryPath();
-    LoginItemService service(std::move(backend));
+    AutostartService service(std::move(backend));
     EXPECT_FALSE(service.isEnabled());
 
     service.setEnabled(true);
@@ -142,12 +142,12 @@ TEST(LoginItemService, AutostartEntryIsCreatedRemovedAndReadBack)
     EXPECT_FALSE(service.isEnabled());
 }
 
-TEST(LoginItemService, RefusedWriteIsLoggedAsRegisterFailure)
+TEST(AutostartService, RefusedWriteIsLoggedAsRegisterFailure)
 {
     QTemporaryDir dir;
     // A plain file where the autostart folder should be.
     TestFiles::write(dir.filePath("autostart"), "x");
-    LoginItemService service(std::make_unique<XdgAutostartLoginItem>(dir.filePath("autostart"), "/usr/bin/ridgelark"));
+    AutostartService service(std::make_unique<XdgAutostartEntry>(dir.filePath("autostart"), "/usr/bin/ridgelark"));
     LogCapture cap;
     service.setEnabled(true);
     EXPECT_FALSE(service.isEnabled());
@@ -161,12 +161,12 @@ TEST(LoginItemService, RefusedWriteIsLoggedAsRegisterFailure)
 // A program path that is no valid UTF-8 cannot be written into a desktop entry: registration
 // fails with the usual log line, no entry is written, and the switch stays off. A path with a
 // percent sign is written with it escaped.
-TEST(LoginItemService, ProgramPathThatTextCannotHoldIsNotRegistered)
+TEST(AutostartService, ProgramPathThatTextCannotHoldIsNotRegistered)
 {
     QTemporaryDir dir;
-    auto backend = std::make_unique<XdgAutostartLoginItem>(dir.path(), QByteArray("/opt/caf\xE9/ridgelark"));
+    auto backend = std::make_unique<XdgAutostartEntry>(dir.path(), QByteArray("/opt/caf\xE9/ridgelark"));
     const QString entry = backend->entryPath();
-    LoginItemService service(std::move(backend));
+    AutostartService service(std::move(backend));
     LogCapture cap;
     service.setEnabled(true);
     EXPECT_FALSE(service.isEnabled());
@@ -176,7 +176,7 @@ TEST(LoginItemService, ProgramPathThatTextCannotHoldIsNotRegistered)
     EXPECT_TRUE(cap.records()[0].message.startsWith("Login item register failed: the program's path /opt/caf%E9/ridgelark"))
         << cap.records()[0].message.toStdString();
 
-    LoginItemService percent(std::make_unique<XdgAutostartLoginItem>(dir.path(), QByteArray("/opt/100%/ridgelark")));
+    AutostartService percent(std::make_unique<XdgAutostartEntry>(dir.path(), QByteArray("/opt/100%/ridgelark")));
     percent.setEnabled(true);
     EXPECT_TRUE(percent.isEnabled());
     QFile f(entry);

@@ -1,13 +1,13 @@
 #pragma once
 // The desktop-wide now-playing source: what the desktop's current media player plays, and the
-// transport commands sent to it. On this desktop the players are the session bus's media players
-// (MediaPlayers); the cover is published as its address, which the now-playing controller reads.
+// transport commands sent to it: the session bus's media players (MediaPlayers, MPRIS); the cover is published as its address, which the now-playing controller reads.
 #include <QMetaType>
 #include <QObject>
 #include <QString>
 #include <memory>
 
 class MediaPlayers;
+enum class MediaCommand;
 struct PlayerReading;
 
 // One track as the now-playing tile shows it. Times are seconds, -1 when unknown.
@@ -24,17 +24,12 @@ struct NowPlaying {
 };
 Q_DECLARE_METATYPE(NowPlaying)
 
-class MediaRemoteBridge : public QObject {
+class DesktopPlayer : public QObject {
     Q_OBJECT
     Q_PROPERTY(NowPlaying nowPlaying READ nowPlaying NOTIFY nowPlayingChanged)
     Q_PROPERTY(QString artworkAddress READ artworkAddress NOTIFY nowPlayingChanged)
 public:
-    // The command numbers the controller sends.
-    static constexpr int kTogglePlayPause = 2;
-    static constexpr int kNextTrack = 4;
-    static constexpr int kPreviousTrack = 5;
-
-    explicit MediaRemoteBridge(std::shared_ptr<MediaPlayers> players, QObject* parent = nullptr);
+    explicit DesktopPlayer(std::shared_ptr<MediaPlayers> players, QObject* parent = nullptr);
 
     const NowPlaying& nowPlaying() const { return nowPlaying_; }
     // The address of the current track's cover; empty when it has none.
@@ -44,9 +39,8 @@ public:
     // record when no player answers). Several requests may be outstanding; each answer is
     // published as it comes.
     void refresh();
-    // Sends command 2 (play/pause), 4 (next) or 5 (previous) to the current player; other
-    // numbers do nothing.
-    void sendCommand(int command);
+    // Sends play/pause, next or previous to the current player.
+    void sendCommand(MediaCommand command);
 
     // The record of one player's reading.
     static NowPlaying record(const PlayerReading& reading);

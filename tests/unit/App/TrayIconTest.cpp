@@ -1,10 +1,10 @@
-#include "App/StatusBarController.h"
+#include "App/TrayIcon.h"
 
 #include "Notch/NotchController.h"
 #include "Notch/NotchViewModel.h"
 #include "Platform/Log.h"
-#include "Platform/LoginItemBackend.h"
-#include "Services/LoginItemService.h"
+#include "Platform/AutostartBackend.h"
+#include "Services/AutostartService.h"
 #include "Services/UpdateService.h"
 #include "support/FakePlatform.h"
 #include "support/LocalHttpServer.h"
@@ -32,21 +32,21 @@ struct ControllerFixture {
 struct LoginFixture {
     QTemporaryDir dir;
     QString entry;
-    std::unique_ptr<LoginItemService> service;
+    std::unique_ptr<AutostartService> service;
     LoginFixture()
     {
-        auto backend = std::make_unique<XdgAutostartLoginItem>(dir.path(), "/opt/ridgelark/ridgelark");
+        auto backend = std::make_unique<XdgAutostartEntry>(dir.path(), "/opt/ridgelark/ridgelark");
         entry = backend->entryPath();
-        service = std::make_unique<LoginItemService>(std::move(backend));
+        service = std::make_unique<AutostartService>(std::move(backend));
     }
 };
 
 } // namespace
 
-TEST(StatusBarController, MenuHasTheCommandsInOrderWithTheirKeys)
+TEST(TrayIcon, MenuHasTheCommandsInOrderWithTheirKeys)
 {
     LoginFixture login;
-    StatusBarController bar(nullptr, login.service.get());
+    TrayIcon bar(nullptr, login.service.get());
     const QList<QAction*> actions = bar.menu()->actions();
     const struct {
         const char* title; // nullptr: a separator
@@ -78,10 +78,10 @@ TEST(StatusBarController, MenuHasTheCommandsInOrderWithTheirKeys)
     EXPECT_EQ(bar.trayIcon()->contextMenu(), bar.menu());
 }
 
-TEST(StatusBarController, LaunchAtLoginWritesTheEntryAndTheCheckMarkFollowsIt)
+TEST(TrayIcon, LaunchAtLoginWritesTheEntryAndTheCheckMarkFollowsIt)
 {
     LoginFixture login;
-    StatusBarController bar(nullptr, login.service.get());
+    TrayIcon bar(nullptr, login.service.get());
     auto opened = [&] {
         emit bar.menu()->aboutToShow();
         return bar.loginMenuItem()->isChecked();
@@ -112,11 +112,11 @@ TEST(StatusBarController, LaunchAtLoginWritesTheEntryAndTheCheckMarkFollowsIt)
     EXPECT_FALSE(opened());
 }
 
-TEST(StatusBarController, OpenAndSettingsCommandsPinAndExpand)
+TEST(TrayIcon, OpenAndSettingsCommandsPinAndExpand)
 {
     {
         ControllerFixture f;
-        StatusBarController bar(f.controller.get(), f.controller->loginItem());
+        TrayIcon bar(f.controller.get(), f.controller->autostart());
         NotchViewModel* vm = f.controller->viewModel();
         bar.menu()->actions()[0]->trigger();
         EXPECT_TRUE(vm->isPinned());
@@ -130,7 +130,7 @@ TEST(StatusBarController, OpenAndSettingsCommandsPinAndExpand)
     }
     {
         ControllerFixture f;
-        StatusBarController bar(f.controller.get(), f.controller->loginItem());
+        TrayIcon bar(f.controller.get(), f.controller->autostart());
         NotchViewModel* vm = f.controller->viewModel();
         ASSERT_FALSE(vm->isExpanded());
         bar.menu()->actions()[1]->trigger();
@@ -140,13 +140,13 @@ TEST(StatusBarController, OpenAndSettingsCommandsPinAndExpand)
     }
 }
 
-TEST(StatusBarController, CheckForUpdatesAsksTheUpdateEndpoint)
+TEST(TrayIcon, CheckForUpdatesAsksTheUpdateEndpoint)
 {
     ControllerFixture f;
     LocalHttpServer server;
     server.useFor(UpdateService::kEndpointService, *f.platform.defaults);
     server.setAnswer("/api/update", {200, R"({"tag_name":"v999.0"})"});
-    StatusBarController bar(f.controller.get(), f.controller->loginItem());
+    TrayIcon bar(f.controller.get(), f.controller->autostart());
     for (int round = 1; round <= 2; ++round) {
         bar.menu()->actions()[2]->trigger();
         ASSERT_TRUE(waitUntil([&] {

@@ -1,9 +1,9 @@
-#include "App/StatusBarController.h"
+#include "App/TrayIcon.h"
 
 #include "Notch/NotchController.h"
 #include "Notch/NotchViewModel.h"
 #include "Platform/Log.h"
-#include "Services/LoginItemService.h"
+#include "Services/AutostartService.h"
 #include "Services/UpdateService.h"
 #include "Theme/Symbols.h"
 
@@ -14,8 +14,8 @@
 #include <QPalette>
 #include <QSystemTrayIcon>
 
-StatusBarController::StatusBarController(NotchController* controller, LoginItemService* loginItem, QObject* parent)
-    : QObject(parent), controller_(controller), loginItem_(loginItem)
+TrayIcon::TrayIcon(NotchController* controller, AutostartService* autostart, QObject* parent)
+    : QObject(parent), controller_(controller), autostart_(autostart)
 {
     // Created first so the check mark has an item to follow.
     loginMenuItem_ = new QAction(QStringLiteral("Launch at Login"), this);
@@ -43,25 +43,25 @@ StatusBarController::StatusBarController(NotchController* controller, LoginItemS
         item_->show();
 }
 
-StatusBarController::~StatusBarController()
+TrayIcon::~TrayIcon()
 {
     if (item_)
         item_->setContextMenu(nullptr);
     delete menu_;
 }
 
-bool StatusBarController::trayAvailable()
+bool TrayIcon::trayAvailable()
 {
     return QSystemTrayIcon::isSystemTrayAvailable();
 }
 
-void StatusBarController::buildMenu()
+void TrayIcon::buildMenu()
 {
     menu_ = new QMenu;
     menu_->setTitle(QStringLiteral("Ridgelark"));
     connect(menu_, &QMenu::aboutToShow, this, [this] { menuWillOpen(); });
 
-    auto add = [this](const QString& title, const QKeySequence& keys, void (StatusBarController::*action)()) {
+    auto add = [this](const QString& title, const QKeySequence& keys, void (TrayIcon::*action)()) {
         QAction* a = menu_->addAction(title);
         if (!keys.isEmpty()) {
             a->setShortcut(keys);
@@ -70,24 +70,24 @@ void StatusBarController::buildMenu()
         connect(a, &QAction::triggered, this, [this, action] { (this->*action)(); });
         return a;
     };
-    add(QStringLiteral("Open Ridgelark"), {}, &StatusBarController::openNotch);
-    add(QStringLiteral("Settings\u2026"), QKeySequence(QStringLiteral("Ctrl+,")), &StatusBarController::openSettings);
-    add(QStringLiteral("Check for Updates\u2026"), {}, &StatusBarController::checkForUpdates);
+    add(QStringLiteral("Open Ridgelark"), {}, &TrayIcon::openNotch);
+    add(QStringLiteral("Settings\u2026"), QKeySequence(QStringLiteral("Ctrl+,")), &TrayIcon::openSettings);
+    add(QStringLiteral("Check for Updates\u2026"), {}, &TrayIcon::checkForUpdates);
     menu_->addSeparator();
     menu_->addAction(loginMenuItem_);
     menu_->addSeparator();
-    add(QStringLiteral("Quit Ridgelark"), QKeySequence(QStringLiteral("Ctrl+Q")), &StatusBarController::quit);
+    add(QStringLiteral("Quit Ridgelark"), QKeySequence(QStringLiteral("Ctrl+Q")), &TrayIcon::quit);
 }
 
-void StatusBarController::menuWillOpen()
+void TrayIcon::menuWillOpen()
 {
-    if (!loginItem_)
+    if (!autostart_)
         return;
-    loginItem_->refresh();
-    loginMenuItem_->setChecked(loginItem_->isEnabled());
+    autostart_->refresh();
+    loginMenuItem_->setChecked(autostart_->isEnabled());
 }
 
-void StatusBarController::openNotch()
+void TrayIcon::openNotch()
 {
     if (!controller_)
         return;
@@ -95,13 +95,13 @@ void StatusBarController::openNotch()
     controller_->setExpanded(true);
 }
 
-void StatusBarController::openSettings()
+void TrayIcon::openSettings()
 {
     if (controller_)
         controller_->openSettings();
 }
 
-void StatusBarController::checkForUpdates()
+void TrayIcon::checkForUpdates()
 {
     // The check runs on a later turn of the event loop; the settings page's update card shows its
     // outcome.
@@ -109,14 +109,14 @@ void StatusBarController::checkForUpdates()
         QMetaObject::invokeMethod(controller_->updateService(), &UpdateService::checkForUpdates, Qt::QueuedConnection);
 }
 
-void StatusBarController::toggleLogin()
+void TrayIcon::toggleLogin()
 {
     // The check mark is set again when the menu next opens, from what the system reports.
-    if (loginItem_)
-        loginItem_->setEnabled(!loginItem_->isEnabled());
+    if (autostart_)
+        autostart_->setEnabled(!autostart_->isEnabled());
 }
 
-void StatusBarController::quit()
+void TrayIcon::quit()
 {
     QApplication::quit();
 }

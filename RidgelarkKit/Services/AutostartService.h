@@ -4,15 +4,15 @@
 #include <QObject>
 #include <memory>
 
-class LoginItemBackend;
+class AutostartBackend;
 
-class LoginItemService : public QObject {
+class AutostartService : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool isEnabled READ isEnabled NOTIFY isEnabledChanged)
 public:
     // Uses the user's XDG autostart folder and the running program.
-    explicit LoginItemService(std::shared_ptr<LoginItemBackend> backend, QObject* parent = nullptr);
-    ~LoginItemService() override;
+    explicit AutostartService(std::shared_ptr<AutostartBackend> backend, QObject* parent = nullptr);
+    ~AutostartService() override;
 
     // True only while the registration is in force.
     bool isEnabled() const { return enabled_; }
@@ -34,6 +34,6 @@ private:
     bool readStatus() const;
     void publish(bool enabled);
 
-    std::shared_ptr<LoginItemBackend> backend_;
+    std::shared_ptr<AutostartBackend> backend_;
     bool enabled_ = false;
 };

@@ -14,7 +14,7 @@
 
 class SpringAnimator;
 
-struct ScreenMirrorWidget {
+struct CameraMirrorWidget {
     static WidgetMetadata metadata();
     static WidgetDefinition definition();
 };

@@ -1,6 +1,6 @@
-#include "Services/LoginItemService.h"
+#include "Services/AutostartService.h"
 
-#include "Platform/LoginItemBackend.h"
+#include "Platform/AutostartBackend.h"
 #include "Platform/Log.h"
 
 namespace {
@@ -13,37 +13,37 @@ const Logger& loginLog()
 
 } // namespace
 
-LoginItemService::LoginItemService(std::shared_ptr<LoginItemBackend> backend, QObject* parent)
+AutostartService::AutostartService(std::shared_ptr<AutostartBackend> backend, QObject* parent)
     : QObject(parent), backend_(std::move(backend))
 {
     enabled_ = readStatus();
 }
 
-LoginItemService::~LoginItemService() = default;
+AutostartService::~AutostartService() = default;
 
-bool LoginItemService::readStatus() const
+bool AutostartService::readStatus() const
 {
-    return backend_ && backend_->status() == LoginItemStatus::enabled;
+    return backend_ && backend_->status() == AutostartStatus::enabled;
 }
 
-void LoginItemService::publish(bool enabled)
+void AutostartService::publish(bool enabled)
 {
     enabled_ = enabled;
     emit isEnabledChanged(enabled_);
 }
 
-void LoginItemService::refresh()
+void AutostartService::refresh()
 {
     publish(readStatus());
 }
 
-void LoginItemService::setEnabled(bool on)
+void AutostartService::setEnabled(bool on)
 {
     if (!backend_) {
         publish(false);
         return;
     }
-    if (!on || backend_->status() != LoginItemStatus::enabled) {
+    if (!on || backend_->status() != AutostartStatus::enabled) {
         QString error;
         const bool ok = on ? backend_->registerItem(&error) : backend_->unregisterItem(&error);
         if (!ok) {

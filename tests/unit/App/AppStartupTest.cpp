@@ -1,17 +1,17 @@
-#include "App/AppDelegate.h"
+#include "App/AppStartup.h"
 #include "App/RidgelarkApp.h"
 #include "Platform/Log.h"
 #include "support/FakePlatform.h"
 
 #include <gtest/gtest.h>
 
-TEST(AppDelegate, LogsTheLaunchLineWithTheVersion)
+TEST(AppStartup, LogsTheLaunchLineWithTheVersion)
 {
     FakePlatform platform;
     platform.screens.list = {FakeScreens::plain()};
     LogCapture log;
-    AppDelegate delegate(platform.services());
-    delegate.applicationDidFinishLaunching();
+    AppStartup startup(platform.services());
+    startup.start();
     const QString expected = QStringLiteral("Ridgelark %1 launched").arg(RidgelarkApp::versionString());
     EXPECT_TRUE(log.contains(expected, "app")) << log.messages().join("\n").toStdString();
 }

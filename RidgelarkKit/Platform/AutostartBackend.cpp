@@ -1,4 +1,4 @@
-#include "Platform/LoginItemBackend.h"
+#include "Platform/AutostartBackend.h"
 
 #include "Platform/Log.h"
 
@@ -58,13 +58,13 @@ bool isTrue(const QString& v) { return v == QLatin1String("true") || v == QLatin
 
 } // namespace
 
-XdgAutostartLoginItem::XdgAutostartLoginItem(QString folder, QByteArray executable)
+XdgAutostartEntry::XdgAutostartEntry(QString folder, QByteArray executable)
     : executable_(std::move(executable))
     , file_(QDir(folder.isEmpty() ? defaultFolder() : folder).filePath(QLatin1String(kEntryName)))
 {
 }
 
-QString XdgAutostartLoginItem::defaultFolder()
+QString XdgAutostartEntry::defaultFolder()
 {
     QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
     if (config.isEmpty() || !QDir::isAbsolutePath(config))
@@ -72,7 +72,7 @@ QString XdgAutostartLoginItem::defaultFolder()
     return QDir::cleanPath(config + QStringLiteral("/autostart"));
 }
 
-QString XdgAutostartLoginItem::execValue(const QString& executable)
+QString XdgAutostartEntry::execValue(const QString& executable)
 {
     QString arg;
     const bool quote = executable.isEmpty() || std::any_of(executable.begin(), executable.end(), isReserved);
@@ -92,7 +92,7 @@ QString XdgAutostartLoginItem::execValue(const QString& executable)
     return escapeStringValue(arg);
 }
 
-LoginItemStatus XdgAutostartLoginItem::statusOfEntry(const QByteArray& contents)
+AutostartStatus XdgAutostartEntry::statusOfEntry(const QByteArray& contents)
 {
     bool inMainGroup = false;
     bool sawMainGroup = false;
@@ -120,11 +120,11 @@ LoginItemStatus XdgAutostartLoginItem::statusOfEntry(const QByteArray& contents)
             switchedOff = isFalse(value);
     }
     if (!sawMainGroup)
-        return LoginItemStatus::invalid;
-    return hidden || switchedOff ? LoginItemStatus::disabled : LoginItemStatus::enabled;
+        return AutostartStatus::invalid;
+    return hidden || switchedOff ? AutostartStatus::disabled : AutostartStatus::enabled;
 }
 
-std::optional<QByteArray> XdgAutostartLoginItem::entryContents(QString* error) const
+std::optional<QByteArray> XdgAutostartEntry::entryContents(QString* error) const
 {
     const QByteArray executable = executable_.isEmpty() ? runningProgram() : executable_;
     if (executable.isEmpty()) {
@@ -151,22 +151,22 @@ std::optional<QByteArray> XdgAutostartLoginItem::entryContents(QString* error) c
     return text.toUtf8();
 }
 
-LoginItemStatus XdgAutostartLoginItem::status()
+AutostartStatus XdgAutostartEntry::status()
 {
     // A fresh look each time: the entry may have been changed from outside since the last one.
     file_ = StoredFile(file_.path());
     if (!QFileInfo::exists(file_.path()) && !QFileInfo(file_.path()).isSymLink())
-        return LoginItemStatus::notRegistered;
+        return AutostartStatus::notRegistered;
     const std::optional<QByteArray> contents = file_.read();
     if (!contents)
-        return LoginItemStatus::invalid; // read() marked it unreadable
-    const LoginItemStatus s = statusOfEntry(*contents);
-    if (s == LoginItemStatus::invalid)
+        return AutostartStatus::invalid; // read() marked it unreadable
+    const AutostartStatus s = statusOfEntry(*contents);
+    if (s == AutostartStatus::invalid)
         file_.markUnreadable();
     return s;
 }
 
-bool XdgAutostartLoginItem::registerItem(QString* error)
+bool XdgAutostartEntry::registerItem(QString* error)
 {
     const std::optional<QByteArray> contents = entryContents(error);
     if (!contents)
@@ -175,13 +175,13 @@ bool XdgAutostartLoginItem::registerItem(QString* error)
     return file_.write(*contents, loginLog(), error);
 }
 
-bool XdgAutostartLoginItem::unregisterItem(QString* error)
+bool XdgAutostartEntry::unregisterItem(QString* error)
 {
     const QString path = file_.path();
     const QFileInfo info(path);
     if (!info.exists() && !info.isSymLink())
         return true;
-    if (status() == LoginItemStatus::invalid) {
+    if (status() == AutostartStatus::invalid) {
         // Not ours to destroy: keep it beside, out of the session's way.
         const std::optional<QString> aside = StoredFile::keepAside(path, error);
         if (!aside)

@@ -1,4 +1,4 @@
-#include "Widgets/ScreenMirrorWidget.h"
+#include "Widgets/CameraMirrorWidget.h"
 
 #include "Widgets/GridMetrics.h"
 #include "Widgets/MediaContext.h"
@@ -49,9 +49,9 @@ void click(QWidget* target, QPointF local)
     QApplication::sendEvent(target, &release);
 }
 
-TEST(ScreenMirrorWidget, Descriptor)
+TEST(CameraMirrorWidget, Descriptor)
 {
-    const WidgetDefinition d = ScreenMirrorWidget::definition();
+    const WidgetDefinition d = CameraMirrorWidget::definition();
     EXPECT_EQ(d.metadata.kind, QStringLiteral("mirror"));
     EXPECT_EQ(d.metadata.displayName, QStringLiteral("Quick Mirror"));
     EXPECT_EQ(d.metadata.symbol, QStringLiteral("camera.fill"));
@@ -62,9 +62,9 @@ TEST(ScreenMirrorWidget, Descriptor)
 }
 
 // Shown, every size is off and opens nothing; a gallery preview never even makes a manager.
-TEST(ScreenMirrorWidget, NothingStartsByItself)
+TEST(CameraMirrorWidget, NothingStartsByItself)
 {
-    for (const WidgetSize size : ScreenMirrorWidget::metadata().allowedSizes) {
+    for (const WidgetSize size : CameraMirrorWidget::metadata().allowedSizes) {
         Tile tile(size);
         ASSERT_NE(tile.view->camera(), nullptr);
         EXPECT_FALSE(tile.view->camera()->isActive());
@@ -80,7 +80,7 @@ TEST(ScreenMirrorWidget, NothingStartsByItself)
 }
 
 // The tap targets of each size start the camera and stop it again, restarting the same capture.
-TEST(ScreenMirrorWidget, TapsStartAndStop)
+TEST(CameraMirrorWidget, TapsStartAndStop)
 {
     const struct {
         WidgetSize size;
@@ -121,7 +121,7 @@ TEST(ScreenMirrorWidget, TapsStartAndStop)
     }
 }
 
-TEST(ScreenMirrorWidget, MirrorButtonFlipsThePicture)
+TEST(CameraMirrorWidget, MirrorButtonFlipsThePicture)
 {
     Tile tile(WidgetSize::large);
     click(tile.view.get(), tile.view->startButtonRect().center());
@@ -154,7 +154,7 @@ TEST(ScreenMirrorWidget, MirrorButtonFlipsThePicture)
 }
 
 // Leaving the screen stops the capture, and so does destroying the tile.
-TEST(ScreenMirrorWidget, DisappearingStopsTheCamera)
+TEST(CameraMirrorWidget, DisappearingStopsTheCamera)
 {
     Tile tile(WidgetSize::small);
     click(tile.view.get(), tile.view->tapArea().center());
@@ -175,7 +175,7 @@ TEST(ScreenMirrorWidget, DisappearingStopsTheCamera)
 }
 
 // Without a camera the tile stays off; taps keep trying and nothing breaks.
-TEST(ScreenMirrorWidget, NoCameraStaysOff)
+TEST(CameraMirrorWidget, NoCameraStaysOff)
 {
     Tile tile(WidgetSize::large, false);
     for (int i = 0; i < 2; ++i) {

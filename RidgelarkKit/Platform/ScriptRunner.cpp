@@ -1,4 +1,4 @@
-#include "Platform/ShortcutRunner.h"
+#include "Platform/ScriptRunner.h"
 
 #include "Platform/Log.h"
 
@@ -14,7 +14,7 @@ const Logger& shortcutsLog()
     return log;
 }
 
-class ProcessShortcutRunner final : public ShortcutRunner {
+class ProcessScriptRunner final : public ScriptRunner {
 public:
     bool run(const QString& folder, const QString& name) override
     {
@@ -33,13 +33,13 @@ public:
 
 } // namespace
 
-bool ShortcutRunner::isPlainName(const QString& name)
+bool ScriptRunner::isPlainName(const QString& name)
 {
     return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
         !name.startsWith(QLatin1Char('-')) && !name.contains(QLatin1Char('/')) && !name.contains(QChar(0));
 }
 
-std::unique_ptr<ShortcutRunner> ShortcutRunner::system()
+std::unique_ptr<ScriptRunner> ScriptRunner::system()
 {
-    return std::make_unique<ProcessShortcutRunner>();
+    return std::make_unique<ProcessScriptRunner>();
 }

@@ -6,17 +6,17 @@
 #include <QObject>
 #include <QPointer>
 
-class LoginItemService;
+class AutostartService;
 class NotchController;
 class QAction;
 class QMenu;
 class QSystemTrayIcon;
 
-class StatusBarController : public QObject {
+class TrayIcon : public QObject {
     Q_OBJECT
 public:
-    StatusBarController(NotchController* controller, LoginItemService* loginItem, QObject* parent = nullptr);
-    ~StatusBarController() override;
+    TrayIcon(NotchController* controller, AutostartService* autostart, QObject* parent = nullptr);
+    ~TrayIcon() override;
 
     // The one menu, built once; the same object serves the tray item and the notch's fallback.
     QMenu* menu() const { return menu_; }
@@ -42,7 +42,7 @@ private:
 
     QSystemTrayIcon* item_ = nullptr;
     QPointer<NotchController> controller_;
-    QPointer<LoginItemService> loginItem_;
+    QPointer<AutostartService> autostart_;
     QMenu* menu_ = nullptr; // owned here: a QMenu cannot have a QObject parent that is not a widget
     QAction* loginMenuItem_ = nullptr;
 };

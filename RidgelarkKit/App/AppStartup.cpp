@@ -1,7 +1,7 @@
-#include "App/AppDelegate.h"
+#include "App/AppStartup.h"
 
 #include "App/RidgelarkApp.h"
-#include "App/StatusBarController.h"
+#include "App/TrayIcon.h"
 #include "Notch/NotchContentView.h"
 #include <QMenu>
 #include "Debug/DebugSignalControls.h"
@@ -12,10 +12,10 @@
 #include "Platform/Log.h"
 #include "Theme/AppearanceSettings.h"
 
-AppDelegate::AppDelegate(PlatformServices platform) : platform_(std::move(platform)) {}
-AppDelegate::~AppDelegate() = default;
+AppStartup::AppStartup(PlatformServices platform) : platform_(std::move(platform)) {}
+AppStartup::~AppStartup() = default;
 
-void AppDelegate::applicationDidFinishLaunching()
+void AppStartup::start()
 {
     appLog().info(QStringLiteral("Ridgelark %1 launched").arg(QString::fromUtf8(RidgelarkApp::versionString())));
     // The desktop's wish for reduced motion, followed for the life of the process.
@@ -26,18 +26,18 @@ void AppDelegate::applicationDidFinishLaunching()
     // The collapsed panel draws no text: the fonts are first needed from here on (the status
     // icon), and their configuration is read after the panel is on screen.
     FontFormats::leaveOutWebFonts();
-    statusBar_ = std::make_unique<StatusBarController>(controller.get(), controller->loginItem());
-    if (!StatusBarController::trayAvailable()) {
+    trayIcon_ = std::make_unique<TrayIcon>(controller.get(), controller->autostart());
+    if (!TrayIcon::trayAvailable()) {
         // Without a tray the same menu opens from a secondary click on the collapsed notch.
-        QMenu* menu = statusBar_->menu();
-        QObject::connect(controller->hosting(), &NotchContentView::secondaryClicked, menu,
+        QMenu* menu = trayIcon_->menu();
+        QObject::connect(controller->contentView(), &NotchContentView::secondaryClicked, menu,
                          [menu](const QPoint& at) { menu->popup(at); });
     }
     DebugSignalControls::installIfEnabled(controller.get());
     notch_ = std::move(controller);
 }
 
-void AppDelegate::openPanel()
+void AppStartup::openPanel()
 {
     trace(QStringLiteral("Asked by a second start to open the panel"));
     if (notch_)

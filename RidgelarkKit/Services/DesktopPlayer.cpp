@@ -1,4 +1,4 @@
-#include "Services/MediaRemoteBridge.h"
+#include "Services/DesktopPlayer.h"
 
 #include "Platform/MediaPlayers.h"
 
@@ -16,21 +16,21 @@ NowPlaying NowPlaying::from(const QString& title, const QString& artist, bool is
     return n;
 }
 
-MediaRemoteBridge::MediaRemoteBridge(std::shared_ptr<MediaPlayers> players, QObject* parent)
+DesktopPlayer::DesktopPlayer(std::shared_ptr<MediaPlayers> players, QObject* parent)
     : QObject(parent), players_(std::move(players))
 {
 }
 
-NowPlaying MediaRemoteBridge::record(const PlayerReading& reading)
+NowPlaying DesktopPlayer::record(const PlayerReading& reading)
 {
     return NowPlaying::from(reading.title, reading.artist, reading.playing(), reading.position, reading.length);
 }
 
-void MediaRemoteBridge::refresh()
+void DesktopPlayer::refresh()
 {
     if (!players_)
         return;
-    QPointer<MediaRemoteBridge> self(this);
+    QPointer<DesktopPlayer> self(this);
     players_->readCurrent([self](std::optional<PlayerReading> reading) {
         if (!self)
             return;
@@ -44,14 +44,8 @@ void MediaRemoteBridge::refresh()
     });
 }
 
-void MediaRemoteBridge::sendCommand(int command)
+void DesktopPlayer::sendCommand(MediaCommand command)
 {
-    if (!players_)
-        return;
-    switch (command) {
-    case kTogglePlayPause: players_->sendCurrent(MediaCommand::playPause); break;
-    case kNextTrack: players_->sendCurrent(MediaCommand::next); break;
-    case kPreviousTrack: players_->sendCurrent(MediaCommand::previous); break;
-    default: break;
-    }
+    if (players_)
+        players_->sendCurrent(command);
 }

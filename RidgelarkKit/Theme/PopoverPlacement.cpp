@@ -1,0 +1,38 @@
+#include "Theme/PopoverPlacement.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+
+#include <algorithm>
+
+namespace PopoverPlacement {
+
+QRect availableArea(const QWidget* anchor, QPoint point)
+{
+    QScreen* screen = QGuiApplication::screenAt(point);
+    if (!screen && anchor)
+        screen = anchor->screen();
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect();
+}
+
+namespace {
+int clampSpan(int start, int length, int low, int high)
+{
+    return std::clamp(start, low, std::max(low, high - length));
+}
+} // namespace
+
+int clampX(int x, int length, const QRect& area)
+{
+    return area.isEmpty() ? x : clampSpan(x, length, area.left(), area.right());
+}
+
+int clampY(int y, int length, const QRect& area)
+{
+    return area.isEmpty() ? y : clampSpan(y, length, area.top(), area.bottom());
+}
+
+} // namespace PopoverPlacement

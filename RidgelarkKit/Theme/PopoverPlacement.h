@@ -1,0 +1,17 @@
+#pragma once
+// Where a popover may go: the available area of the screen it opens on, and positions kept
+// inside it.
+#include <QPoint>
+#include <QRect>
+
+class QWidget;
+
+namespace PopoverPlacement {
+// The available area of the screen under `point`, else of the anchor's screen, else of the
+// primary screen; an empty rectangle when there is no screen at all.
+QRect availableArea(const QWidget* anchor, QPoint point);
+// `x` (or `y`) moved so that a box `length` long stays inside the area, its start edge winning
+// when the box is larger; unchanged for an empty area.
+int clampX(int x, int length, const QRect& area);
+int clampY(int y, int length, const QRect& area);
+}
