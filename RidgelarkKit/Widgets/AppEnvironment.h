@@ -18,6 +18,7 @@ class StopwatchStore;
 class CountdownStore;
 class WallClock;
 class SoundPlayer;
+class Scheduler;
 class TemperatureService;
 class PowerSupplySource;
 class WeatherStore;
@@ -61,6 +62,8 @@ struct AppEnvironment {
     // The wall clock and the event sounds, for tiles that keep time or ring on their own.
     WallClock* clock = nullptr;
     SoundPlayer* soundPlayer = nullptr;
+    // Delayed and repeating work (the tiles' own pauses and ticks).
+    Scheduler* scheduler = nullptr;
     TemperatureService* temperature = nullptr;
     // The battery readers' source: the battery tiles read it on their ticks.
     PowerSupplySource* powerSupplies = nullptr;

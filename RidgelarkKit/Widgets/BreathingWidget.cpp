@@ -197,7 +197,7 @@ BreathingView::BreathingView(const AppEnvironment& env, WidgetSize size, std::op
     if (placed && env.tileStates)
         machine_ = env.tileStates->breathing(placed->id);
     else
-        machine_ = std::make_shared<BreathingMachine>(Scheduler::main());
+        machine_ = std::make_shared<BreathingMachine>(*env.scheduler);
     // An exercise under way when the tile is built shows where it is, without a catch-up motion.
     shown_ = from_ = machine_->circle();
     if (machine_->isActive())

@@ -169,7 +169,7 @@ HydrationView::HydrationView(const AppEnvironment& env, WidgetSize size, std::op
     if (placed && env.tileStates)
         counter_ = env.tileStates->hydration(placed->id);
     else
-        counter_ = std::make_shared<HydrationCounter>(Scheduler::main(), HydrationCounter::Clock{}, [this] {
+        counter_ = std::make_shared<HydrationCounter>(*env.scheduler, HydrationCounter::Clock{}, [this] {
             updateWave();
             update();
         });

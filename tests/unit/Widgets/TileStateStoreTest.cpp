@@ -40,6 +40,7 @@ struct TileStates : ::testing::Test {
         e.themeStore = &theme;
         e.clock = &clock;
         e.soundPlayer = &sound;
+        e.scheduler = &scheduler;
         e.gridStore = &grid;
         e.tileStates = store.get();
         return e;

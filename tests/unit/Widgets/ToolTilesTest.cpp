@@ -9,6 +9,7 @@
 #include "Widgets/WindowSnapperWidget.h"
 #include "support/FakeSoundPlayer.h"
 #include "support/ToolFakes.h"
+#include "support/Fakes.h"
 
 #include <QApplication>
 #include <QMimeData>
@@ -187,7 +188,9 @@ TEST_F(TogglesFixture, TheTrashSoundPlaysOnlyAfterTheTrashWasEmptied)
 
 TEST_F(TogglesFixture, TileOffersCaffeineAloneWhenSmallAndAllFourInOrderOtherwise)
 {
+    ManualScheduler scheduler;
     AppEnvironment env;
+    env.scheduler = &scheduler;
     env.quickToggles = &store;
     auto small = shown<QuickTogglesView>(env, "quicktoggles", WidgetSize::small);
     EXPECT_EQ(small->taps().count(), 1);
@@ -266,7 +269,9 @@ TEST(WindowSnapper, TileShowsItsLockUntilWindowsCanBeMovedThenItsButtons)
 {
     FakeWindowMover mover;
     mover.active = ForeignWindow{9, QRect(0, 0, 1200, 600), QMargins()};
+    ManualScheduler scheduler;
     AppEnvironment env;
+    env.scheduler = &scheduler;
     env.windowMover = &mover;
     auto wide = shown<WindowSnapperView>(env, "window_snapper", WidgetSize::wide);
     EXPECT_FALSE(wide->hasPermission());
@@ -302,8 +307,10 @@ struct ShelfTileFixture : ::testing::Test {
     QTemporaryDir dir;
     ShelfStore shelf{dir.filePath("shelf.json")};
     FakeFileActions actions;
+    ManualScheduler scheduler;
     AppEnvironment env = [this] {
         AppEnvironment e;
+        e.scheduler = &scheduler;
         e.shelfStore = &shelf;
         e.fileActions = &actions;
         return e;
@@ -366,7 +373,9 @@ TEST(LauncherTile, IconsLaunchInOrderBrokenEntriesDoNotAndThePlusComesLast)
     PinnedAppsStore store(entries, dir.filePath("launcher.json"));
     for (const char* path : {"/apps/a.desktop", "/apps/broken.desktop", "/apps/b.desktop"})
         store.add(QUrl::fromLocalFile(path));
+    ManualScheduler scheduler;
     AppEnvironment env;
+    env.scheduler = &scheduler;
     env.pinnedApps = &store;
     auto view = shown<AppLauncherView>(env, "launcher", WidgetSize::wide);
     EXPECT_EQ(view->cellCount(), 4);

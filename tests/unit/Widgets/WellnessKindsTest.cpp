@@ -8,6 +8,7 @@
 #include "Widgets/HydrationWidget.h"
 #include "Widgets/PasswordGeneratorWidget.h"
 #include "Widgets/WidgetRegistry.h"
+#include "support/Fakes.h"
 
 #include <QImage>
 #include <gtest/gtest.h>
@@ -57,7 +58,9 @@ TEST(WellnessKinds, ControlsLieInsideTheTileAtEverySize)
     habits.open();
     for (int i = 0; i < 5; ++i)
         habits.add(QStringLiteral("Habit %1").arg(i));
+    ManualScheduler scheduler;
     AppEnvironment env;
+    env.scheduler = &scheduler;
     env.dailyHabits = &habits;
 
     const auto tapsOf = [](QWidget* view) -> const TileTaps* {
