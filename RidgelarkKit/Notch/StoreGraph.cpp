@@ -56,7 +56,7 @@ StoreGraph::StoreGraph(const PlatformServices& services) : platform(services)
     theme = std::make_unique<ThemeStore>(defaults, file("theme.json"), nullptr, access);
     grid = std::make_unique<GridStore>(file("grid.json"), nullptr, access);
     ticker = std::make_unique<TickCoordinator>();
-    systemHistory = std::make_unique<SystemHistoryStore>(platform.systemCounters, platform.scheduler.get());
+    systemHistory = std::make_unique<SystemHistoryStore>(platform.systemCounters, *platform.scheduler);
     shelf = std::make_unique<ShelfStore>(file("shelf.json"), nullptr, access);
     pinnedApps = std::make_unique<PinnedAppsStore>(*platform.desktopEntries, file("launcher.json"), nullptr, access);
     timer = std::make_unique<TimerStore>(*platform.wallClock, *platform.sound);
@@ -118,6 +118,7 @@ NotchEnvironment StoreGraph::environment() const
     env.autostartService = autostart.get();
     env.clock = platform.wallClock.get();
     env.soundPlayer = platform.sound.get();
+    env.scheduler = platform.scheduler.get();
     env.updateService = update.get();
     env.setFacilities(std::make_shared<const NotchFacilities>(NotchFacilities{
         .time = {.timer = timer.get(), .stopwatch = stopwatch.get(), .countdown = countdown.get()},

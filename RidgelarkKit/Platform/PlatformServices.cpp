@@ -49,7 +49,7 @@ PlatformServices PlatformServices::system(bool readOnly)
     s.screens = std::make_shared<QtScreenSource>();
     s.pointer = unowned(PointerSource::system());
     s.windows = unowned(WindowList::application());
-    s.scheduler = unowned(Scheduler::main());
+    s.scheduler = Scheduler::timers();
     // One connection to the sound server for the mute flag, the volume and the microphone level.
     const auto soundServer = std::make_shared<SoundServerConnection>();
     s.microphone = MicrophoneMuteSource::system(soundServer);

@@ -52,10 +52,9 @@ public:
 
 } // namespace
 
-Scheduler& Scheduler::main()
+std::shared_ptr<Scheduler> Scheduler::timers()
 {
-    static QtScheduler scheduler;
-    return scheduler;
+    return std::make_shared<QtScheduler>();
 }
 
 int Scheduler::timerMilliseconds(double seconds)

@@ -19,8 +19,9 @@ public:
     // Runs `work` every `seconds` until the handle is cancelled or destroyed.
     virtual std::unique_ptr<ScheduledWork> every(double seconds, std::function<void()> work) = 0;
 
-    // The process's scheduler over Qt timers.
-    static Scheduler& main();
+    // A scheduler over Qt timers on the calling thread's event loop (the program builds one, in
+    // PlatformServices::system()).
+    static std::shared_ptr<Scheduler> timers();
     // Milliseconds for a timer: non-finite and negative values give 0, values beyond what a
     // timer holds give its maximum.
     static int timerMilliseconds(double seconds);

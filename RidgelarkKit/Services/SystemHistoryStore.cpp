@@ -3,8 +3,8 @@
 #include "Platform/Scheduler.h"
 #include "Platform/SystemCounters.h"
 
-SystemHistoryStore::SystemHistoryStore(std::shared_ptr<SystemCounters> counters, Scheduler* scheduler, QObject* parent)
-    : QObject(parent), reader_(std::move(counters)), scheduler_(scheduler ? scheduler : &Scheduler::main())
+SystemHistoryStore::SystemHistoryStore(std::shared_ptr<SystemCounters> counters, Scheduler& scheduler, QObject* parent)
+    : QObject(parent), reader_(std::move(counters)), scheduler_(scheduler)
 {
 }
 
@@ -20,7 +20,7 @@ void SystemHistoryStore::setActive(bool on)
         return;
     sample();
     // The handle belongs to this store, so the work can never run after the store is gone.
-    timer_ = scheduler_->every(interval, [this] { sample(); });
+    timer_ = scheduler_.every(interval, [this] { sample(); });
 }
 
 void SystemHistoryStore::sample()

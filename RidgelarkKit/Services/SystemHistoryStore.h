@@ -18,8 +18,8 @@ class SystemHistoryStore : public QObject {
     Q_PROPERTY(QList<double> cpuHistory READ cpuHistory NOTIFY cpuHistoryChanged)
     Q_PROPERTY(QList<double> memHistory READ memHistory NOTIFY memHistoryChanged)
 public:
-    // Takes no reading and starts nothing. `scheduler` is the main scheduler when null.
-    SystemHistoryStore(std::shared_ptr<SystemCounters> counters, Scheduler* scheduler, QObject* parent = nullptr);
+    // Takes no reading and starts nothing. `scheduler` paces the samples while the store is active.
+    SystemHistoryStore(std::shared_ptr<SystemCounters> counters, Scheduler& scheduler, QObject* parent = nullptr);
     ~SystemHistoryStore() override;
 
     SystemSnapshot snapshot() const { return snapshot_; }
@@ -43,7 +43,7 @@ private:
     void sample();
 
     SystemReader reader_;
-    Scheduler* scheduler_;
+    Scheduler& scheduler_;
     std::unique_ptr<ScheduledWork> timer_;
     SystemSnapshot snapshot_;
     QList<double> cpuHistory_;

@@ -198,7 +198,7 @@ BreathingView::BreathingView(const TileContext& env, WidgetSize size, std::optio
     if (placed && wellnessOf(env).tileStates)
         machine_ = wellnessOf(env).tileStates->breathing(placed->id);
     else
-        machine_ = std::make_shared<BreathingMachine>(Scheduler::main());
+        machine_ = std::make_shared<BreathingMachine>(*env.scheduler);
     // An exercise under way when the tile is built shows where it is, without a catch-up motion.
     shown_ = from_ = machine_->circle();
     if (machine_->isActive())

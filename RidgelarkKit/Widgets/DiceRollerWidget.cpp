@@ -133,7 +133,7 @@ WidgetDefinition DiceRollerWidget::definition()
 DiceRollerView::DiceRollerView(const TileContext& env, WidgetSize size, std::optional<WidgetInstance> instance,
                                QWidget* parent)
     : TileView(env, size, std::move(instance), parent),
-      roller_(std::make_unique<DiceRoller>(Scheduler::main(), DiceRoller::Faces{}))
+      roller_(std::make_unique<DiceRoller>(*env.scheduler, DiceRoller::Faces{}))
 {
     connect(roller_.get(), &DiceRoller::changed, this, &DiceRollerView::onChanged);
     spin_.setDuration(500);

@@ -200,7 +200,7 @@ EyeCareView::~EyeCareView() = default;
 void EyeCareView::appeared()
 {
     // Ticks (and the eye's motion) run only while the tile is shown.
-    timer_ = Scheduler::main().every(kTickInterval, [this] {
+    timer_ = env().scheduler->every(kTickInterval, [this] {
         schedule_->tick();
         followBreak();
         update();

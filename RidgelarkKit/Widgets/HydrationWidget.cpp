@@ -170,7 +170,7 @@ HydrationView::HydrationView(const TileContext& env, WidgetSize size, std::optio
     if (placed && wellnessOf(env).tileStates)
         counter_ = wellnessOf(env).tileStates->hydration(placed->id);
     else
-        counter_ = std::make_shared<HydrationCounter>(Scheduler::main(), HydrationCounter::Clock{}, [this] {
+        counter_ = std::make_shared<HydrationCounter>(*env.scheduler, HydrationCounter::Clock{}, [this] {
             updateWave();
             update();
         });

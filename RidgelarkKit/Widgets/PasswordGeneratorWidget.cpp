@@ -140,7 +140,7 @@ void PasswordGeneratorView::copy()
 void PasswordGeneratorView::copyAndRefresh()
 {
     copy();
-    refresh_ = Scheduler::main().after(0.35, [this] { regenerate(); });
+    refresh_ = env().scheduler->after(0.35, [this] { regenerate(); });
 }
 
 void PasswordGeneratorView::stepLength(int direction)

@@ -16,6 +16,7 @@ class AppSettings;
 class AutostartService;
 class WallClock;
 class SoundPlayer;
+class Scheduler;
 
 struct TimeContext;
 struct CalendarContext;
@@ -38,6 +39,8 @@ struct TileContext {
     // The wall clock and the event sounds, for tiles that keep time or ring on their own.
     WallClock* clock = nullptr;
     SoundPlayer* soundPlayer = nullptr;
+    // Delayed and repeating work (the tiles' own pauses and ticks).
+    Scheduler* scheduler = nullptr;
 
     // The facilities' stores; each header Widgets/<Facility>Context.h declares its context.
     const TimeContext* time = nullptr;

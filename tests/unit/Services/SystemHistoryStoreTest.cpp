@@ -8,7 +8,7 @@ namespace {
 struct HistoryFixture {
     std::shared_ptr<FakeSystemCounters> counters = std::make_shared<FakeSystemCounters>();
     ManualScheduler clock;
-    SystemHistoryStore store{counters, &clock};
+    SystemHistoryStore store{counters, clock};
     std::vector<std::string> notices;
 
     HistoryFixture()
@@ -84,7 +84,7 @@ TEST(SystemHistoryStoreTest, TimerEndsWithTheStore)
     auto counters = std::make_shared<FakeSystemCounters>();
     ManualScheduler clock;
     {
-        SystemHistoryStore store(counters, &clock);
+        SystemHistoryStore store(counters, clock);
         store.setActive(true);
         EXPECT_EQ(clock.pending(), 1);
     }

@@ -106,7 +106,9 @@ TEST(BreathingMachine, StopCancelsThePhaseAndPatternsChangeOnlyWhileIdle)
 
 TEST(BreathingView, SizesOutsideTheListDrawTheLargeLayout)
 {
+    ManualScheduler scheduler;
     TileContext env;
+    env.scheduler = &scheduler;
     for (WidgetSize size : {WidgetSize::large, WidgetSize::tall, WidgetSize::huge}) {
         BreathingView view(env, size, WidgetInstance{});
         view.resize(156, 156);

@@ -1,8 +1,6 @@
 #include "Widgets/DiceRollerWidget.h"
 #include "support/Fakes.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QImage>
 #include <QPainter>
 #include <gtest/gtest.h>
@@ -103,7 +101,9 @@ TEST(DiceRoller, PipsAndSystemFaces)
 
 TEST(DiceRollerView, LargeTileOffersCountButtonsAndRollWhileSmallRollsAnywhere)
 {
+    ManualScheduler scheduler;
     TileContext env;
+    env.scheduler = &scheduler;
     WidgetInstance instance;
     instance.kind = "dice";
     for (WidgetSize size : {WidgetSize::small, WidgetSize::wide, WidgetSize::large}) {
@@ -120,7 +120,9 @@ TEST(DiceRollerView, LargeTileOffersCountButtonsAndRollWhileSmallRollsAnywhere)
 // and cover none of each other, with and without a history line.
 TEST(DiceRollerView, EveryCountFitsEverySize)
 {
+    ManualScheduler scheduler;
     TileContext env;
+    env.scheduler = &scheduler;
     WidgetInstance instance;
     instance.kind = "dice";
     const std::pair<WidgetSize, QSize> sizes[] = {{WidgetSize::wide, QSize(140, 54)},
@@ -132,11 +134,9 @@ TEST(DiceRollerView, EveryCountFitsEverySize)
                 view.resize(box);
                 view.roller().setDiceCount(count);
                 if (history) {
-                    // The roll lands after its steps on the main scheduler.
+                    // The roll lands after its steps on the tile's scheduler.
                     view.roller().rollDice();
-                    const QDeadlineTimer bound(10000);
-                    while (view.roller().history().isEmpty() && !bound.hasExpired())
-                        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+                    scheduler.advance(10);
                     ASSERT_FALSE(view.roller().history().isEmpty());
                 }
                 QImage image(view.size(), QImage::Format_ARGB32);

@@ -4,6 +4,7 @@
 #include "support/FakeSoundPlayer.h"
 #include "support/ManualWallClock.h"
 #include "support/TestEnvironment.h"
+#include "support/Fakes.h"
 
 #include <QTimeZone>
 #include <QUuid>
@@ -104,7 +105,9 @@ TEST(EyeCareView, BreaksOpenWithTheAlertSound)
     ThemeStore theme{defaults};
     ManualWallClock clock;
     FakeSoundPlayer sound;
+    ManualScheduler scheduler;
     TileContext env;
+    env.scheduler = &scheduler;
     env.themeStore = &theme;
     env.clock = &clock;
     env.soundPlayer = &sound;

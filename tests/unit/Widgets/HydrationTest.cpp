@@ -78,7 +78,9 @@ TEST(WaveShape, SamplesEveryPointAcrossTwoPeriods)
 
 TEST(HydrationView, MinusButtonFollowsTheCount)
 {
+    ManualScheduler scheduler;
     TileContext env;
+    env.scheduler = &scheduler;
     HydrationView view(env, WidgetSize::wide, WidgetInstance{});
     view.resize(156, 70);
     QImage image(view.size(), QImage::Format_ARGB32);
@@ -91,7 +93,9 @@ TEST(HydrationView, MinusButtonFollowsTheCount)
 
 TEST(HydrationView, WaveMovesOnlyWhileDrawnAndRepaintsItsBandAlone)
 {
+    ManualScheduler scheduler;
     TileContext env;
+    env.scheduler = &scheduler;
     HydrationView view(env, WidgetSize::large, WidgetInstance{});
     view.resize(160, 160);
     view.show();
@@ -99,7 +103,8 @@ TEST(HydrationView, WaveMovesOnlyWhileDrawnAndRepaintsItsBandAlone)
     EXPECT_FALSE(view.waveRunning()); // an empty glass draws no wave
 
     view.counter().addGlass(); // the counter tells the tile once its pulse has passed
-    QTest::qWait(800);
+    scheduler.advance(0.6);
+    QTest::qWait(300);
     ASSERT_TRUE(view.waveRunning());
     ASSERT_FALSE(view.waveRect().isEmpty());
     EXPECT_LT(view.waveRect().width(), 60);

@@ -1,4 +1,5 @@
 #include "Widgets/PasswordGeneratorWidget.h"
+#include "support/Fakes.h"
 
 #include <QMimeData>
 #include <gtest/gtest.h>
@@ -75,7 +76,9 @@ TEST(PasswordGenerator, StrengthAndSecretClipboardData)
 
 TEST(PasswordGeneratorView, StepperStaysInRangeAndChangesRegenerate)
 {
+    ManualScheduler scheduler;
     TileContext env;
+    env.scheduler = &scheduler;
     PasswordGeneratorView view(env, WidgetSize::large, WidgetInstance{});
     EXPECT_EQ(view.password().size(), 18);
     view.copy();

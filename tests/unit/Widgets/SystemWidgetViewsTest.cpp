@@ -24,7 +24,7 @@ struct TileBench {
     std::shared_ptr<FakeSystemCounters> counters = std::make_shared<FakeSystemCounters>();
     TickCoordinator ticker;
     ManualScheduler clock;
-    SystemHistoryStore history{counters, &clock};
+    SystemHistoryStore history{counters, clock};
     SystemContext systemStores;
     TileContext env;
 

@@ -42,6 +42,7 @@ struct TileStates : ::testing::Test {
         e.themeStore = &theme;
         e.clock = &clock;
         e.soundPlayer = &sound;
+        e.scheduler = &scheduler;
         e.gridStore = &grid;
         wellnessStores.tileStates = store.get();
         e.wellness = &wellnessStores;

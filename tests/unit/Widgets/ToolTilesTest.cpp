@@ -10,6 +10,7 @@
 #include "Widgets/WindowSnapperWidget.h"
 #include "support/FakeSoundPlayer.h"
 #include "support/ToolFakes.h"
+#include "support/Fakes.h"
 
 #include <QApplication>
 #include <QMimeData>
@@ -188,8 +189,10 @@ TEST_F(TogglesFixture, TheTrashSoundPlaysOnlyAfterTheTrashWasEmptied)
 
 TEST_F(TogglesFixture, TileOffersCaffeineAloneWhenSmallAndAllFourInOrderOtherwise)
 {
+    ManualScheduler scheduler;
     DesktopContext desktopStores;
     TileContext env;
+    env.scheduler = &scheduler;
     desktopStores.quickToggles = &store;
     env.desktop = &desktopStores;
     auto small = shown<QuickTogglesView>(env, "quicktoggles", WidgetSize::small);
@@ -269,8 +272,10 @@ TEST(WindowSnapper, TileShowsItsLockUntilWindowsCanBeMovedThenItsButtons)
 {
     FakeWindowMover mover;
     mover.active = ForeignWindow{9, QRect(0, 0, 1200, 600), QMargins()};
+    ManualScheduler scheduler;
     DesktopContext desktopStores;
     TileContext env;
+    env.scheduler = &scheduler;
     desktopStores.windowMover = &mover;
     env.desktop = &desktopStores;
     auto wide = shown<WindowSnapperView>(env, "window_snapper", WidgetSize::wide);
@@ -307,9 +312,11 @@ struct ShelfTileFixture : ::testing::Test {
     QTemporaryDir dir;
     ShelfStore shelf{dir.filePath("shelf.json")};
     FakeFileActions actions;
+    ManualScheduler scheduler;
     DesktopContext desktopStores;
     TileContext env = [this] {
         TileContext e;
+        e.scheduler = &scheduler;
         desktopStores.shelf = &shelf;
         desktopStores.fileActions = &actions;
         e.desktop = &desktopStores;
@@ -373,8 +380,10 @@ TEST(LauncherTile, IconsLaunchInOrderBrokenEntriesDoNotAndThePlusComesLast)
     PinnedAppsStore store(entries, dir.filePath("launcher.json"));
     for (const char* path : {"/apps/a.desktop", "/apps/broken.desktop", "/apps/b.desktop"})
         store.add(QUrl::fromLocalFile(path));
+    ManualScheduler scheduler;
     DesktopContext desktopStores;
     TileContext env;
+    env.scheduler = &scheduler;
     desktopStores.pinnedApps = &store;
     env.desktop = &desktopStores;
     auto view = shown<AppLauncherView>(env, "launcher", WidgetSize::wide);

@@ -9,6 +9,7 @@
 #include "Widgets/NotesContext.h"
 #include "Widgets/PasswordGeneratorWidget.h"
 #include "Widgets/WidgetRegistry.h"
+#include "support/Fakes.h"
 
 #include <QImage>
 #include <gtest/gtest.h>
@@ -58,8 +59,10 @@ TEST(WellnessKinds, ControlsLieInsideTheTileAtEverySize)
     habits.open();
     for (int i = 0; i < 5; ++i)
         habits.add(QStringLiteral("Habit %1").arg(i));
+    ManualScheduler scheduler;
     NotesContext notesStores;
     TileContext env;
+    env.scheduler = &scheduler;
     notesStores.dailyHabits = &habits;
     env.notes = &notesStores;
 

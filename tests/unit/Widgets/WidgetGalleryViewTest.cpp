@@ -4,6 +4,7 @@
 #include "Widgets/WidgetRegistry.h"
 #include "support/SettingsWidgetFakes.h"
 #include "support/TestEnvironment.h"
+#include "support/Fakes.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -75,10 +76,15 @@ struct GalleryFixture {
     ScopedDefaults defaults;
     QTemporaryDir dir;
     ThemeStore theme{defaults, dir.filePath("theme.json")};
+    ManualScheduler scheduler;
     TileContext env;
     QStringList added;
     int closed = 0;
-    GalleryFixture() { env.themeStore = &theme; }
+    GalleryFixture()
+    {
+        env.themeStore = &theme;
+        env.scheduler = &scheduler;
+    }
     // Records what the gallery reports.
     void listen(WidgetGalleryView& gallery)
     {

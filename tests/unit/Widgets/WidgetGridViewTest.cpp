@@ -9,6 +9,7 @@
 #include "Widgets/WidgetTileView.h"
 #include "support/SettingsWidgetFakes.h"
 #include "support/TestEnvironment.h"
+#include "support/Fakes.h"
 
 #include <QCoreApplication>
 #include <QCursor>
@@ -131,6 +132,7 @@ protected:
         env.themeStore = &theme;
         env.gridStore = &grid;
         env.appSettings = &settings;
+        env.scheduler = &scheduler;
     }
     ScopedDefaults defaults;
     QTemporaryDir dir;
@@ -138,6 +140,7 @@ protected:
     ThemeStore theme{defaults, dir.filePath("theme.json")};
     GridStore grid{dir.filePath("grid.json")};
     AppSettings settings{defaults};
+    ManualScheduler scheduler;
     TileContext env;
 };
 } // namespace

@@ -1,6 +1,7 @@
 #include "Widgets/WidgetRegistry.h"
 
 #include "Platform/Log.h"
+#include "support/Fakes.h"
 #include "support/SettingsWidgetFakes.h"
 
 #include <QWidget>
@@ -84,9 +85,12 @@ TEST(WidgetRegistry, ListsBuiltKindsInGalleryOrderAndLooksThemUpExactly)
     EXPECT_EQ(WidgetRegistry::definition(QStringLiteral("Clock")), nullptr);
     EXPECT_EQ(WidgetRegistry::definition(QString()), nullptr);
     // Every built kind's view can be made without an instance, as the gallery does.
+    ManualScheduler scheduler;
+    TileContext env;
+    env.scheduler = &scheduler;
     for (const WidgetDefinition& d : list) {
         QWidget parent;
-        QWidget* view = d.makeView(TileContext{}, d.metadata.defaultSize, std::nullopt, &parent);
+        QWidget* view = d.makeView(env, d.metadata.defaultSize, std::nullopt, &parent);
         EXPECT_NE(view, nullptr) << d.metadata.kind.toStdString();
     }
 }
