@@ -1,6 +1,6 @@
 // Place search answers: any body decodes to hits or to a reason, never both.
 #include "FuzzSupport.h"
-#include "Services/WeatherStore.h"
+#include "Services/Online/WeatherStore.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -1,6 +1,6 @@
 // Workflow run answers decode or fail without harm, and a decoded run has a state.
 #include "FuzzSupport.h"
-#include "Services/GitHubRunPoller.h"
+#include "Services/Online/GitHubRunPoller.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

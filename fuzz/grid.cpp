@@ -1,7 +1,7 @@
 // grid.json: any bytes either fail to decode or give a layout that the writer writes and the
 // reader reads back as the same layout, and whose text is stable from then on.
 #include "FuzzSupport.h"
-#include "Widgets/GridLayout.h"
+#include "Widgets/Grid/GridLayout.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -1,8 +1,8 @@
 // Stock, crypto and currency answers: each decoder gives back only what was asked for.
 #include "FuzzSupport.h"
-#include "Services/CryptoStore.h"
-#include "Services/CurrencyStore.h"
-#include "Services/StocksStore.h"
+#include "Services/Online/CryptoStore.h"
+#include "Services/Online/CurrencyStore.h"
+#include "Services/Online/StocksStore.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -1,6 +1,6 @@
 // The update's release answer: it reads to a release, or fails with a reason.
 #include "FuzzSupport.h"
-#include "Services/UpdateService.h"
+#include "Services/Core/UpdateService.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

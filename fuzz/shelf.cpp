@@ -1,6 +1,6 @@
 // shelf.json: a decoded shelf encodes and decodes back to the same entries.
 #include "FuzzSupport.h"
-#include "Services/ShelfStore.h"
+#include "Services/Desktop/ShelfStore.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

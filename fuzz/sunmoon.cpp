@@ -1,6 +1,6 @@
 // Sunrise and sunset answers decode or fail without harm.
 #include "FuzzSupport.h"
-#include "Services/SunMoonStore.h"
+#include "Services/Online/SunMoonStore.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

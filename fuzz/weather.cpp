@@ -1,7 +1,7 @@
 // Weather answers and the saved place: a forecast answer decodes or fails without harm, and a
 // place that decodes encodes and decodes back to the same place.
 #include "FuzzSupport.h"
-#include "Services/WeatherStore.h"
+#include "Services/Online/WeatherStore.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

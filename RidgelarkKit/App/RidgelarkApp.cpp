@@ -13,7 +13,7 @@
 #include "Platform/RasterThreads.h"
 
 #include "Platform/InstanceLock.h"
-#include "Services/AppPaths.h"
+#include "Services/Core/AppPaths.h"
 
 #include <QApplication>
 #include <QDir>

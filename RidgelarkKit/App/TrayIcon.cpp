@@ -3,8 +3,8 @@
 #include "Notch/NotchController.h"
 #include "Notch/NotchViewModel.h"
 #include "Platform/Log.h"
-#include "Services/AutostartService.h"
-#include "Services/UpdateService.h"
+#include "Services/Core/AutostartService.h"
+#include "Services/Core/UpdateService.h"
 #include "Theme/Symbols.h"
 
 #include <QApplication>

@@ -3,7 +3,7 @@
 #include "Debug/DebugFlags.h"
 #include "Notch/NotchController.h"
 #include "Platform/Log.h"
-#include "Services/TimerStore.h"
+#include "Services/Time/TimerStore.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>

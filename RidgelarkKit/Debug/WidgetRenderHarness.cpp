@@ -2,16 +2,16 @@
 
 #include "Platform/FontFormats.h"
 
-#include "Widgets/GridMetrics.h"
+#include "Widgets/Grid/GridMetrics.h"
 #include "Notch/StoreGraph.h"
 
-#include "Services/DailyHabitsStore.h"
-#include "Services/TaskStore.h"
+#include "Services/Notes/DailyHabitsStore.h"
+#include "Services/Notes/TaskStore.h"
 #include "Theme/AppearanceSettings.h"
 #include "Theme/Glass.h"
 #include "Theme/PaintCache.h"
 #include "Theme/ThemeStore.h"
-#include "Widgets/WidgetRegistry.h"
+#include "Widgets/Grid/WidgetRegistry.h"
 
 #include <QApplication>
 #include <QBuffer>

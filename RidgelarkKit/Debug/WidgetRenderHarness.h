@@ -2,8 +2,8 @@
 // `--render-widgets [folder]`: builds the program's stores as the notch controller does (without
 // panel, status item or any wiring), renders every registered widget kind at every size it
 // allows into "<kind>_<size>.png" (scale 2) and ends the process.
-#include "Widgets/TileContext.h"
-#include "Widgets/WidgetMetadata.h"
+#include "Widgets/Kit/TileContext.h"
+#include "Widgets/Grid/WidgetMetadata.h"
 
 #include <QColor>
 #include <QImage>

@@ -1,6 +1,6 @@
 #include "Notch/NotchController.h"
 
-#include "Widgets/GridMetrics.h"
+#include "Widgets/Grid/GridMetrics.h"
 
 #include "Notch/NotchContainerView.h"
 #include "Notch/NotchContentView.h"
@@ -11,18 +11,18 @@
 #include "Platform/Scheduler.h"
 #include "Platform/ScreenDescriptor.h"
 #include "Platform/X11.h"
-#include "Services/AppPaths.h"
-#include "Services/AppSettings.h"
-#include "Services/AutostartService.h"
-#include "Services/ShelfStore.h"
-#include "Services/SystemBrightnessMonitor.h"
-#include "Services/SystemHistoryStore.h"
-#include "Services/SystemVolumeMonitor.h"
-#include "Services/UpdateService.h"
+#include "Services/Core/AppPaths.h"
+#include "Services/Core/AppSettings.h"
+#include "Services/Core/AutostartService.h"
+#include "Services/Desktop/ShelfStore.h"
+#include "Services/System/SystemBrightnessMonitor.h"
+#include "Services/System/SystemHistoryStore.h"
+#include "Services/System/SystemVolumeMonitor.h"
+#include "Services/Core/UpdateService.h"
 #include "Theme/ThemeStore.h"
 #include "Notch/NotchEnvironment.h"
-#include "Widgets/GridStore.h"
-#include "Widgets/TickCoordinator.h"
+#include "Widgets/Grid/GridStore.h"
+#include "Widgets/Kit/TickCoordinator.h"
 
 #include <QApplication>
 #include <QMouseEvent>

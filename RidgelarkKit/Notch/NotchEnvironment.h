@@ -1,7 +1,7 @@
 #pragma once
 // The shared stores the panel's own views read: everything a tile may read, and the panel's view
 // model. Tiles receive only the TileContext part.
-#include "Widgets/TileContext.h"
+#include "Widgets/Kit/TileContext.h"
 
 #include <memory>
 

@@ -1,13 +1,13 @@
 #pragma once
 // Every facility's stores, which a NotchEnvironment keeps and points its tile part at.
-#include "Widgets/CalendarContext.h"
-#include "Widgets/DesktopContext.h"
-#include "Widgets/MediaContext.h"
-#include "Widgets/NotesContext.h"
-#include "Widgets/OnlineContext.h"
-#include "Widgets/SystemContext.h"
-#include "Widgets/TimeContext.h"
-#include "Widgets/WellnessContext.h"
+#include "Widgets/Calendar/CalendarContext.h"
+#include "Widgets/Desktop/DesktopContext.h"
+#include "Widgets/Media/MediaContext.h"
+#include "Widgets/Notes/NotesContext.h"
+#include "Widgets/Online/OnlineContext.h"
+#include "Widgets/System/SystemContext.h"
+#include "Widgets/Time/TimeContext.h"
+#include "Widgets/Wellness/WellnessContext.h"
 
 struct NotchFacilities {
     TimeContext time;

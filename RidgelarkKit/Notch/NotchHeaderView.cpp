@@ -2,10 +2,10 @@
 
 #include "Notch/NotchHeaderButton.h"
 #include "Notch/NotchViewModel.h"
-#include "Services/AppSettings.h"
+#include "Services/Core/AppSettings.h"
 #include "Theme/ThemeStore.h"
 #include "Theme/Fonts.h"
-#include "Widgets/GridStore.h"
+#include "Widgets/Grid/GridStore.h"
 #include "Theme/Symbols.h"
 #include "Theme/Colors.h"
 

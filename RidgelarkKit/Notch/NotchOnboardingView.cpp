@@ -2,7 +2,7 @@
 
 #include "Theme/Colors.h"
 #include "Notch/NotchViewModel.h"
-#include "Services/AppSettings.h"
+#include "Services/Core/AppSettings.h"
 #include "Theme/AppearanceSettings.h"
 #include "Theme/ThemeStore.h"
 #include "Theme/ThemedButton.h"

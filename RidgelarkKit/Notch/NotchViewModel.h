@@ -1,6 +1,6 @@
 #pragma once
 #include "Notch/NotchGeometry.h"
-#include "Widgets/TileInteraction.h"
+#include "Widgets/Kit/TileInteraction.h"
 
 #include <QObject>
 #include <QUuid>

@@ -1,7 +1,7 @@
 #include "Theme/SoftwareUpdateCard.h"
 
 #include "Platform/CheckedConversion.h"
-#include "Services/LocalizedTexts.h"
+#include "Services/Core/LocalizedTexts.h"
 #include "Theme/Fonts.h"
 #include "Theme/SettingsToggle.h"
 #include "Theme/Symbols.h"

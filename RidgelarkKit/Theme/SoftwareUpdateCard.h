@@ -5,7 +5,7 @@
 // notes and the install button, the up-to-date notice, the download progress with "Cancel", the
 // installing notice, or the error). The card keeps no state of its own: it calls the service and
 // redraws from what the service publishes.
-#include "Services/UpdateService.h"
+#include "Services/Core/UpdateService.h"
 #include "Theme/ThemedControl.h"
 
 #include <QWidget>

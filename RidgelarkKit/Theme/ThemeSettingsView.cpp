@@ -1,7 +1,7 @@
 #include "Theme/ThemeSettingsView.h"
 
-#include "Services/AppSettings.h"
-#include "Services/AutostartService.h"
+#include "Services/Core/AppSettings.h"
+#include "Services/Core/AutostartService.h"
 #include "Theme/ColorPickerPopover.h"
 #include "Theme/ColorWell.h"
 #include "Theme/Glass.h"
@@ -17,7 +17,7 @@
 #include "Theme/ThemedButton.h"
 #include "Theme/ThemedLabel.h"
 #include "Theme/Fonts.h"
-#include "Services/LocalizedTexts.h"
+#include "Services/Core/LocalizedTexts.h"
 #include "Theme/Spring.h"
 #include "Theme/Symbols.h"
 

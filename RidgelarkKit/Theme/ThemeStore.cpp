@@ -2,7 +2,7 @@
 
 #include "Platform/Log.h"
 #include "Platform/UserDefaults.h"
-#include "Services/AppPaths.h"
+#include "Services/Core/AppPaths.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #include "support/SettingsWidgetFakes.h"
 
-#include "Widgets/WidgetRegistry.h"
+#include "Widgets/Grid/WidgetRegistry.h"
 
 #include <QWidget>
 

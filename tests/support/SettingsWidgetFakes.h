@@ -2,7 +2,7 @@
 // Registers stand-in definitions for the seven widget kinds whose metadata is fixed by the
 // registry itself (weather, sunmoon, events, reminders, audio, window_snapper, sound_meter).
 // Kinds whose real definition is already built keep it. Safe to call from every test.
-#include "Widgets/WidgetMetadata.h"
+#include "Widgets/Grid/WidgetMetadata.h"
 
 #include <vector>
 

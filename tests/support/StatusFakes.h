@@ -2,7 +2,7 @@
 // Stand-ins for the microphone-mute and Do-Not-Disturb sources of SystemStatusMonitor.
 #include "Platform/DoNotDisturbSource.h"
 #include "Platform/MicrophoneMuteSource.h"
-#include "Services/SystemStatusMonitor.h"
+#include "Services/System/SystemStatusMonitor.h"
 
 #include <deque>
 

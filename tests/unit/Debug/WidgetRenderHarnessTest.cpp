@@ -1,6 +1,6 @@
 #include "Debug/WidgetRenderHarness.h"
 
-#include "Widgets/WidgetRegistry.h"
+#include "Widgets/Grid/WidgetRegistry.h"
 
 #include <QDir>
 #include <QFile>

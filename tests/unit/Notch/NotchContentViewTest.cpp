@@ -4,15 +4,15 @@
 #include "Notch/NotchHeaderView.h"
 #include "Theme/AppearanceSettings.h"
 #include "Theme/ThemeStore.h"
-#include "Widgets/GridStore.h"
-#include "Widgets/WidgetGalleryView.h"
-#include "Widgets/WidgetGridView.h"
+#include "Widgets/Grid/GridStore.h"
+#include "Widgets/Grid/WidgetGalleryView.h"
+#include "Widgets/Grid/WidgetGridView.h"
 #include <QAbstractButton>
 #include <QFile>
 #include "Platform/Log.h"
 #include "Platform/UserDefaults.h"
-#include "Services/AppSettings.h"
-#include "Services/ShelfStore.h"
+#include "Services/Core/AppSettings.h"
+#include "Services/Desktop/ShelfStore.h"
 #include "support/ControllerFixture.h"
 #include "support/StatusFakes.h"
 

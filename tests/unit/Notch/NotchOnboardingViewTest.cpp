@@ -2,7 +2,7 @@
 
 #include "Notch/NotchViewModel.h"
 #include "Platform/UserDefaults.h"
-#include "Services/AppSettings.h"
+#include "Services/Core/AppSettings.h"
 #include "Theme/ThemeStore.h"
 #include "Theme/ThemedButton.h"
 #include "support/TestEnvironment.h"

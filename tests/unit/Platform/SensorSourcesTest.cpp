@@ -4,8 +4,8 @@
 #include "Platform/TemperatureSensors.h"
 #include "Platform/ThermalState.h"
 #include "Platform/UserDefaults.h"
-#include "Services/HwmonTemperatures.h"
-#include "Services/SmcTemperatures.h"
+#include "Services/System/HwmonTemperatures.h"
+#include "Services/System/SmcTemperatures.h"
 #include "support/SensorFakes.h"
 #include "support/TestFiles.h"
 

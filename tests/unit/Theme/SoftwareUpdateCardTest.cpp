@@ -1,8 +1,8 @@
 #include "Theme/SoftwareUpdateCard.h"
 
 #include "Platform/UserDefaults.h"
-#include "Services/AppSettings.h"
-#include "Services/LocalizedTexts.h"
+#include "Services/Core/AppSettings.h"
+#include "Services/Core/LocalizedTexts.h"
 #include "Theme/SettingsCard.h"
 #include "Theme/SettingsToggle.h"
 #include "Theme/ThemeSettingsView.h"

@@ -2,8 +2,8 @@
 
 #include "Platform/AutostartBackend.h"
 #include "Platform/UserDefaults.h"
-#include "Services/AppSettings.h"
-#include "Services/AutostartService.h"
+#include "Services/Core/AppSettings.h"
+#include "Services/Core/AutostartService.h"
 #include "Theme/ColorPickerPopover.h"
 #include "Theme/ColorWell.h"
 #include "Theme/SettingsCard.h"

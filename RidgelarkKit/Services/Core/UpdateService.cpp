@@ -1,0 +1,672 @@
+#include "Services/Core/UpdateService.h"
+
+#include "Platform/CheckedConversion.h"
+#include "Platform/ChildProcess.h"
+#include "Platform/Log.h"
+#include "Platform/ProcessImage.h"
+#include "Platform/Signature.h"
+#include "Platform/UserDefaults.h"
+#include "Platform/WallClock.h"
+#include "Platform/WebClient.h"
+#include "Services/Core/AppPaths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTimeZone>
+#include <QUuid>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#ifndef RIDGELARK_PROJECT_VERSION
+#define RIDGELARK_PROJECT_VERSION ""
+#endif
+#ifndef RIDGELARK_UPDATE_URL
+#define RIDGELARK_UPDATE_URL ""
+#endif
+#ifndef RIDGELARK_UPDATE_PUBLIC_KEY
+#define RIDGELARK_UPDATE_PUBLIC_KEY ""
+#endif
+
+namespace {
+
+const Logger& updateLog()
+{
+    static const Logger log(QStringLiteral("Update"));
+    return log;
+}
+
+std::vector<qint64> versionNumbers(const QString& text)
+{
+    static const QRegularExpression integer(QStringLiteral("^[+-]?[0-9]+$"));
+    std::vector<qint64> numbers;
+    for (const QString& piece : text.split(QLatin1Char('.'), Qt::SkipEmptyParts)) {
+        if (!integer.match(piece).hasMatch())
+            continue;
+        bool ok = false;
+        const qint64 value = piece.toLongLong(&ok);
+        if (ok)
+            numbers.push_back(value);
+    }
+    return numbers;
+}
+
+// Removes a file or a whole folder; true when nothing is left at `path`.
+bool removePath(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return true;
+    if (info.isDir() && !info.isSymLink())
+        return QDir(path).removeRecursively();
+    return QFile::remove(path);
+}
+
+QString systemErrorText()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+// An install folder with everything a start needs: the marker, VERSION and bin/ridgelark.
+bool isCompleteInstall(const QString& folder)
+{
+    const QDir dir(folder);
+    return QFileInfo(dir.filePath(QLatin1String(UpdateService::kInstallMarker))).isFile()
+        && QFileInfo(dir.filePath(QLatin1String(UpdateService::kVersionFile))).isFile()
+        && QFileInfo(dir.filePath(QStringLiteral("bin/ridgelark"))).isFile();
+}
+
+bool renamePath(const QString& from, const QString& to)
+{
+    return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
+// Takes the exclusive lock of `folder` without waiting; the descriptor, or -1 when the folder is
+// missing or another process holds the lock.
+int lockFolder(const QString& folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+} // namespace
+
+UpdateService::Config UpdateService::buildConfig()
+{
+    Config config;
+    config.version = QStringLiteral(RIDGELARK_PROJECT_VERSION);
+    config.builtInEndpoint = QStringLiteral(RIDGELARK_UPDATE_URL);
+    config.builtInPublicKey = QStringLiteral(RIDGELARK_UPDATE_PUBLIC_KEY);
+    return config;
+}
+
+UpdateService::UpdateService(UserDefaults& defaults, WallClock& clock, std::shared_ptr<ProcessImage> process,
+                             Config config, QObject* parent)
+    : QObject(parent), defaults_(defaults), clock_(clock), process_(std::move(process)), config_(std::move(config))
+{
+    const QVariant autoCheck = defaults_.object(QString::fromLatin1(kAutoCheckKey));
+    autoCheckEnabled_ = autoCheck.typeId() == QMetaType::Bool ? autoCheck.toBool() : true;
+    const std::optional<double> last = defaults_.numberForKey(QString::fromLatin1(kLastCheckedKey));
+    if (last && *last > 0)
+        if (const auto ms = CheckedConversion::roundedInt64(*last * 1000.0))
+            lastChecked_ = QDateTime::fromMSecsSinceEpoch(*ms, Qt::UTC);
+    checkTimeout_.setSingleShot(true);
+    connect(&checkTimeout_, &QTimer::timeout, this, [this] {
+        if (!check_)
+            return;
+        check_.reset();
+        WebResponse timedOut;
+        timedOut.error = QStringLiteral("The request timed out.");
+        finishCheck(timedOut);
+    });
+}
+
+UpdateService::~UpdateService()
+{
+    if (workLock_ >= 0)
+        ::close(workLock_);
+}
+
+QString UpdateService::currentVersion() const
+{
+    return config_.version.isEmpty() ? QStringLiteral("0.0.0") : config_.version;
+}
+
+void UpdateService::setState(State state)
+{
+    state_ = std::move(state);
+    // The work folder is in use exactly while a download or an install runs.
+    const bool working = state_.phase == Phase::downloading || state_.phase == Phase::readyToInstall
+        || state_.phase == Phase::installing;
+    if (working && workLock_ < 0)
+        workLock_ = lockFolder(workFolder());
+    else if (!working && workLock_ >= 0) {
+        ::close(workLock_);
+        workLock_ = -1;
+    }
+    emit stateChanged();
+}
+
+void UpdateService::setProgress(double progress)
+{
+    downloadProgress_ = progress;
+    emit downloadProgressChanged();
+}
+
+void UpdateService::setAutoCheckEnabled(bool on)
+{
+    autoCheckEnabled_ = on;
+    emit autoCheckEnabledChanged();
+    defaults_.setBool(QString::fromLatin1(kAutoCheckKey), on);
+}
+
+void UpdateService::setLastCheckedNow()
+{
+    const QDateTime now = clock_.now();
+    lastChecked_ = now;
+    emit lastCheckedChanged();
+    defaults_.setDouble(QString::fromLatin1(kLastCheckedKey), static_cast<double>(now.toMSecsSinceEpoch()) / 1000.0);
+}
+
+// --- the check ---------------------------------------------------------------------------------
+
+bool UpdateService::isNewer(const QString& remote, const QString& local)
+{
+    const auto r = versionNumbers(remote);
+    const auto l = versionNumbers(local);
+    for (size_t i = 0; i < std::max(r.size(), l.size()); ++i) {
+        const qint64 a = i < r.size() ? r[i] : 0;
+        const qint64 b = i < l.size() ? l[i] : 0;
+        if (a != b)
+            return a > b;
+    }
+    return false;
+}
+
+QString UpdateService::trimTag(const QString& tag)
+{
+    auto isV = [](QChar c) { return c == QLatin1Char('v') || c == QLatin1Char('V'); };
+    qsizetype begin = 0;
+    qsizetype end = tag.size();
+    while (begin < end && isV(tag.at(begin)))
+        ++begin;
+    while (end > begin && isV(tag.at(end - 1)))
+        --end;
+    return tag.mid(begin, end - begin);
+}
+
+std::optional<UpdateService::Release> UpdateService::parseRelease(const QByteArray& body, QString* error,
+                                                                  bool* parseFailure)
+{
+    QJsonParseError parse;
+    const QJsonDocument doc = QJsonDocument::fromJson(body, &parse);
+    if (parse.error != QJsonParseError::NoError) {
+        if (error)
+            *error = parse.errorString();
+        if (parseFailure)
+            *parseFailure = true;
+        return std::nullopt;
+    }
+    if (!doc.isObject()) {
+        if (error)
+            *error = QStringLiteral("Could not parse release JSON");
+        if (parseFailure)
+            *parseFailure = false;
+        return std::nullopt;
+    }
+    const QJsonObject root = doc.object();
+    Release release;
+    const QJsonValue tag = root.value(QStringLiteral("tag_name"));
+    release.tag = trimTag(tag.isString() ? tag.toString() : QString());
+    const QJsonValue notes = root.value(QStringLiteral("body"));
+    if (notes.isString())
+        release.notes = notes.toString();
+
+    QJsonArray assets = root.value(QStringLiteral("assets")).toArray();
+    for (const QJsonValue& a : assets)
+        if (!a.isObject()) {
+            assets = {};
+            break;
+        }
+    auto addressOf = [](const QJsonObject& asset) -> std::optional<QUrl> {
+        const QJsonValue v = asset.value(QStringLiteral("browser_download_url"));
+        if (!v.isString())
+            return std::nullopt;
+        const QUrl url(v.toString(), QUrl::StrictMode);
+        if (!url.isValid() || url.isRelative())
+            return std::nullopt;
+        return url;
+    };
+    auto nameOf = [](const QJsonObject& asset) {
+        const QJsonValue v = asset.value(QStringLiteral("name"));
+        return v.isString() ? v.toString() : QString();
+    };
+    for (const QJsonValue& a : assets) {
+        const QJsonObject asset = a.toObject();
+        const QString name = nameOf(asset);
+        if (!name.endsWith(QLatin1String(kArchiveSuffix)))
+            continue;
+        release.archive = addressOf(asset);
+        // The signature is the asset named after the archive with ".sig" appended.
+        const QString signatureName = name + QLatin1String(kSignatureSuffix);
+        for (const QJsonValue& s : assets)
+            if (nameOf(s.toObject()) == signatureName) {
+                release.signature = addressOf(s.toObject());
+                break;
+            }
+        break;
+    }
+    return release;
+}
+
+void UpdateService::checkForUpdates()
+{
+    if (state_.phase == Phase::checking || state_.phase == Phase::downloading || state_.phase == Phase::installing)
+        return;
+    setState({Phase::checking, {}});
+    const QUrl base = WebEndpoint::base(&defaults_, QString::fromLatin1(kEndpointService), config_.builtInEndpoint);
+    const QUrl url = WebEndpoint::join(base, QStringLiteral("/api/update"));
+    if (url.isEmpty()) {
+        setState(State::error(QStringLiteral("Invalid repository URL")));
+        return;
+    }
+    check_ = WebClient::shared().get(url, {{"Accept", "application/json"}}, [this](const WebResponse& response) {
+        checkTimeout_.stop();
+        check_.reset();
+        finishCheck(response);
+    });
+    checkTimeout_.start(config_.checkTimeoutMs);
+}
+
+void UpdateService::finishCheck(const WebResponse& response)
+{
+    if (!response.received) {
+        updateLog().error(QStringLiteral("Update check failed: ") + response.error);
+        setState(State::error(response.error));
+        return;
+    }
+    if (response.status == 404) {
+        setState({Phase::upToDate, {}});
+        setLastCheckedNow();
+        updateLog().info(QStringLiteral("No releases found (404) \u2014 treating as up-to-date"));
+        return;
+    }
+    if (response.status != 200) {
+        setState(State::error(QStringLiteral("GitHub API returned ") + QString::number(response.status)));
+        return;
+    }
+    QString error;
+    bool parseFailure = false;
+    const auto release = parseRelease(response.body, &error, &parseFailure);
+    if (!release) {
+        if (parseFailure)
+            updateLog().error(QStringLiteral("Update check failed: ") + error);
+        setState(State::error(error));
+        return;
+    }
+    latestVersion_ = release->tag;
+    emit latestVersionChanged();
+    releaseNotes_ = release->notes;
+    emit releaseNotesChanged();
+    downloadURL_ = release->archive;
+    signatureURL_ = release->signature;
+    emit downloadURLChanged();
+    setLastCheckedNow();
+    if (isNewer(release->tag, currentVersion())) {
+        setState({Phase::available, {}});
+        updateLog().info(QStringLiteral("Update available: %1 (current: %2)").arg(release->tag, currentVersion()));
+    } else {
+        setState({Phase::upToDate, {}});
+        updateLog().info(QStringLiteral("Already up-to-date: %1").arg(currentVersion()));
+    }
+}
+
+void UpdateService::autoCheckIfNeeded()
+{
+    if (!autoCheckEnabled_)
+        return;
+    if (lastChecked_) {
+        // A date in the future gives a negative age and also waits.
+        const double age = static_cast<double>(lastChecked_->msecsTo(clock_.now())) / 1000.0;
+        if (age < kAutoCheckInterval)
+            return;
+    }
+    QMetaObject::invokeMethod(this, &UpdateService::checkForUpdates, Qt::QueuedConnection);
+}
+
+// --- download ----------------------------------------------------------------------------------
+
+QString UpdateService::workFolderPath() const
+{
+    return config_.workFolder.isEmpty() ? QDir(AppPaths::privateTemporaryFolder()).filePath(QStringLiteral("update"))
+                                        : config_.workFolder;
+}
+
+QString UpdateService::workFolder() const
+{
+    const QString folder = workFolderPath();
+    QDir().mkpath(folder);
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return folder;
+}
+
+QByteArray UpdateService::publicKey() const
+{
+    const QString stored = defaults_.stringForKey(QString::fromLatin1(kPublicKeyKey)).trimmed();
+    return Ed25519::publicKeyFromText(stored.isEmpty() ? config_.builtInPublicKey : stored);
+}
+
+void UpdateService::downloadAndInstall()
+{
+    if (!downloadURL_) {
+        setState(State::error(QStringLiteral("No download URL available")));
+        return;
+    }
+    download_.reset();
+    signature_.clear();
+    setState({Phase::downloading, {}});
+    setProgress(0);
+    // A fresh name for every download in the user's private folder; no other user can place or
+    // read a file there.
+    const QString partial = QDir(workFolder()).filePath(QUuid::createUuid().toString(QUuid::WithoutBraces)
+                                                        + QLatin1String(kArchiveSuffix));
+    download_ = WebClient::shared().download(
+        *downloadURL_, partial, config_.maxDownloadBytes,
+        [this](qint64 received, qint64 total) {
+            if (total >= 1)
+                setProgress(static_cast<double>(received) / static_cast<double>(total));
+        },
+        [this, partial](const WebResponse& response) { archiveDownloaded(response, partial); });
+}
+
+void UpdateService::archiveDownloaded(const WebResponse& response, const QString& partial)
+{
+    download_.reset();
+    if (!response.received) {
+        setState(State::error(QStringLiteral("Download failed: ") + response.error));
+        return;
+    }
+    if (!response.isSuccessStatus()) {
+        setState(State::error(QStringLiteral("Download failed: HTTP ") + QString::number(response.status)));
+        return;
+    }
+    const QString saved = QDir(workFolder()).filePath(QLatin1String(kSavedArchiveName));
+    removePath(saved);
+    if (!QFile::rename(partial, saved)) {
+        const QString why = systemErrorText();
+        QFile::remove(partial);
+        setState(State::error(QStringLiteral("Failed to save download: ") + why));
+        return;
+    }
+    archivePath_ = saved;
+    if (!signatureURL_) {
+        // Nothing to verify against: the install refuses the archive.
+        signatureDownloaded(WebResponse{true, 200, {}, {}});
+        return;
+    }
+    download_ = WebClient::shared().get(*signatureURL_, {}, [this](const WebResponse& r) {
+        download_.reset();
+        signatureDownloaded(r);
+    });
+}
+
+void UpdateService::signatureDownloaded(const WebResponse& response)
+{
+    if (!response.received || !response.isSuccessStatus()) {
+        QFile::remove(*archivePath_);
+        archivePath_.reset();
+        setState(State::error(QStringLiteral("Download failed: ")
+                              + (response.received ? QStringLiteral("HTTP ") + QString::number(response.status)
+                                                   : response.error)));
+        return;
+    }
+    signature_ = response.body;
+    setState({Phase::readyToInstall, {}});
+    updateLog().info(QStringLiteral("Archive downloaded to %1").arg(*archivePath_));
+    install();
+}
+
+void UpdateService::cancelDownload()
+{
+    // Destroying the handle cancels the transfer and removes its partial file; its result never
+    // arrives.
+    download_.reset();
+    if (archivePath_ && state_.phase != Phase::installing) {
+        QFile::remove(*archivePath_);
+        archivePath_.reset();
+    }
+    setState({Phase::idle, {}});
+    setProgress(0);
+}
+
+// --- install -----------------------------------------------------------------------------------
+
+bool UpdateService::recoverInstall(const QString& folder)
+{
+    const QString backup = folder + QLatin1String(kBackupSuffix);
+    const QString staging = folder + QLatin1String(kStagingSuffix);
+    bool restored = false;
+    if (!isCompleteInstall(folder) && isCompleteInstall(backup)) {
+        // The incomplete folder goes aside under the staging name, the backup takes its place.
+        removePath(staging);
+        const QFileInfo there(folder);
+        const bool cleared = (!there.exists() && !there.isSymLink()) || renamePath(folder, staging);
+        restored = cleared && renamePath(backup, folder);
+    }
+    // A copy that never got in, or the previous version that a swap put there.
+    if (isCompleteInstall(folder))
+        removePath(staging);
+    return restored;
+}
+
+void UpdateService::tidyAfterEarlierRuns()
+{
+    const QString executable = process_ ? QFileInfo(process_->executablePath()).canonicalFilePath() : QString();
+    if (!executable.isEmpty()) {
+        QString folder = QFileInfo(QFileInfo(executable).path()).path();
+        // Started from the backup that an interrupted update left in place of a missing install.
+        if (folder.endsWith(QLatin1String(kBackupSuffix)))
+            folder.chop(qsizetype(std::strlen(kBackupSuffix)));
+        if (recoverInstall(folder))
+            updateLog().error(QStringLiteral("An update was interrupted; the previous version is back in %1").arg(folder));
+    }
+    const int lock = lockFolder(workFolderPath());
+    if (lock < 0)
+        return; // nothing there, or another copy of the program is updating
+    const QDir work(workFolderPath());
+    for (const QString& name : work.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System))
+        removePath(work.filePath(name));
+    ::close(lock);
+}
+
+void UpdateService::failInstall(const QString& description)
+{
+    updateLog().error(QStringLiteral("Install failed: ") + description);
+    setState(State::error(QStringLiteral("Installation failed: ") + description));
+}
+
+void UpdateService::install()
+{
+    if (!archivePath_) {
+        setState(State::error(QStringLiteral("No archive to install")));
+        return;
+    }
+    const QString archive = *archivePath_;
+    setState({Phase::installing, {}});
+    updateLog().info(QStringLiteral("Installing update from %1").arg(archive));
+
+    // Whatever happens below, the saved archive and the unpacked folder go.
+    struct Cleanup {
+        UpdateService* service;
+        QString archive;
+        ~Cleanup()
+        {
+            QFile::remove(archive);
+            service->archivePath_.reset();
+            service->signature_.clear();
+        }
+    } cleanup{this, archive};
+
+    // 1. The signature over the archive's bytes, before anything of it is unpacked.
+    const QByteArray key = publicKey();
+    if (key.isEmpty()) {
+        failInstall(QStringLiteral("this build has no release key to check the download with"));
+        return;
+    }
+    if (signature_.isEmpty()) {
+        failInstall(QStringLiteral("the release carries no signature"));
+        return;
+    }
+    if (!Ed25519::verifyFile(key, archive, signature_)) {
+        failInstall(QStringLiteral("the download's signature is not valid"));
+        return;
+    }
+
+    // 2. Unpack into a fresh folder only this user can reach (QTemporaryDir makes it 0700).
+    QTemporaryDir unpacked(QDir(workFolder()).filePath(QStringLiteral("unpacked-XXXXXX")));
+    if (!unpacked.isValid()) {
+        failInstall(unpacked.errorString());
+        return;
+    }
+    const ChildProcessResult tar = ChildProcess::run(
+        config_.tarProgram, {QStringLiteral("-x"), QStringLiteral("-z"), QStringLiteral("--no-same-owner"),
+                             QStringLiteral("-f"), archive, QStringLiteral("-C"), unpacked.path()});
+    if (!tar.started) {
+        failInstall(tar.startError);
+        return;
+    }
+    if (!tar.succeeded()) {
+        failInstall(ChildProcess::failureDescription(ChildProcess::outputText(tar.output)));
+        return;
+    }
+
+    // 3. The new install folder: the first top-level folder, by name, that holds the marker.
+    QString fresh;
+    const QDir top(unpacked.path());
+    for (const QString& name : top.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Name)) {
+        if (QFileInfo(top.filePath(name) + QLatin1Char('/') + QLatin1String(kInstallMarker)).isFile()) {
+            fresh = top.filePath(name);
+            break;
+        }
+    }
+    if (fresh.isEmpty()) {
+        setState(State::error(QStringLiteral("No install folder found in the archive")));
+        return;
+    }
+
+    // 4. The version it holds is the one the release announced, and newer than this one.
+    QFile versionFile(QDir(fresh).filePath(QLatin1String(kVersionFile)));
+    const QString version = versionFile.open(QIODevice::ReadOnly) ? QString::fromUtf8(versionFile.read(256)).trimmed()
+                                                                  : QString();
+    if (version.isEmpty() || version != latestVersion_.value_or(QString())) {
+        failInstall(QStringLiteral("the archive holds version \"%1\", not the announced %2")
+                        .arg(version, latestVersion_.value_or(QString())));
+        return;
+    }
+    if (!isNewer(version, currentVersion())) {
+        failInstall(QStringLiteral("version %1 is not newer than the running version %2").arg(version, currentVersion()));
+        return;
+    }
+
+    // 5. The running install folder: <folder>/bin/ridgelark, with the marker, writable by the user.
+    const QString executable = process_ ? QFileInfo(process_->executablePath()).canonicalFilePath() : QString();
+    const QString folder = executable.isEmpty() ? QString() : QFileInfo(QFileInfo(executable).path()).path();
+    if (folder.isEmpty() || !QFileInfo(QDir(folder).filePath(QLatin1String(kInstallMarker))).isFile()) {
+        failInstall(QStringLiteral("this copy of Ridgelark was not installed from a release archive, so it "
+                                   "cannot replace itself; update it the way it was installed"));
+        return;
+    }
+    const QString parent = QFileInfo(folder).path();
+    if (!QFileInfo(folder).isWritable() || !QFileInfo(parent).isWritable()) {
+        failInstall(QStringLiteral("you may not change the install folder %1").arg(folder));
+        return;
+    }
+
+    // 6. Copy the new version beside the running one; until the swap, the running folder is
+    // untouched whatever happens.
+    const QString staging = folder + QLatin1String(kStagingSuffix);
+    const QString backup = folder + QLatin1String(kBackupSuffix);
+    removePath(staging);
+    removePath(backup);
+    updateLog().info(QStringLiteral("Copying version %1 beside the install").arg(version));
+    const ChildProcessResult copy =
+        ChildProcess::run(config_.copyProgram, {QStringLiteral("-a"), QStringLiteral("--"), fresh, staging});
+    if (!copy.succeeded()) {
+        const QString why = copy.started ? ChildProcess::failureDescription(ChildProcess::outputText(copy.output))
+                                         : copy.startError;
+        removePath(staging);
+        setState(State::error(QStringLiteral("Failed to copy new app: ") + why));
+        return;
+    }
+    if (!copy.output.isEmpty())
+        updateLog().info(QStringLiteral("cp output: ") + ChildProcess::outputText(copy.output));
+
+    // 7. Swap the two folders in one step, so that the install's name always holds a whole
+    // version. A file system that cannot swap gets two renames, the running folder first aside
+    // as the backup (put back at start should the second never happen).
+    updateLog().info(QStringLiteral("Version %1 copied; swapping it with the running one").arg(version));
+    QString previous = staging;
+    if (::renameat2(AT_FDCWD, QFile::encodeName(staging).constData(), AT_FDCWD,
+                    QFile::encodeName(folder).constData(), RENAME_EXCHANGE)
+        != 0) {
+        if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) {
+            const QString why = systemErrorText();
+            removePath(staging);
+            failInstall(QStringLiteral("could not put the new version in place (%1)").arg(why));
+            return;
+        }
+        if (!renamePath(folder, backup)) {
+            const QString why = systemErrorText();
+            removePath(staging);
+            failInstall(QStringLiteral("could not move the running version aside (%1)").arg(why));
+            return;
+        }
+        if (!renamePath(staging, folder)) {
+            const QString why = systemErrorText();
+            if (!renamePath(backup, folder)) {
+                const QString text = QStringLiteral("Failed to copy new app: %1; the previous version could not be "
+                                                    "restored, its backup is at %2")
+                                         .arg(why, backup);
+                updateLog().fault(text);
+                setState(State::error(text));
+                return;
+            }
+            removePath(staging);
+            setState(State::error(QStringLiteral("Failed to copy new app: ") + why));
+            return;
+        }
+        previous = backup;
+    }
+    updateLog().info(QStringLiteral("Version %1 is in place; removing the previous one").arg(version));
+    removePath(previous);
+    // The archive and the unpacked release go now: the exec below skips every destructor.
+    unpacked.remove();
+    QFile::remove(archive);
+    updateLog().info(QStringLiteral("Update installed successfully, relaunching\u2026"));
+
+    // 8. Relaunch: this process becomes the new version's program.
+    const QString next = QDir(folder).filePath(QStringLiteral("bin/ridgelark"));
+    QString error;
+    if (!process_->replace(next, {}, &error)) {
+        updateLog().error(QStringLiteral("Relaunch failed: ") + error);
+        setState(State::error(QStringLiteral("The update is installed, but Ridgelark could not restart (%1); quit "
+                                             "and start it again")
+                                  .arg(error)));
+    }
+}

@@ -1,0 +1,98 @@
+#include "Services/Desktop/ShortcutsStore.h"
+
+#include "Platform/JsonWriter.h"
+#include "Platform/Log.h"
+#include "Platform/ScriptRunner.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonParseError>
+
+namespace {
+const Logger& shortcutsLog()
+{
+    static const Logger log(QStringLiteral("Shortcuts"));
+    return log;
+}
+} // namespace
+
+ShortcutsStore::ShortcutsStore(const QString& filePath, const QString& scriptsFolder,
+                               std::shared_ptr<ScriptRunner> runner, QObject* parent, StoredFile::Access access)
+    : QObject(parent), file_(filePath, access), scriptsFolder_(scriptsFolder), runner_(std::move(runner))
+{
+}
+
+QByteArray ShortcutsStore::encode(const QStringList& names)
+{
+    JsonWriter writer;
+    writer.beginArray();
+    for (const QString& name : names)
+        writer.string(name);
+    writer.endArray();
+    return writer.bytes();
+}
+
+std::optional<QStringList> ShortcutsStore::decode(const QByteArray& bytes)
+{
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError || !document.isArray())
+        return std::nullopt;
+    QStringList names;
+    for (const QJsonValue& value : document.array()) {
+        if (!value.isString())
+            return std::nullopt;
+        names.append(value.toString());
+    }
+    return names;
+}
+
+void ShortcutsStore::open()
+{
+    if (open_)
+        return;
+    open_ = true;
+    const auto bytes = file_.read();
+    if (!bytes)
+        return;
+    if (auto names = decode(*bytes)) {
+        if (names_ != *names) {
+            names_ = *names;
+            emit namesChanged();
+        }
+    } else {
+        file_.markUnreadable();
+        shortcutsLog().notice(QStringLiteral("%1 is not a list of names; starting with none").arg(file_.path()));
+    }
+}
+
+void ShortcutsStore::add(const QString& typed)
+{
+    open();
+    const QString name = typed.trimmed();
+    if (name.isEmpty() || names_.contains(name))
+        return;
+    names_.append(name);
+    emit namesChanged();
+    save();
+}
+
+void ShortcutsStore::remove(const QString& name)
+{
+    open();
+    if (names_.removeAll(name) > 0)
+        emit namesChanged();
+    save();
+}
+
+bool ShortcutsStore::run(const QString& name)
+{
+    return runner_ && runner_->run(scriptsFolder_, name);
+}
+
+void ShortcutsStore::save()
+{
+    QString error;
+    if (!file_.write(encode(names_), shortcutsLog(), &error))
+        shortcutsLog().error(error);
+}

@@ -1,0 +1,28 @@
+#pragma once
+// The desktop tiles' stores: the file shelf, the scripts, the clipboard history, the pinned
+// applications, the system toggles, what the desktop does with a parked file and other programs'
+// windows for the snapper.
+#include "Widgets/Kit/TileContext.h"
+
+class ShelfStore;
+class ShortcutsStore;
+class ClipboardStore;
+class PinnedAppsStore;
+class QuickTogglesStore;
+class FileActions;
+class WindowMover;
+
+struct DesktopContext {
+    ShelfStore* shelf = nullptr;
+    ShortcutsStore* shortcuts = nullptr;
+    ClipboardStore* clipboard = nullptr;
+    PinnedAppsStore* pinnedApps = nullptr;
+    QuickTogglesStore* quickToggles = nullptr;
+    FileActions* fileActions = nullptr;
+    WindowMover* windowMover = nullptr;
+};
+
+inline const DesktopContext& desktopOf(const TileContext& context)
+{
+    return orNone(context.desktop);
+}

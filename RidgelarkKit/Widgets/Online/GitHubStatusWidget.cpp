@@ -1,0 +1,293 @@
+#include "Widgets/Online/GitHubStatusWidget.h"
+
+#include "Platform/KeyboardFocus.h"
+#include "Platform/UserDefaults.h"
+#include "Theme/Theme.h"
+#include "Theme/Fonts.h"
+#include "Widgets/Kit/NamedColors.h"
+#include "Theme/Symbols.h"
+
+#include <QLabel>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QTextLayout>
+
+namespace {
+
+QColor colorFor(GitHubRunPoller::State state)
+{
+    switch (state) {
+    case GitHubRunPoller::State::inProgress: return NamedColors::blue();
+    case GitHubRunPoller::State::success: return NamedColors::green();
+    case GitHubRunPoller::State::failed: return NamedColors::red();
+    }
+    return NamedColors::gray();
+}
+
+// At most `maxLines` lines of `text` wrapped to `width`, the last one cut with an ellipsis.
+QStringList wrapped(const QString& text, const QFont& font, double width, int maxLines)
+{
+    QStringList lines;
+    const QString flat = text.simplified();
+    QTextLayout layout(flat, font);
+    layout.beginLayout();
+    while (lines.size() < maxLines) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(width);
+        const int start = line.textStart();
+        if (lines.size() == maxLines - 1)
+            lines << QFontMetricsF(font).elidedText(flat.mid(start), Qt::ElideRight, width);
+        else
+            lines << flat.mid(start, line.textLength()).trimmed();
+    }
+    layout.endLayout();
+    return lines;
+}
+
+} // namespace
+
+WidgetMetadata GitHubStatusWidget::metadata()
+{
+    WidgetMetadata m;
+    m.kind = QStringLiteral("github");
+    m.displayName = QStringLiteral("GitHub Actions");
+    m.symbol = sym("terminal");
+    m.allowedSizes = {WidgetSize::wide, WidgetSize::large};
+    m.defaultSize = WidgetSize::wide;
+    m.refresh = RefreshCadence::every(60);
+    m.hasSettings = false;
+    return m;
+}
+
+WidgetDefinition GitHubStatusWidget::definition()
+{
+    WidgetDefinition d;
+    d.metadata = metadata();
+    d.makeView = [](const TileContext& env, WidgetSize size, const std::optional<WidgetInstance>& instance,
+                    QWidget* parent) -> QWidget* { return new GitHubStatusView(env, size, instance, parent); };
+    return d;
+}
+
+GitHubStatusView::GitHubStatusView(const TileContext& env, WidgetSize size, std::optional<WidgetInstance> instance,
+                                   QWidget* parent, RefreshCycle::Clock clock)
+    : TileView(env, size, std::move(instance), parent), poller_(env.defaults, std::move(clock)), statusColor_(NamedColors::gray())
+{
+    setAttribute(Qt::WA_TranslucentBackground);
+    const Theme& theme = this->theme();
+
+    formTitle_ = new QLabel(QStringLiteral("Enter Repo (owner/name):"), this);
+    formTitle_->setFont(Fonts::system(10, QFont::Bold));
+    QPalette pal = formTitle_->palette();
+    pal.setColor(QPalette::WindowText, theme.textPrimary.color());
+    formTitle_->setPalette(pal);
+    field_ = new QLineEdit(this);
+    field_->setFont(Fonts::system(10));
+    field_->setPlaceholderText(QStringLiteral("owner/repo"));
+    KeyboardFocus::attach(field_);
+    formMessage_ = new QLabel(this);
+    formMessage_->setTextFormat(Qt::PlainText);
+    formMessage_->setFont(Fonts::system(9));
+    QPalette warn = formMessage_->palette();
+    warn.setColor(QPalette::WindowText, NamedColors::red());
+    formMessage_->setPalette(warn);
+    done_ = new QPushButton(QStringLiteral("Done"), this);
+    done_->setFont(Fonts::system(10));
+    connect(field_, &QLineEdit::returnPressed, this, &GitHubStatusView::save);
+    connect(done_, &QPushButton::clicked, this, &GitHubStatusView::save);
+    connect(field_, &QLineEdit::textChanged, this, [this] { formMessage_->clear(); });
+    for (QWidget* w : {static_cast<QWidget*>(formTitle_), static_cast<QWidget*>(field_), static_cast<QWidget*>(formMessage_),
+                       static_cast<QWidget*>(done_)})
+        w->hide();
+    setTicking(true);
+}
+
+QRectF GitHubStatusView::editButtonRect() const
+{
+    return QRectF(width() - 14, 0, 14, 16);
+}
+
+void GitHubStatusView::appeared()
+{
+    loadData();
+}
+
+void GitHubStatusView::tick(const QDateTime&)
+{
+    if (isVisible())
+        loadData();
+}
+
+void GitHubStatusView::loadData()
+{
+    const QVariant saved = env().defaults ? env().defaults->object(QString::fromLatin1(GitHubRunPoller::kRepositoryKey))
+                                          : QVariant();
+    if (saved.typeId() == QMetaType::QString && saved.toString() != repoPath_) {
+        repoPath_ = saved.toString();
+        update();
+    }
+    if (isPreview())
+        return;
+    poller_.poll(repoPath_, [this](GitHubRunPoller::Run run) { apply(run); });
+}
+
+void GitHubStatusView::apply(const GitHubRunPoller::Run& run)
+{
+    commitMsg_ = run.message;
+    statusText_ = GitHubRunPoller::stateText(run.state());
+    statusColor_ = colorFor(run.state());
+    update();
+}
+
+void GitHubStatusView::openForm()
+{
+    showingEdit_ = true;
+    field_->setText(repoPath_);
+    formMessage_->clear();
+    layoutForm();
+    for (QWidget* w : {static_cast<QWidget*>(formTitle_), static_cast<QWidget*>(field_), static_cast<QWidget*>(formMessage_),
+                       static_cast<QWidget*>(done_)})
+        w->show();
+    if (!isPreview())
+        KeyboardFocus::request(field_);
+    update();
+}
+
+void GitHubStatusView::save()
+{
+    const QString draft = field_->text().trimmed();
+    if (!GitHubRunPoller::isValidRepository(draft)) {
+        formMessage_->setText(QStringLiteral("Invalid repository"));
+        return;
+    }
+    closeForm();
+    if (env().defaults)
+        env().defaults->setString(QString::fromLatin1(GitHubRunPoller::kRepositoryKey), draft);
+    if (draft != repoPath_) {
+        // Another repository: what is shown belongs to the old one.
+        statusText_ = QStringLiteral("Loading...");
+        statusColor_ = NamedColors::gray();
+        commitMsg_.clear();
+    }
+    repoPath_ = draft;
+    loadData();
+    update();
+}
+
+void GitHubStatusView::closeForm()
+{
+    showingEdit_ = false;
+    for (QWidget* w : {static_cast<QWidget*>(formTitle_), static_cast<QWidget*>(field_), static_cast<QWidget*>(formMessage_),
+                       static_cast<QWidget*>(done_)})
+        w->hide();
+    KeyboardFocus::release(field_);
+    update();
+}
+
+void GitHubStatusView::keyPressEvent(QKeyEvent* event)
+{
+    // Escape in the repository field reaches the tile: the form closes as a popover would.
+    if (showingEdit_ && event->key() == Qt::Key_Escape) {
+        closeForm();
+        event->accept();
+        return;
+    }
+    TileView::keyPressEvent(event);
+}
+
+void GitHubStatusView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    layoutForm();
+}
+
+void GitHubStatusView::layoutForm()
+{
+    const int w = width();
+    const int titleH = 14, fieldH = 20, rowH = 20, messageH = 12;
+    const int doneW = 52;
+    if (height() < titleH + fieldH + rowH + 2 * 2) {
+        // Too short for three rows (the wide tile): the Done button stands beside the field and
+        // the message takes the line below them.
+        const int spacing = 3;
+        int y = std::max(0, (height() - (titleH + spacing + fieldH + 1 + messageH)) / 2);
+        formTitle_->setGeometry(0, y, w, titleH);
+        y += titleH + spacing;
+        field_->setGeometry(0, y, std::max(0, w - doneW - 4), fieldH);
+        done_->setGeometry(w - doneW, y, doneW, fieldH);
+        y += fieldH + 1;
+        formMessage_->setGeometry(0, y, w, std::min(messageH, std::max(0, height() - y)));
+        return;
+    }
+    // 6-point spacing where the tile has room for it.
+    const int spacing = height() >= titleH + fieldH + rowH + 12 ? 6 : 2;
+    const int total = titleH + spacing + fieldH + spacing + rowH;
+    int y = std::max(0, (height() - total) / 2);
+    formTitle_->setGeometry(0, y, w, titleH);
+    y += titleH + spacing;
+    field_->setGeometry(0, y, w, fieldH);
+    y += fieldH + spacing;
+    formMessage_->setGeometry(0, y, std::max(0, w - doneW - 4), messageH + 6);
+    done_->setGeometry(w - doneW, y, doneW, rowH);
+}
+
+void GitHubStatusView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (!showingEdit_ && event->button() == Qt::LeftButton && editButtonRect().adjusted(-4, -4, 4, 4).contains(event->position())) {
+        openForm();
+        event->accept();
+        return;
+    }
+    QWidget::mouseReleaseEvent(event);
+}
+
+void GitHubStatusView::paintEvent(QPaintEvent*)
+{
+    if (showingEdit_)
+        return;
+    const Theme& theme = this->theme();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF area(rect());
+    const QFont nameFont = Fonts::system(11, QFont::Bold);
+    const QFont statusFont = Fonts::system(10, QFont::DemiBold);
+    const QFont commitFont = Fonts::system(9);
+    const double headerH = 16, statusH = 14;
+    QStringList commitLines;
+    if (tileSize() == WidgetSize::large && !commitMsg_.isEmpty())
+        commitLines = wrapped(commitMsg_, commitFont, area.width(), 2);
+    const double lineH = QFontMetricsF(commitFont).height();
+    const double total = headerH + 4 + statusH + (commitLines.isEmpty() ? 0 : 4 + 4 + commitLines.size() * lineH);
+    double y = area.top() + std::max(0.0, (area.height() - total) / 2);
+
+    const QRectF button = editButtonRect().translated(0, y);
+    p.setFont(nameFont);
+    p.setPen(theme.textPrimary.color());
+    const double nameW = std::max(0.0, button.left() - 4 - area.left());
+    p.drawText(QRectF(area.left(), y, nameW, headerH), Qt::AlignLeft | Qt::AlignVCenter,
+               QFontMetricsF(nameFont).elidedText(GitHubRunPoller::displayName(repoPath_), Qt::ElideRight, nameW));
+    Symbols::paint(p, button, sym("pencil"), theme.textSecondary.color(), 9);
+    y += headerH + 4;
+
+    p.setPen(Qt::NoPen);
+    p.setBrush(statusColor_);
+    p.drawEllipse(QRectF(area.left(), y + statusH / 2 - 4, 8, 8));
+    p.setFont(statusFont);
+    p.setPen(theme.textPrimary.color());
+    p.drawText(QRectF(area.left() + 14, y, area.width() - 14, statusH), Qt::AlignLeft | Qt::AlignVCenter, statusText_);
+    y += statusH;
+
+    if (!commitLines.isEmpty()) {
+        y += 4 + 4;
+        p.setFont(commitFont);
+        p.setPen(theme.textSecondary.color());
+        for (const QString& line : commitLines) {
+            p.drawText(QRectF(area.left(), y, area.width(), lineH), Qt::AlignLeft | Qt::AlignVCenter, line);
+            y += lineH;
+        }
+    }
+}

@@ -1,0 +1,296 @@
+#include "Widgets/Online/MarketListTile.h"
+
+#include "Platform/KeyboardFocus.h"
+#include "Theme/Fonts.h"
+#include "Theme/PopoverPlacement.h"
+#include "Theme/Symbols.h"
+#include "Theme/Theme.h"
+#include "Widgets/Kit/TileText.h"
+#include "Widgets/Time/TimeTileParts.h"
+
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QScreen>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+#include <algorithm>
+
+namespace {
+constexpr double kArrow = 7; // height of the popover's arrow
+constexpr int kInset = 10;
+constexpr double kEditSide = 14;
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Editor
+
+ListEditorPopover::ListEditorPopover(const QList<Field>& fields, int width, bool saveOnReturn, const Theme& theme, QWidget* parent)
+    : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint)
+{
+    setAttribute(Qt::WA_TranslucentBackground);
+    const QColor surface = theme.surface.color();
+    const QColor raised = theme.surfaceElevated.color();
+    const double a = raised.alphaF();
+    background_ = QColor::fromRgbF(surface.redF() * (1 - a) + raised.redF() * a, surface.greenF() * (1 - a) + raised.greenF() * a,
+                                   surface.blueF() * (1 - a) + raised.blueF() * a);
+    border_ = theme.separator.color();
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(kInset, kInset + static_cast<int>(kArrow), kInset, kInset);
+    column->setSpacing(6);
+    for (const Field& f : fields) {
+        auto* label = new QLabel(f.label, this);
+        label->setTextFormat(Qt::PlainText);
+        label->setFont(Fonts::system(10));
+        QPalette pal = label->palette();
+        pal.setColor(QPalette::WindowText, theme.textSecondary.color());
+        label->setPalette(pal);
+        column->addWidget(label);
+        auto* edit = new QLineEdit(this);
+        edit->setPlaceholderText(f.placeholder);
+        edit->setText(f.text);
+        edit->setFixedWidth(width - 2 * kInset);
+        column->addWidget(edit);
+        if (saveOnReturn)
+            connect(edit, &QLineEdit::returnPressed, this, &ListEditorPopover::save);
+        fields_ << edit;
+    }
+    save_ = new TileTextButton(QStringLiteral("Save"), Fonts::system(11, QFont::Medium), theme.accent.color(), this);
+    column->addWidget(save_, 0, Qt::AlignLeft);
+    connect(save_, &QAbstractButton::clicked, this, &ListEditorPopover::save);
+    setFixedWidth(width);
+}
+
+ListEditorPopover::~ListEditorPopover()
+{
+    KeyboardFocus::release(this);
+}
+
+void ListEditorPopover::save()
+{
+    QStringList texts;
+    for (QLineEdit* f : fields_)
+        texts << f->text();
+    emit saved(texts);
+    close();
+}
+
+void ListEditorPopover::present(QWidget* anchor)
+{
+    adjustSize();
+    if (anchor) {
+        const QPoint bottom = anchor->mapToGlobal(QPoint(anchor->width() / 2, anchor->height()));
+        const QRect avail = PopoverPlacement::availableArea(anchor, bottom);
+        QPoint at(bottom.x() - width() / 2, bottom.y());
+        at.setX(PopoverPlacement::clampX(at.x(), width(), avail));
+        move(at);
+        arrowX_ = bottom.x() - at.x();
+        setMask(QRegion(outline().toFillPolygon().toPolygon()));
+    }
+    show();
+    raise();
+    KeyboardFocus::request(this);
+    if (!fields_.isEmpty())
+        fields_.first()->setFocus(Qt::PopupFocusReason);
+}
+
+QPainterPath ListEditorPopover::outline() const
+{
+    const QRectF body = QRectF(rect()).adjusted(0.5, kArrow + 0.5, -0.5, -0.5);
+    QPainterPath path;
+    path.addRoundedRect(body, 10, 10);
+    const double ax = std::clamp(arrowX_, 16.0, width() - 16.0);
+    QPainterPath arrow;
+    arrow.moveTo(ax - kArrow, body.top() + 1);
+    arrow.lineTo(ax, 0.5);
+    arrow.lineTo(ax + kArrow, body.top() + 1);
+    arrow.closeSubpath();
+    return path.united(arrow);
+}
+
+void ListEditorPopover::resizeEvent(QResizeEvent* event)
+{
+    // Without a compositor the corners would show black: the window takes the card's shape.
+    setMask(QRegion(outline().toFillPolygon().toPolygon()));
+    QWidget::resizeEvent(event);
+}
+
+void ListEditorPopover::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(border_, 1));
+    p.setBrush(background_);
+    p.drawPath(outline());
+}
+
+void ListEditorPopover::hideEvent(QHideEvent* event)
+{
+    KeyboardFocus::release(this);
+    QWidget::hideEvent(event);
+    emit closed();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Tile
+
+MarketListTile::MarketListTile(const TileContext& env, WidgetSize size, std::optional<WidgetInstance> instance, QWidget* parent)
+    : TileView(env, size, std::move(instance), parent)
+{
+    setAttribute(Qt::WA_TranslucentBackground);
+    edit_ = new TileSymbolButton(sym("slider.horizontal.3"), 10, theme().textSecondary.color(), kEditSide, this);
+    connect(edit_, &QAbstractButton::clicked, this, [this] { setEditing(true); });
+}
+
+MarketListTile::~MarketListTile()
+{
+    if (editor_)
+        editor_->deleteLater();
+}
+
+void MarketListTile::setEditing(bool editing)
+{
+    if (editing == this->editing())
+        return;
+    if (!editing) {
+        editor_->close();
+        return;
+    }
+    // A gallery preview edits nothing.
+    if (isPreview())
+        return;
+    editor_ = new ListEditorPopover(editorFields(), editorWidth(), savesOnReturn(), theme(), nullptr);
+    connect(editor_, &ListEditorPopover::saved, this, [this](const QStringList& texts) { save(texts); });
+    connect(editor_, &ListEditorPopover::closed, this, [this] {
+        if (editor_)
+            editor_->deleteLater();
+        editor_ = nullptr;
+    });
+    editor_->present(edit_);
+}
+
+QString MarketListTile::emptyText() const
+{
+    if (rowCount() > 0)
+        return {};
+    return isLoading() ? QStringLiteral("Loading\u2026") : QStringLiteral("No data");
+}
+
+QColor MarketListTile::titleColor(const Theme& theme) const
+{
+    return theme.textSecondary.color();
+}
+
+double MarketListTile::headerHeight() const
+{
+    return std::max(kEditSide, QFontMetricsF(titleFont()).height());
+}
+
+QRectF MarketListTile::listRect() const
+{
+    const double top = headerHeight() + 4;
+    return QRectF(0, top, width(), std::max(0.0, height() - top));
+}
+
+double MarketListTile::scrollLimit() const
+{
+    const int n = rowCount();
+    if (n == 0)
+        return 0;
+    const double content = n * rowHeight() + (n - 1) * rowSpacing();
+    return std::max(0.0, content - listRect().height());
+}
+
+void MarketListTile::contentChanged()
+{
+    scroll_ = std::clamp(scroll_, 0.0, scrollLimit());
+    update();
+}
+
+void MarketListTile::appeared()
+{
+    refreshStore();
+}
+
+void MarketListTile::disappeared()
+{
+    if (editor_)
+        editor_->close();
+}
+
+void MarketListTile::themeChanged()
+{
+    edit_->setColor(theme().textSecondary.color());
+}
+
+void MarketListTile::resizeEvent(QResizeEvent* event)
+{
+    const double h = headerHeight();
+    edit_->setGeometry(QRectF(width() - kEditSide, (h - kEditSide) / 2, kEditSide, kEditSide).toRect());
+    scroll_ = std::clamp(scroll_, 0.0, scrollLimit());
+    TileView::resizeEvent(event);
+}
+
+void MarketListTile::wheelEvent(QWheelEvent* event)
+{
+    const double limit = scrollLimit();
+    if (limit <= 0) {
+        TileView::wheelEvent(event);
+        return;
+    }
+    const double delta = event->pixelDelta().isNull() ? -event->angleDelta().y() / 120.0 * 20 : -event->pixelDelta().y();
+    scroll_ = std::clamp(scroll_ + delta, 0.0, limit);
+    update();
+    event->accept();
+}
+
+void MarketListTile::paintEvent(QPaintEvent*)
+{
+    const Theme& t = theme();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    const double h = headerHeight();
+    TileText::drawLine(p, QRectF(0, 0, std::max(0.0, width() - kEditSide - 4), h), title(), titleFont(), titleColor(t));
+
+    const QRectF list = listRect();
+    const int n = rowCount();
+    if (n == 0) {
+        TileText::drawLine(p, list, emptyText(), Fonts::system(10), t.textSecondary.color(), Qt::AlignCenter);
+        return;
+    }
+    p.save();
+    p.setClipRect(list);
+    const double step = rowHeight() + rowSpacing();
+    const int first = std::max(0, static_cast<int>(scroll_ / step));
+    for (int i = first; i < n; ++i) {
+        const QRectF row(list.left(), list.top() + i * step - scroll_, list.width(), rowHeight());
+        if (row.top() > list.bottom())
+            break;
+        paintRow(p, row, i, t);
+    }
+    p.restore();
+}
+
+// ---------------------------------------------------------------------------------------------
+
+double MarketRows::width(const QString& text, const QFont& font)
+{
+    return QFontMetricsF(font).horizontalAdvance(text);
+}
+
+void MarketRows::drawChange(QPainter& painter, const QRectF& rect, const QString& arrow, double arrowSize, double spacing,
+                            const QString& text, const QFont& font, const QColor& color, double minimumScale)
+{
+    // The icon font leaves a margin around each glyph: drawn a little larger, the arrow has the
+    // weight of the text beside it while keeping its place.
+    const double glyph = arrowSize * 1.3;
+    Symbols::paint(painter, QRectF(rect.left() + arrowSize / 2 - glyph / 2, rect.center().y() - glyph / 2, glyph, glyph), arrow,
+                   color, glyph);
+    const double x = rect.left() + arrowSize + spacing;
+    TileText::drawLine(painter, QRectF(x, rect.top(), std::max(0.0, rect.right() - x), rect.height()), text, font, color,
+                       Qt::AlignLeft | Qt::AlignVCenter, minimumScale);
+}

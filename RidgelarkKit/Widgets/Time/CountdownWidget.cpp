@@ -1,0 +1,400 @@
+#include "Widgets/Time/CountdownWidget.h"
+
+#include "Platform/KeyboardFocus.h"
+#include "Services/Time/CountdownStore.h"
+#include "Theme/AppearanceSettings.h"
+#include "Theme/PopoverPlacement.h"
+#include "Theme/Theme.h"
+#include "Widgets/Time/CountdownDate.h"
+#include "Theme/Fonts.h"
+#include "Theme/RollingNumber.h"
+#include "Theme/Symbols.h"
+#include "Widgets/Kit/TileText.h"
+#include "Widgets/Time/TimeContext.h"
+#include "Widgets/Time/TimeTileParts.h"
+
+#include <QDateTimeEdit>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScreen>
+#include <QVBoxLayout>
+
+WidgetMetadata CountdownWidget::metadata()
+{
+    WidgetMetadata m;
+    m.kind = QStringLiteral("countdown");
+    m.displayName = QStringLiteral("Countdown");
+    m.symbol = sym("hourglass");
+    m.allowedSizes = {WidgetSize::small, WidgetSize::wide, WidgetSize::large, WidgetSize::tall};
+    m.defaultSize = WidgetSize::wide;
+    m.refresh = RefreshCadence::every(30);
+    return m;
+}
+
+WidgetDefinition CountdownWidget::definition()
+{
+    WidgetDefinition d;
+    d.metadata = metadata();
+    d.makeView = [](const TileContext& env, WidgetSize size, const std::optional<WidgetInstance>& instance,
+                    QWidget* parent) -> QWidget* { return new CountdownView(env, size, instance, parent); };
+    return d;
+}
+
+namespace {
+
+constexpr double kArrow = 7;     // height of the popover's arrow
+constexpr int kPadding = 12;
+constexpr int kContentWidth = 250;
+
+// 22 points on one-column tiles (small and tall), where 30-point digits and their unit do not
+// fit side by side; 30 elsewhere.
+QFont daysFont(WidgetSize size)
+{
+    const bool oneColumn = size == WidgetSize::small || size == WidgetSize::tall;
+    return Fonts::rounded(oneColumn ? 22 : 30, QFont::Bold);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Editor
+
+CountdownEditorPopover::CountdownEditorPopover(CountdownStore* store, const Theme& theme, QWidget* parent)
+    : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint), store_(store)
+{
+    setAttribute(Qt::WA_TranslucentBackground);
+    // An opaque card: the theme's surface with its raised tint over it.
+    const QColor surface = theme.surface.color();
+    const QColor raised = theme.surfaceElevated.color();
+    const double a = raised.alphaF();
+    background_ = QColor::fromRgbF(surface.redF() * (1 - a) + raised.redF() * a,
+                                   surface.greenF() * (1 - a) + raised.greenF() * a,
+                                   surface.blueF() * (1 - a) + raised.blueF() * a);
+    border_ = theme.separator.color();
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(kPadding, kPadding + static_cast<int>(kArrow), kPadding, kPadding);
+    column->setSpacing(8);
+
+    title_ = new QLineEdit(this);
+    title_->setPlaceholderText(QStringLiteral("Title"));
+    title_->setFixedWidth(kContentWidth);
+    column->addWidget(title_);
+
+    auto* dateRow = new QHBoxLayout;
+    dateRow->setSpacing(8);
+    auto* dateLabel = new QLabel(QStringLiteral("Date"), this);
+    dateLabel->setTextFormat(Qt::PlainText);
+    date_ = new QDateTimeEdit(this);
+    date_->setCalendarPopup(true);
+    date_->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat) + QStringLiteral(" HH:mm"));
+    date_->setTimeSpec(Qt::LocalTime);
+    dateRow->addWidget(dateLabel);
+    dateRow->addStretch();
+    dateRow->addWidget(date_);
+    column->addLayout(dateRow);
+
+    done_ = new TileTextButton(QStringLiteral("Done"), Fonts::system(11, QFont::Medium), theme.accent.color(), this);
+    column->addWidget(done_, 0, Qt::AlignLeft);
+
+    if (store_) {
+        title_->setText(store_->title());
+        date_->setDateTime(store_->target().toLocalTime());
+        // Every change is written to the store at once, and the store saves it.
+        connect(title_, &QLineEdit::textEdited, store_, &CountdownStore::setTitle);
+        connect(date_, &QDateTimeEdit::dateTimeChanged, store_, [this](const QDateTime& d) {
+            if (store_ && d != store_->target())
+                store_->setTarget(d);
+        });
+        connect(store_, &CountdownStore::titleChanged, this, [this] {
+            if (title_->text() != store_->title())
+                title_->setText(store_->title());
+        });
+    }
+    connect(done_, &QAbstractButton::clicked, this, &QWidget::close);
+    KeyboardFocus::attach(title_);
+}
+
+CountdownEditorPopover::~CountdownEditorPopover()
+{
+    KeyboardFocus::release(this);
+}
+
+void CountdownEditorPopover::present(QWidget* anchor)
+{
+    adjustSize();
+    if (anchor) {
+        const QPoint bottom = anchor->mapToGlobal(QPoint(anchor->width() / 2, anchor->height()));
+        const QRect avail = PopoverPlacement::availableArea(anchor, bottom);
+        QPoint at(bottom.x() - width() / 2, bottom.y());
+        at.setX(PopoverPlacement::clampX(at.x(), width(), avail));
+        move(at);
+        arrowX_ = bottom.x() - at.x();
+        setMask(QRegion(outline().toFillPolygon().toPolygon()));
+    }
+    show();
+    raise();
+    KeyboardFocus::request(this);
+    title_->setFocus(Qt::PopupFocusReason);
+}
+
+QPainterPath CountdownEditorPopover::outline() const
+{
+    const QRectF body = QRectF(rect()).adjusted(0.5, kArrow + 0.5, -0.5, -0.5);
+    QPainterPath path;
+    path.addRoundedRect(body, 10, 10);
+    const double ax = std::clamp(arrowX_, 16.0, width() - 16.0);
+    QPainterPath arrow;
+    arrow.moveTo(ax - kArrow, body.top() + 1);
+    arrow.lineTo(ax, 0.5);
+    arrow.lineTo(ax + kArrow, body.top() + 1);
+    arrow.closeSubpath();
+    return path.united(arrow);
+}
+
+void CountdownEditorPopover::resizeEvent(QResizeEvent* event)
+{
+    // Without a compositor the corners would show black: the window takes the card's shape.
+    setMask(QRegion(outline().toFillPolygon().toPolygon()));
+    QWidget::resizeEvent(event);
+}
+
+void CountdownEditorPopover::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QPainterPath path = outline();
+    p.setPen(QPen(border_, 1));
+    p.setBrush(background_);
+    p.drawPath(path);
+}
+
+void CountdownEditorPopover::hideEvent(QHideEvent* event)
+{
+    KeyboardFocus::release(this);
+    QWidget::hideEvent(event);
+    emit closed();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Tile
+
+CountdownView::CountdownView(const TileContext& environment, WidgetSize size, std::optional<WidgetInstance> instance, QWidget* parent)
+    : TileView(environment, size, std::move(instance), parent)
+{
+    setAttribute(Qt::WA_TranslucentBackground);
+    const Theme& theme = this->theme();
+    edit_ = new TileSymbolButton(sym("pencil"), 10, theme.textSecondary.color(), 14, this);
+    connect(edit_, &QAbstractButton::clicked, this, [this] { setEditing(true); });
+    days_ = new RollingNumber(QString(), daysFont(tileSize()), theme.textPrimary.color(), this);
+    days_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    if (timeOf(env()).countdown) {
+        connect(timeOf(env()).countdown, &CountdownStore::titleChanged, this, &CountdownView::refresh);
+        connect(timeOf(env()).countdown, &CountdownStore::targetChanged, this, &CountdownView::refresh);
+    }
+    connect(&AppearanceSettings::instance(), &AppearanceSettings::reduceTransparencyChanged, this,
+            &CountdownView::refresh);
+    setTicking(true);
+}
+
+CountdownView::~CountdownView()
+{
+    if (editor_)
+        editor_->deleteLater();
+}
+
+TimeTexts::CountdownLeft CountdownView::remaining() const
+{
+    if (!timeOf(env()).countdown)
+        return {};
+    return TimeTexts::countdownLeft(now(), timeOf(env()).countdown->target());
+}
+
+QString CountdownView::daysText() const
+{
+    return QString::number(remaining().days);
+}
+
+void CountdownView::setEditing(bool editing)
+{
+    if (editing == this->editing())
+        return;
+    if (!editing) {
+        editor_->close();
+        return;
+    }
+    editor_ = new CountdownEditorPopover(timeOf(env()).countdown, theme(), nullptr);
+    connect(editor_, &CountdownEditorPopover::closed, this, [this] {
+        if (editor_)
+            editor_->deleteLater();
+        editor_ = nullptr;
+    });
+    editor_->present(edit_);
+}
+
+void CountdownView::refresh()
+{
+    const Theme& theme = this->theme();
+    const TimeTexts::CountdownLeft left = remaining();
+    days_->setVisible(!left.past);
+    days_->setText(QString::number(left.days));
+    if (AppearanceSettings::instance().reduceTransparency())
+        days_->setColor(theme.textPrimary.color());
+    else
+        days_->setGradient(theme.textPrimary.color(), theme.accent.color());
+    edit_->setColor(theme.textSecondary.color());
+    resizeEvent(nullptr);
+    update();
+}
+
+double CountdownView::titleRowHeight() const
+{
+    return std::max<double>(TimeTileParts::lineHeight(Fonts::system(11, QFont::DemiBold)), edit_->height());
+}
+
+QString CountdownView::unitText() const
+{
+    return remaining().days == 1 ? QStringLiteral("day") : QStringLiteral("days");
+}
+
+// The day count's font: its size for the tile, made smaller (down to 70 %) by the rolling number
+// where the number and its unit would not fit the width (a tall tile is one column wide).
+QFont CountdownView::digitsFont() const
+{
+    return RollingNumber::fittingFont(daysFont(tileSize()), days_->text(), days_->width());
+}
+
+void CountdownView::resizeEvent(QResizeEvent*)
+{
+    edit_->move(width() - edit_->width(), qRound((titleRowHeight() - edit_->height()) / 2));
+    const double y = titleRowHeight() + 3;
+    const QFont f = daysFont(tileSize());
+    const double unitW = QFontMetricsF(Fonts::system(11)).horizontalAdvance(unitText()) + 4;
+    double natural = 4;
+    for (double advance : RollingNumber::advances(f, days_->text()))
+        natural += advance;
+    const double w = std::max(1.0, std::min(natural, width() - unitW));
+    days_->setGeometry(0, qRound(y), qRound(w), qRound(TimeTileParts::lineHeight(f)));
+}
+
+void CountdownView::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    const Theme& theme = this->theme();
+    const QString title = timeOf(env()).countdown ? timeOf(env()).countdown->title() : QStringLiteral("New Year");
+    const double rowH = titleRowHeight();
+    TileText::drawLine(p, QRectF(0, 0, width() - edit_->width() - 4, rowH), title, Fonts::system(11, QFont::DemiBold),
+                       theme.textPrimary.color(), Qt::AlignLeft | Qt::AlignVCenter);
+    double y = rowH + 3;
+    const TimeTexts::CountdownLeft left = remaining();
+    const bool small = tileSize() == WidgetSize::small;
+    // One-column tiles break their texts onto a second line rather than cut them.
+    const bool narrow = small || tileSize() == WidgetSize::tall;
+    // A one-row wide tile has no room below the number: its two small lines stand at its right,
+    // level with the number.
+    const bool beside = tileSize() == WidgetSize::wide;
+    double lineLeft = 0;
+    QString besideHours;
+    if (left.past) {
+        const QFont f = Fonts::rounded(15, QFont::Bold);
+        const QString reached = QStringLiteral("Reached 🎉");
+        double h = TimeTileParts::lineHeight(f);
+        if (narrow) {
+            const TileText::Wrapped text = TileText::wrap(reached, f, width(), 2, 0.8);
+            h = text.height();
+            TileText::drawWrapped(p, QRectF(0, y, width(), h), text, theme.accent.color());
+        } else {
+            TileText::drawLine(p, QRectF(0, y, width(), h), reached, f, theme.accent.color(),
+                               Qt::AlignLeft | Qt::AlignVCenter);
+        }
+        lineLeft = QFontMetricsF(f).horizontalAdvance(reached) + 8;
+        y += h + 3;
+    } else {
+        // The unit sits on the digits' baseline.
+        const QFont digits = digitsFont();
+        const QFontMetricsF dm(digits);
+        const double digitsH = days_->height();
+        const double baseline = y + (digitsH - dm.height()) / 2 + dm.ascent();
+        const QFont unitFont = Fonts::system(11);
+        p.setFont(unitFont);
+        p.setPen(theme.textSecondary.color());
+        double drawn = 0;
+        for (double advance : RollingNumber::advances(digits, days_->text()))
+            drawn += advance;
+        const double unitX = drawn + 6;
+        p.drawText(QPointF(unitX, baseline), unitText());
+        lineLeft = unitX + QFontMetricsF(unitFont).horizontalAdvance(unitText()) + 6;
+        y += digitsH + 3;
+        if (!small) {
+            const QFont f = Fonts::system(10);
+            const double h = TimeTileParts::lineHeight(f);
+            const QString hours = TimeTexts::countdownHoursMinutes(left);
+            if (beside) {
+                besideHours = hours;
+            } else if (narrow) {
+                const TileText::Wrapped text = TileText::wrap(hours, f, width(), 2);
+                TileText::drawWrapped(p, QRectF(0, y, width(), text.height()), text, theme.textSecondary.color());
+                y += text.height() + 3;
+            } else {
+                TileText::drawLine(p, QRectF(0, y, width(), h), hours, f, theme.textSecondary.color());
+                y += h + 3;
+            }
+        }
+    }
+    if (!small && timeOf(env()).countdown) {
+        const QFont f = Fonts::system(9);
+        const double h = TimeTileParts::lineHeight(f);
+        // The date line changes only with the target: formatted once per target, not per tick.
+        if (dateFor_ != timeOf(env()).countdown->target()) {
+            dateFor_ = timeOf(env()).countdown->target();
+            dateText_ = CountdownDate::format(dateFor_);
+        }
+        // Once reached, the wide tile has no hours line: the date goes under the word, on one
+        // line as wide as the tile, where there is room for it there.
+        const bool under = beside && left.past && y + h <= height();
+        TileText::Wrapped date;
+        QRectF area;
+        Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignTop;
+        if (beside && !under) {
+            // The column right of the number: the hours and the date, each on up to two lines
+            // where the column is narrow; the date keeps one line when both do not fit.
+            const QRectF column(lineLeft, rowH + 3, std::max(0.0, width() - lineLeft), height() - rowH - 3);
+            const TileText::Wrapped hours = TileText::wrap(besideHours, Fonts::system(10), column.width(), 2);
+            date = TileText::wrap(dateText_, f, column.width(), 2, 0.8);
+            if (hours.height() + 2 + date.height() > column.height())
+                date = TileText::wrap(dateText_, f, column.width(), 1, 0.7);
+            const double gap = besideHours.isEmpty() ? 0 : 2;
+            const double top = column.top() + (column.height() - (hours.height() + gap + date.height())) / 2;
+            TileText::drawWrapped(p, QRectF(column.left(), top, column.width(), hours.height()), hours,
+                                  theme.textSecondary.color(), Qt::AlignRight | Qt::AlignTop);
+            area = QRectF(column.left(), top + hours.height() + gap, column.width(), date.height());
+            alignment = Qt::AlignRight | Qt::AlignTop;
+        } else if (narrow) {
+            date = TileText::wrap(dateText_, f, width(), 2, 0.8);
+            area = QRectF(0, y, width(), date.height());
+        } else {
+            // One line, made smaller (down to 70 %) before it is cut.
+            const QFont fitted = TileText::commonFont({dateText_}, f, width(), 0.7);
+            date = TileText::Wrapped{fitted, {QFontMetricsF(fitted).elidedText(dateText_, Qt::ElideRight, width())},
+                                     h};
+            area = QRectF(0, y, width(), h);
+            alignment = Qt::AlignLeft | Qt::AlignVCenter;
+        }
+        TileText::drawWrapped(p, area, date, theme.textSecondary.color(0.8), alignment);
+        paintedDate_ = PaintedDate{date, area};
+    }
+}
+
+void CountdownView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        setEditing(true);
+}

@@ -1,0 +1,103 @@
+#pragma once
+// The countdown tile ("countdown"): whole days left in large rolling digits, the hours and
+// minutes beyond them, the target's date and the title; "Reached 🎉" once the moment has come.
+// The pencil button, or a double click on the content, opens the editor popover, whose edits the
+// store saves at once. The tile redraws on the shared tick and on the store's changes.
+#include "Widgets/Kit/TileContext.h"
+#include "Widgets/Time/TimeTexts.h"
+#include "Widgets/Grid/WidgetMetadata.h"
+
+#include <QPainterPath>
+#include <QPointer>
+#include "Widgets/Kit/TileText.h"
+#include "Widgets/Kit/TileView.h"
+
+#include <QWidget>
+
+class CountdownStore;
+class QDateTimeEdit;
+class QLineEdit;
+class RollingNumber;
+class TileSymbolButton;
+class TileTextButton;
+struct Theme;
+
+struct CountdownWidget {
+    static WidgetMetadata metadata();
+    static WidgetDefinition definition();
+};
+
+// The editor: a title field and a date-and-time picker bound to the store, and "Done". It is a
+// popup window below the pencil button; clicking outside closes it, like "Done". While it is open
+// the panel holds the keyboard and stays expanded.
+class CountdownEditorPopover : public QWidget {
+    Q_OBJECT
+public:
+    CountdownEditorPopover(CountdownStore* store, const Theme& theme, QWidget* parent = nullptr);
+    ~CountdownEditorPopover() override;
+    // Shows the popover with its arrow on the bottom edge of `anchor`.
+    void present(QWidget* anchor);
+    QLineEdit* titleField() const { return title_; }
+    QDateTimeEdit* datePicker() const { return date_; }
+    TileTextButton* doneButton() const { return done_; }
+
+signals:
+    void closed();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    QPainterPath outline() const;
+
+    QPointer<CountdownStore> store_;
+    QColor background_;
+    QColor border_;
+    double arrowX_ = 24;
+    QLineEdit* title_;
+    QDateTimeEdit* date_;
+    TileTextButton* done_;
+};
+
+class CountdownView : public TileView {
+    Q_OBJECT
+public:
+    CountdownView(const TileContext& env, WidgetSize size, std::optional<WidgetInstance> instance, QWidget* parent = nullptr);
+    ~CountdownView() override;
+
+    // Days, hours and minutes left from the last tick to the store's target.
+    TimeTexts::CountdownLeft remaining() const;
+    bool editing() const { return editor_ != nullptr; }
+    void setEditing(bool editing);
+    CountdownEditorPopover* editor() const { return editor_; }
+    TileSymbolButton* editButton() const { return edit_; }
+    QString daysText() const;
+    // The target's date as last drawn: its lines and where they stand.
+    struct PaintedDate {
+        TileText::Wrapped text;
+        QRectF rect;
+    };
+    const PaintedDate& paintedDate() const { return paintedDate_; }
+
+protected:
+    void tick(const QDateTime&) override { refresh(); }
+    void themeChanged() override { refresh(); }
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+private:
+    void refresh();
+    double titleRowHeight() const;
+    QString unitText() const;
+    QFont digitsFont() const;
+
+    TileSymbolButton* edit_;
+    RollingNumber* days_;
+    QPointer<CountdownEditorPopover> editor_;
+    QDateTime dateFor_;
+    QString dateText_;
+    PaintedDate paintedDate_;
+};

@@ -1,0 +1,14 @@
+#pragma once
+// The hydration, eye-care and breathing tiles' state per instance, kept across collapses.
+#include "Widgets/Kit/TileContext.h"
+
+class TileStateStore;
+
+struct WellnessContext {
+    TileStateStore* tileStates = nullptr;
+};
+
+inline const WellnessContext& wellnessOf(const TileContext& context)
+{
+    return orNone(context.wellness);
+}

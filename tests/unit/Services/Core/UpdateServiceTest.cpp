@@ -1,0 +1,734 @@
+#include "Services/Core/UpdateService.h"
+
+#include "Platform/ChildProcess.h"
+#include "Platform/Log.h"
+#include "Platform/UserDefaults.h"
+#include "support/FakeProcessImage.h"
+#include "support/LocalHttpServer.h"
+#include "support/ManualWallClock.h"
+#include "support/TestEnvironment.h"
+#include "support/TestFiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <fcntl.h>
+#include <functional>
+#include <gtest/gtest.h>
+#include <map>
+#include <sys/file.h>
+#include <unistd.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+
+using Phase = UpdateService::Phase;
+
+namespace {
+
+// --- version rules -----------------------------------------------------------------------------
+
+TEST(UpdateVersionTest, IsNewerComparesDottedNumbers)
+{
+    struct Case {
+        const char* remote;
+        const char* local;
+        bool newer;
+    };
+    const Case cases[] = {
+        {"1.2.10", "1.2.9", true},    {"1.2", "1.2.0", false},      {"1..3", "1.2", true},
+        {"1..3", "1.3", false},       {"2.0-beta", "2.0", false},   {"1.3-beta", "1.2", false},
+        {"ersion2", "0.0.0", false},  {"", "0.0.0", false},         {"0.0.1", "0.0.0", true},
+        {"0.0.0", "0.0.0", false},    {"1.0.0", "1.0", false},      {"+2", "1", true},
+        {"-1.5", "0.0", false},       {"1.99999999999999999999", "1.1", false}, // out of range: dropped
+        {"10.0", "9.9.9", true},      {" 2", "1", false},           {"1.2.3", "1.2.3.1", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(UpdateService::isNewer(QString::fromLatin1(c.remote), QString::fromLatin1(c.local)), c.newer)
+            << c.remote << " vs " << c.local;
+}
+
+TEST(UpdateVersionTest, TagLosesEveryVAtBothEnds)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"v1.2.10", "1.2.10"}, {"V2.0V", "2.0"}, {"version2", "ersion2"}, {"vVv", ""}, {"1.v.2", "1.v.2"}, {"", ""}};
+    for (const auto& [tag, trimmed] : cases)
+        EXPECT_EQ(UpdateService::trimTag(QString::fromLatin1(tag)), QString::fromLatin1(trimmed)) << tag;
+}
+
+TEST(UpdateReleaseTest, ReadsTagNotesAndFirstArchiveAsset)
+{
+    struct Case {
+        const char* json;
+        const char* tag;
+        std::optional<QString> notes;
+        std::optional<QString> archive;
+        std::optional<QString> signature;
+    };
+    const Case cases[] = {
+        // The first name ending in ".tar.gz" (case-sensitive) decides, even without an address.
+        {R"({"tag_name":"v2.0","body":"n","assets":[{"name":"notes.txt","browser_download_url":"https://a/n"},
+            {"name":"App.TAR.GZ","browser_download_url":"https://a/upper"},{"name":"App.tar.gz"},
+            {"name":"Other.tar.gz","browser_download_url":"https://a/other"}]})",
+         "2.0", QStringLiteral("n"), std::nullopt, std::nullopt},
+        {R"({"tag_name":"1.1","assets":[{"name":"R.tar.gz","browser_download_url":"https://a/r"},
+            {"name":"R.tar.gz.sig","browser_download_url":"https://a/r.sig"}]})",
+         "1.1", std::nullopt, QStringLiteral("https://a/r"), QStringLiteral("https://a/r.sig")},
+        // An array holding anything but objects counts as empty.
+        {R"({"tag_name":"1.1","assets":[{"name":"R.tar.gz","browser_download_url":"https://a/r"}, 3]})",
+         "1.1", std::nullopt, std::nullopt, std::nullopt},
+        // Wrong types take the fallbacks.
+        {R"({"tag_name":5,"body":7,"assets":{}})", "", std::nullopt, std::nullopt, std::nullopt},
+        {R"({"assets":[{"name":"R.tar.gz","browser_download_url":"not a url at all"}]})", "", std::nullopt,
+         std::nullopt, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        QString error;
+        const auto release = UpdateService::parseRelease(QByteArray(c.json), &error, nullptr);
+        ASSERT_TRUE(release) << c.json;
+        EXPECT_EQ(release->tag, QString::fromLatin1(c.tag)) << c.json;
+        EXPECT_EQ(release->notes, c.notes) << c.json;
+        EXPECT_EQ(release->archive ? std::optional<QString>(release->archive->toString()) : std::nullopt, c.archive)
+            << c.json;
+        EXPECT_EQ(release->signature ? std::optional<QString>(release->signature->toString()) : std::nullopt,
+                  c.signature)
+            << c.json;
+    }
+}
+
+// --- settings and the automatic check ----------------------------------------------------------
+
+UpdateService::Config testConfig()
+{
+    UpdateService::Config config;
+    config.version = QStringLiteral("1.0.0");
+    return config;
+}
+
+TEST(UpdateSettingsTest, ReadsAndWritesTheTwoSettings)
+{
+    struct Case {
+        QVariant autoCheck;
+        QVariant lastChecked;
+        bool autoOn;
+        bool hasLast;
+    };
+    const Case cases[] = {
+        {QVariant(), QVariant(), true, false},
+        {QVariant(QStringLiteral("no")), QVariant(0.0), true, false},
+        {QVariant(false), QVariant(-5.0), false, false},
+        {QVariant(true), QVariant(1.8e9), true, true},
+    };
+    for (const Case& c : cases) {
+        ScopedDefaults d;
+        if (c.autoCheck.isValid())
+            d.defaults().setObject(UpdateService::kAutoCheckKey, c.autoCheck);
+        if (c.lastChecked.isValid())
+            d.defaults().setObject(UpdateService::kLastCheckedKey, c.lastChecked);
+        ManualWallClock clock;
+        UpdateService service(d, clock, nullptr, testConfig());
+        EXPECT_EQ(service.autoCheckEnabled(), c.autoOn);
+        EXPECT_EQ(service.lastChecked().has_value(), c.hasLast);
+        EXPECT_EQ(service.state().phase, Phase::idle);
+    }
+    ScopedDefaults d;
+    ManualWallClock clock;
+    UpdateService service(d, clock, nullptr, testConfig());
+    EXPECT_FALSE(d.defaults().contains(UpdateService::kAutoCheckKey)); // reading writes nothing
+    service.setAutoCheckEnabled(true);                                // unchanged, still written
+    EXPECT_EQ(d.defaults().object(UpdateService::kAutoCheckKey), QVariant(true));
+    EXPECT_EQ(UpdateService(d, clock, nullptr, {}).currentVersion(), QStringLiteral("0.0.0"));
+}
+
+TEST(UpdateSettingsTest, AutomaticCheckRunsWhenTheLastOneIsSixHoursOld)
+{
+    struct Case {
+        const char* name;
+        std::optional<double> lastCheckedAgo; // seconds before now; negative: in the future
+        bool enabled;
+        bool checks;
+    };
+    const Case cases[] = {
+        {"never checked", std::nullopt, true, true},   {"5 h 59 min ago", 21540, true, false},
+        {"exactly 6 h ago", 21600, true, true},        {"a day ago", 86400, true, true},
+        {"in the future", -3600, true, false},         {"switched off", std::nullopt, false, false},
+    };
+    for (const Case& c : cases) {
+        ScopedDefaults d;
+        LocalHttpServer server;
+        server.useFor(UpdateService::kEndpointService, d);
+        server.setAnswer("/api/update", {404, {}});
+        ManualWallClock clock;
+        if (c.lastCheckedAgo)
+            d.defaults().setDouble(UpdateService::kLastCheckedKey,
+                                   static_cast<double>(clock.now().toSecsSinceEpoch()) - *c.lastCheckedAgo);
+        d.defaults().setBool(UpdateService::kAutoCheckKey, c.enabled);
+        UpdateService service(d, clock, nullptr, testConfig());
+        service.autoCheckIfNeeded();
+        EXPECT_EQ(service.state().phase, Phase::idle) << c.name << ": the check waits for the event loop";
+        if (c.checks)
+            EXPECT_TRUE(waitUntil([&] { return service.state().phase == Phase::upToDate; })) << c.name;
+        else
+            spinEventLoop(50);
+        EXPECT_EQ(server.requestCount("/api/update"), c.checks ? 1 : 0) << c.name;
+    }
+}
+
+// --- the check against a server ----------------------------------------------------------------
+
+struct CheckFixture {
+    ScopedDefaults d;
+    LocalHttpServer server;
+    ManualWallClock clock;
+    std::unique_ptr<UpdateService> service;
+
+    explicit CheckFixture(UpdateService::Config config = testConfig())
+    {
+        server.useFor(UpdateService::kEndpointService, d);
+        service = std::make_unique<UpdateService>(d, clock, nullptr, std::move(config));
+    }
+    void check()
+    {
+        service->checkForUpdates();
+        ASSERT_TRUE(waitUntil([&] { return service->state().phase != Phase::checking; }, 5000));
+    }
+};
+
+TEST(UpdateCheckTest, AnswersOfTheEndpoint)
+{
+    struct Case {
+        const char* name;
+        int status;
+        QByteArray body;
+        UpdateService::State state;
+        bool setsLastChecked;
+        std::optional<QString> latest;
+    };
+    const QByteArray newer = R"({"tag_name":"v1.2.10","body":"Fixes","assets":[]})";
+    const Case cases[] = {
+        {"newer release", 200, newer, {Phase::available, {}}, true, QStringLiteral("1.2.10")},
+        {"same release", 200, R"({"tag_name":"1.0"})", {Phase::upToDate, {}}, true, QStringLiteral("1.0")},
+        {"no tag", 200, "{}", {Phase::upToDate, {}}, true, QString()},
+        {"no releases", 404, "", {Phase::upToDate, {}}, true, std::nullopt},
+        {"server error", 500, "oops", UpdateService::State::error(QStringLiteral("GitHub API returned 500")), false,
+         std::nullopt},
+        {"JSON array", 200, "[1]", UpdateService::State::error(QStringLiteral("Could not parse release JSON")), false,
+         std::nullopt},
+    };
+    for (const Case& c : cases) {
+        CheckFixture f;
+        f.server.setAnswer("/api/update", {c.status, c.body});
+        f.check();
+        EXPECT_EQ(f.service->state(), c.state) << c.name;
+        EXPECT_EQ(f.service->lastChecked().has_value(), c.setsLastChecked) << c.name;
+        if (c.setsLastChecked) {
+            EXPECT_EQ(*f.service->lastChecked(), f.clock.now()) << c.name;
+            EXPECT_TRUE(f.d.defaults().numberForKey(UpdateService::kLastCheckedKey).has_value()) << c.name;
+        }
+        EXPECT_EQ(f.service->latestVersion(), c.latest) << c.name;
+        ASSERT_EQ(f.server.requests().size(), 1) << c.name;
+        EXPECT_EQ(f.server.requests().first().header("accept"), QByteArray("application/json"));
+    }
+}
+
+TEST(UpdateCheckTest, FailuresKeepTheLastSuccessfulResult)
+{
+    CheckFixture f;
+    f.server.setAnswer("/api/update", {200, R"({"tag_name":"2.0","body":"Notes"})"});
+    f.check();
+    const QDateTime first = *f.service->lastChecked();
+    f.clock.advance(60);
+
+    LogCapture log;
+    f.server.setAnswer("/api/update", {200, "not json"});
+    f.check(); // a check from "available" starts normally
+    EXPECT_EQ(f.service->state().phase, Phase::error);
+    EXPECT_FALSE(f.service->state().message.isEmpty());
+    const QStringList lines = log.messages();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                            [](const QString& m) { return m.startsWith(QStringLiteral("Update check failed: ")); }));
+    EXPECT_EQ(f.service->latestVersion(), QStringLiteral("2.0"));
+    EXPECT_EQ(*f.service->lastChecked(), first);
+
+    // 404 keeps the version of the earlier check and moves the time on.
+    f.server.setAnswer("/api/update", {404, {}});
+    f.check();
+    EXPECT_EQ(f.service->state().phase, Phase::upToDate);
+    EXPECT_EQ(f.service->latestVersion(), QStringLiteral("2.0"));
+    EXPECT_EQ(*f.service->lastChecked(), f.clock.now());
+}
+
+TEST(UpdateCheckTest, SlowAnswerTimesOutAndASecondCheckWaits)
+{
+    UpdateService::Config config = testConfig();
+    config.checkTimeoutMs = 150;
+    CheckFixture f(config);
+    LocalHttpServer::Answer slow{200, R"({"tag_name":"9"})"};
+    slow.mode = LocalHttpServer::Mode::silent;
+    f.server.setAnswer("/api/update", slow);
+    f.service->checkForUpdates();
+    f.service->checkForUpdates(); // returns at once: one request only
+    ASSERT_TRUE(waitUntil([&] { return f.service->state().phase != Phase::checking; }));
+    EXPECT_EQ(f.service->state(), UpdateService::State::error(QStringLiteral("The request timed out.")));
+    EXPECT_EQ(f.server.requestCount("/api/update"), 1);
+    EXPECT_FALSE(f.service->lastChecked());
+}
+
+TEST(UpdateCheckTest, WithoutAnUpdateAddressTheCheckFails)
+{
+    for (const char* address : {"", "http://updates.example.org", "ftp://127.0.0.1"}) {
+        ScopedDefaults d;
+        ManualWallClock clock;
+        UpdateService::Config config = testConfig();
+        config.builtInEndpoint = QString::fromLatin1(address);
+        UpdateService service(d, clock, nullptr, config);
+        service.checkForUpdates();
+        EXPECT_EQ(service.state(), UpdateService::State::error(QStringLiteral("Invalid repository URL"))) << address;
+    }
+}
+
+// --- child processes ---------------------------------------------------------------------------
+
+TEST(ChildProcessTest, RunsProgramsWithoutAShell)
+{
+    const QString sh = QStringLiteral("/bin/sh");
+    // 250 characters and status 1: the description carries the first 200.
+    ChildProcessResult r = ChildProcess::run(sh, {"-c", "printf '%0250d' 0 | tr 0 x; exit 1"});
+    EXPECT_TRUE(r.started);
+    EXPECT_FALSE(r.succeeded());
+    EXPECT_EQ(ChildProcess::failureDescription(ChildProcess::outputText(r.output)),
+              QStringLiteral("Command failed: ") + QString(200, QLatin1Char('x')));
+    // Not UTF-8 and status 3: an empty text.
+    r = ChildProcess::run(sh, {"-c", "printf '\\377\\376'; exit 3"});
+    EXPECT_EQ(r.exitStatus, 3);
+    EXPECT_EQ(ChildProcess::failureDescription(ChildProcess::outputText(r.output)), QStringLiteral("Command failed: "));
+    // Several megabytes: all of it, without hanging.
+    r = ChildProcess::run(sh, {"-c", "head -c 5000000 /dev/zero | tr '\\0' y; echo err >&2"});
+    EXPECT_TRUE(r.succeeded());
+    EXPECT_EQ(r.output.size(), 5000004);
+    EXPECT_TRUE(r.output.endsWith("err\n"));
+    // Arguments arrive unchanged, one each.
+    r = ChildProcess::run(QStringLiteral("/bin/echo"), {"a b", "'q\"", "$(x)"});
+    EXPECT_EQ(r.output, QByteArray("a b 'q\" $(x)\n"));
+    r = ChildProcess::run(QStringLiteral("/nonexistent/program"), {});
+    EXPECT_FALSE(r.started);
+    EXPECT_FALSE(r.startError.isEmpty());
+    // A character of two code points at the cut stays whole.
+    const QString text = QString(199, QLatin1Char('a')) + QStringLiteral("e\u0301") + QStringLiteral("zz");
+    EXPECT_EQ(ChildProcess::failureDescription(text), QStringLiteral("Command failed: ") + text.left(201));
+}
+
+// --- download, install, relaunch ---------------------------------------------------------------
+
+struct KeyPair {
+    QByteArray publicKeyText; // base64 of the 32 raw bytes
+    QString privatePem;       // path
+};
+
+KeyPair makeKeyPair(const QString& folder, const QString& name)
+{
+    EVP_PKEY* key = nullptr;
+    EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new_id(EVP_PKEY_ED25519, nullptr);
+    EVP_PKEY_keygen_init(ctx);
+    EVP_PKEY_keygen(ctx, &key);
+    EVP_PKEY_CTX_free(ctx);
+    uchar raw[32];
+    size_t length = sizeof raw;
+    EVP_PKEY_get_raw_public_key(key, raw, &length);
+    KeyPair pair;
+    pair.publicKeyText = QByteArray(reinterpret_cast<const char*>(raw), int(length)).toBase64();
+    pair.privatePem = QDir(folder).filePath(name);
+    FILE* out = std::fopen(QFile::encodeName(pair.privatePem).constData(), "w");
+    PEM_write_PrivateKey(out, key, nullptr, nullptr, 0, nullptr, nullptr);
+    std::fclose(out);
+    EVP_PKEY_free(key);
+    return pair;
+}
+
+void writeFile(const QString& path, const QByteArray& bytes, bool executable = false)
+{
+    TestFiles::write(path, bytes);
+    if (executable)
+        QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ExeOwner);
+}
+
+// Releases built by scripts/package.sh once per test run and version, signed with a key made for
+// the run.
+struct PackedRelease {
+    QString name;
+    QByteArray archive;
+    QByteArray signature;
+};
+
+struct ReleaseShelf {
+    QTemporaryDir root;
+    KeyPair key = makeKeyPair(root.path(), QStringLiteral("release.pem"));
+    std::map<QString, PackedRelease> packed;
+
+    static ReleaseShelf& shared()
+    {
+        static ReleaseShelf shelf;
+        return shelf;
+    }
+    const PackedRelease& release(const QString& version)
+    {
+        auto it = packed.find(version);
+        if (it != packed.end())
+            return it->second;
+        const QString build = root.filePath(QStringLiteral("build"));
+        writeFile(build + "/ridgelark", "#!/bin/sh\necho new\n", true);
+        // The web helper and the modules a release carries beside the program.
+        writeFile(build + "/ridgelark-fetch", "#!/bin/sh\n", true);
+        writeFile(build + "/libridgelark-calendar.so", "", false);
+        writeFile(build + "/libridgelark-capture.so", "", false);
+        const QString out = root.filePath(QStringLiteral("dist-") + version);
+        QProcess package;
+        package.start(QStringLiteral("bash"), {QStringLiteral(RIDGELARK_SOURCE_DIR "/scripts/package.sh"), "--build",
+                                               build, "--key", key.privatePem, "--version", version, "--out", out});
+        package.waitForFinished(60000);
+        EXPECT_EQ(package.exitCode(), 0) << package.readAllStandardError().constData();
+        QDir dist(out);
+        const QStringList archives = dist.entryList({QStringLiteral("*.tar.gz")});
+        PackedRelease r;
+        if (!archives.isEmpty()) {
+            r.name = archives.first();
+            r.archive = TestFiles::read(dist.filePath(r.name));
+            r.signature = TestFiles::read(dist.filePath(r.name + ".sig"));
+        }
+        EXPECT_EQ(r.signature.size(), 64);
+        return packed.emplace(version, r).first->second;
+    }
+};
+
+// A release served by a local server, and a running install folder that carries the marker.
+struct InstallFixture {
+    QTemporaryDir root;
+    ScopedDefaults d;
+    LocalHttpServer server;
+    ManualWallClock clock;
+    std::shared_ptr<FakeProcessImage> process = std::make_shared<FakeProcessImage>();
+    QString installed;
+    QString work;
+    QByteArray archive;
+    QByteArray signature;
+    UpdateService::Config config = testConfig();
+    std::unique_ptr<UpdateService> service;
+
+    InstallFixture()
+    {
+        installed = root.filePath(QStringLiteral("opt/Ridgelark"));
+        writeFile(installed + "/bin/ridgelark", "#!/bin/sh\necho old\n", true);
+        writeFile(installed + "/VERSION", "1.0.0\n");
+        writeFile(installed + "/" + UpdateService::kInstallMarker, "x");
+        process->executable = installed + "/bin/ridgelark";
+        work = root.filePath(QStringLiteral("work"));
+        config.builtInPublicKey = QString::fromLatin1(ReleaseShelf::shared().key.publicKeyText);
+        config.workFolder = work;
+        server.useFor(UpdateService::kEndpointService, d);
+    }
+
+    // Serves the packed release of `version` with the release answer for `tag`.
+    void publish(const QString& version, const QString& tag)
+    {
+        const PackedRelease& packed = ReleaseShelf::shared().release(version);
+        archive = packed.archive;
+        signature = packed.signature;
+        server.setAnswer("/dl/r.tar.gz", {200, archive, "application/gzip"});
+        server.setAnswer("/dl/r.tar.gz.sig", {200, signature, "application/octet-stream"});
+        const QString base = server.baseUrl().toString();
+        const QByteArray release = QStringLiteral(R"({"tag_name":"v%1","body":"New things","assets":[
+            {"name":"%2","browser_download_url":"%3/dl/r.tar.gz"},
+            {"name":"%2.sig","browser_download_url":"%3/dl/r.tar.gz.sig"}]})")
+                                       .arg(tag, packed.name, base)
+                                       .toUtf8();
+        server.setAnswer("/api/update", {200, release});
+    }
+
+    void checkAndInstall()
+    {
+        service = std::make_unique<UpdateService>(d, clock, process, config);
+        service->checkForUpdates();
+        ASSERT_TRUE(waitUntil([&] { return service->state().phase != Phase::checking; }));
+        ASSERT_TRUE(service->downloadURL().has_value());
+        service->downloadAndInstall();
+        ASSERT_TRUE(waitUntil([&] {
+            const Phase p = service->state().phase;
+            return p == Phase::error || p == Phase::installing;
+        }, 20000));
+    }
+
+    QString installedVersion() const { return QString::fromUtf8(TestFiles::read(installed + "/VERSION")).trimmed(); }
+    // Nothing of the install is left behind: no backup or copy beside the install, no archive, no
+    // unpacked folder.
+    QStringList leftovers() const
+    {
+        QStringList left;
+        for (const char* suffix : {UpdateService::kBackupSuffix, UpdateService::kStagingSuffix})
+            if (QFileInfo::exists(installed + suffix))
+                left << QString::fromLatin1(suffix);
+        for (const QString& name : QDir(work).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
+            left << name;
+        return left;
+    }
+    QString message() const { return service->state().message; }
+};
+
+TEST(UpdateInstallTest, GoodUpdateReplacesTheInstallAndRelaunches)
+{
+    InstallFixture f;
+    f.publish(QStringLiteral("2.0.0"), QStringLiteral("2.0.0"));
+    // The real relaunch never returns: what is left when it starts stays for good.
+    QStringList atRelaunch{QStringLiteral("not relaunched")};
+    f.process->onReplace = [&] { atRelaunch = f.leftovers(); };
+    f.checkAndInstall();
+    EXPECT_EQ(atRelaunch, QStringList());
+    EXPECT_EQ(f.service->state().phase, Phase::installing) << f.message().toStdString();
+    EXPECT_EQ(f.installedVersion(), QStringLiteral("2.0.0"));
+    EXPECT_EQ(TestFiles::read(f.installed + "/bin/ridgelark"), QByteArray("#!/bin/sh\necho new\n"));
+    EXPECT_TRUE(QFileInfo(f.installed + "/bin/ridgelark").isExecutable());
+    ASSERT_EQ(f.process->calls.size(), 1);
+    EXPECT_EQ(f.process->calls.first().program, f.installed + "/bin/ridgelark");
+    EXPECT_EQ(f.service->downloadProgress(), 1.0);
+    EXPECT_EQ(f.leftovers(), QStringList());
+    EXPECT_EQ(QFileInfo(f.work).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup), 0);
+}
+
+TEST(UpdateInstallTest, RefusedUpdatesLeaveTheRunningInstallAlone)
+{
+    struct Case {
+        const char* name;
+        std::function<void(InstallFixture&)> arrange;
+        const char* message; // the start of the state's text
+    };
+    const Case cases[] = {
+        {"tampered archive",
+         [](InstallFixture& f) {
+             QByteArray bad = f.archive;
+             bad[bad.size() / 2] = char(bad[bad.size() / 2] ^ 0x01);
+             f.server.setAnswer("/dl/r.tar.gz", {200, bad, "application/gzip"});
+         },
+         "Installation failed: the download's signature is not valid"},
+        {"another key",
+         [](InstallFixture& f) {
+             f.config.builtInPublicKey = QString::fromLatin1(makeKeyPair(f.root.path(), "other.pem").publicKeyText);
+         },
+         "Installation failed: the download's signature is not valid"},
+        {"no key at all", [](InstallFixture& f) { f.config.builtInPublicKey.clear(); },
+         "Installation failed: this build has no release key"},
+        {"archive of another version than the tag",
+         [](InstallFixture& f) { f.publish(QStringLiteral("1.5.0"), QStringLiteral("2.0.0")); },
+         "Installation failed: the archive holds version \"1.5.0\", not the announced 2.0.0"},
+        {"not newer than the running version", [](InstallFixture& f) { f.config.version = QStringLiteral("2.0.0"); },
+         "Installation failed: version 2.0.0 is not newer than the running version 2.0.0"},
+        {"archive missing on the server", [](InstallFixture& f) { f.server.setAnswer("/dl/r.tar.gz", {404, "gone"}); },
+         "Download failed: HTTP 404"},
+        {"signature missing on the server",
+         [](InstallFixture& f) { f.server.setAnswer("/dl/r.tar.gz.sig", {404, "gone"}); }, "Download failed: HTTP 404"},
+        {"archive cut halfway",
+         [](InstallFixture& f) {
+             LocalHttpServer::Answer cut{200, f.archive, "application/gzip"};
+             cut.mode = LocalHttpServer::Mode::cutBody;
+             f.server.setAnswer("/dl/r.tar.gz", cut);
+         },
+         "Download failed: "},
+        {"archive larger than the limit", [](InstallFixture& f) { f.config.maxDownloadBytes = 1000; },
+         "Download failed: The download is larger than"},
+        {"archive offered over plain http",
+         [](InstallFixture& f) {
+             f.server.setAnswer("/api/update", {200, R"({"tag_name":"2.0.0","assets":[{"name":"r.tar.gz",
+                 "browser_download_url":"http://updates.example.org/r.tar.gz"}]})"});
+         },
+         "Download failed: The address is not allowed"},
+        {"program not installed from a release",
+         [](InstallFixture& f) { QFile::remove(f.installed + "/" + UpdateService::kInstallMarker); },
+         "Installation failed: this copy of Ridgelark was not installed from a release archive"},
+    };
+    for (const Case& c : cases) {
+        InstallFixture f;
+        f.publish(QStringLiteral("2.0.0"), QStringLiteral("2.0.0"));
+        c.arrange(f);
+        f.checkAndInstall();
+        EXPECT_EQ(f.service->state().phase, Phase::error) << c.name;
+        EXPECT_TRUE(f.message().startsWith(QString::fromUtf8(c.message))) << c.name << ": " << f.message().toStdString();
+        EXPECT_EQ(f.installedVersion(), QStringLiteral("1.0.0")) << c.name;
+        EXPECT_TRUE(f.process->calls.isEmpty()) << c.name;
+        EXPECT_EQ(f.leftovers(), QStringList()) << c.name;
+    }
+}
+
+TEST(UpdateInstallTest, FailedCopyLeavesTheRunningInstallAlone)
+{
+    struct Case {
+        const char* name;
+        const char* script; // the copy program: its last argument is the target
+        const char* message;
+    };
+    const Case cases[] = {
+        {"copy fails halfway",
+         "for a; do dst=$a; done; mkdir -p \"$dst\"; echo partial > \"$dst/half\"; echo 'No space left'; exit 1",
+         "Failed to copy new app: Command failed: No space left\n"},
+        {"copy killed halfway, after removing the backup name",
+         "for a; do dst=$a; done; rm -rf \"${dst%.new}.backup\"; mkdir -p \"$dst/bin\"; echo half > \"$dst/bin/ridgelark\"; "
+         "kill -9 $$",
+         "Failed to copy new app: "},
+    };
+    for (const Case& c : cases) {
+        InstallFixture f;
+        const QString copy = f.root.filePath(QStringLiteral("fake-cp"));
+        writeFile(copy, QByteArray("#!/bin/sh\n") + c.script + "\n", true);
+        f.config.copyProgram = copy;
+        f.publish(QStringLiteral("2.0.0"), QStringLiteral("2.0.0"));
+        f.checkAndInstall();
+        EXPECT_EQ(f.service->state().phase, Phase::error) << c.name;
+        EXPECT_TRUE(f.message().startsWith(QString::fromUtf8(c.message))) << c.name << ": " << f.message().toStdString();
+        EXPECT_TRUE(f.process->calls.isEmpty()) << c.name;
+        EXPECT_EQ(f.installedVersion(), QStringLiteral("1.0.0")) << c.name;
+        EXPECT_EQ(TestFiles::read(f.installed + "/bin/ridgelark"), QByteArray("#!/bin/sh\necho old\n")) << c.name;
+        EXPECT_FALSE(QFileInfo::exists(f.installed + "/half")) << c.name;
+        EXPECT_EQ(f.leftovers(), QStringList()) << c.name;
+    }
+}
+
+TEST(UpdateInstallTest, KilledAtAnyStepLeavesAWorkingInstall)
+{
+    // A kill leaves the files exactly as they are at that instant: the folder around the install
+    // is copied at every step of a real update (while the copy runs, too), then each copy is
+    // started from as the next start would.
+    InstallFixture f;
+    const QString opt = QFileInfo(f.installed).path();
+    const QString shots = f.root.filePath(QStringLiteral("shots"));
+    ASSERT_TRUE(QDir().mkpath(shots));
+    QStringList steps;
+    const auto shoot = [&](const QString& step) {
+        EXPECT_TRUE(TestFiles::copyTree(opt, shots + "/" + QString::number(steps.size())));
+        steps << step;
+    };
+    const int sink = LogSinks::add([&](const LogRecord& r) {
+        if (r.category == QLatin1String("Update") && r.level == LogLevel::info && !r.message.startsWith("cp output"))
+            shoot(r.message.section(QLatin1Char(' '), 0, 1));
+    });
+    // The copy program takes a picture halfway: the program and nothing else copied yet.
+    const QString copy = f.root.filePath(QStringLiteral("copy-with-a-pause"));
+    writeFile(copy,
+              QStringLiteral("#!/bin/sh\nfor a; do src=$dst; dst=$a; done\nmkdir -p \"$dst/bin\"\n"
+                             "cp \"$src/bin/ridgelark\" \"$dst/bin/\"\ncp -a '%1' '%2/halfway'\nrm -rf \"$dst\"\n"
+                             "exec /bin/cp \"$@\"\n")
+                  .arg(opt, shots)
+                  .toUtf8(),
+              true);
+    f.config.copyProgram = copy;
+    f.publish(QStringLiteral("2.0.0"), QStringLiteral("2.0.0"));
+    f.process->onReplace = [&] { shoot(QStringLiteral("relaunch")); };
+    f.checkAndInstall();
+    LogSinks::remove(sink);
+    ASSERT_EQ(f.service->state().phase, Phase::installing) << f.message().toStdString();
+
+    struct Shot {
+        QString name;
+        QString folder;
+    };
+    std::vector<Shot> all{{QStringLiteral("halfway through the copy"), shots + "/halfway"}};
+    for (int i = 0; i < steps.size(); ++i)
+        all.push_back({steps[i], shots + "/" + QString::number(i)});
+    ASSERT_GE(all.size(), 5u) << steps.join(", ").toStdString();
+    for (const Shot& shot : all) {
+        SCOPED_TRACE(shot.name.toStdString());
+        const QString install = shot.folder + "/Ridgelark";
+        UpdateService::recoverInstall(install);
+        const QString version = QString::fromUtf8(TestFiles::read(install + "/VERSION")).trimmed();
+        EXPECT_TRUE(version == "1.0.0" || version == "2.0.0") << version.toStdString();
+        EXPECT_TRUE(QFileInfo(install + "/" + UpdateService::kInstallMarker).isFile());
+        EXPECT_EQ(TestFiles::read(install + "/bin/ridgelark"),
+                  version == "1.0.0" ? QByteArray("#!/bin/sh\necho old\n") : QByteArray("#!/bin/sh\necho new\n"));
+        EXPECT_TRUE(QFileInfo(install + "/bin/ridgelark").isExecutable());
+        EXPECT_EQ(QDir(shot.folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"Ridgelark"});
+    }
+    EXPECT_EQ(f.installedVersion(), QStringLiteral("2.0.0"));
+}
+
+TEST(UpdateInstallTest, StartPutsBackAnInstallThatAnInterruptedCopyBroke)
+{
+    // What an update that copied over the install itself leaves when killed: the running version
+    // moved aside as the backup, the install folder missing or half written.
+    struct Case {
+        const char* name;
+        std::function<void(const QString& install)> breakIt;
+        bool fromBackup; // the program is started from the backup, as nothing else is left
+    };
+    const Case cases[] = {
+        {"folder missing", [](const QString&) {}, true},
+        {"only the program copied",
+         [](const QString& install) { writeFile(install + "/bin/ridgelark", "#!/bin/sh\necho new\n", true); }, false},
+        {"everything but the marker",
+         [](const QString& install) {
+             writeFile(install + "/bin/ridgelark", "#!/bin/sh\necho new\n", true);
+             writeFile(install + "/VERSION", "2.0.0\n");
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        InstallFixture f;
+        ASSERT_TRUE(QDir().rename(f.installed, f.installed + UpdateService::kBackupSuffix));
+        c.breakIt(f.installed);
+        if (c.fromBackup)
+            f.process->executable = f.installed + UpdateService::kBackupSuffix + "/bin/ridgelark";
+        UpdateService service(f.d, f.clock, f.process, f.config);
+        service.tidyAfterEarlierRuns();
+        EXPECT_EQ(f.installedVersion(), QStringLiteral("1.0.0"));
+        EXPECT_EQ(TestFiles::read(f.installed + "/bin/ridgelark"), QByteArray("#!/bin/sh\necho old\n"));
+        EXPECT_TRUE(QFileInfo(f.installed + "/" + UpdateService::kInstallMarker).isFile());
+        EXPECT_EQ(f.leftovers(), QStringList());
+    }
+}
+
+TEST(UpdateInstallTest, StartRemovesWhatAnEarlierUpdateLeftUnlessOneIsRunning)
+{
+    InstallFixture f;
+    const auto leave = [&] {
+        writeFile(f.work + "/Ridgelark-update.tar.gz", QByteArray(4096, 'a'));
+        writeFile(f.work + "/unpacked-Ab12Cd/Ridgelark/bin/ridgelark", "x", true);
+        writeFile(f.work + "/0b8e-partial.tar.gz", "x");
+    };
+    leave();
+    UpdateService(f.d, f.clock, f.process, f.config).tidyAfterEarlierRuns();
+    EXPECT_EQ(f.leftovers(), QStringList());
+
+    // Another copy of the program, updating through the same folder, holds its lock.
+    leave();
+    const int held = ::open(QFile::encodeName(f.work).constData(), O_RDONLY | O_DIRECTORY);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    UpdateService(f.d, f.clock, f.process, f.config).tidyAfterEarlierRuns();
+    EXPECT_EQ(f.leftovers().size(), 3);
+    ::close(held);
+    EXPECT_EQ(f.installedVersion(), QStringLiteral("1.0.0"));
+}
+
+TEST(UpdateInstallTest, CancelStopsTheDownloadForGood)
+{
+    InstallFixture f;
+    f.publish(QStringLiteral("2.0.0"), QStringLiteral("2.0.0"));
+    LocalHttpServer::Answer slow{200, f.archive, "application/gzip"};
+    slow.delayMs = 300;
+    f.server.setAnswer("/dl/r.tar.gz", slow);
+    f.service = std::make_unique<UpdateService>(f.d, f.clock, f.process, f.config);
+    f.service->checkForUpdates();
+    ASSERT_TRUE(waitUntil([&] { return f.service->state().phase == Phase::available; }));
+    f.service->downloadAndInstall();
+    EXPECT_EQ(f.service->state().phase, Phase::downloading);
+    ASSERT_TRUE(waitUntil([&] { return f.server.requestCount("/dl/r.tar.gz") == 1; }));
+    f.service->cancelDownload();
+    EXPECT_EQ(f.service->state(), UpdateService::State{});
+    spinEventLoop(600);
+    EXPECT_EQ(f.service->state(), UpdateService::State{});
+    EXPECT_EQ(f.service->downloadProgress(), 0.0);
+    EXPECT_EQ(f.installedVersion(), QStringLiteral("1.0.0"));
+    EXPECT_EQ(f.leftovers(), QStringList());
+
+    // Without a download address the install is refused at once.
+    UpdateService fresh(f.d, f.clock, f.process, f.config);
+    fresh.downloadAndInstall();
+    EXPECT_EQ(fresh.state(), UpdateService::State::error(QStringLiteral("No download URL available")));
+}
+
+} // namespace

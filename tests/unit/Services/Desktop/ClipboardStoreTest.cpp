@@ -1,0 +1,135 @@
+#include "Services/Desktop/ClipboardStore.h"
+#include "support/MediaFakes.h"
+
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+namespace {
+struct Fixture {
+    std::shared_ptr<FakeClipboard> clipboard = [] {
+        auto c = std::make_shared<FakeClipboard>();
+        c->copyFromElsewhere(QString("there before"));
+        return c;
+    }();
+    ClipboardStore store{clipboard};
+
+    void copy(std::optional<QString> text, bool secret = false)
+    {
+        clipboard->copyFromElsewhere(std::move(text), secret);
+        store.capture();
+    }
+};
+} // namespace
+
+TEST(ClipboardStoreTest, RecordsNewCopiesNewestFirstWithoutRepeats)
+{
+    Fixture f;
+    f.store.capture();
+    EXPECT_TRUE(f.store.history().isEmpty()) << "what was there at the start is not taken";
+
+    struct Step {
+        std::optional<QString> copied;
+        bool secret;
+        QStringList history;
+    };
+    const QString composed = QString::fromUtf8("caf\u00e9"), decomposed = QString::fromUtf8("cafe\u0301");
+    const Step steps[] = {
+        {QString("a"), false, {"a"}},
+        {QString("b"), false, {"b", "a"}},
+        {QString("a"), false, {"a", "b"}},
+        {std::nullopt, false, {"a", "b"}},         // an image alone: no plain text
+        {QString(""), false, {"a", "b"}},          // an empty text
+        {QString("hunter2"), true, {"a", "b"}},    // marked secret by its owner
+        {composed, false, {composed, "a", "b"}},
+        {decomposed, false, {decomposed, "a", "b"}}, // the same text in decomposed form
+    };
+    for (const Step& s : steps) {
+        f.copy(s.copied, s.secret);
+        EXPECT_EQ(f.store.history(), s.history) << (s.copied ? s.copied->toStdString() : "(none)");
+    }
+
+    // Two copies between two looks: only the later one; an unchanged clipboard is not read again.
+    f.clipboard->copyFromElsewhere(QString("x"));
+    f.clipboard->copyFromElsewhere(QString("y"));
+    f.store.capture();
+    const int reads = f.clipboard->reads;
+    f.store.capture();
+    EXPECT_EQ(f.clipboard->reads, reads);
+    EXPECT_EQ(f.store.history().first(), "y");
+    EXPECT_FALSE(f.store.history().contains("x"));
+}
+
+TEST(ClipboardStoreTest, KeepsTheTwelveNewest)
+{
+    Fixture f;
+    for (int i = 1; i <= 13; ++i)
+        f.copy(QString::number(i));
+    ASSERT_EQ(f.store.history().size(), ClipboardStore::kMaxItems);
+    EXPECT_EQ(f.store.history().first(), "13");
+    EXPECT_EQ(f.store.history().last(), "2");
+}
+
+TEST(ClipboardStoreTest, CopyingBackKeepsTheOrderUntilSomebodyElseCopiesIt)
+{
+    Fixture f;
+    f.copy(QString("one"));
+    f.copy(QString("two"));
+    f.copy(QString("three"));
+    QSignalSpy changed(&f.store, &ClipboardStore::historyChanged);
+
+    f.store.copy("one");
+    EXPECT_EQ(f.clipboard->content.text, QString("one"));
+    f.store.capture();
+    EXPECT_EQ(f.store.history(), QStringList({"three", "two", "one"}));
+    EXPECT_EQ(changed.count(), 0);
+
+    f.copy(QString("one")); // the same text copied again elsewhere: the count rose
+    EXPECT_EQ(f.store.history(), QStringList({"one", "three", "two"}));
+}
+
+TEST(ClipboardStoreTest, TheTileIsGivenABoundedStartOfTheFirstLine)
+{
+    const QString x200(ClipboardStore::kShownChars, 'x');
+    const QString ellipsis(QChar(0x2026));
+    const QString emoji = QString::fromUtf8("\U0001F600");
+    const struct {
+        QString text;
+        QString shown;
+    } cases[] = {
+        {"short", "short"},
+        {"first\nsecond", "first"},
+        {"\r\n\nafter the breaks\nnext", "after the breaks"},
+        {"a\tb", "a b"},
+        {x200, x200},
+        {x200 + "\nnext line", x200},
+        {x200 + "y", x200 + ellipsis},
+        {x200.left(ClipboardStore::kShownChars - 1) + emoji, x200.left(ClipboardStore::kShownChars - 1) + ellipsis},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ClipboardStore::shownLine(c.text), c.shown) << c.text.left(40).toStdString();
+}
+
+// A text of 50 MB is recorded as it was copied, compared and shown through what was worked out
+// once when it came in: the tile gets the bounded start of its first line, and a copy back puts
+// the exact text on the clipboard.
+TEST(ClipboardStoreTest, AHugeTextIsKeptExactlyAndShownBounded)
+{
+    Fixture f;
+    QString huge = QString(QStringLiteral("0123456789")).repeated(5 * 1024 * 1024);
+    huge[100'000] = QLatin1Char('\n');
+    f.copy(huge);
+    for (int i = 1; i < ClipboardStore::kMaxItems; ++i)
+        f.copy(QString::number(i));
+    f.copy(huge); // the same text again moves to the front
+    ASSERT_EQ(f.store.history().size(), ClipboardStore::kMaxItems);
+    ASSERT_EQ(f.store.shownLines().size(), f.store.history().size());
+    EXPECT_EQ(f.store.history().first(), huge);
+    EXPECT_EQ(f.store.history().count(huge), 1);
+    EXPECT_EQ(f.store.shownLines().first(), ClipboardStore::shownLine(huge));
+    EXPECT_LE(f.store.shownLines().first().size(), ClipboardStore::kShownChars + 1);
+    for (qsizetype i = 0; i < f.store.history().size(); ++i)
+        EXPECT_EQ(f.store.shownLines().at(i), ClipboardStore::shownLine(f.store.history().at(i)));
+
+    f.store.copy(f.store.history().first());
+    EXPECT_EQ(f.clipboard->content.text, huge);
+}

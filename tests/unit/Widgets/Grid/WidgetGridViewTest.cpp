@@ -1,0 +1,259 @@
+#include "Widgets/Kit/TileInteraction.h"
+#include "Services/Core/AppSettings.h"
+#include "Theme/Glass.h"
+#include "Theme/ThemeStore.h"
+#include "Widgets/Grid/GridStore.h"
+#include "Widgets/Grid/WidgetGridView.h"
+#include "Widgets/Grid/WidgetMetadata.h"
+#include "Widgets/Grid/WidgetRegistry.h"
+#include "Widgets/Grid/WidgetTileView.h"
+#include "support/SettingsWidgetFakes.h"
+#include "support/TestEnvironment.h"
+#include "support/Fakes.h"
+
+#include <QCoreApplication>
+#include <QCursor>
+#include <QEnterEvent>
+#include <QMenu>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+WidgetInstance placed(WidgetSize size, int col, int row, int page = 0)
+{
+    return WidgetInstance{QUuid::createUuid(), "clock", size, 0, page, col, row, std::nullopt};
+}
+} // namespace
+
+TEST(WidgetGridGeometry, SizesAndPlaces)
+{
+    EXPECT_EQ(WidgetGridView::gridHeight(3), 246);
+    EXPECT_EQ(WidgetGridView::gridHeight(8), 676);
+    EXPECT_EQ(WidgetGridView::tileRect(placed(WidgetSize::small, 2, 1), 2, false), QRectF(174, 88, 70, 70));
+    EXPECT_EQ(WidgetGridView::tileRect(placed(WidgetSize::huge, 0, 0), 2, false).size(), QSizeF(242, 242));
+    // A turned one-row tile grows downward by 110; a taller one keeps its height.
+    EXPECT_EQ(WidgetGridView::tileRect(placed(WidgetSize::wide, 0, 0), 2, true).height(), 180);
+    EXPECT_EQ(WidgetGridView::tileRect(placed(WidgetSize::large, 0, 0), 2, true).height(), 156);
+}
+
+// A turned one-row tile stays inside the grid: near the bottom it grows upward instead of being
+// cut off by the grid's lower edge.
+TEST(WidgetGridGeometry, TurnedTileStaysInsideTheGrid)
+{
+    struct Case { WidgetSize size; int row, rows; double top; };
+    const Case cases[] = {
+        {WidgetSize::wide, 0, 3, 2},            // room below: grows downward
+        {WidgetSize::small, 1, 3, 244 - 180},  // the row below is shorter than the growth
+        {WidgetSize::banner, 2, 3, 244 - 180},  // last row of three
+        {WidgetSize::wide, 7, 8, 674 - 180},    // last row of a full page
+        {WidgetSize::large, 1, 3, 88},          // two rows: keeps its place
+    };
+    for (const Case& c : cases) {
+        const QRectF r = WidgetGridView::tileRect(placed(c.size, 0, c.row), 2, true, c.rows);
+        EXPECT_DOUBLE_EQ(r.top(), c.top) << int(c.size) << " row " << c.row;
+        EXPECT_LE(r.bottom(), WidgetGridView::gridHeight(c.rows) - 2) << int(c.size) << " row " << c.row;
+    }
+}
+
+TEST(WidgetGridGeometry, CellForPointIsClampedForTheDraggedSize)
+{
+    struct Case { QPointF p; std::optional<WidgetSize> size; GridCell cell; };
+    const Case cases[] = {
+        {{5 * 86 + 10, 7 * 86 + 10}, WidgetSize::large, {4, 6}},
+        {{-40, -3}, std::nullopt, {0, 0}},
+        {{600, 900}, std::nullopt, {5, 7}},
+        {{3 * 86 - 1, 86}, WidgetSize::huge, {2, 1}},
+        {{5 * 86, 0}, WidgetSize::banner, {3, 0}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(WidgetGridView::cellFor(c.p, c.size), c.cell) << c.p.x() << "," << c.p.y();
+}
+
+TEST(WidgetGridGeometry, DragExitKeepsTheTargetWithinFourPoints)
+{
+    EXPECT_FALSE(WidgetGridView::exitClearsTarget({-3, 10}, 3));
+    EXPECT_TRUE(WidgetGridView::exitClearsTarget({-5, 10}, 3));
+    EXPECT_FALSE(WidgetGridView::exitClearsTarget({520, 10}, 3));
+    EXPECT_TRUE(WidgetGridView::exitClearsTarget({521, 10}, 3));
+    EXPECT_FALSE(WidgetGridView::exitClearsTarget({10, 3 * 86 + 4}, 3));
+    EXPECT_TRUE(WidgetGridView::exitClearsTarget({10, 3 * 86 + 5}, 3));
+}
+
+TEST(WidgetGridGeometry, PlaceIsFreeCountsOnlyOtherTilesOfThePage)
+{
+    GridLayout layout;
+    layout.pageCount = 2;
+    const WidgetInstance dragged = placed(WidgetSize::wide, 0, 0);
+    const WidgetInstance other = placed(WidgetSize::small, 3, 0);
+    const WidgetInstance elsewhere = placed(WidgetSize::large, 0, 1, 1);
+    layout.instances = {dragged, other, elsewhere};
+    // Overlapping only its own cells: free.
+    EXPECT_TRUE(WidgetGridView::placeIsFree(layout, 0, dragged.id, {1, 0}, WidgetSize::wide));
+    // Another tile of the page blocks; touching it does not.
+    EXPECT_FALSE(WidgetGridView::placeIsFree(layout, 0, dragged.id, {2, 0}, WidgetSize::wide));
+    EXPECT_TRUE(WidgetGridView::placeIsFree(layout, 0, dragged.id, {4, 0}, WidgetSize::wide));
+    // A tile of another page does not count.
+    EXPECT_TRUE(WidgetGridView::placeIsFree(layout, 0, dragged.id, {0, 1}, WidgetSize::wide));
+    // Outside the grid.
+    EXPECT_FALSE(WidgetGridView::placeIsFree(layout, 0, dragged.id, {5, 0}, WidgetSize::wide));
+    EXPECT_FALSE(WidgetGridView::placeIsFree(layout, 0, dragged.id, {0, 7}, WidgetSize::large));
+    // Unplaced instances cover nothing.
+    const auto cells = WidgetGridView::occupiedCells({dragged, WidgetInstance{QUuid::createUuid(), "x", WidgetSize::huge, 0, 0, -1, 2, {}}});
+    EXPECT_EQ(cells.size(), 2);
+}
+
+TEST(TileMenu, EntriesFollowTheKind)
+{
+    EXPECT_EQ(tileMenuModel(nullptr), (std::vector<TileMenuEntry>{{TileMenuEntry::Kind::remove, "Remove", {}}}));
+    WidgetDefinition def;
+    def.metadata.kind = "k";
+    def.metadata.allowedSizes = {WidgetSize::small, WidgetSize::wide};
+    def.metadata.defaultSize = WidgetSize::small;
+    auto plain = tileMenuModel(&def);
+    ASSERT_EQ(plain.size(), 2u);
+    EXPECT_EQ(plain[0].title, "Size");
+    EXPECT_EQ(plain[0].sizes, (std::vector<WidgetSize>{WidgetSize::small, WidgetSize::wide}));
+    def.metadata.hasSettings = true;
+    auto withSettings = tileMenuModel(&def);
+    ASSERT_EQ(withSettings.size(), 4u);
+    EXPECT_EQ(withSettings[0].title, "Settings (Flip)");
+    EXPECT_EQ(withSettings[1].kind, TileMenuEntry::Kind::separator);
+    EXPECT_EQ(withSettings[3].title, "Remove");
+}
+
+namespace {
+class GridViewTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SettingsWidgetFakes::registerFixedKinds();
+        env.interaction = &vm;
+        env.themeStore = &theme;
+        env.gridStore = &grid;
+        env.appSettings = &settings;
+        env.scheduler = &scheduler;
+    }
+    ScopedDefaults defaults;
+    QTemporaryDir dir;
+    TileInteraction vm;
+    ThemeStore theme{defaults, dir.filePath("theme.json")};
+    GridStore grid{dir.filePath("grid.json")};
+    AppSettings settings{defaults};
+    ManualScheduler scheduler;
+    TileContext env;
+};
+} // namespace
+
+TEST_F(GridViewTest, DropMovesOnlyAGridDragAndAlwaysClearsTheDragState)
+{
+    WidgetGridView view(env, 0, 2);
+    const WidgetInstance first = grid.instances(0).front();
+    // A drop without a drag that started in the grid moves nothing.
+    EXPECT_FALSE(view.performDrop({5 * 86 + 5, 2 * 86 + 5}));
+    EXPECT_EQ(grid.instances(0).front(), first);
+
+    view.beginDrag(first.id);
+    EXPECT_TRUE(vm.isDragging());
+    view.updateTarget({5 * 86 + 5, 6 * 86 + 5});
+    ASSERT_TRUE(view.target().has_value());
+    view.exitAt({-10, 10});
+    EXPECT_FALSE(view.target().has_value());
+    const bool moved = view.performDrop({0 + 5, 6 * 86 + 5});
+    EXPECT_TRUE(moved);
+    EXPECT_FALSE(vm.isDragging());
+    EXPECT_FALSE(view.draggingID().has_value());
+    const auto after = grid.size(first.id);
+    ASSERT_TRUE(after.has_value());
+    // A drag that ends without a drop leaves nothing behind.
+    view.beginDrag(first.id);
+    view.updateTarget({10, 10});
+    view.endDrag();
+    EXPECT_FALSE(view.draggingID().has_value());
+    EXPECT_FALSE(view.target().has_value());
+    EXPECT_FALSE(vm.isDragging());
+}
+
+TEST_F(GridViewTest, TurnedTileHoldsOptionsOpenAndRemovalClearsIt)
+{
+    WidgetGridView view(env, 0, 2);
+    const WidgetInstance first = grid.instances(0).front();
+    WidgetTileView* tile = view.tile(first.id);
+    ASSERT_NE(tile, nullptr);
+    vm.setFlippedWidgetID(first.id);
+    EXPECT_TRUE(vm.optionsOpen());
+    // "Remove" from the menu of the turned tile clears the turned state.
+    QMenu* menu = tile->buildMenu(nullptr);
+    QAction* remove = menu->actions().last();
+    ASSERT_EQ(remove->text(), "Remove");
+    remove->trigger();
+    EXPECT_FALSE(vm.optionsOpen());
+    EXPECT_FALSE(vm.flippedWidgetID().has_value());
+    EXPECT_FALSE(grid.size(first.id).has_value());
+    delete menu;
+}
+
+// A tile menu holds the pointer while it is open: when it closes, the tile's highlight follows
+// where the pointer is, inside the tile or elsewhere.
+TEST_F(GridViewTest, HoverFollowsThePointerWhenTheTileMenuCloses)
+{
+    WidgetGridView view(env, 0, 2);
+    WidgetTileView* tile = view.tile(grid.instances(0).front().id);
+    ASSERT_NE(tile, nullptr);
+    QMenu* menu = tile->buildMenu(nullptr);
+    for (bool inside : {false, true, false}) {
+        QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+        QCoreApplication::sendEvent(tile, &enter);
+        ASSERT_TRUE(tile->isHovering());
+        menu->popup(tile->mapToGlobal(QPoint(5, 5)));
+        QCursor::setPos(tile->mapToGlobal(inside ? tile->rect().center() : QPoint(-40, tile->height() + 40)));
+        menu->hide();
+        EXPECT_EQ(tile->isHovering(), inside) << (inside ? "pointer on the tile" : "pointer elsewhere");
+    }
+    delete menu;
+}
+
+TEST_F(GridViewTest, EditedTilesAreKeptAndTheTurnedOneStandsOnTop)
+{
+    const WidgetInstance first = grid.instances(0).front();
+    vm.setFlippedWidgetID(first.id);
+    // Built with the tile already turned (as after a re-expansion): it stands above the tiles
+    // built after it.
+    WidgetGridView view(env, 0, 2);
+    QPointer<WidgetTileView> tile = view.tile(first.id);
+    ASSERT_TRUE(tile);
+    QWidget* top = nullptr;
+    for (QObject* child : view.children())
+        if (auto* t = qobject_cast<WidgetTileView*>(child))
+            top = t;
+    EXPECT_EQ(top, tile.data());
+
+    // A settings edit and a resize keep the tile (no entrance again) and hand it the instance.
+    WidgetInstance edited = first;
+    edited.settings = std::map<QString, QString>{{"font", "serif"}};
+    grid.update(edited);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(tile);
+    EXPECT_EQ(view.tile(first.id), tile.data());
+    EXPECT_EQ(tile->instance().settings, edited.settings);
+}
+
+TEST_F(GridViewTest, TileBackdropIsDrawnOnceWhileTheTileGrows)
+{
+    WidgetGridView view(env, 0, 2);
+    WidgetTileView* tile = view.tile(grid.instances(0).front().id);
+    ASSERT_NE(tile, nullptr);
+    const QSize full = tile->size();
+    tile->setTargetSize(full);
+    QPixmap atRest = tile->grab();
+    const int made = GlassCache::shadowsMade();
+    // The frames of an appearance: the tile grows from 85 % to its full size.
+    for (double scale = 0.85; scale < 1.0; scale += 0.03) {
+        tile->resize((QSizeF(full) * scale).toSize());
+        tile->grab();
+    }
+    tile->resize(full);
+    EXPECT_EQ(GlassCache::shadowsMade(), made);
+    // At rest it looks as it did.
+    EXPECT_EQ(tile->grab().toImage(), atRest.toImage());
+}

@@ -1,0 +1,277 @@
+#include "Services/Desktop/ClipboardStore.h"
+#include "Services/Media/MediaController.h"
+#include "Services/Notes/NotesStore.h"
+#include "Services/Desktop/ShortcutsStore.h"
+#include "Theme/Symbols.h"
+#include "Widgets/Desktop/ClipboardWidget.h"
+#include "Widgets/Desktop/DesktopContext.h"
+#include "Widgets/Media/MediaContext.h"
+#include "Widgets/Media/MediaWidget.h"
+#include "Widgets/Notes/NotesContext.h"
+#include "Widgets/Notes/QuickNoteWidget.h"
+#include "Widgets/Desktop/ShortcutsWidget.h"
+#include "support/MediaFakes.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest/QTest>
+#include <gtest/gtest.h>
+#include <limits>
+
+namespace {
+
+void draw(QWidget& view, QSize size)
+{
+    view.resize(size);
+    QImage image(size, QImage::Format_ARGB32);
+    view.render(&image);
+}
+
+PlayerReading track(const QString& title, const QString& artist, const QString& status, double position,
+                    double length)
+{
+    PlayerReading r;
+    r.title = title;
+    r.artist = artist;
+    r.status = status;
+    r.position = position;
+    r.length = length;
+    return r;
+}
+
+struct Tiles : ::testing::Test {
+    std::shared_ptr<FakeMediaPlayers> players = std::make_shared<FakeMediaPlayers>();
+    std::shared_ptr<FakeArtworkFetcher> fetcher = std::make_shared<FakeArtworkFetcher>();
+    std::shared_ptr<FakeClipboard> clipboard = std::make_shared<FakeClipboard>();
+    std::shared_ptr<FakeScriptRunner> runner = std::make_shared<FakeScriptRunner>();
+    QTemporaryDir dir;
+    MediaController media{players, fetcher};
+    ClipboardStore clipboardStore{clipboard};
+    NotesStore notes{dir.filePath("note.txt")};
+    ShortcutsStore shortcuts{dir.filePath("shortcuts.json"), dir.filePath("shortcuts"), runner};
+    MediaContext mediaStores;
+    DesktopContext desktopStores;
+    NotesContext notesStores;
+    TileContext env;
+    void SetUp() override
+    {
+        mediaStores.media = &media;
+        desktopStores.clipboard = &clipboardStore;
+        notesStores.notes = &notes;
+        desktopStores.shortcuts = &shortcuts;
+        env.media = &mediaStores;
+        env.desktop = &desktopStores;
+        env.notes = &notesStores;
+    }
+};
+
+} // namespace
+
+TEST(MediaWidgetTest, TimeAndSubtitleTexts)
+{
+    const struct {
+        double seconds;
+        const char* text;
+    } times[] = {
+        {0, "0:00"}, {75.9, "1:15"}, {3600, "60:00"}, {-1, "--:--"},
+        {std::numeric_limits<double>::infinity(), "--:--"}, {std::numeric_limits<double>::quiet_NaN(), "--:--"},
+        {9223372036854775808.0, "--:--"}, {9.2e18, "153333333333333333:20"},
+    };
+    for (const auto& t : times)
+        EXPECT_EQ(MediaWidget::timeText(t.seconds), t.text) << t.seconds;
+
+    EXPECT_EQ(MediaWidget::subtitle("", "Spotify"), "Spotify");
+    EXPECT_EQ(MediaWidget::subtitle("Band", ""), "Band");
+    EXPECT_EQ(MediaWidget::subtitle("Band", "Spotify"), QString::fromUtf8("Band \u00B7 Spotify"));
+    EXPECT_EQ(MediaWidget::subtitle("", ""), "");
+}
+
+TEST_F(Tiles, MediaTileShowsTheChosenTrackAndSendsItsButtonsThere)
+{
+    struct Case {
+        std::optional<PlayerReading> spotify, desktop;
+        QString title, subtitle;
+        QString symbol;
+        bool progress;
+    };
+    const Case cases[] = {
+        {std::nullopt, std::nullopt, "Nothing playing", "", sym("play.fill"), false},
+        {std::nullopt, track("Song", "Band", "Paused", 10, 100), "Song", "Band", sym("play.fill"), true},
+        {track("Tune", "", "Playing", 0, 100), std::nullopt, "Tune", "Spotify", sym("pause.fill"), true},
+        {track("", "", "Playing", 5, 100), std::nullopt, "Nothing playing", "", sym("pause.fill"), true},
+        {track("Live", "Band", "Playing", 5, -1), std::nullopt, "Live", QString::fromUtf8("Band \u00B7 Spotify"),
+         sym("pause.fill"), false},
+    };
+    for (const Case& c : cases) {
+        players->applications.clear();
+        if (c.spotify)
+            players->applications.insert("Spotify", *c.spotify);
+        players->current = c.desktop;
+        media.refresh();
+        MediaWidgetView view(env, WidgetSize::large, WidgetInstance{});
+        draw(view, {156, 156});
+        EXPECT_EQ(view.titleText(), c.title);
+        EXPECT_EQ(view.subtitleText(), c.subtitle) << c.title.toStdString();
+        EXPECT_EQ(view.playSymbol(), c.symbol) << c.title.toStdString();
+        EXPECT_EQ(view.showsProgress(), c.progress) << c.title.toStdString();
+    }
+
+    // The three buttons, left to right, go to the source chosen last (Spotify here).
+    for (WidgetSize size : {WidgetSize::wide, WidgetSize::large, WidgetSize::wideTall}) {
+        players->sent.clear();
+        MediaWidgetView view(env, size, WidgetInstance{});
+        draw(view, size == WidgetSize::wide ? QSize(140, 54) : QSize(140, 140));
+        ASSERT_EQ(view.taps().count(), 3);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_TRUE(QRectF(0, 0, view.width(), view.height()).contains(view.taps().rect(i).center()));
+            view.taps().tap(view.taps().rect(i).center());
+        }
+        EXPECT_EQ(players->sent, QStringList({"Spotify:Previous", "Spotify:PlayPause", "Spotify:Next"}));
+    }
+}
+
+TEST_F(Tiles, MediaTileShowsACoverThatDecodesAndThePlaceholderOtherwise)
+{
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+    }
+    PlayerReading r = track("Song", "Band", "Playing", 1, 10);
+    r.artUrl = "https://covers.example/red.png";
+    players->current = r;
+    media.refresh();
+    MediaWidgetView view(env, WidgetSize::wide, WidgetInstance{});
+    EXPECT_FALSE(view.showsCover());
+    fetcher->answer(QUrl(r.artUrl), png);
+    EXPECT_TRUE(view.showsCover());
+
+    r.artUrl = "https://covers.example/garbage.png";
+    players->current = r;
+    media.refresh();
+    fetcher->answer(QUrl(r.artUrl), QByteArray("not an image"));
+    EXPECT_FALSE(view.showsCover());
+}
+
+TEST_F(Tiles, ClipboardRowsCopyTheirTextBack)
+{
+    clipboard->copyFromElsewhere(QString("first"));
+    clipboardStore.capture();
+    clipboard->copyFromElsewhere(QString("second\nline"));
+    clipboardStore.capture();
+    ClipboardView view(env, WidgetSize::large, WidgetInstance{});
+    draw(view, {140, 140});
+    ASSERT_EQ(view.taps().count(), 2);
+    view.taps().tap(view.taps().rect(1).center());
+    EXPECT_EQ(clipboard->content.text, QString("first"));
+    draw(view, {140, 140});
+    view.taps().tap(view.taps().rect(0).center());
+    EXPECT_EQ(clipboard->content.text, QString("second\nline"));
+    clipboardStore.capture();
+    EXPECT_EQ(clipboardStore.history(), QStringList({"second\nline", "first"}));
+}
+
+TEST_F(Tiles, NoteTileEditsTheStoreAndAPreviewTouchesNothing)
+{
+    QFile f(dir.filePath("note.txt"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("line one\r\n");
+    f.close();
+
+    QuickNoteView preview(env, WidgetSize::large, std::nullopt);
+    EXPECT_FALSE(notes.isOpen());
+    EXPECT_TRUE(preview.editor()->isReadOnly());
+
+    QuickNoteView view(env, WidgetSize::large, WidgetInstance{});
+    EXPECT_EQ(view.editor()->toPlainText(), "line one\n");
+    QuickNoteView other(env, WidgetSize::wide, WidgetInstance{});
+    view.editor()->moveCursor(QTextCursor::End);
+    QTest::keyClicks(view.editor(), "two");
+    EXPECT_EQ(notes.text(), "line one\r\ntwo");
+    EXPECT_EQ(other.editor()->toPlainText(), "line one\ntwo") << "another note tile follows";
+    other.editor()->moveCursor(QTextCursor::Start);
+    QTest::keyClicks(other.editor(), ">");
+    EXPECT_EQ(notes.text(), ">line one\r\ntwo");
+    EXPECT_EQ(view.editor()->toPlainText(), ">line one\ntwo");
+    notes.flush();
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), ">line one\r\ntwo");
+}
+
+TEST_F(Tiles, ShortcutRowsRunAndUnpinAndTheDialogPins)
+{
+    shortcuts.add("Backup");
+    shortcuts.add("VPN");
+    ShortcutsView view(env, WidgetSize::large, WidgetInstance{});
+    draw(view, {140, 140});
+    ASSERT_EQ(view.taps().count(), 2 * 2 + 1);
+    view.taps().tap(view.taps().rect(0).center()); // run "Backup"
+    view.taps().tap(view.taps().rect(0).center());
+    EXPECT_EQ(runner->runs.size(), 2);
+    view.taps().tap(view.taps().rect(3).center()); // unpin "VPN"
+    EXPECT_EQ(shortcuts.names(), QStringList({"Backup"}));
+
+    struct Case {
+        const char* typed;
+        bool add;
+        QStringList names;
+    };
+    const Case cases[] = {
+        {"  Morning routine \n", true, {"Backup", "Morning routine"}},
+        {"Cancelled", false, {"Backup", "Morning routine"}},
+        {"   ", true, {"Backup", "Morning routine"}},
+    };
+    for (const Case& c : cases) {
+        draw(view, {140, 140});
+        view.taps().tap(view.taps().rect(view.taps().count() - 1).center()); // "Add shortcut"
+        AddShortcutDialog* dialog = view.addDialog();
+        ASSERT_NE(dialog, nullptr);
+        dialog->field()->setText(c.typed);
+        const auto buttons = dialog->findChildren<QPushButton*>();
+        for (QPushButton* b : buttons)
+            if (b->text() == (c.add ? "Add" : "Cancel"))
+                b->click();
+        EXPECT_EQ(shortcuts.names(), c.names) << c.typed;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(view.addDialog(), nullptr);
+    }
+}
+
+TEST(QuickNoteWidgetTest, AnEditKeepsTheRestOfTheNoteExactly)
+{
+    const QString nbsp = QString(QChar(0x00A0)), ls = QString(QChar(0x2028));
+    struct Case {
+        QString stored, shown, edited, expected;
+    };
+    const Case cases[] = {
+        {"a\r\nb\r\nc", "a\nb\nc", "a\nbX\nc", "a\r\nbX\r\nc"},          // typing between CR LF lines
+        {"a\r\nb", "a\nb", "a\nb\n", "a\r\nb\n"},                        // Return types a line feed
+        {"x" + nbsp + "y\rz", "x y\nz", "x y\nz!", "x" + nbsp + "y\rz!"}, // other characters shown differently
+        {"1" + ls + "2\r\n3", "1\n2\n3", "1\n3", "1" + ls + "3"},        // deleting a line
+        {"same", "same", "same", "same"},
+        {"abc\r\n", "abc\n", "", ""},                                   // everything deleted
+        {"", "", "\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(QuickNoteWidget::applyEdit(c.stored, c.shown, c.edited), c.expected) << c.edited.toStdString();
+}
+
+// Two shortcuts on the wide tile leave the "Add shortcut" row inside the tile.
+TEST_F(Tiles, WideShortcutsKeepTheAddRowInside)
+{
+    shortcuts.add("Backup");
+    shortcuts.add("VPN");
+    ShortcutsView view(env, WidgetSize::wide, WidgetInstance{});
+    draw(view, {140, 54});
+    ASSERT_EQ(view.taps().count(), 2 * 2 + 1);
+    for (int i = 0; i < view.taps().count(); ++i)
+        EXPECT_TRUE(QRectF(view.rect()).contains(view.taps().rect(i))) << i;
+}

@@ -1,0 +1,323 @@
+#include "Platform/UserDefaults.h"
+#include "Services/Core/AppSettings.h"
+#include "Services/Time/CountdownStore.h"
+#include "Services/Time/StopwatchStore.h"
+#include "Services/Time/TimerStore.h"
+#include "Theme/ThemeStore.h"
+#include "Widgets/Time/CountdownDate.h"
+#include "Widgets/Time/CountdownWidget.h"
+#include "Widgets/Time/PomodoroWidget.h"
+#include "Widgets/Time/StopwatchWidget.h"
+#include "Widgets/Kit/TickCoordinator.h"
+#include "Widgets/Time/TimeContext.h"
+#include "Widgets/Time/TimeTileParts.h"
+#include "Widgets/Time/TimerWidget.h"
+#include "Widgets/Grid/WidgetRegistry.h"
+#include "Widgets/Time/WorldClockWidget.h"
+#include "support/FakeSoundPlayer.h"
+#include "support/ManualWallClock.h"
+#include "support/PaintRecorder.h"
+#include "support/ScopedTimeZone.h"
+#include "support/TestEnvironment.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDateTimeEdit>
+#include <QLineEdit>
+#include <QTest>
+#include <QUuid>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+// The shared stores of the time tiles over a manual wall clock.
+struct TimeTiles : ::testing::Test {
+    ScopedDefaults defaults;
+    ManualWallClock clock;
+    FakeSoundPlayer sound;
+    ThemeStore theme{defaults};
+    TickCoordinator ticker;
+    AppSettings settings{defaults};
+    TimerStore timer{clock, sound};
+    StopwatchStore stopwatch{clock};
+    CountdownStore countdown{defaults.defaults(), clock};
+
+    TimeTiles() { clock.set(ticker.now()); }
+
+    TimeContext timeStores;
+    TileContext env()
+    {
+        TileContext e;
+        e.themeStore = &theme;
+        e.tickCoordinator = &ticker;
+        e.appSettings = &settings;
+        timeStores.timer = &timer;
+        timeStores.stopwatch = &stopwatch;
+        timeStores.countdown = &countdown;
+        e.time = &timeStores;
+        e.clock = &clock;
+        e.soundPlayer = &sound;
+        return e;
+    }
+
+    static WidgetInstance instance(const char* kind, WidgetSize size)
+    {
+        WidgetInstance i;
+        i.id = QUuid::createUuid();
+        i.kind = QString::fromLatin1(kind);
+        i.size = size;
+        return i;
+    }
+
+    template <typename View>
+    static void show(View& view, QSize size)
+    {
+        view.resize(size);
+        view.setAttribute(Qt::WA_DontShowOnScreen);
+        view.show();
+    }
+};
+
+} // namespace
+
+TEST_F(TimeTiles, RegistryRowsCarryTheKindsAndSizes)
+{
+    using S = WidgetSize;
+    const struct Row {
+        const char* kind;
+        std::vector<S> sizes;
+        S defaultSize;
+        bool settings;
+    } rows[] = {
+        {"timer", {S::small, S::wide}, S::wide, false},
+        {"stopwatch", {S::small, S::wide, S::large}, S::wide, false},
+        {"countdown", {S::small, S::wide, S::large, S::tall}, S::wide, false},
+        {"day_progress", {S::small, S::wide, S::large, S::banner, S::wideTall}, S::wide, false},
+        {"worldclock", {S::wide, S::large, S::tall, S::huge}, S::wide, false},
+        {"pomodoro", {S::wide, S::large}, S::large, true},
+    };
+    for (const Row& r : rows) {
+        const auto def = WidgetRegistry::definition(QString::fromLatin1(r.kind));
+        ASSERT_TRUE(def && def->makeView) << r.kind;
+        EXPECT_EQ(def->metadata.allowedSizes, r.sizes) << r.kind;
+        EXPECT_EQ(def->metadata.defaultSize, r.defaultSize) << r.kind;
+        EXPECT_EQ(def->metadata.hasSettings, r.settings) << r.kind;
+        EXPECT_EQ(def->hasSettingsView(), r.settings) << r.kind;
+    }
+}
+
+TEST_F(TimeTiles, TimerButtonsDriveTheStore)
+{
+    TimerView view(env(), WidgetSize::wide, instance("timer", WidgetSize::wide));
+    show(view, QSize(140, 54));
+    ASSERT_EQ(view.presetButtons().size(), 3u);
+    EXPECT_EQ(view.timeText(), "00:00");
+    EXPECT_EQ(view.playPauseButton()->symbol(), "play.fill");
+
+    QTest::mouseClick(view.playPauseButton(), Qt::LeftButton); // idle: 25 minutes
+    EXPECT_EQ(view.timeText(), "25:00");
+    EXPECT_EQ(view.playPauseButton()->symbol(), "pause.fill");
+    clock.advance(200.4);
+    QTest::mouseClick(view.playPauseButton(), Qt::LeftButton); // pause
+    EXPECT_DOUBLE_EQ(timer.pausedRemaining(), 1299.6);
+    EXPECT_EQ(view.timeText(), "21:40");
+    QTest::mouseClick(view.presetButtons()[1], Qt::LeftButton); // 15m discards the pause
+    EXPECT_EQ(timer.remaining(clock.now()), 900);
+    QTest::mouseClick(view.resetButton(), Qt::LeftButton);
+    EXPECT_FALSE(timer.isRunning());
+    EXPECT_EQ(view.timeText(), "00:00");
+    clock.advance(2000);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(sound.played.isEmpty()); // no bell at the old end
+
+    // Every button stays inside the tile.
+    for (QWidget* b : view.findChildren<QAbstractButton*>())
+        EXPECT_TRUE(view.rect().contains(b->geometry())) << b->geometry().x() << "," << b->geometry().y() << " " << b->width() << "x" << b->height();
+    TimerView small(env(), WidgetSize::small, instance("timer", WidgetSize::small));
+    EXPECT_TRUE(small.presetButtons().empty());
+}
+
+TEST_F(TimeTiles, StopwatchRedrawsOnlyWhileRunningAndShown)
+{
+    StopwatchView preview(env(), WidgetSize::wide, std::nullopt);
+    show(preview, QSize(140, 54));
+    stopwatch.toggle();
+    EXPECT_FALSE(preview.redrawing()); // a gallery preview starts nothing
+    stopwatch.toggle();
+
+    StopwatchView view(env(), WidgetSize::wide, instance("stopwatch", WidgetSize::wide));
+    show(view, QSize(140, 54));
+    EXPECT_FALSE(view.redrawing());
+    QTest::mouseClick(view.startStopButton(), Qt::LeftButton);
+    EXPECT_TRUE(view.redrawing());
+    clock.advance(1.234);
+    EXPECT_EQ(view.elapsedText(), "00:01.23");
+    view.hide();
+    EXPECT_FALSE(view.redrawing());
+    view.show();
+    EXPECT_TRUE(view.redrawing());
+    QTest::mouseClick(view.startStopButton(), Qt::LeftButton);
+    EXPECT_FALSE(view.redrawing());
+    QTest::mouseClick(view.startStopButton(), Qt::LeftButton);
+    clock.advance(0.5);
+    EXPECT_EQ(view.elapsedText(), "00:01.73");
+    // Reset while running stops it.
+    QTest::mouseClick(view.resetButton(), Qt::LeftButton);
+    EXPECT_FALSE(stopwatch.running());
+    EXPECT_FALSE(view.redrawing());
+    EXPECT_EQ(view.elapsedText(), "00:00.00");
+    EXPECT_EQ(view.startStopButton()->symbol(), "play.fill");
+}
+
+TEST_F(TimeTiles, RunningStopwatchRepaintsItsDigitsOnlyWhenTheyChange)
+{
+    StopwatchView view(env(), WidgetSize::wide, instance("stopwatch", WidgetSize::wide));
+    view.resize(140, 54);
+    view.show();
+    stopwatch.toggle(); // through the store: no button press is left to repaint
+    ASSERT_TRUE(view.redrawing());
+    QTest::qWait(300);
+
+    // What the next frames repaint, seen from inside the tile.
+    PaintRecorder recorder(&view);
+    QTest::qWait(200); // frames pass while the manual clock stands still
+    EXPECT_TRUE(recorder.painted.isEmpty()) << "repainted with the same hundredths shown";
+
+    clock.advance(0.37);
+    QTest::qWait(200);
+    ASSERT_FALSE(recorder.painted.isEmpty());
+    const QRect digits = view.digitsRect();
+    EXPECT_TRUE(digits.contains(recorder.painted.boundingRect())) << "repainted beyond the digits";
+    EXPECT_LT(digits.width(), view.width());
+    EXPECT_FALSE(digits.intersects(view.startStopButton()->geometry()));
+}
+
+TEST_F(TimeTiles, ATickThatChangesNothingDrawnPaintsNothing)
+{
+    // The shared tick comes every second; the day's progress, the sun's place and a world clock's
+    // rows move far more slowly, so a tick at the same time repaints none of them.
+    const std::pair<const char*, WidgetSize> kinds[] = {
+        {"day_progress", WidgetSize::wide}, {"sunmoon", WidgetSize::large}, {"worldclock", WidgetSize::large}};
+    for (const auto& [kind, size] : kinds) {
+        std::unique_ptr<QWidget> view(
+            WidgetRegistry::definition(QString::fromLatin1(kind))->makeView(env(), size, instance(kind, size), nullptr));
+        ASSERT_NE(view, nullptr) << kind;
+        view->resize(size == WidgetSize::wide ? QSize(140, 54) : QSize(140, 140));
+        view->show();
+        QTest::qWait(50);
+        PaintRecorder recorder(view.get());
+        for (int i = 0; i < 3; ++i) {
+            emit ticker.nowChanged();
+            QTest::qWait(20);
+        }
+        EXPECT_TRUE(recorder.painted.isEmpty()) << kind << " repainted on a tick that moved nothing";
+    }
+}
+
+TEST_F(TimeTiles, WorldClockRowsZonesAndDaylight)
+{
+    const std::pair<WidgetSize, int> rows[] = {
+        {WidgetSize::wide, 2}, {WidgetSize::tall, 3}, {WidgetSize::large, 4}, {WidgetSize::huge, 4}};
+    for (const auto& [size, n] : rows) {
+        WorldClockView view(env(), size, instance("worldclock", size));
+        EXPECT_EQ(view.timeTexts().size(), n);
+    }
+    const QTimeZone london("Europe/London");
+    const struct {
+        QTime time;
+        bool day;
+    } hours[] = {{QTime(5, 59), false}, {QTime(6, 0), true}, {QTime(18, 59), true}, {QTime(19, 0), false}};
+    for (const auto& h : hours)
+        EXPECT_EQ(WorldClockWidget::isDay(QDateTime(QDate(2026, 12, 14), h.time, london), london), h.day)
+            << h.time.toString().toStdString();
+    // An id the system does not know is the local zone.
+    EXPECT_FALSE(WorldClockWidget::zone(QByteArray("Mars/Olympus_Mons")));
+    ScopedTimeZone zone("Asia/Tokyo");
+    const QDateTime tokyoMorning(QDate(2026, 12, 14), QTime(7, 0), Qt::LocalTime);
+    EXPECT_TRUE(WorldClockWidget::isDay(tokyoMorning, WorldClockWidget::zone(QByteArray("Mars/Olympus_Mons"))));
+    settings.setClock24h(false);
+    EXPECT_EQ(settings.hourMinute(QDateTime(QDate(2026, 12, 14), QTime(21, 5), london), london), "9:05");
+}
+
+TEST_F(TimeTiles, CountdownEditorWritesTheStoreAtOnce)
+{
+    countdown.setTarget(ticker.now().addSecs(86400 + 2 * 3600 + 3 * 60 + 20));
+    CountdownView view(env(), WidgetSize::wide, instance("countdown", WidgetSize::wide));
+    show(view, QSize(140, 54));
+    EXPECT_EQ(view.remaining(), (TimeTexts::CountdownLeft{1, 2, 3, false}));
+    EXPECT_EQ(view.daysText(), "1");
+
+    // The pencil and a double click open the same editor; typing sets and saves the title.
+    for (int round = 0; round < 2; ++round) {
+        if (round == 0)
+            QTest::mouseClick(view.editButton(), Qt::LeftButton);
+        else
+            QTest::mouseDClick(&view, Qt::LeftButton, {}, QPoint(20, 30));
+        ASSERT_TRUE(view.editing()) << round;
+        QLineEdit* field = view.editor()->titleField();
+        field->selectAll();
+        QTest::keyClicks(field, round == 0 ? "Launch" : "Trip");
+        EXPECT_EQ(countdown.title(), round == 0 ? "Launch" : "Trip");
+        EXPECT_EQ(defaults.defaults().stringForKey(CountdownStore::kTitleKey), countdown.title());
+        QTest::mouseClick(view.editor()->doneButton(), Qt::LeftButton);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(view.editing()) << round;
+    }
+
+    // The picker sets the target.
+    view.setEditing(true);
+    const QDateTime newTarget(QDate(2030, 5, 1), QTime(9, 30), Qt::LocalTime);
+    view.editor()->datePicker()->setDateTime(newTarget);
+    EXPECT_EQ(countdown.target(), newTarget);
+    EXPECT_EQ(defaults.defaults().numberForKey(CountdownStore::kTargetKey), newTarget.toMSecsSinceEpoch() / 1000.0);
+
+    // A target equal to now is reached.
+    countdown.setTarget(ticker.now());
+    EXPECT_TRUE(view.remaining().past);
+}
+
+TEST_F(TimeTiles, PomodoroWideHasNoResetAndTheSettingsSideWritesOnce)
+{
+    PomodoroView wide(env(), WidgetSize::wide, instance("pomodoro", WidgetSize::wide));
+    EXPECT_EQ(wide.resetButton(), nullptr);
+    PomodoroView large(env(), WidgetSize::large, instance("pomodoro", WidgetSize::large));
+    ASSERT_NE(large.resetButton(), nullptr);
+    QTest::mouseClick(large.playPauseButton(), Qt::LeftButton);
+    EXPECT_TRUE(large.cycle().isRunning());
+    EXPECT_TRUE(large.cycle().stepTimerActive());
+    EXPECT_EQ(large.playPauseButton()->symbol(), "pause.fill");
+    QTest::mouseClick(large.skipButton(), Qt::LeftButton);
+    EXPECT_EQ(large.cycle().mode(), PomodoroCycle::Mode::shortBreak);
+    EXPECT_FALSE(large.cycle().stepTimerActive());
+
+    std::vector<WidgetInstance> commits;
+    WidgetInstance stored = instance("pomodoro", WidgetSize::large);
+    stored.settings = std::map<QString, QString>{{"focus", "49.5"}};
+    PomodoroSettingsView side(env(), stored, [&](const WidgetInstance& i) { commits.push_back(i); });
+    EXPECT_EQ(side.focusPicker()->currentText(), "25m"); // whole numbers only
+    EXPECT_EQ(side.breakPicker()->currentText(), "5m");
+    side.focusPicker()->setCurrentIndex(2);
+    emit side.focusPicker()->activated(2);
+    ASSERT_EQ(commits.size(), 1u);
+    EXPECT_EQ(commits[0].settings, (std::map<QString, QString>{{"focus", "50"}}));
+}
+
+TEST_F(TimeTiles, ReachedCountdownShowsItsWholeDateOnTheWideTile)
+{
+    // Once reached, the word takes most of a wide tile's width: the date must still show whole,
+    // inside the tile, on lines no wider than where they stand.
+    countdown.setTarget(ticker.now().addSecs(-3600));
+    const QString whole = CountdownDate::format(countdown.target());
+    for (const QSize size : {QSize(140, 54), QSize(156, 58)}) {
+        CountdownView view(env(), WidgetSize::wide, instance("countdown", WidgetSize::wide));
+        show(view, size);
+        ASSERT_TRUE(view.remaining().past);
+        view.grab();
+        const CountdownView::PaintedDate& date = view.paintedDate();
+        EXPECT_EQ(date.text.lines.join(' ').toStdString(), whole.toStdString()) << size.width();
+        EXPECT_TRUE(QRectF(view.rect()).contains(date.rect)) << size.width();
+        for (const QString& line : date.text.lines)
+            EXPECT_LE(QFontMetricsF(date.text.font).horizontalAdvance(line), date.rect.width()) << line.toStdString();
+    }
+}

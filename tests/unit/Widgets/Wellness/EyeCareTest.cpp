@@ -1,0 +1,140 @@
+#include "Theme/ThemeStore.h"
+#include "Widgets/Kit/TileContext.h"
+#include "Widgets/Wellness/EyeCareWidget.h"
+#include "support/FakeSoundPlayer.h"
+#include "support/ManualWallClock.h"
+#include "support/TestEnvironment.h"
+#include "support/Fakes.h"
+
+#include <QTimeZone>
+#include <QUuid>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct EyeFixture : ::testing::Test {
+    QDateTime now = QDateTime(QDate(2026, 3, 9), QTime(9, 0), Qt::UTC);
+    int beeps = 0;
+    EyeCareSchedule s{[this] { return now; }, [this] { ++beeps; }};
+
+    void pass(double seconds)
+    {
+        now = now.addMSecs(qint64(seconds * 1000));
+        s.tick();
+    }
+};
+
+} // namespace
+
+TEST_F(EyeFixture, WorkThenBreakThenWorkWithOneBeepPerBreak)
+{
+    EXPECT_EQ(s.statusText(), "Start Tracking");
+    EXPECT_DOUBLE_EQ(s.progress(), 1.0);
+    s.tick();
+    EXPECT_TRUE(s.isIdle());
+    s.toggleTracking();
+    EXPECT_EQ(s.statusText(), QString::fromUtf8("Working\u2026"));
+    EXPECT_EQ(EyeCareSchedule::formatTime(s.shownRemaining()), "20:00");
+    EXPECT_EQ(EyeCareSchedule::shortTime(s.shownRemaining()), "20m");
+    pass(0.5);
+    EXPECT_EQ(EyeCareSchedule::formatTime(s.shownRemaining()), "19:59");
+    EXPECT_EQ(EyeCareSchedule::shortTime(s.shownRemaining()), "19m");
+    pass(1199.5 - 0.01);
+    EXPECT_TRUE(s.isTracking());
+    EXPECT_EQ(beeps, 0);
+    pass(30); // a late tick starts a full break from here
+    EXPECT_TRUE(s.isBreaking());
+    EXPECT_EQ(beeps, 1);
+    EXPECT_EQ(s.statusText(), "Look away!");
+    EXPECT_EQ(EyeCareSchedule::formatTime(s.shownRemaining()), "00:20");
+    pass(0.5);
+    pass(0.5);
+    EXPECT_EQ(EyeCareSchedule::shortTime(s.shownRemaining()), "19s");
+    EXPECT_EQ(beeps, 1);
+    pass(19);
+    EXPECT_TRUE(s.isTracking());
+    EXPECT_EQ(s.completedBreaks(), 1);
+    EXPECT_EQ(EyeCareSchedule::formatTime(s.shownRemaining()), "20:00");
+    EXPECT_EQ(beeps, 1); // no sound at the end of a break
+}
+
+TEST_F(EyeFixture, SkipCountsAndStopDoesNot)
+{
+    s.toggleTracking();
+    pass(1200);
+    ASSERT_TRUE(s.isBreaking());
+    s.skipBreak();
+    EXPECT_EQ(s.completedBreaks(), 1);
+    EXPECT_TRUE(s.isTracking());
+    EXPECT_DOUBLE_EQ(s.workTimeRemaining(), 1200);
+    pass(1200);
+    ASSERT_TRUE(s.isBreaking());
+    pass(5);
+    s.toggleTracking(); // stop during a break: not counted
+    EXPECT_TRUE(s.isIdle());
+    EXPECT_EQ(s.completedBreaks(), 1);
+    EXPECT_DOUBLE_EQ(s.workTimeRemaining(), 1200);
+    EXPECT_DOUBLE_EQ(s.breakTimeRemaining(), 20);
+    s.skipBreak(); // offered only on a break
+    EXPECT_EQ(s.completedBreaks(), 1);
+    EXPECT_EQ(beeps, 2);
+}
+
+TEST(EyeCareSchedule, TimeTexts)
+{
+    struct Case {
+        double seconds;
+        const char* shortText;
+        const char* longText;
+    };
+    const Case cases[] = {
+        {1200, "20m", "20:00"}, {1199.5, "19m", "19:59"}, {60.0, "1m", "01:00"}, {59.5, "59s", "00:59"},
+        {20, "20s", "00:20"},   {0.9, "0s", "00:00"},     {-3, "0s", "00:00"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(EyeCareSchedule::shortTime(c.seconds), c.shortText) << c.seconds;
+        EXPECT_EQ(EyeCareSchedule::formatTime(c.seconds), c.longText) << c.seconds;
+    }
+}
+
+// The tile keeps time on the wall clock and opens every break, and only the start of a break,
+// with the desktop's alert sound.
+TEST(EyeCareView, BreaksOpenWithTheAlertSound)
+{
+    ScopedDefaults defaults;
+    ThemeStore theme{defaults};
+    ManualWallClock clock;
+    FakeSoundPlayer sound;
+    ManualScheduler scheduler;
+    TileContext env;
+    env.scheduler = &scheduler;
+    env.themeStore = &theme;
+    env.clock = &clock;
+    env.soundPlayer = &sound;
+    WidgetInstance instance;
+    instance.id = QUuid::createUuid();
+    instance.kind = "eye_care";
+    instance.size = WidgetSize::wide;
+    EyeCareView view(env, WidgetSize::wide, instance);
+    EyeCareSchedule& s = view.schedule();
+
+    s.toggleTracking();
+    clock.advance(1199.5);
+    s.tick();
+    EXPECT_TRUE(s.isTracking());
+    EXPECT_TRUE(sound.played.isEmpty());
+    for (int cycle = 1; cycle <= 2; ++cycle) {
+        clock.advance(0.5);
+        s.tick();
+        ASSERT_TRUE(s.isBreaking()) << cycle;
+        clock.advance(10);
+        s.tick();
+        EXPECT_EQ(sound.played, QStringList(cycle, QString::fromLatin1(SoundPlayer::kAlert))) << cycle;
+        clock.advance(10);
+        s.tick(); // the break ends quietly and the next period starts
+        EXPECT_TRUE(s.isTracking()) << cycle;
+        clock.advance(1199.5);
+        s.tick();
+    }
+    EXPECT_EQ(sound.played.size(), 2);
+}
