@@ -84,7 +84,7 @@ void SunMoonView::tick(const QDateTime& now)
 {
     // The sun moves along the bar and the moon row follows the clock: the tile is repainted when
     // the sun has moved a fraction of a pixel or a text changed.
-    SunMoonStore* store = env().sunMoonStore;
+    SunMoonStore* store = onlineOf(env()).sunMoon;
     const SunMoonStore::Times times = store ? store->times() : SunMoonStore::Times{};
     const QDateTime clock = QDateTime::currentDateTimeUtc();
     const double lit = MoonPhase::litFraction(clock);
