@@ -181,14 +181,41 @@ void NotchContentView::rebuildContent()
     const bool hadContentMotion = shown_ == Shown::nothing || motion_ != Motion::still || !layer_->isVisible();
     shown_ = want;
     shownGridPage_ = want == Shown::grid ? page : -1;
-    if (content_)
+    // A closing panel keeps the grid of its page (hidden, its tiles idle); any other change
+    // lets it go.
+    const bool park = hadGrid && want == Shown::nothing && content_ && grid_;
+    QPointer<QWidget> reuse;
+    if (parked_ && want == Shown::grid && parkedPage_ == page)
+        reuse = std::exchange(parked_, nullptr);
+    if (parked_)
+        parked_->deleteLater();
+    parked_ = nullptr;
+    parkedPage_ = -1;
+    if (park) {
+        content_->hide();
+        parked_ = content_;
+        parkedPage_ = grid_->page();
+    } else if (content_) {
         content_->deleteLater();
+    }
     content_ = nullptr;
     grid_ = nullptr;
     scroll_ = nullptr;
     // Tiles leave the screen with their page: a turned tile no longer holds the options open.
     if (hadGrid && !showGallery_)
         vm->setOptionsOpen(false);
+    if (reuse) {
+        scroll_ = qobject_cast<QScrollArea*>(reuse.data());
+        grid_ = reuse->findChild<WidgetGridView*>();
+        content_ = reuse;
+        if (scroll_) {
+            scroll_->verticalScrollBar()->setValue(0);
+            scroll_->verticalScrollBar()->setEnabled(!vm->optionsOpen());
+        }
+        if (const auto flipped = vm->flippedWidgetID(); flipped && grid_ && grid_->tile(*flipped))
+            vm->setOptionsOpen(true);
+        want = Shown::nothing; // built already
+    }
     switch (want) {
     case Shown::nothing: break;
     case Shown::onboarding: content_ = new NotchOnboardingView(env_, layer_); break;

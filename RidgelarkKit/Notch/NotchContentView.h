@@ -114,6 +114,10 @@ private:
     QPointer<QWidget> content_;
     QPointer<QScrollArea> scroll_;
     QPointer<WidgetGridView> grid_;
+    // The grid of the page shown when the panel closed, kept hidden (its tiles idle as for any
+    // hidden view) so that opening the panel on the same page builds nothing again.
+    QPointer<QWidget> parked_;
+    int parkedPage_ = -1;
     QPointer<QWidget> header_;
     QPointer<QWidget> hud_;
     QPointer<QWidget> gallery_;

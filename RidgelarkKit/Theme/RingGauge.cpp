@@ -5,6 +5,7 @@
 #include <QConicalGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTimer>
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -48,7 +49,8 @@ void RingGauge::setValue(double value)
     const bool moving = isAnimating();
     // A change the arc shows by less than a pixel (the tick's small steps), or one nobody sees, is
     // drawn at once: a spring would repaint for most of a second to show nothing.
-    if (!moving && (arcPixels(shown_, target) < 1.0 || !isVisible() || AppearanceSettings::instance().reduceMotion())) {
+    if (!moving && (comingIntoView_ || arcPixels(shown_, target) < 1.0 || !isVisible() ||
+                    AppearanceSettings::instance().reduceMotion())) {
         if (shown_ != target) {
             shown_ = target;
             update();
@@ -85,8 +87,13 @@ void RingGauge::setColors(const QColor& tint, const QColor& track)
 void RingGauge::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (appeared_)
+    if (appeared_) {
+        // Shown again: the value its tile reads as it comes into view was reached while nobody
+        // saw the ring, and is drawn at once.
+        comingIntoView_ = true;
+        QTimer::singleShot(0, this, [this] { comingIntoView_ = false; });
         return;
+    }
     appeared_ = true;
     const double target = clampedFraction(value_);
     if (AppearanceSettings::instance().reduceMotion()) {

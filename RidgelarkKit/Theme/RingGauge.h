@@ -6,7 +6,8 @@
 #include <QWidget>
 
 // A circular progress ring: a full track and an arc from the top, clockwise, that grows from a
-// dot to its value when first shown. A later change springs to the new value when it moves the
+// dot to its value when first shown. A value set as it is shown again is drawn at once; a later
+// change springs to the new value when it moves the
 // arc's end by a pixel or more; smaller ones are drawn at once.
 class RingGauge : public QWidget {
     Q_OBJECT
@@ -47,6 +48,8 @@ private:
     QColor track_;
     double shown_ = 0.001;
     bool appeared_ = false;
+    // From a repeated show until the event loop turns: the tile's reading as it comes into view.
+    bool comingIntoView_ = false;
     QVariantAnimation entrance_;
     SpringAnimator spring_;
 };

@@ -89,8 +89,12 @@ void SpringAnimator::frame()
     const double p = progressAt(now);
     if (!sized || std::abs(p - appliedProgress_) * pixels_ >= 0.5) {
         appliedProgress_ = p;
+        const quint64 run = run_;
         if (apply_)
             apply_(from_ + (to_ - from_) * p);
+        // Stopped or started again by its own step: this motion has no further frames.
+        if (run != run_)
+            return;
     }
     // The next frame is due when the value will have moved half a pixel again (or at the end).
     qint64 next = now + kFrameMs;
@@ -139,6 +143,7 @@ void SpringAnimator::start(double seconds)
             apply_(to_);
         return;
     }
+    ++run_;
     durationMs_ = CheckedConversion::clampedInt(seconds * 1000, 1, 10000, 300);
     appliedProgress_ = 0;
     running_ = true;
@@ -151,6 +156,7 @@ void SpringAnimator::start(double seconds)
 
 void SpringAnimator::stop()
 {
+    ++run_;
     running_ = false;
     frames_.stop();
 }

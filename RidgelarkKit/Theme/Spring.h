@@ -49,6 +49,7 @@ private:
     QElapsedTimer clock_;
     int durationMs_ = 0;
     bool running_ = false;
+    quint64 run_ = 0; // counts starts and stops, so a step can tell that it ended its own motion
     std::function<void(double)> apply_;
     double from_ = 0, to_ = 0, response_ = 0.3, damping_ = 0.8;
     bool spring_ = true;

@@ -82,15 +82,42 @@ UsageGraphView::UsageGraphView(const TileContext& env, WidgetSize size, std::opt
     ramValue_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     // No readings of its own: it follows the shared history (three notices per sample).
     if (SystemHistoryStore* history = systemOf(env).systemHistory) {
-        connect(history, &SystemHistoryStore::snapshotChanged, this, &UsageGraphView::refresh);
-        connect(history, &SystemHistoryStore::cpuHistoryChanged, this,
-                [this, history] { cpuChart_->setValues(values(history->cpuHistory())); });
-        connect(history, &SystemHistoryStore::memHistoryChanged, this,
-                [this, history] { ramChart_->setValues(values(history->memHistory())); });
+        connect(history, &SystemHistoryStore::snapshotChanged, this, [this] {
+            if (following_)
+                refresh();
+        });
+        connect(history, &SystemHistoryStore::cpuHistoryChanged, this, [this, history] {
+            if (following_)
+                cpuChart_->setValues(values(history->cpuHistory()));
+        });
+        connect(history, &SystemHistoryStore::memHistoryChanged, this, [this, history] {
+            if (following_)
+                ramChart_->setValues(values(history->memHistory()));
+        });
+    }
+    readHistory();
+}
+
+void UsageGraphView::readHistory()
+{
+    if (SystemHistoryStore* history = systemOf(env()).systemHistory) {
         cpuChart_->setValues(values(history->cpuHistory()));
         ramChart_->setValues(values(history->memHistory()));
     }
     refresh();
+}
+
+void UsageGraphView::appeared()
+{
+    if (following_)
+        return;
+    following_ = true;
+    readHistory();
+}
+
+void UsageGraphView::disappeared()
+{
+    following_ = false;
 }
 
 void UsageGraphView::themeChanged()

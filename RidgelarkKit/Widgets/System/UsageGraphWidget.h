@@ -44,11 +44,14 @@ public:
 
 protected:
     void themeChanged() override;
+    void appeared() override;
+    void disappeared() override;
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
     void refresh();
+    void readHistory();
     void relayout();
     // Lays one legend entry out from `x`; returns its width.
     double placeLegend(double x, double y, double rowH, RollingNumber* number, QRectF& dotRect, QRectF& labelRect,
@@ -67,4 +70,7 @@ private:
     QRectF cpuLabelRect_;
     QRectF ramLabelRect_;
     QRectF chartRect_;
+    // Off once the tile left the screen (a kept page of a closed panel): the samples taken
+    // meanwhile are read when it is shown again.
+    bool following_ = true;
 };

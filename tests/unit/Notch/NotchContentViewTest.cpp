@@ -7,6 +7,7 @@
 #include "Widgets/Grid/GridStore.h"
 #include "Widgets/Grid/WidgetGalleryView.h"
 #include "Widgets/Grid/WidgetGridView.h"
+#include "Widgets/Kit/TileView.h"
 #include <QAbstractButton>
 #include <QFile>
 #include "Platform/Log.h"
@@ -159,6 +160,47 @@ TEST_F(RootViewTest, ContentFollowsTheState)
     controller->setExpanded(false);
     flush();
     EXPECT_EQ(root()->contentView(), nullptr);
+}
+
+TEST_F(RootViewTest, TheGridOfAClosedPanelStaysHiddenUntilItsPageOpensAgain)
+{
+    controller->show();
+    flush();
+    controller->setExpanded(true);
+    flush();
+    QPointer<WidgetGridView> grid = root()->gridView();
+    ASSERT_NE(grid, nullptr);
+    const QList<TileView*> tiles = grid->findChildren<TileView*>();
+    ASSERT_FALSE(tiles.isEmpty());
+    ASSERT_TRUE(tiles.front()->isVisible());
+
+    // Closed: no content, and the kept tiles are hidden (their work stops as for any hidden tile).
+    controller->setExpanded(false);
+    flush();
+    EXPECT_EQ(root()->contentView(), nullptr);
+    EXPECT_EQ(root()->gridView(), nullptr);
+    ASSERT_NE(grid, nullptr);
+    for (TileView* tile : tiles)
+        EXPECT_FALSE(tile->isVisible());
+
+    // Opened on the same page: the same tiles are shown again.
+    controller->setExpanded(true);
+    flush();
+    EXPECT_EQ(root()->gridView(), grid.data());
+    EXPECT_EQ(grid->findChildren<TileView*>(), tiles);
+    EXPECT_TRUE(tiles.front()->isVisible());
+
+    // Opened on another page: the kept grid goes and that page's grid is built.
+    controller->grid()->addPage();
+    controller->setExpanded(false);
+    flush();
+    controller->viewModel()->setCurrentPage(1);
+    controller->setExpanded(true);
+    flush();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_NE(root()->gridView(), nullptr);
+    EXPECT_EQ(root()->gridView()->page(), 1);
+    EXPECT_EQ(grid, nullptr);
 }
 
 TEST_F(RootViewTest, PageDotsAddPageAndStatusMarks)

@@ -110,8 +110,10 @@ TEST(RingGauge, SpringsOnlyForAChangeOfAPixelOrMoreWhileShown)
         ring.resize(54, 54);
         ring.show();
         ring.hide(); // ends the entrance: the arc stands at its value
-        if (c.shown)
+        if (c.shown) {
             ring.show();
+            QCoreApplication::processEvents(); // the reading that came with the show is past
+        }
         ASSERT_FALSE(ring.isAnimating());
         ring.setValue(c.to);
         EXPECT_EQ(ring.isAnimating(), c.springs) << c.from << " -> " << c.to << " shown " << c.shown;
@@ -123,6 +125,41 @@ TEST(RingGauge, SpringsOnlyForAChangeOfAPixelOrMoreWhileShown)
         EXPECT_FALSE(ring.isAnimating());
         EXPECT_DOUBLE_EQ(ring.shownFraction(), c.to);
     }
+}
+
+TEST(RingGauge, AValueReadAsItIsShownAgainIsDrawnAtOnce)
+{
+    RingGauge ring(0.2, 6, Qt::red, Qt::gray);
+    ring.resize(54, 54);
+    ring.show();
+    ring.hide();
+    // The tile reads its values while it is being shown: the change happened while nobody saw it.
+    ring.show();
+    ring.setValue(0.9);
+    EXPECT_FALSE(ring.isAnimating());
+    EXPECT_DOUBLE_EQ(ring.shownFraction(), 0.9);
+    // A change once it is on screen springs.
+    QCoreApplication::processEvents();
+    ring.setValue(0.3);
+    EXPECT_TRUE(ring.isAnimating());
+}
+
+TEST(Spring, AStepThatStopsItsMotionIsTheLast)
+{
+    // A motion that ends itself from its step (it reached what it shows) gets no further steps
+    // until its planned end.
+    SpringAnimator spring;
+    int steps = 0;
+    spring.animate(0, 100, 0.5, 0.8, 100, [&](double) {
+        if (++steps == 2)
+            spring.stop();
+    });
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 1200)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    EXPECT_FALSE(spring.isRunning());
+    EXPECT_EQ(steps, 2);
 }
 
 TEST(Sparkline, PointsAndPaths)

@@ -207,6 +207,25 @@ TEST(UsageGraphView, DrawsTheSharedHistory)
     }
 }
 
+TEST(UsageGraphView, AHiddenGraphReadsTheSamplesTakenMeanwhileWhenShownAgain)
+{
+    TileBench b;
+    b.counters->cpu = CpuTicks{100, 0, 100, 0};
+    b.counters->mem = MemoryCounters{1000, 875};
+    b.history.setActive(true);
+    auto view = b.make<UsageGraphView>("usagegraph", WidgetSize::large);
+    view->hide();
+    b.counters->tick(1, 7);
+    b.clock.advance(SystemHistoryStore::interval);
+    // Off screen it follows nothing.
+    EXPECT_EQ(view->cpuValue()->text(), "0%");
+    EXPECT_EQ(view->cpuChart()->values(), (std::vector<double>{0}));
+    view->show();
+    EXPECT_EQ(view->cpuValue()->text(), "13%");
+    EXPECT_EQ(view->cpuChart()->values(), (std::vector<double>{0, 0.125}));
+    EXPECT_EQ(view->ramChart()->values(), (std::vector<double>{0.125, 0.125}));
+}
+
 TEST(SystemInfoView, RowsBySizeWithTheUptimeKeptCurrent)
 {
     TileBench b;
