@@ -146,7 +146,7 @@ QImage WidgetRenderHarness::renderTile(const WidgetDefinition& definition, Widge
         l.drawImage(QPointF(0, 0), mask);
     }
 
-    const Theme theme = env.themeStore ? env.themeStore->current() : Theme::defaultTheme();
+    const Theme& theme = currentTheme(env.themeStore);
     const double strength = env.themeStore ? env.themeStore->glassStrength() : ThemeStore::kDefaultGlassStrength;
     const GlassContext context = AppearanceSettings::instance().glassContext();
     const QByteArray look = paintKey(pixels.width(), pixels.height(), strength, context.reduceTransparency,

@@ -70,7 +70,7 @@ double NotchHUDView::fillWidth(double level, double barWidth)
 
 void NotchHUDView::paintEvent(QPaintEvent*)
 {
-    const Theme theme = env_.themeStore ? env_.themeStore->current() : Theme::defaultTheme();
+    const Theme theme = currentTheme(env_.themeStore);
     if (opacity_ <= 0)
         return;
     QPainter p(this);

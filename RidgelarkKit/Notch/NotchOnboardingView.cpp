@@ -21,7 +21,7 @@
 namespace {
 Theme themeOf(const NotchEnvironment& env)
 {
-    return env.themeStore ? env.themeStore->current() : Theme::defaultTheme();
+    return currentTheme(env.themeStore);
 }
 } // namespace
 

@@ -1,52 +1,15 @@
 #include "Platform/ArtworkFetcher.h"
 
+#include "Platform/StoredFile.h"
 #include "Platform/WebClient.h"
 
-#include <QFile>
 #include <QMetaObject>
 #include <QObject>
 #include <QPointer>
 #include <QThreadPool>
-#include <cerrno>
 #include <map>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
-
-// The file at `path` when it is a regular file of at most `cap` bytes. Looked at before opening,
-// so that a device or a pipe is never opened, and again after, as the path may have changed.
-std::optional<QByteArray> readRegularFile(const QString& path, qint64 cap)
-{
-    const QByteArray native = QFile::encodeName(path);
-    struct stat st{};
-    if (::stat(native.constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > cap)
-        return std::nullopt;
-    const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
-        return std::nullopt;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > cap) {
-        ::close(fd);
-        return std::nullopt;
-    }
-    QByteArray bytes;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0 || bytes.size() + n > cap) {
-            ::close(fd);
-            return std::nullopt;
-        }
-        if (n == 0)
-            break;
-        bytes.append(buffer, n);
-    }
-    ::close(fd);
-    return bytes;
-}
 
 class SystemArtworkFetcher final : public ArtworkFetcher {
 public:
@@ -60,7 +23,7 @@ public:
             QPointer<QObject> context(&context_);
             const QString path = url.toLocalFile();
             QThreadPool::globalInstance()->start([context, path, done = std::move(done)] {
-                auto bytes = readRegularFile(path, kMaxBytes);
+                auto bytes = StoredFile::readRegular(path, kMaxBytes);
                 if (context)
                     QMetaObject::invokeMethod(context, [context, done, bytes = std::move(bytes)] {
                         if (context)

@@ -70,27 +70,37 @@ std::optional<QByteArray> StoredFile::read()
         swept_ = true;
         removeStaleTemporaries(path_);
     }
-    const QByteArray native = QFile::encodeName(path_);
+    bool missing = false;
+    auto bytes = readRegular(path_, kMaxSize, &missing);
+    if (!bytes && !missing)
+        unreadable_ = true;
+    return bytes;
+}
+
+void StoredFile::refuse(const Logger& log, const QString& notice)
+{
+    markUnreadable();
+    log.notice(notice.arg(path_));
+}
+
+std::optional<QByteArray> StoredFile::readRegular(const QString& path, qint64 cap, bool* missing)
+{
+    const QByteArray native = QFile::encodeName(path);
     struct stat st{};
     if (::stat(native.constData(), &st) != 0) {
-        if (errno != ENOENT)
-            unreadable_ = true;
+        if (missing)
+            *missing = errno == ENOENT;
         return std::nullopt;
     }
     // Looked at before opening, so that opening a device or a pipe never happens at all.
-    if (!S_ISREG(st.st_mode) || st.st_size > kMaxSize) {
-        unreadable_ = true;
+    if (!S_ISREG(st.st_mode) || st.st_size > cap)
         return std::nullopt;
-    }
     const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        unreadable_ = true;
+    if (fd < 0)
         return std::nullopt;
-    }
     // The path may have changed between the look and the open.
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxSize) {
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > cap) {
         ::close(fd);
-        unreadable_ = true;
         return std::nullopt;
     }
     QByteArray bytes;
@@ -100,9 +110,8 @@ std::optional<QByteArray> StoredFile::read()
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n < 0 || bytes.size() + n > kMaxSize) {
+        if (n < 0 || bytes.size() + n > cap) {
             ::close(fd);
-            unreadable_ = true;
             return std::nullopt;
         }
         if (n == 0)

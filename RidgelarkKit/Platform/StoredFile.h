@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QString>
 #include <optional>
+#include <utility>
 
 class Logger;
 
@@ -28,6 +29,22 @@ public:
     // temporary files an interrupted write of this path left behind ("<name>.XXXXXX").
     std::optional<QByteArray> read();
 
+    // read() through `decode` (the bytes to an optional value): nullopt for a missing or
+    // unreadable file, and for one that does not decode, which is then marked unreadable and
+    // reported through `log` with `notice` (its %1 the path).
+    template <typename Decode>
+    auto readDecoded(Decode decode, const Logger& log, const QString& notice)
+        -> decltype(decode(std::declval<const QByteArray&>()))
+    {
+        const auto bytes = read();
+        if (!bytes)
+            return std::nullopt;
+        auto value = decode(*bytes);
+        if (!value)
+            refuse(log, notice);
+        return value;
+    }
+
     // The caller could not decode what read() returned.
     void markUnreadable() { unreadable_ = true; }
     bool isMarkedUnreadable() const { return unreadable_; }
@@ -38,6 +55,11 @@ public:
     // puts the reason into `error`; the next write tries again.
     bool write(const QByteArray& bytes, const Logger& log, QString* error = nullptr);
 
+    // The whole file at `path` when it is a regular file of at most `cap` bytes, else nullopt
+    // (a device or a pipe is never opened). `missing` tells a missing file from one that could
+    // not be read.
+    static std::optional<QByteArray> readRegular(const QString& path, qint64 cap, bool* missing = nullptr);
+
     // Moves whatever is at `path` to the first free "<path>.unreadable[.N]" name without ever
     // replacing anything there. Returns the name used, or nullopt with the reason in `error`.
     static std::optional<QString> keepAside(const QString& path, QString* error = nullptr);
@@ -47,6 +69,8 @@ public:
     static void removeStaleTemporaries(const QString& path);
 
 private:
+    void refuse(const Logger& log, const QString& notice);
+
     QString path_;
     Access access_;
     bool unreadable_ = false;

@@ -257,7 +257,7 @@ QWidget* SoftwareUpdateCard::buildOffer(ThemeStore* store)
     notes_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     notes_->document()->setDocumentMargin(6);
     auto style = [this, store] {
-        const Theme theme = store ? store->current() : Theme::defaultTheme();
+        const Theme& theme = currentTheme(store);
         const QColor text = theme.textSecondary.color();
         notes_->setStyleSheet(QStringLiteral("QPlainTextEdit { background: rgba(0,0,0,38); border: none; "
                                              "border-radius: 4px; color: rgba(%1,%2,%3,%4); }")

@@ -83,3 +83,11 @@ void ThemeStore::save()
     if (!bytes || !file_.write(*bytes, themeLog(), &error))
         themeLog().error(QStringLiteral("Failed to save theme: %1").arg(error));
 }
+
+const Theme& currentTheme(const ThemeStore* store)
+{
+    if (store)
+        return store->current();
+    static const Theme fallback = Theme::defaultTheme();
+    return fallback;
+}

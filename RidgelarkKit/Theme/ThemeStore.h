@@ -67,3 +67,6 @@ private:
     Theme current_;
     double glassStrength_ = kDefaultGlassStrength;
 };
+
+// The theme `store` holds, or Theme::defaultTheme() where there is no store (previews, tests).
+const Theme& currentTheme(const ThemeStore* store);

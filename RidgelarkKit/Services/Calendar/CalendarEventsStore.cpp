@@ -1,7 +1,6 @@
 #include "Services/Calendar/CalendarEventsStore.h"
 
 #include "Platform/Log.h"
-#include "Platform/UserDefaults.h"
 #include "Platform/WallClock.h"
 
 #include <QUuid>
@@ -9,7 +8,7 @@
 
 CalendarEventsStore::CalendarEventsStore(UserDefaults& defaults, std::shared_ptr<CalendarSource> source,
                                          WallClock& clock, QObject* parent)
-    : QObject(parent), defaults_(defaults), source_(std::move(source)), clock_(clock)
+    : CalendarAccessStore(defaults, std::move(source), clock, kAccessKey, QStringLiteral("Calendar events"), parent)
 {
 }
 
@@ -44,43 +43,12 @@ QList<CalendarEventsStore::Item> CalendarEventsStore::items(QList<CalendarOccurr
     return out;
 }
 
-void CalendarEventsStore::setAuthorized(bool authorized)
+void CalendarEventsStore::fetch(quint64 load)
 {
-    authorized_ = authorized;
-    emit authorizedChanged();
-}
-
-void CalendarEventsStore::refresh()
-{
-    setAuthorized(defaults_.boolForKey(QLatin1String(kAccessKey)) && !unreachable_);
-    if (authorized_)
-        load();
-}
-
-void CalendarEventsStore::requestAccess()
-{
-    defaults_.setBool(QLatin1String(kAccessKey), true);
-    unreachable_ = false;
-    load();
-}
-
-void CalendarEventsStore::load()
-{
-    if (!source_)
-        return;
-    const quint64 generation = ++loadGeneration_;
-    const auto [start, end] = dayRange(clock_.now());
-    source_->fetchEvents(start, end, this, [this, generation](std::optional<QList<CalendarOccurrence>> found) {
-        if (generation != loadGeneration_)
-            return; // a later load answers for the tile
-        if (!found) {
-            unreachable_ = true;
-            trace(QStringLiteral("Calendar events: no calendar service"));
-            setAuthorized(false);
+    const auto [start, end] = dayRange(clock().now());
+    source()->fetchEvents(start, end, this, [this, load](std::optional<QList<CalendarOccurrence>> found) {
+        if (!acceptReply(load, found.has_value()))
             return;
-        }
-        if (!authorized_)
-            setAuthorized(true);
         events_ = items(std::move(*found));
         trace(QStringLiteral("Calendar events loaded: %1").arg(events_.size()));
         emit eventsChanged();

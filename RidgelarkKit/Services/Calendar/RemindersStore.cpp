@@ -1,7 +1,6 @@
 #include "Services/Calendar/RemindersStore.h"
 
 #include "Platform/Log.h"
-#include "Platform/UserDefaults.h"
 #include "Platform/WallClock.h"
 
 #include <algorithm>
@@ -16,7 +15,7 @@ const Logger& remindersLog()
 
 RemindersStore::RemindersStore(UserDefaults& defaults, std::shared_ptr<CalendarSource> source, WallClock& clock,
                                QObject* parent)
-    : QObject(parent), defaults_(defaults), source_(std::move(source)), clock_(clock)
+    : CalendarAccessStore(defaults, std::move(source), clock, kAccessKey, QStringLiteral("Reminders"), parent)
 {
 }
 
@@ -58,51 +57,20 @@ QList<RemindersStore::Item> RemindersStore::items(const QList<CalendarTask>& tas
     return out;
 }
 
-void RemindersStore::setAuthorized(bool authorized)
+void RemindersStore::fetch(quint64 load)
 {
-    authorized_ = authorized;
-    emit authorizedChanged();
-}
-
-void RemindersStore::refresh()
-{
-    setAuthorized(defaults_.boolForKey(QLatin1String(kAccessKey)) && !unreachable_);
-    if (authorized_)
-        load();
-}
-
-void RemindersStore::requestAccess()
-{
-    defaults_.setBool(QLatin1String(kAccessKey), true);
-    unreachable_ = false;
-    load();
-}
-
-void RemindersStore::load()
-{
-    if (!source_)
-        return;
-    const quint64 number = ++loadsStarted_;
-    source_->fetchOpenTasks(this, [this, number](std::optional<QList<CalendarTask>> found) {
-        if (number != loadsStarted_)
-            return; // a later load answers for the tile
-        if (!found) {
-            unreachable_ = true;
-            trace(QStringLiteral("Reminders: no calendar service"));
-            setAuthorized(false);
+    source()->fetchOpenTasks(this, [this, load](std::optional<QList<CalendarTask>> found) {
+        if (!acceptReply(load, found.has_value()))
             return;
-        }
-        if (!authorized_)
-            setAuthorized(true);
         QList<CalendarTask> open = std::move(*found);
         // A row whose tick is still saving stays (the save may fail); one saved after this load
         // started is done, whatever the load read.
-        open.removeIf([this, number](const CalendarTask& task) {
+        open.removeIf([this, load](const CalendarTask& task) {
             const auto saved = saved_.constFind(task.id);
-            return saved != saved_.cend() && *saved >= number;
+            return saved != saved_.cend() && *saved >= load;
         });
         // This load started after every tick it could miss was saved: the ticks are settled.
-        saved_.removeIf([number](const QHash<QString, quint64>::iterator& it) { return it.value() < number; });
+        saved_.removeIf([load](const QHash<QString, quint64>::iterator& it) { return it.value() < load; });
         reminders_ = items(open);
         trace(QStringLiteral("Reminders loaded: %1").arg(reminders_.size()));
         emit remindersChanged();
@@ -111,10 +79,10 @@ void RemindersStore::load()
 
 void RemindersStore::complete(const QString& id)
 {
-    if (!source_ || saving_.contains(id))
+    if (!source() || saving_.contains(id))
         return;
     saving_.insert(id);
-    source_->completeTask(id, clock_.now().toUTC(), this, [this, id](CompletionResult result) {
+    source()->completeTask(id, clock().now().toUTC(), this, [this, id](CompletionResult result) {
         saving_.remove(id);
         if (result.outcome == CompletionOutcome::failed) {
             remindersLog().error(QStringLiteral("Reminder %1 could not be completed: %2").arg(id, result.error));
@@ -123,7 +91,7 @@ void RemindersStore::complete(const QString& id)
         trace(QStringLiteral("Reminder %1 completed (%2)")
                   .arg(id, result.outcome == CompletionOutcome::saved ? QStringLiteral("saved")
                                                                        : QStringLiteral("no longer in the store")));
-        saved_.insert(id, loadsStarted_);
+        saved_.insert(id, loadsStarted());
         reminders_.removeIf([&id](const Item& item) { return item.id == id; });
         emit remindersChanged();
     });

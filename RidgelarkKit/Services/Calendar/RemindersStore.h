@@ -7,19 +7,14 @@
 // A tick removes its row only once the store has saved it (or no longer holds it); a save that
 // fails keeps the row and is logged. A load that started before a tick was saved never brings
 // that row back.
-#include "Platform/CalendarSource.h"
+#include "Services/Calendar/CalendarAccessStore.h"
 
 #include <QDateTime>
 #include <QHash>
 #include <QList>
-#include <QObject>
 #include <QSet>
 #include <QString>
-#include <memory>
 #include <optional>
-
-class UserDefaults;
-class WallClock;
 
 struct ReminderItem {
     QString id;
@@ -29,10 +24,9 @@ struct ReminderItem {
     bool operator==(const ReminderItem&) const = default;
 };
 
-class RemindersStore : public QObject {
+class RemindersStore : public CalendarAccessStore {
     Q_OBJECT
     Q_PROPERTY(QList<ReminderItem> reminders READ reminders NOTIFY remindersChanged)
-    Q_PROPERTY(bool authorized READ authorized NOTIFY authorizedChanged)
 
 public:
     using Item = ReminderItem;
@@ -44,13 +38,6 @@ public:
                    QObject* parent = nullptr);
 
     const QList<Item>& reminders() const { return reminders_; }
-    bool authorized() const { return authorized_; }
-
-    // Publishes whether access is granted (also when unchanged) and, when it is, starts a load.
-    void refresh();
-    // Keeps the user's consent and probes the store; the reply publishes `authorized` and, when
-    // the store was reached, the list.
-    void requestAccess();
     // Stores the to-do `id` as completed now. When the store has saved it, or holds no such
     // to-do, every row with that id leaves the list (one published change); when the save fails
     // the row stays and the error is logged. A second tick while the first is saving is ignored.
@@ -67,19 +54,11 @@ public:
 
 signals:
     void remindersChanged();
-    void authorizedChanged();
 
 private:
-    void load();
-    void setAuthorized(bool authorized);
+    void fetch(quint64 load) override;
 
-    UserDefaults& defaults_;
-    std::shared_ptr<CalendarSource> source_;
-    WallClock& clock_;
     QList<Item> reminders_;
-    bool authorized_ = false;
-    bool unreachable_ = false;
-    quint64 loadsStarted_ = 0;
     QSet<QString> saving_;
     // Ticks saved, with the number of loads started before the save was done: a load started
     // later reflects it; an earlier one may still hold the row.

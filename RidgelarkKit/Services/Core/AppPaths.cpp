@@ -6,23 +6,20 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
+namespace AppPaths {
 
-bool isPrivateDirectory(const QByteArray& path)
+bool isPrivateFolder(const QString& path, Links links, Others others)
 {
+    const QByteArray native = QFile::encodeName(path);
     struct stat st{};
-    if (::lstat(path.constData(), &st) != 0)
+    if ((links == Links::follow ? ::stat(native.constData(), &st) : ::lstat(native.constData(), &st)) != 0)
         return false;
     if (!S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
         return false;
-    if ((st.st_mode & 077) != 0 && ::chmod(path.constData(), 0700) != 0)
-        return false;
-    return true;
+    if ((st.st_mode & 077) == 0)
+        return true;
+    return others == Others::shutOut && ::chmod(native.constData(), 0700) == 0;
 }
-
-} // namespace
-
-namespace AppPaths {
 
 QString applicationSupportDirectory()
 {
@@ -40,13 +37,13 @@ QString privateTemporaryFolder()
     // The folder made for one temporary base stays in use while that base does.
     static QString cached, cachedBase;
     const QString base = QDir::tempPath();
-    if (!cached.isEmpty() && cachedBase == base && isPrivateDirectory(QFile::encodeName(cached)))
+    if (!cached.isEmpty() && cachedBase == base && isPrivateFolder(cached, Links::refuse, Others::shutOut))
         return cached;
     cachedBase = base;
     const QString named = base + QStringLiteral("/ridgelark-%1").arg(::getuid());
     const QByteArray namedBytes = QFile::encodeName(named);
     ::mkdir(namedBytes.constData(), 0700);
-    if (isPrivateDirectory(namedBytes)) {
+    if (isPrivateFolder(named, Links::refuse, Others::shutOut)) {
         cached = named;
         return cached;
     }
@@ -62,12 +59,8 @@ QString privateTemporaryFolder()
 QString runtimeFolder()
 {
     const QString xdg = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!xdg.isEmpty() && QDir::isAbsolutePath(xdg)) {
-        struct stat st{};
-        if (::stat(QFile::encodeName(xdg).constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid()
-            && (st.st_mode & 077) == 0)
-            return QDir::cleanPath(xdg);
-    }
+    if (!xdg.isEmpty() && QDir::isAbsolutePath(xdg) && isPrivateFolder(xdg, Links::follow, Others::refuse))
+        return QDir::cleanPath(xdg);
     return privateTemporaryFolder();
 }
 

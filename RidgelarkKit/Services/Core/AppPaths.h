@@ -12,6 +12,12 @@ QString appSupportFile(const QString& name);
 QString appSupportFolder(bool create = true);
 // The user's data folder, or an empty string when the environment names none.
 QString applicationSupportDirectory();
+// Whether `path` is a directory owned by this user that nobody else can reach. A link counts as
+// the directory it points to only with Links::follow. A directory of this user that others can
+// reach is made private (mode 0700) with Others::shutOut, and refused with Others::refuse.
+enum class Links { follow, refuse };
+enum class Others { shutOut, refuse };
+bool isPrivateFolder(const QString& path, Links links, Others others);
 // A folder under the temporary directory that only this user can reach: "ridgelark-<uid>" when it
 // is a real directory owned by the user (its mode is tightened to 0700), else a fresh unique one.
 QString privateTemporaryFolder();

@@ -49,20 +49,13 @@ std::optional<QStringList> ShortcutsStore::decode(const QByteArray& bytes)
 
 void ShortcutsStore::open()
 {
-    if (open_)
+    if (std::exchange(open_, true))
         return;
-    open_ = true;
-    const auto bytes = file_.read();
-    if (!bytes)
-        return;
-    if (auto names = decode(*bytes)) {
-        if (names_ != *names) {
-            names_ = *names;
-            emit namesChanged();
-        }
-    } else {
-        file_.markUnreadable();
-        shortcutsLog().notice(QStringLiteral("%1 is not a list of names; starting with none").arg(file_.path()));
+    const auto names = file_.readDecoded(decode, shortcutsLog(),
+                                         QStringLiteral("%1 is not a list of names; starting with none"));
+    if (names && names_ != *names) {
+        names_ = *names;
+        emit namesChanged();
     }
 }
 

@@ -44,20 +44,12 @@ std::optional<QString> NotesStore::decode(const QByteArray& bytes)
 
 void NotesStore::open()
 {
-    if (open_)
+    if (std::exchange(open_, true))
         return;
-    open_ = true;
-    const auto bytes = file_.read();
-    if (!bytes)
-        return;
-    if (auto text = decode(*bytes)) {
-        if (text_ != *text) {
-            text_ = *text;
-            emit textChanged();
-        }
-    } else {
-        file_.markUnreadable();
-        notesLog().notice(QStringLiteral("%1 is not UTF-8 text; the note starts empty").arg(file_.path()));
+    const auto text = file_.readDecoded(decode, notesLog(), QStringLiteral("%1 is not UTF-8 text; the note starts empty"));
+    if (text && text_ != *text) {
+        text_ = *text;
+        emit textChanged();
     }
 }
 

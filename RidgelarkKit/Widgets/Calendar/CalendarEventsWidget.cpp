@@ -5,9 +5,7 @@
 #include "Widgets/Calendar/CalendarContext.h"
 #include "Widgets/Kit/TileText.h"
 
-#include <QMouseEvent>
 #include <QPainter>
-#include <QWheelEvent>
 
 namespace {
 constexpr double kTimeSlot = 50;
@@ -20,11 +18,6 @@ QFont timeFont(bool tall)
 QFont titleFont()
 {
     return TileText::font(11);
-}
-
-double spacing(bool tall)
-{
-    return tall ? 6 : 4;
 }
 } // namespace
 
@@ -53,16 +46,14 @@ WidgetDefinition CalendarEventsWidget::definition()
 
 CalendarEventsView::CalendarEventsView(const TileContext& env, WidgetSize size,
                                        std::optional<WidgetInstance> instance, QWidget* parent)
-    : TileView(env, size, std::move(instance), parent), store_(calendarOf(env).calendarEvents)
+    : CalendarListView(env, size, std::move(instance), calendarOf(env).calendarEvents,
+                       {sym("calendar.badge.clock"), QStringLiteral("Show today's events"),
+                        QStringLiteral("Allow calendar access"), QStringLiteral("No events today")},
+                       parent),
+      store_(calendarOf(env).calendarEvents)
 {
-    setAttribute(Qt::WA_TranslucentBackground);
-    if (store_) {
-        connect(store_, &CalendarEventsStore::authorizedChanged, this, qOverload<>(&QWidget::update));
-        connect(store_, &CalendarEventsStore::eventsChanged, this, [this] {
-            scroll_.clamp(contentHeight(), height());
-            update();
-        });
-    }
+    if (store_)
+        connect(store_, &CalendarEventsStore::eventsChanged, this, &CalendarEventsView::rowsChanged);
 }
 
 QString CalendarEventsView::timeLabel(const CalendarEventItem& item)
@@ -72,123 +63,37 @@ QString CalendarEventsView::timeLabel(const CalendarEventItem& item)
     return item.start.toLocalTime().toString(QStringLiteral("HH:mm"));
 }
 
-CalendarEventsView::Content CalendarEventsView::content() const
+int CalendarEventsView::rowCount() const
 {
-    if (!store_ || !store_->authorized())
-        return Content::prompt;
-    return store_->events().isEmpty() ? Content::empty : Content::list;
+    return store_ ? int(store_->events().size()) : 0;
 }
 
-void CalendarEventsView::appeared()
-{
-    if (store_)
-        store_->refresh();
-}
-
-double CalendarEventsView::rowHeight(const CalendarEventItem& item) const
+double CalendarEventsView::rowHeight(int row) const
 {
     if (tall())
         return CalendarTileParts::lineHeight(timeFont(true))
-               + CalendarTileParts::wrappedHeight(item.title, titleFont(), width(), 2);
+               + CalendarTileParts::wrappedHeight(store_->events().at(row).title, titleFont(), width(), 2);
     return std::max(CalendarTileParts::lineHeight(titleFont()), CalendarTileParts::lineHeight(timeFont(false)));
 }
 
-double CalendarEventsView::contentHeight() const
+double CalendarEventsView::rowSpacing() const
 {
-    if (!store_ || store_->events().isEmpty())
-        return 0;
-    double h = 0;
-    for (const CalendarEventItem& item : store_->events())
-        h += rowHeight(item);
-    return h + spacing(tall()) * double(store_->events().size() - 1);
+    return tall() ? 6 : 4;
 }
 
-void CalendarEventsView::resizeEvent(QResizeEvent* event)
+void CalendarEventsView::paintRow(QPainter& p, int row, const QRectF& rect, const QRectF&, const Theme& t)
 {
-    TileView::resizeEvent(event);
-    scroll_.clamp(contentHeight(), height());
-}
-
-void CalendarEventsView::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setRenderHint(QPainter::TextAntialiasing);
-    taps_.clear();
-    button_ = QRectF();
-    const Theme& t = theme();
-    const QRectF area(rect());
-
-    switch (content()) {
-    case Content::prompt:
-        button_ = CalendarTileParts::paintAccessPrompt(p, area, sym("calendar.badge.clock"),
-                                                       QStringLiteral("Show today's events"),
-                                                       QStringLiteral("Allow calendar access"), t, taps_, [this] {
-                                                           if (store_)
-                                                               store_->requestAccess();
-                                                       });
-        return;
-    case Content::empty:
-        TileText::drawLine(p, area, QStringLiteral("No events today"), TileText::font(11), t.textSecondary.color(),
-                           Qt::AlignCenter, 0.8);
-        return;
-    case Content::list:
-        break;
+    const CalendarEventItem& item = store_->events().at(row);
+    const QString time = timeLabel(item);
+    if (tall()) {
+        const double timeH = CalendarTileParts::lineHeight(timeFont(true));
+        TileText::drawLine(p, QRectF(rect.left(), rect.top(), rect.width(), timeH), time, timeFont(true), t.accent.color());
+        CalendarTileParts::drawWrapped(p, QRectF(rect.left(), rect.top() + timeH, rect.width(), rect.height() - timeH),
+                                       item.title, titleFont(), t.textPrimary.color(), 2);
+    } else {
+        TileText::drawLine(p, QRectF(rect.left(), rect.top(), kTimeSlot, rect.height()), time, timeFont(false),
+                           t.accent.color());
+        TileText::drawLine(p, QRectF(rect.left() + kTimeSlot + 6, rect.top(), rect.width() - kTimeSlot - 6, rect.height()),
+                           item.title, titleFont(), t.textPrimary.color());
     }
-
-    // The list starts at the top of the tile and scrolls when it is longer than the tile.
-    double y = -scroll_.offset();
-    p.save();
-    p.setClipRect(area);
-    for (const CalendarEventItem& item : store_->events()) {
-        const double h = rowHeight(item);
-        const QRectF row(0, y, area.width(), h);
-        y += h + spacing(tall());
-        if (row.bottom() < 0 || row.top() > area.height())
-            continue;
-        const QString time = timeLabel(item);
-        if (tall()) {
-            const double timeH = CalendarTileParts::lineHeight(timeFont(true));
-            TileText::drawLine(p, QRectF(row.left(), row.top(), row.width(), timeH), time, timeFont(true),
-                               t.accent.color());
-            CalendarTileParts::drawWrapped(p, QRectF(row.left(), row.top() + timeH, row.width(), h - timeH), item.title,
-                                           titleFont(), t.textPrimary.color(), 2);
-        } else {
-            TileText::drawLine(p, QRectF(row.left(), row.top(), kTimeSlot, h), time, timeFont(false), t.accent.color());
-            TileText::drawLine(p, QRectF(row.left() + kTimeSlot + 6, row.top(), row.width() - kTimeSlot - 6, h),
-                               item.title, titleFont(), t.textPrimary.color());
-        }
-    }
-    p.restore();
-}
-
-// A control runs when a left press and its release land on it; other presses stay with the tile.
-void CalendarEventsView::mousePressEvent(QMouseEvent* event)
-{
-    pressed_ = isPreview() || event->button() != Qt::LeftButton ? QRectF() : taps_.areaAt(event->position());
-    if (!pressed_.isEmpty())
-        event->accept();
-    else
-        TileView::mousePressEvent(event);
-}
-
-void CalendarEventsView::mouseReleaseEvent(QMouseEvent* event)
-{
-    const QRectF pressed = std::exchange(pressed_, QRectF());
-    if (pressed.isEmpty() || event->button() != Qt::LeftButton) {
-        TileView::mouseReleaseEvent(event);
-        return;
-    }
-    event->accept();
-    taps_.tapReleased(pressed, event->position());
-}
-
-void CalendarEventsView::wheelEvent(QWheelEvent* event)
-{
-    if (content() == Content::list && scroll_.wheel(event, contentHeight(), height())) {
-        update();
-        event->accept();
-        return;
-    }
-    TileView::wheelEvent(event);
 }

@@ -5,9 +5,7 @@
 // tile asks the store to refresh each time it is shown; it looks the same at every size, and a
 // longer list scrolls.
 #include "Services/Calendar/RemindersStore.h"
-#include "Widgets/Calendar/CalendarTileParts.h"
-#include "Widgets/Kit/TileTaps.h"
-#include "Widgets/Kit/TileView.h"
+#include "Widgets/Calendar/CalendarListView.h"
 #include "Widgets/Grid/WidgetMetadata.h"
 
 #include <memory>
@@ -19,7 +17,7 @@ struct RemindersWidget {
     static WidgetDefinition definition();
 };
 
-class RemindersView : public TileView {
+class RemindersView : public CalendarListView {
     Q_OBJECT
 public:
     RemindersView(const TileContext& env, WidgetSize size, std::optional<WidgetInstance> instance,
@@ -32,30 +30,19 @@ public:
     // Past due at `now`: drawn in red.
     static bool isOverdue(const ReminderItem& item, const QDateTime& now);
 
-    enum class Content { prompt, empty, list };
-    Content content() const;
-    QRectF accessButtonRect() const { return button_; }
     // The circle of each row as last drawn, in the store's order (visible rows only).
     const QList<QRectF>& circleRects() const { return circles_; }
-    const TileTaps& taps() const { return taps_; }
 
 protected:
-    void appeared() override;
-    void paintEvent(QPaintEvent*) override;
-    void resizeEvent(QResizeEvent*) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void wheelEvent(QWheelEvent* event) override;
+    int rowCount() const override;
+    double rowHeight(int row) const override;
+    double rowSpacing() const override;
+    void paintStarted() override;
+    void paintRow(QPainter& painter, int row, const QRectF& rect, const QRectF& area, const Theme& theme) override;
 
 private:
-    double rowHeight(const ReminderItem& item) const;
-    double contentHeight() const;
-
     RemindersStore* store_ = nullptr;
     std::unique_ptr<DatePatternFormatter> formatter_;
-    TileTaps taps_;
-    TileScroll scroll_;
-    QRectF button_;
-    QRectF pressed_; // the control a left press landed on
     QList<QRectF> circles_;
+    QDateTime now_; // when the rows being drawn are judged overdue
 };

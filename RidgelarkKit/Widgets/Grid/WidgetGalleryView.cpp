@@ -504,8 +504,7 @@ int WidgetGalleryView::builtPreviewCount() const
 
 const Theme& WidgetGalleryView::theme() const
 {
-    static const Theme fallback = Theme::defaultTheme();
-    return env_.themeStore ? env_.themeStore->current() : fallback;
+    return currentTheme(env_.themeStore);
 }
 
 double WidgetGalleryView::glassStrength() const

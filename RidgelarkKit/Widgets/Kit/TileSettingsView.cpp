@@ -46,10 +46,7 @@ QString TileSettingsView::option(const QString& key, const QString& fallback) co
 
 const Theme& TileSettingsView::theme() const
 {
-    if (env_.themeStore)
-        return env_.themeStore->current();
-    static const Theme fallback = Theme::defaultTheme();
-    return fallback;
+    return currentTheme(env_.themeStore);
 }
 
 QComboBox* TileSettingsView::addPicker(const QString& label, const QString& key, const std::vector<Choice>& choices,

@@ -19,10 +19,7 @@ TileView::~TileView() = default;
 
 const Theme& TileView::theme() const
 {
-    if (env_.themeStore)
-        return env_.themeStore->current();
-    static const Theme fallback = Theme::defaultTheme();
-    return fallback;
+    return currentTheme(env_.themeStore);
 }
 
 QDateTime TileView::now() const

@@ -1,25 +1,20 @@
 #include "Widgets/Online/MarketListTile.h"
 
-#include "Platform/KeyboardFocus.h"
 #include "Theme/Fonts.h"
-#include "Theme/PopoverPlacement.h"
 #include "Theme/Symbols.h"
 #include "Theme/Theme.h"
 #include "Widgets/Kit/TileText.h"
 #include "Widgets/Time/TimeTileParts.h"
 
 #include <QFontMetricsF>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
-#include <QScreen>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <algorithm>
 
 namespace {
-constexpr double kArrow = 7; // height of the popover's arrow
 constexpr int kInset = 10;
 constexpr double kEditSide = 14;
 } // namespace
@@ -28,18 +23,10 @@ constexpr double kEditSide = 14;
 // Editor
 
 ListEditorPopover::ListEditorPopover(const QList<Field>& fields, int width, bool saveOnReturn, const Theme& theme, QWidget* parent)
-    : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint)
+    : ArrowPopover(theme, parent)
 {
-    setAttribute(Qt::WA_TranslucentBackground);
-    const QColor surface = theme.surface.color();
-    const QColor raised = theme.surfaceElevated.color();
-    const double a = raised.alphaF();
-    background_ = QColor::fromRgbF(surface.redF() * (1 - a) + raised.redF() * a, surface.greenF() * (1 - a) + raised.greenF() * a,
-                                   surface.blueF() * (1 - a) + raised.blueF() * a);
-    border_ = theme.separator.color();
-
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(kInset, kInset + static_cast<int>(kArrow), kInset, kInset);
+    column->setContentsMargins(kInset, kInset + static_cast<int>(arrowHeight), kInset, kInset);
     column->setSpacing(6);
     for (const Field& f : fields) {
         auto* label = new QLabel(f.label, this);
@@ -64,11 +51,6 @@ ListEditorPopover::ListEditorPopover(const QList<Field>& fields, int width, bool
     setFixedWidth(width);
 }
 
-ListEditorPopover::~ListEditorPopover()
-{
-    KeyboardFocus::release(this);
-}
-
 void ListEditorPopover::save()
 {
     QStringList texts;
@@ -78,60 +60,10 @@ void ListEditorPopover::save()
     close();
 }
 
-void ListEditorPopover::present(QWidget* anchor)
+void ListEditorPopover::focusFirstField()
 {
-    adjustSize();
-    if (anchor) {
-        const QPoint bottom = anchor->mapToGlobal(QPoint(anchor->width() / 2, anchor->height()));
-        const QRect avail = PopoverPlacement::availableArea(anchor, bottom);
-        QPoint at(bottom.x() - width() / 2, bottom.y());
-        at.setX(PopoverPlacement::clampX(at.x(), width(), avail));
-        move(at);
-        arrowX_ = bottom.x() - at.x();
-        setMask(QRegion(outline().toFillPolygon().toPolygon()));
-    }
-    show();
-    raise();
-    KeyboardFocus::request(this);
     if (!fields_.isEmpty())
         fields_.first()->setFocus(Qt::PopupFocusReason);
-}
-
-QPainterPath ListEditorPopover::outline() const
-{
-    const QRectF body = QRectF(rect()).adjusted(0.5, kArrow + 0.5, -0.5, -0.5);
-    QPainterPath path;
-    path.addRoundedRect(body, 10, 10);
-    const double ax = std::clamp(arrowX_, 16.0, width() - 16.0);
-    QPainterPath arrow;
-    arrow.moveTo(ax - kArrow, body.top() + 1);
-    arrow.lineTo(ax, 0.5);
-    arrow.lineTo(ax + kArrow, body.top() + 1);
-    arrow.closeSubpath();
-    return path.united(arrow);
-}
-
-void ListEditorPopover::resizeEvent(QResizeEvent* event)
-{
-    // Without a compositor the corners would show black: the window takes the card's shape.
-    setMask(QRegion(outline().toFillPolygon().toPolygon()));
-    QWidget::resizeEvent(event);
-}
-
-void ListEditorPopover::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(border_, 1));
-    p.setBrush(background_);
-    p.drawPath(outline());
-}
-
-void ListEditorPopover::hideEvent(QHideEvent* event)
-{
-    KeyboardFocus::release(this);
-    QWidget::hideEvent(event);
-    emit closed();
 }
 
 // ---------------------------------------------------------------------------------------------

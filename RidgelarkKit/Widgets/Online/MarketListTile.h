@@ -2,10 +2,10 @@
 // What the stocks, crypto and currency tiles share: a header with a title and the edit button,
 // a list of rows that scrolls with the wheel (no scroll bar) or, without rows, "Loading…" or
 // "No data", and the editor popover with labelled fields and "Save".
+#include "Widgets/Kit/ArrowPopover.h"
 #include "Widgets/Kit/TileView.h"
 
 #include <QList>
-#include <QPainterPath>
 #include <QPointer>
 #include <QWidget>
 
@@ -17,7 +17,7 @@ struct Theme;
 // The editor: a column of labelled text fields and a small "Save" button in a popup window below
 // the edit button. "Save" hands the field texts over and closes it; clicking outside or Escape
 // closes it without saving. While it is open it holds the keyboard.
-class ListEditorPopover : public QWidget {
+class ListEditorPopover : public ArrowPopover {
     Q_OBJECT
 public:
     struct Field {
@@ -27,10 +27,7 @@ public:
     };
     // `saveOnReturn`: Return in a field saves like "Save".
     ListEditorPopover(const QList<Field>& fields, int width, bool saveOnReturn, const Theme& theme, QWidget* parent = nullptr);
-    ~ListEditorPopover() override;
 
-    // Shows the popover with its arrow on the bottom edge of `anchor`, the first field focused.
-    void present(QWidget* anchor);
     QLineEdit* field(int index) const { return fields_.value(index); }
     TileTextButton* saveButton() const { return save_; }
     // What "Save" does: hands the texts over, then closes.
@@ -38,19 +35,12 @@ public:
 
 signals:
     void saved(const QStringList& texts);
-    void closed();
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
+    // The first field takes the keyboard.
+    void focusFirstField() override;
 
 private:
-    QPainterPath outline() const;
-
-    QColor background_;
-    QColor border_;
-    double arrowX_ = 24;
     QList<QLineEdit*> fields_;
     TileTextButton* save_ = nullptr;
 };

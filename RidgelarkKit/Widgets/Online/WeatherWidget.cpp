@@ -32,12 +32,6 @@ namespace {
 
 constexpr double kBreathSeconds = 1.8;
 
-const Theme& themeOf(const TileContext& env)
-{
-    static const Theme fallback = Theme::defaultTheme();
-    return env.themeStore ? env.themeStore->current() : fallback;
-}
-
 bool reduceMotion()
 {
     return AppearanceSettings::instance().reduceMotion();
@@ -137,7 +131,7 @@ QString weatherWindText(double speed)
 
 WeatherSearchView::WeatherSearchView(const TileContext& env, QWidget* parent) : QWidget(parent), env_(env)
 {
-    const Theme& theme = themeOf(env_);
+    const Theme& theme = currentTheme(env_.themeStore);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(10, 10, 10, 10);
     column->setSpacing(6);
@@ -196,7 +190,7 @@ void WeatherSearchView::rebuild()
             w->deleteLater();
         delete item;
     }
-    const Theme& theme = themeOf(env_);
+    const Theme& theme = currentTheme(env_.themeStore);
     const QList<WeatherStore::SearchResult> results = onlineOf(env_).weather ? onlineOf(env_).weather->results() : QList<WeatherStore::SearchResult>();
     for (const WeatherStore::SearchResult& hit : results) {
         auto* button = new QPushButton(this);
@@ -274,7 +268,7 @@ void WeatherSearchPopover::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath body;
     body.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
-    const Theme& theme = themeOf(env_);
+    const Theme& theme = currentTheme(env_.themeStore);
     QColor fill = theme.surface.color();
     fill.setAlphaF(0.97f);
     p.fillPath(body, fill);

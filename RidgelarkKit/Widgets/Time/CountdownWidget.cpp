@@ -3,7 +3,6 @@
 #include "Platform/KeyboardFocus.h"
 #include "Services/Time/CountdownStore.h"
 #include "Theme/AppearanceSettings.h"
-#include "Theme/PopoverPlacement.h"
 #include "Theme/Theme.h"
 #include "Widgets/Time/CountdownDate.h"
 #include "Theme/Fonts.h"
@@ -15,14 +14,11 @@
 
 #include <QDateTimeEdit>
 #include <QFontMetricsF>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
-#include <QScreen>
 #include <QVBoxLayout>
 
 WidgetMetadata CountdownWidget::metadata()
@@ -48,7 +44,6 @@ WidgetDefinition CountdownWidget::definition()
 
 namespace {
 
-constexpr double kArrow = 7;     // height of the popover's arrow
 constexpr int kPadding = 12;
 constexpr int kContentWidth = 250;
 
@@ -66,20 +61,10 @@ QFont daysFont(WidgetSize size)
 // Editor
 
 CountdownEditorPopover::CountdownEditorPopover(CountdownStore* store, const Theme& theme, QWidget* parent)
-    : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint), store_(store)
+    : ArrowPopover(theme, parent), store_(store)
 {
-    setAttribute(Qt::WA_TranslucentBackground);
-    // An opaque card: the theme's surface with its raised tint over it.
-    const QColor surface = theme.surface.color();
-    const QColor raised = theme.surfaceElevated.color();
-    const double a = raised.alphaF();
-    background_ = QColor::fromRgbF(surface.redF() * (1 - a) + raised.redF() * a,
-                                   surface.greenF() * (1 - a) + raised.greenF() * a,
-                                   surface.blueF() * (1 - a) + raised.blueF() * a);
-    border_ = theme.separator.color();
-
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(kPadding, kPadding + static_cast<int>(kArrow), kPadding, kPadding);
+    column->setContentsMargins(kPadding, kPadding + static_cast<int>(arrowHeight), kPadding, kPadding);
     column->setSpacing(8);
 
     title_ = new QLineEdit(this);
@@ -121,65 +106,9 @@ CountdownEditorPopover::CountdownEditorPopover(CountdownStore* store, const Them
     KeyboardFocus::attach(title_);
 }
 
-CountdownEditorPopover::~CountdownEditorPopover()
+void CountdownEditorPopover::focusFirstField()
 {
-    KeyboardFocus::release(this);
-}
-
-void CountdownEditorPopover::present(QWidget* anchor)
-{
-    adjustSize();
-    if (anchor) {
-        const QPoint bottom = anchor->mapToGlobal(QPoint(anchor->width() / 2, anchor->height()));
-        const QRect avail = PopoverPlacement::availableArea(anchor, bottom);
-        QPoint at(bottom.x() - width() / 2, bottom.y());
-        at.setX(PopoverPlacement::clampX(at.x(), width(), avail));
-        move(at);
-        arrowX_ = bottom.x() - at.x();
-        setMask(QRegion(outline().toFillPolygon().toPolygon()));
-    }
-    show();
-    raise();
-    KeyboardFocus::request(this);
     title_->setFocus(Qt::PopupFocusReason);
-}
-
-QPainterPath CountdownEditorPopover::outline() const
-{
-    const QRectF body = QRectF(rect()).adjusted(0.5, kArrow + 0.5, -0.5, -0.5);
-    QPainterPath path;
-    path.addRoundedRect(body, 10, 10);
-    const double ax = std::clamp(arrowX_, 16.0, width() - 16.0);
-    QPainterPath arrow;
-    arrow.moveTo(ax - kArrow, body.top() + 1);
-    arrow.lineTo(ax, 0.5);
-    arrow.lineTo(ax + kArrow, body.top() + 1);
-    arrow.closeSubpath();
-    return path.united(arrow);
-}
-
-void CountdownEditorPopover::resizeEvent(QResizeEvent* event)
-{
-    // Without a compositor the corners would show black: the window takes the card's shape.
-    setMask(QRegion(outline().toFillPolygon().toPolygon()));
-    QWidget::resizeEvent(event);
-}
-
-void CountdownEditorPopover::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QPainterPath path = outline();
-    p.setPen(QPen(border_, 1));
-    p.setBrush(background_);
-    p.drawPath(path);
-}
-
-void CountdownEditorPopover::hideEvent(QHideEvent* event)
-{
-    KeyboardFocus::release(this);
-    QWidget::hideEvent(event);
-    emit closed();
 }
 
 // ---------------------------------------------------------------------------------------------

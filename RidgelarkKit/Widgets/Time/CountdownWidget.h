@@ -3,11 +3,11 @@
 // minutes beyond them, the target's date and the title; "Reached 🎉" once the moment has come.
 // The pencil button, or a double click on the content, opens the editor popover, whose edits the
 // store saves at once. The tile redraws on the shared tick and on the store's changes.
+#include "Widgets/Kit/ArrowPopover.h"
 #include "Widgets/Kit/TileContext.h"
 #include "Widgets/Time/TimeTexts.h"
 #include "Widgets/Grid/WidgetMetadata.h"
 
-#include <QPainterPath>
 #include <QPointer>
 #include "Widgets/Kit/TileText.h"
 #include "Widgets/Kit/TileView.h"
@@ -30,32 +30,20 @@ struct CountdownWidget {
 // The editor: a title field and a date-and-time picker bound to the store, and "Done". It is a
 // popup window below the pencil button; clicking outside closes it, like "Done". While it is open
 // the panel holds the keyboard and stays expanded.
-class CountdownEditorPopover : public QWidget {
+class CountdownEditorPopover : public ArrowPopover {
     Q_OBJECT
 public:
     CountdownEditorPopover(CountdownStore* store, const Theme& theme, QWidget* parent = nullptr);
-    ~CountdownEditorPopover() override;
-    // Shows the popover with its arrow on the bottom edge of `anchor`.
-    void present(QWidget* anchor);
     QLineEdit* titleField() const { return title_; }
     QDateTimeEdit* datePicker() const { return date_; }
     TileTextButton* doneButton() const { return done_; }
 
-signals:
-    void closed();
-
 protected:
-    void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
+    // The title field takes the keyboard.
+    void focusFirstField() override;
 
 private:
-    QPainterPath outline() const;
-
     QPointer<CountdownStore> store_;
-    QColor background_;
-    QColor border_;
-    double arrowX_ = 24;
     QLineEdit* title_;
     QDateTimeEdit* date_;
     TileTextButton* done_;

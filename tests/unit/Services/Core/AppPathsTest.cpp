@@ -63,3 +63,50 @@ TEST(AppPaths, WithoutADataHomeAPrivateTemporaryFolderIsUsedNeverASquattedName)
     EXPECT_EQ(st.st_uid, ::getuid());
     EXPECT_TRUE(QFileInfo(folder).isDir());
 }
+
+// The check behind the private temporary folder (links refused, an open folder shut) and the
+// runtime folder (links followed, an open folder refused and left as it is).
+TEST(AppPaths, APrivateFolderIsADirectoryOfThisUserThatNobodyElseCanReach)
+{
+    using AppPaths::Links;
+    using AppPaths::Others;
+    QTemporaryDir base;
+    ASSERT_TRUE(base.isValid());
+    const QString closed = base.path() + QStringLiteral("/closed");
+    const QString link = base.path() + QStringLiteral("/link");
+    const QString file = base.path() + QStringLiteral("/file");
+    ASSERT_EQ(::mkdir(QFile::encodeName(closed).constData(), 0700), 0);
+    ASSERT_TRUE(QFile::link(closed, link));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    auto mode = [](const QString& path) {
+        struct stat st{};
+        return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 0777 : 0u;
+    };
+
+    struct Case {
+        const char* what;
+        QString path;
+        Links links;
+        Others others;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"a closed directory", closed, Links::refuse, Others::refuse, true},
+        {"a link refused", link, Links::refuse, Others::shutOut, false},
+        {"a link followed", link, Links::follow, Others::refuse, true},
+        {"a regular file", file, Links::follow, Others::shutOut, false},
+        {"nothing", base.path() + QStringLiteral("/missing"), Links::follow, Others::shutOut, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(AppPaths::isPrivateFolder(c.path, c.links, c.others), c.expected) << c.what;
+
+    const QString open = base.path() + QStringLiteral("/open");
+    ASSERT_EQ(::mkdir(QFile::encodeName(open).constData(), 0700), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(open).constData(), 0755), 0);
+    EXPECT_FALSE(AppPaths::isPrivateFolder(open, Links::follow, Others::refuse));
+    EXPECT_EQ(mode(open), 0755u) << "a refused folder is left as it is";
+    EXPECT_TRUE(AppPaths::isPrivateFolder(open, Links::refuse, Others::shutOut));
+    EXPECT_EQ(mode(open), 0700u);
+}

@@ -1,0 +1,83 @@
+#include "Widgets/Kit/ArrowPopover.h"
+
+#include "Platform/KeyboardFocus.h"
+#include "Theme/PopoverPlacement.h"
+#include "Theme/Theme.h"
+
+#include <QPainter>
+#include <QRegion>
+#include <algorithm>
+
+ArrowPopover::ArrowPopover(const Theme& theme, QWidget* parent)
+    : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint)
+{
+    setAttribute(Qt::WA_TranslucentBackground);
+    // An opaque card: the theme's surface with its raised tint over it.
+    const QColor surface = theme.surface.color();
+    const QColor raised = theme.surfaceElevated.color();
+    const double a = raised.alphaF();
+    background_ = QColor::fromRgbF(surface.redF() * (1 - a) + raised.redF() * a,
+                                   surface.greenF() * (1 - a) + raised.greenF() * a,
+                                   surface.blueF() * (1 - a) + raised.blueF() * a);
+    border_ = theme.separator.color();
+}
+
+ArrowPopover::~ArrowPopover()
+{
+    KeyboardFocus::release(this);
+}
+
+void ArrowPopover::present(QWidget* anchor)
+{
+    adjustSize();
+    if (anchor) {
+        const QPoint bottom = anchor->mapToGlobal(QPoint(anchor->width() / 2, anchor->height()));
+        const QRect avail = PopoverPlacement::availableArea(anchor, bottom);
+        QPoint at(bottom.x() - width() / 2, bottom.y());
+        at.setX(PopoverPlacement::clampX(at.x(), width(), avail));
+        move(at);
+        arrowX_ = bottom.x() - at.x();
+        setMask(QRegion(outline().toFillPolygon().toPolygon()));
+    }
+    show();
+    raise();
+    KeyboardFocus::request(this);
+    focusFirstField();
+}
+
+QPainterPath ArrowPopover::outline() const
+{
+    const QRectF body = QRectF(rect()).adjusted(0.5, arrowHeight + 0.5, -0.5, -0.5);
+    QPainterPath path;
+    path.addRoundedRect(body, 10, 10);
+    const double ax = std::clamp(arrowX_, 16.0, width() - 16.0);
+    QPainterPath arrow;
+    arrow.moveTo(ax - arrowHeight, body.top() + 1);
+    arrow.lineTo(ax, 0.5);
+    arrow.lineTo(ax + arrowHeight, body.top() + 1);
+    arrow.closeSubpath();
+    return path.united(arrow);
+}
+
+void ArrowPopover::resizeEvent(QResizeEvent* event)
+{
+    // Without a compositor the corners would show black: the window takes the card's shape.
+    setMask(QRegion(outline().toFillPolygon().toPolygon()));
+    QWidget::resizeEvent(event);
+}
+
+void ArrowPopover::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(border_, 1));
+    p.setBrush(background_);
+    p.drawPath(outline());
+}
+
+void ArrowPopover::hideEvent(QHideEvent* event)
+{
+    KeyboardFocus::release(this);
+    QWidget::hideEvent(event);
+    emit closed();
+}

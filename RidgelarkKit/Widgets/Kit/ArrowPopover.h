@@ -1,0 +1,39 @@
+#pragma once
+// An opaque card in its own popup window with an arrow on its top edge that points at the control
+// it was opened from. Editors built on it lay out their fields below `arrowHeight()`.
+#include <QColor>
+#include <QPainterPath>
+#include <QWidget>
+
+struct Theme;
+
+class ArrowPopover : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr double arrowHeight = 7;
+
+    explicit ArrowPopover(const Theme& theme, QWidget* parent = nullptr);
+    ~ArrowPopover() override;
+
+    // Shows the popover below `anchor` with its arrow on the anchor's bottom centre, kept on the
+    // anchor's screen, and gives it the keyboard.
+    void present(QWidget* anchor);
+
+signals:
+    void closed();
+
+protected:
+    // Where the keyboard goes once the popover is shown.
+    virtual void focusFirstField() {}
+
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    QPainterPath outline() const;
+
+    QColor background_;
+    QColor border_;
+    double arrowX_ = 24;
+};
