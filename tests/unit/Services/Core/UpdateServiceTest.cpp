@@ -271,6 +271,11 @@ TEST(UpdateCheckTest, SlowAnswerTimesOutAndASecondCheckWaits)
     LocalHttpServer::Answer slow{200, R"({"tag_name":"9"})"};
     slow.mode = LocalHttpServer::Mode::silent;
     f.server.setAnswer("/api/update", slow);
+    // The client's helper runs before the check's time starts (its start alone may take longer).
+    f.server.setAnswer("/warm", {200, "ok"});
+    bool warm = false;
+    const auto warming = f.web.get(QUrl(f.server.baseUrl().toString() + "/warm"), {}, [&](const WebResponse&) { warm = true; });
+    ASSERT_TRUE(waitUntil([&] { return warm; }));
     f.service->checkForUpdates();
     f.service->checkForUpdates(); // returns at once: one request only
     ASSERT_TRUE(waitUntil([&] { return f.service->state().phase != Phase::checking; }));
