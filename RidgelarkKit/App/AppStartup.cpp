@@ -4,6 +4,7 @@
 #include "App/TrayIcon.h"
 #include "Notch/NotchContentView.h"
 #include <QMenu>
+#include "Debug/DebugFlags.h"
 #include "Debug/DebugSignalControls.h"
 #include "Notch/NotchController.h"
 #include "Platform/PlatformServices.h"
@@ -33,7 +34,7 @@ void AppStartup::start()
         QObject::connect(controller->contentView(), &NotchContentView::secondaryClicked, menu,
                          [menu](const QPoint& at) { menu->popup(at); });
     }
-    DebugSignalControls::installIfEnabled(controller.get());
+    DebugSignalControls::installIfEnabled(DebugFlags::enabled(), controller.get());
     notch_ = std::move(controller);
 }
 

@@ -1,6 +1,5 @@
 #include "Debug/DebugSignalControls.h"
 
-#include "Debug/DebugFlags.h"
 #include "Notch/NotchController.h"
 #include "Platform/Log.h"
 #include "Services/Time/TimerStore.h"
@@ -94,9 +93,10 @@ bool DebugSignalControls::install(int signalNumber, std::function<void()> action
     return true;
 }
 
-bool DebugSignalControls::installIfEnabled(NotchController* controller, int expandSignal, int collapseSignal)
+bool DebugSignalControls::installIfEnabled(bool enabled, NotchController* controller, int expandSignal,
+                                           int collapseSignal)
 {
-    if (!DebugFlags::enabled())
+    if (!enabled)
         return false;
     const bool expand = install(expandSignal, [controller] { controller->setExpanded(true); });
     const bool collapse = install(collapseSignal, [controller] { controller->setExpanded(false); });

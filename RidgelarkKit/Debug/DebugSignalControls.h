@@ -10,9 +10,10 @@ class NotchController;
 // the asynchronous handler. (The kernel itself merges a signal sent again while it is still
 // pending.)
 struct DebugSignalControls {
-    // Installs the two controls and traces "Debug signal controls ready …" when both are in place.
-    // Returns whether they are.
-    static bool installIfEnabled(NotchController* controller, int expandSignal = SIGUSR1, int collapseSignal = SIGUSR2);
+    // When `enabled` (the diagnostics switch, DebugFlags::enabled()), installs the two controls and
+    // traces "Debug signal controls ready …" when both are in place. Returns whether they are.
+    static bool installIfEnabled(bool enabled, NotchController* controller, int expandSignal = SIGUSR1,
+                                 int collapseSignal = SIGUSR2);
     // Installs `action` for `signalNumber` in place of any action installed for it before; the
     // action runs on the main thread. False when the signal cannot be caught. Serves the signals that end the program too, debug flag or not.
     static bool install(int signalNumber, std::function<void()> action);

@@ -26,7 +26,6 @@
 
 #include <QApplication>
 #include <QMouseEvent>
-#include <QScreen>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -77,19 +76,7 @@ NotchController::NotchController(const PlatformServices& platform, QObject* pare
     wireCallbacks();
     connect(panel_.get(), &NotchPanel::displaced, this, &NotchController::followWindowManager);
 
-    auto repositionLater = [this] { later([this] { reposition(); }); };
-    auto watchScreen = [this, repositionLater](QScreen* s) {
-        connect(s, &QScreen::geometryChanged, this, repositionLater);
-        connect(s, &QScreen::availableGeometryChanged, this, repositionLater);
-    };
-    for (QScreen* s : QGuiApplication::screens())
-        watchScreen(s);
-    connect(qApp, &QGuiApplication::screenAdded, this, [watchScreen, repositionLater](QScreen* s) {
-        watchScreen(s);
-        repositionLater();
-    });
-    connect(qApp, &QGuiApplication::screenRemoved, this, repositionLater);
-    connect(qApp, &QGuiApplication::primaryScreenChanged, this, repositionLater);
+    platform_.screens->followChanges(this, [this] { later([this] { reposition(); }); });
     // Switching desktops re-places the panel as well.
     X11::watchDesktopSwitches(this, [this] { reposition(); });
 

@@ -70,9 +70,9 @@ StoreGraph::StoreGraph(const PlatformServices& services) : platform(services)
     calendarEvents = std::make_unique<CalendarEventsStore>(defaults, platform.calendar, *platform.wallClock);
     // The microphone level: nothing opens before a visible tile asks.
     audioLevels = std::make_unique<AudioLevelStore>(defaults, platform.audioInput);
-    weather = std::make_unique<WeatherStore>(defaults); // reads its saved place; loads only when a tile asks
+    weather = std::make_unique<WeatherStore>(defaults, *platform.web); // reads its saved place; loads only when a tile asks
     reminders = std::make_unique<RemindersStore>(defaults, platform.calendar, *platform.wallClock);
-    stocks = std::make_unique<StocksStore>(defaults); // reads its saved symbols; loads only when a tile asks
+    stocks = std::make_unique<StocksStore>(defaults, *platform.web); // reads its saved symbols; loads only when a tile asks
     temperature = std::make_unique<TemperatureService>(TemperatureService::Sources{
         platform.smc, platform.temperatureSensors, platform.machineIdentity, platform.powerSupplies,
         platform.thermalState, &defaults, nullptr});
@@ -80,11 +80,11 @@ StoreGraph::StoreGraph(const PlatformServices& services) : platform(services)
     appSettings = std::make_unique<AppSettings>(defaults);
     countdown = std::make_unique<CountdownStore>(defaults, *platform.wallClock);
     stopwatch = std::make_unique<StopwatchStore>(*platform.wallClock);
-    sunMoon = std::make_unique<SunMoonStore>(defaults);
-    crypto = std::make_unique<CryptoStore>(defaults);
-    currency = std::make_unique<CurrencyStore>(defaults);
+    sunMoon = std::make_unique<SunMoonStore>(defaults, *platform.web);
+    crypto = std::make_unique<CryptoStore>(defaults, *platform.web);
+    currency = std::make_unique<CurrencyStore>(defaults, *platform.web);
     // The updater reads its two settings; it checks nothing until asked.
-    update = std::make_unique<UpdateService>(defaults, *platform.wallClock, platform.processImage);
+    update = std::make_unique<UpdateService>(defaults, *platform.wallClock, *platform.web, platform.processImage);
     // The volume and brightness monitors feed the heads-up display; the controller follows them.
     volumeMonitor = std::make_unique<SystemVolumeMonitor>(platform.volume);
     brightnessMonitor = std::make_unique<SystemBrightnessMonitor>(platform.backlight);
@@ -140,7 +140,8 @@ NotchEnvironment StoreGraph::environment() const
                    .sunMoon = sunMoon.get(),
                    .stocks = stocks.get(),
                    .crypto = crypto.get(),
-                   .currency = currency.get()},
+                   .currency = currency.get(),
+                   .web = platform.web.get()},
         .notes = {.notes = notes.get(), .dailyHabits = dailyHabits.get(), .tasks = tasks.get()},
         .wellness = {.tileStates = tileStates.get()},
     }));

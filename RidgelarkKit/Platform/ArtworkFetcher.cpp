@@ -13,6 +13,8 @@ namespace {
 
 class SystemArtworkFetcher final : public ArtworkFetcher {
 public:
+    explicit SystemArtworkFetcher(std::shared_ptr<WebClient> web) : web_(std::move(web)) {}
+
     void fetch(const QUrl& url, Done done) override
     {
         if (!accepts(url)) {
@@ -32,12 +34,12 @@ public:
             });
             return;
         }
-        // Web addresses through the shared client (its helper process), with our own cap.
+        // Web addresses through the web client (its helper process), with our own cap.
         const quint64 key = nextKey_++;
         WebClient::GetOptions options;
         options.maxBytes = kMaxBytes;
         options.anyWebAddress = true;
-        auto work = WebClient::shared().get(url, {}, options, [this, key, done = std::move(done)](const WebResponse& r) {
+        auto work = web_->get(url, {}, options, [this, key, done = std::move(done)](const WebResponse& r) {
             auto keep = std::move(work_[key]); // ends with this call
             work_.erase(key);
             if (r.isSuccessStatus())
@@ -49,6 +51,7 @@ public:
     }
 
 private:
+    std::shared_ptr<WebClient> web_;
     QObject context_;
     // Web reads in flight; destroying them with the fetcher cancels them.
     std::map<quint64, std::unique_ptr<PendingWork>> work_;
@@ -69,7 +72,7 @@ bool ArtworkFetcher::accepts(const QUrl& url)
     return false;
 }
 
-std::unique_ptr<ArtworkFetcher> ArtworkFetcher::system()
+std::unique_ptr<ArtworkFetcher> ArtworkFetcher::system(std::shared_ptr<WebClient> web)
 {
-    return std::make_unique<SystemArtworkFetcher>();
+    return std::make_unique<SystemArtworkFetcher>(std::move(web));
 }

@@ -8,6 +8,8 @@
 #include <memory>
 #include <optional>
 
+class WebClient;
+
 class ArtworkFetcher {
 public:
     static constexpr qint64 kMaxBytes = 10 * 1024 * 1024;
@@ -23,6 +25,6 @@ public:
     // Whether `url` is of a kind that is read: http(s) with a host, or a local file:// path.
     static bool accepts(const QUrl& url);
 
-    // Web addresses through the shared WebClient, files on a worker thread.
-    static std::unique_ptr<ArtworkFetcher> system();
+    // Web addresses through `web`, files on a worker thread.
+    static std::unique_ptr<ArtworkFetcher> system(std::shared_ptr<WebClient> web);
 };

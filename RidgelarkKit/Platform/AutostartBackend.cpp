@@ -64,11 +64,13 @@ XdgAutostartEntry::XdgAutostartEntry(QString folder, QByteArray executable)
 {
 }
 
-QString XdgAutostartEntry::defaultFolder()
+QString XdgAutostartEntry::defaultFolder(const QProcessEnvironment& environment)
 {
-    QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
-    if (config.isEmpty() || !QDir::isAbsolutePath(config))
-        config = QDir::homePath() + QStringLiteral("/.config");
+    QString config = environment.value(QStringLiteral("XDG_CONFIG_HOME"));
+    if (config.isEmpty() || !QDir::isAbsolutePath(config)) {
+        const QString home = environment.value(QStringLiteral("HOME"));
+        config = (home.isEmpty() ? QDir::homePath() : home) + QStringLiteral("/.config");
+    }
     return QDir::cleanPath(config + QStringLiteral("/autostart"));
 }
 

@@ -5,6 +5,7 @@
 #include "Platform/StoredFile.h"
 
 #include <QByteArray>
+#include <QProcessEnvironment>
 #include <QString>
 #include <optional>
 
@@ -34,8 +35,9 @@ public:
     // when the entry is written).
     explicit XdgAutostartEntry(QString folder = {}, QByteArray executable = {});
 
-    // $XDG_CONFIG_HOME/autostart, or ~/.config/autostart when that variable is unset or relative.
-    static QString defaultFolder();
+    // $XDG_CONFIG_HOME/autostart, or $HOME/.config/autostart when that variable is unset or
+    // relative, read from `environment`.
+    static QString defaultFolder(const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment());
 
     // The value of the Exec key that starts `executable` with no arguments: the path quoted when it
     // holds a reserved character, '"', '`', '$' and '\' escaped inside the quotes, '%' doubled, then

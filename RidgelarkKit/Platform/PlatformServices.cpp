@@ -31,6 +31,7 @@
 #include "Platform/UserDefaults.h"
 #include "Platform/SystemCounters.h"
 #include "Platform/SystemSwitches.h"
+#include "Platform/WebClient.h"
 #include "Platform/WindowMover.h"
 
 namespace {
@@ -72,7 +73,8 @@ PlatformServices PlatformServices::system(bool readOnly)
         readOnly ? StoredFile::Access::readOnly : StoredFile::Access::readWrite);
     s.systemCounters = SystemCounters::system();
     s.mediaPlayers = MediaPlayers::system();
-    s.artwork = ArtworkFetcher::system();
+    s.web = std::make_shared<WebClient>();
+    s.artwork = ArtworkFetcher::system(s.web);
     s.clipboard = Clipboard::system();
     s.scriptRunner = ScriptRunner::system();
     s.backlight = BacklightSource::sysfs();

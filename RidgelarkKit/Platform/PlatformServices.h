@@ -29,6 +29,7 @@ class ScreenSource;
 class ScriptRunner;
 class SoundPlayer;
 class WallClock;
+class WebClient;
 class AppleSmcSensors;
 class TemperatureSensorClient;
 class ThermalStateSource;
@@ -70,6 +71,9 @@ struct PlatformServices {
     // the leftovers of an interrupted save (the render mode).
     bool readOnly = false;
     std::shared_ptr<SystemCounters> systemCounters;
+    // The client for public web services (weather, markets, updates, covers); its helper process
+    // starts with the first request.
+    std::shared_ptr<WebClient> web;
     // The media players on the session bus, and the reader of their covers.
     std::shared_ptr<MediaPlayers> mediaPlayers;
     std::shared_ptr<ArtworkFetcher> artwork;

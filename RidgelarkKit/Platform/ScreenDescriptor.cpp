@@ -67,3 +67,19 @@ std::optional<ScreenDescriptor> QtScreenSource::mainScreen() const
         return describe(s);
     return std::nullopt;
 }
+
+void QtScreenSource::followChanges(QObject* context, std::function<void()> changed)
+{
+    auto watchScreen = [context, changed](QScreen* s) {
+        QObject::connect(s, &QScreen::geometryChanged, context, changed);
+        QObject::connect(s, &QScreen::availableGeometryChanged, context, changed);
+    };
+    for (QScreen* s : QGuiApplication::screens())
+        watchScreen(s);
+    QObject::connect(qApp, &QGuiApplication::screenAdded, context, [watchScreen, changed](QScreen* s) {
+        watchScreen(s);
+        changed();
+    });
+    QObject::connect(qApp, &QGuiApplication::screenRemoved, context, changed);
+    QObject::connect(qApp, &QGuiApplication::primaryScreenChanged, context, changed);
+}

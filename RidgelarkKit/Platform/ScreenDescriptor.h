@@ -5,9 +5,11 @@
 #include <QPointF>
 #include <QRectF>
 #include <QString>
+#include <functional>
 #include <optional>
 #include <vector>
 
+class QObject;
 class QScreen;
 
 struct ScreenDescriptor {
@@ -28,6 +30,9 @@ public:
     virtual std::vector<ScreenDescriptor> screens() const = 0;
     // The main screen (the one with the desktop's origin), when there is one.
     virtual std::optional<ScreenDescriptor> mainScreen() const = 0;
+    // Runs `changed` while `context` lives whenever a screen comes or goes, the main screen changes
+    // or a screen's geometry or work area changes.
+    virtual void followChanges(QObject* context, std::function<void()> changed) = 0;
 };
 
 // Converts between global coordinates (y up, origin bottom left of the main screen) and Qt's
@@ -50,5 +55,6 @@ class QtScreenSource final : public ScreenSource {
 public:
     std::vector<ScreenDescriptor> screens() const override;
     std::optional<ScreenDescriptor> mainScreen() const override;
+    void followChanges(QObject* context, std::function<void()> changed) override;
     static ScreenDescriptor describe(QScreen* screen);
 };

@@ -26,18 +26,6 @@ const Logger& webLog()
     return log;
 }
 
-QString& helperPathOverride()
-{
-    static QString path;
-    return path;
-}
-
-int& helperIdleQuitOverride()
-{
-    static int ms = 0;
-    return ms;
-}
-
 // One request in flight, shared by its handle and the client.
 struct Request {
     quint64 id = 0;
@@ -70,6 +58,19 @@ void deliver(const std::shared_ptr<Request>& request, WebResponse response)
 } // namespace
 
 struct WebClient::Impl {
+    explicit Impl(Options o) : options(std::move(o)) {}
+    // The helper (and one dropped but not yet ended) ends with its client; what it was still
+    // doing is never delivered.
+    ~Impl()
+    {
+        for (QProcess* process : context.findChildren<QProcess*>(Qt::FindDirectChildrenOnly)) {
+            QObject::disconnect(process, nullptr, nullptr, nullptr);
+            process->kill();
+            process->waitForFinished(1000);
+        }
+    }
+
+    const Options options;
     QObject context; // owns the helper process; delivers outcomes on a later turn of the event loop
     QProcess* helper = nullptr;
     FetchProtocol::FrameReader reader;
@@ -112,13 +113,20 @@ struct WebClient::Impl {
         helper->write(FetchProtocol::encode(m));
     }
 
+    QString helperPath() const
+    {
+        if (!options.helperPath.isEmpty())
+            return options.helperPath;
+        return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("ridgelark-fetch"));
+    }
+
     void startHelper()
     {
         auto* process = new QProcess(&context);
-        process->setProgram(WebClient::helperPath());
+        process->setProgram(helperPath());
         // Nothing from a request goes on the command line (it is readable by other users).
-        if (helperIdleQuitOverride() > 0)
-            process->setArguments({QStringLiteral("--idle-ms"), QString::number(helperIdleQuitOverride())});
+        if (options.helperIdleQuitMs > 0)
+            process->setArguments({QStringLiteral("--idle-ms"), QString::number(options.helperIdleQuitMs)});
         process->setStandardErrorFile(QProcess::nullDevice());
         reader = {};
         helper = process;
@@ -268,36 +276,18 @@ private:
 
 } // namespace
 
-WebClient::WebClient() : impl_(std::make_unique<Impl>()) {}
+WebClient::WebClient() : WebClient(Options{}) {}
+WebClient::WebClient(Options options) : impl_(std::make_shared<Impl>(std::move(options))) {}
 WebClient::~WebClient() = default;
-
-WebClient& WebClient::shared()
-{
-    // Never destroyed: outcomes may still be on their way during the application object's teardown.
-    static WebClient* client = new WebClient;
-    return *client;
-}
 
 bool WebClient::isStarted() const
 {
     return impl_->started;
 }
 
-void WebClient::setHelperPath(const QString& path)
+QString WebClient::helperPath() const
 {
-    helperPathOverride() = path;
-}
-
-QString WebClient::helperPath()
-{
-    if (!helperPathOverride().isEmpty())
-        return helperPathOverride();
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("ridgelark-fetch"));
-}
-
-void WebClient::setHelperIdleQuitMs(int ms)
-{
-    helperIdleQuitOverride() = ms;
+    return impl_->helperPath();
 }
 
 qint64 WebClient::helperProcessId() const
@@ -323,7 +313,10 @@ std::unique_ptr<PendingWork> WebClient::get(const QUrl& url, const WebHeaders& h
     request->message.headers = headers;
     request->message.maxBytes = options.maxBytes;
     request->message.anyWebAddress = options.anyWebAddress;
-    auto handle = std::make_unique<RequestHandle>(request, [impl = impl_.get()](quint64 id) { impl->cancel(id); });
+    auto handle = std::make_unique<RequestHandle>(request, [impl = std::weak_ptr<Impl>(impl_)](quint64 id) {
+        if (const auto live = impl.lock())
+            live->cancel(id);
+    });
 
     if (!options.anyWebAddress && !WebEndpoint::isAllowedTarget(url)) {
         impl_->deliverLater(request, Impl::failure(QStringLiteral("The address is not allowed")));
@@ -347,7 +340,10 @@ std::unique_ptr<PendingWork> WebClient::download(const QUrl& url, const QString&
     request->message.url = url;
     request->message.filePath = filePath;
     request->message.maxBytes = maxBytes;
-    auto handle = std::make_unique<RequestHandle>(request, [impl = impl_.get()](quint64 id) { impl->cancel(id); });
+    auto handle = std::make_unique<RequestHandle>(request, [impl = std::weak_ptr<Impl>(impl_)](quint64 id) {
+        if (const auto live = impl.lock())
+            live->cancel(id);
+    });
 
     if (!WebEndpoint::isAllowedTarget(url)) {
         impl_->deliverLater(request, Impl::failure(QStringLiteral("The address is not allowed")));

@@ -46,8 +46,17 @@ public:
     static constexpr int kTransferTimeoutMs = 60'000;
     static constexpr qint64 kMaxBodyBytes = 2 * 1024 * 1024;
 
-    // The process-wide client; its helper process is started on first use.
-    static WebClient& shared();
+    // Where the helper is and how long it stays. An empty path: "ridgelark-fetch" beside the
+    // running program; an idle time of 0: the helper's own minute.
+    struct Options {
+        QString helperPath;
+        int helperIdleQuitMs = 0;
+    };
+
+    // The helper process is started on the first request. Destroying the client ends its helper;
+    // handles still held cancel nothing and are never called back.
+    WebClient();
+    explicit WebClient(Options options);
 
     // What a GET may do beyond the defaults. `maxBytes` replaces the 2 MB cap. `anyWebAddress`
     // reads any http(s) address with a host (for pictures that other programs name) and follows
@@ -79,20 +88,18 @@ public:
     // Whether a request has been made yet.
     bool isStarted() const;
 
-    // The helper program: "ridgelark-fetch" beside the running program unless set here (tests).
-    static void setHelperPath(const QString& path);
-    static QString helperPath();
-    // How long the helper waits with nothing in flight before it ends; 0: its own minute (tests).
-    static void setHelperIdleQuitMs(int ms);
+    // The helper program this client starts.
+    QString helperPath() const;
     // The process id of the running helper, 0 when none runs (tests).
     qint64 helperProcessId() const;
 
     ~WebClient();
+    WebClient(const WebClient&) = delete;
+    WebClient& operator=(const WebClient&) = delete;
 
 private:
-    WebClient();
     struct Impl;
-    std::unique_ptr<Impl> impl_;
+    std::shared_ptr<Impl> impl_; // shared with the handles, which hold it weakly
 };
 
 namespace WebEndpoint {

@@ -19,6 +19,7 @@
 #include "support/SensorFakes.h"
 #include "support/StatusFakes.h"
 #include "support/SystemFakes.h"
+#include "support/TestWebClient.h"
 #include "support/ToolFakes.h"
 
 #include <QPointer>
@@ -89,6 +90,8 @@ struct FakePlatform {
     std::shared_ptr<UserDefaults> defaults = std::make_shared<UserDefaults>(QString());
     QString dataFolder; // empty: the test process's data folder
     std::shared_ptr<FakeSystemCounters> systemCounters = std::make_shared<FakeSystemCounters>();
+    // A web client that starts no helper before a request.
+    std::shared_ptr<WebClient> web = makeTestWebClient();
     // No player, no cover read, an empty clipboard, no shortcut started.
     std::shared_ptr<FakeMediaPlayers> mediaPlayers = std::make_shared<FakeMediaPlayers>();
     std::shared_ptr<FakeArtworkFetcher> artwork = std::make_shared<FakeArtworkFetcher>();
@@ -127,6 +130,7 @@ struct FakePlatform {
         s.defaults = defaults;
         s.dataFolder = dataFolder;
         s.systemCounters = systemCounters;
+        s.web = web;
         s.mediaPlayers = mediaPlayers;
         s.artwork = artwork;
         s.clipboard = clipboard;

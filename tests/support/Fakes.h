@@ -4,6 +4,8 @@
 #include "Platform/Scheduler.h"
 #include "Platform/ScreenDescriptor.h"
 
+#include <QObject>
+#include <QPointer>
 #include <functional>
 #include <map>
 #include <memory>
@@ -21,6 +23,18 @@ public:
             return std::nullopt;
         return list[static_cast<size_t>(*mainIndex)];
     }
+    void followChanges(QObject* context, std::function<void()> changed) override
+    {
+        followers.push_back({QPointer<QObject>(context), std::move(changed)});
+    }
+    // Tells the followers that the screens changed (after the test changed `list`).
+    void announceChange()
+    {
+        for (auto& [context, changed] : followers)
+            if (context)
+                changed();
+    }
+    std::vector<std::pair<QPointer<QObject>, std::function<void()>>> followers;
     // A plain screen of the given size with the main screen's origin.
     static ScreenDescriptor plain(double w = 1920, double h = 1080, double menuBar = 0, const QString& name = "Fake");
     // A screen with a camera housing of width `notchW` and height `inset`.

@@ -1,5 +1,4 @@
 #include "Platform/CaptureBackend.h"
-#include "Platform/WebClient.h"
 #include "support/TestEnvironment.h"
 
 #include <QApplication>
@@ -12,7 +11,6 @@ int main(int argc, char** argv)
     ::testing::InitGoogleTest(&argc, argv);
     TestEnvironment::prepare();
     QApplication app(argc, argv);
-    WebClient::setHelperPath(QStringLiteral(RIDGELARK_FETCH_HELPER));
     const int status = RUN_ALL_TESTS();
     if (status != 0 && GTEST_FLAG_GET(shuffle)) {
         const int seed = ::testing::UnitTest::GetInstance()->random_seed();

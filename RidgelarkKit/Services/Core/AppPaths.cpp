@@ -21,22 +21,24 @@ bool isPrivateFolder(const QString& path, Links links, Others others)
     return others == Others::shutOut && ::chmod(native.constData(), 0700) == 0;
 }
 
-QString applicationSupportDirectory()
+QString applicationSupportDirectory(const Environment& environment)
 {
-    const QString xdg = qEnvironmentVariable("XDG_DATA_HOME");
+    const QString xdg = environment.value(QStringLiteral("XDG_DATA_HOME"));
     if (!xdg.isEmpty() && QDir::isAbsolutePath(xdg))
         return QDir::cleanPath(xdg);
-    const QString home = qEnvironmentVariable("HOME");
+    const QString home = environment.value(QStringLiteral("HOME"));
     if (!home.isEmpty() && QDir::isAbsolutePath(home))
         return QDir::cleanPath(home + QStringLiteral("/.local/share"));
     return QString();
 }
 
-QString privateTemporaryFolder()
+QString privateTemporaryFolder(const Environment& environment)
 {
     // The folder made for one temporary base stays in use while that base does.
     static QString cached, cachedBase;
-    const QString base = QDir::tempPath();
+    // As QDir::tempPath(): $TMPDIR, else /tmp.
+    const QString tmp = environment.value(QStringLiteral("TMPDIR"));
+    const QString base = QDir::cleanPath(tmp.isEmpty() ? QStringLiteral("/tmp") : QDir(tmp).absolutePath());
     if (!cached.isEmpty() && cachedBase == base && isPrivateFolder(cached, Links::refuse, Others::shutOut))
         return cached;
     cachedBase = base;
@@ -56,54 +58,56 @@ QString privateTemporaryFolder()
     return named;
 }
 
-QString runtimeFolder()
+QString runtimeFolder(const Environment& environment)
 {
-    const QString xdg = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    const QString xdg = environment.value(QStringLiteral("XDG_RUNTIME_DIR"));
     if (!xdg.isEmpty() && QDir::isAbsolutePath(xdg) && isPrivateFolder(xdg, Links::follow, Others::refuse))
         return QDir::cleanPath(xdg);
-    return privateTemporaryFolder();
+    return privateTemporaryFolder(environment);
 }
 
 namespace {
 
-QString configHome()
+QString configHome(const Environment& environment)
 {
-    QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
-    if (config.isEmpty() || !QDir::isAbsolutePath(config))
-        config = QDir::homePath() + QStringLiteral("/.config");
+    QString config = environment.value(QStringLiteral("XDG_CONFIG_HOME"));
+    if (config.isEmpty() || !QDir::isAbsolutePath(config)) {
+        const QString home = environment.value(QStringLiteral("HOME"));
+        config = (home.isEmpty() ? QDir::homePath() : home) + QStringLiteral("/.config");
+    }
     return QDir::cleanPath(config);
 }
 
 } // namespace
 
-QString configurationFolder()
+QString configurationFolder(const Environment& environment)
 {
-    return configHome() + QStringLiteral("/Ridgelark");
+    return configHome(environment) + QStringLiteral("/Ridgelark");
 }
 
-QString profileKey()
+QString profileKey(const Environment& environment)
 {
-    const QString config = configHome();
-    QString data = applicationSupportDirectory();
+    const QString config = configHome(environment);
+    QString data = applicationSupportDirectory(environment);
     if (data.isEmpty())
-        data = privateTemporaryFolder();
+        data = privateTemporaryFolder(environment);
     return config + QLatin1Char('\n') + QDir::cleanPath(data);
 }
 
-QString appSupportFolder(bool create)
+QString appSupportFolder(bool create, const Environment& environment)
 {
-    QString base = applicationSupportDirectory();
+    QString base = applicationSupportDirectory(environment);
     if (base.isEmpty())
-        base = privateTemporaryFolder();
+        base = privateTemporaryFolder(environment);
     const QString folder = base + QStringLiteral("/Ridgelark");
     if (create)
         QDir().mkpath(folder);
     return folder;
 }
 
-QString appSupportFile(const QString& name)
+QString appSupportFile(const QString& name, const Environment& environment)
 {
-    return appSupportFolder() + QLatin1Char('/') + name;
+    return appSupportFolder(true, environment) + QLatin1Char('/') + name;
 }
 
 } // namespace AppPaths

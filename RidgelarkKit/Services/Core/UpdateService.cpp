@@ -116,9 +116,9 @@ UpdateService::Config UpdateService::buildConfig()
     return config;
 }
 
-UpdateService::UpdateService(UserDefaults& defaults, WallClock& clock, std::shared_ptr<ProcessImage> process,
-                             Config config, QObject* parent)
-    : QObject(parent), defaults_(defaults), clock_(clock), process_(std::move(process)), config_(std::move(config))
+UpdateService::UpdateService(UserDefaults& defaults, WallClock& clock, WebClient& web,
+                             std::shared_ptr<ProcessImage> process, Config config, QObject* parent)
+    : QObject(parent), defaults_(defaults), clock_(clock), web_(web), process_(std::move(process)), config_(std::move(config))
 {
     const QVariant autoCheck = defaults_.object(QString::fromLatin1(kAutoCheckKey));
     autoCheckEnabled_ = autoCheck.typeId() == QMetaType::Bool ? autoCheck.toBool() : true;
@@ -286,7 +286,7 @@ void UpdateService::checkForUpdates()
         setState(State::error(QStringLiteral("Invalid repository URL")));
         return;
     }
-    check_ = WebClient::shared().get(url, {{"Accept", "application/json"}}, [this](const WebResponse& response) {
+    check_ = web_.get(url, {{"Accept", "application/json"}}, [this](const WebResponse& response) {
         checkTimeout_.stop();
         check_.reset();
         finishCheck(response);
@@ -386,7 +386,7 @@ void UpdateService::downloadAndInstall()
     // read a file there.
     const QString partial = QDir(workFolder()).filePath(QUuid::createUuid().toString(QUuid::WithoutBraces)
                                                         + QLatin1String(kArchiveSuffix));
-    download_ = WebClient::shared().download(
+    download_ = web_.download(
         *downloadURL_, partial, config_.maxDownloadBytes,
         [this](qint64 received, qint64 total) {
             if (total >= 1)
@@ -420,7 +420,7 @@ void UpdateService::archiveDownloaded(const WebResponse& response, const QString
         signatureDownloaded(WebResponse{true, 200, {}, {}});
         return;
     }
-    download_ = WebClient::shared().get(*signatureURL_, {}, [this](const WebResponse& r) {
+    download_ = web_.get(*signatureURL_, {}, [this](const WebResponse& r) {
         download_.reset();
         signatureDownloaded(r);
     });

@@ -29,6 +29,7 @@ class PendingWork;
 class ProcessImage;
 class UserDefaults;
 class WallClock;
+class WebClient;
 struct WebResponse;
 
 class UpdateService : public QObject {
@@ -77,7 +78,8 @@ public:
     static constexpr const char* kStagingSuffix = ".new";
     static constexpr double kAutoCheckInterval = 21600; // 6 hours
 
-    UpdateService(UserDefaults& defaults, WallClock& clock, std::shared_ptr<ProcessImage> process,
+    // `web` asks the release endpoint and downloads; it must outlive the service.
+    UpdateService(UserDefaults& defaults, WallClock& clock, WebClient& web, std::shared_ptr<ProcessImage> process,
                   Config config = buildConfig(), QObject* parent = nullptr);
     ~UpdateService() override;
 
@@ -154,6 +156,7 @@ private:
 
     UserDefaults& defaults_;
     WallClock& clock_;
+    WebClient& web_;
     std::shared_ptr<ProcessImage> process_;
     Config config_;
 

@@ -35,8 +35,8 @@ QStringList validIds(const QStringList& ids)
 
 } // namespace
 
-CryptoStore::CryptoStore(UserDefaults& defaults, RefreshCycle::Clock clock, QObject* parent)
-    : QObject(parent), defaults_(defaults), cycle_(kMinimumAge, std::move(clock))
+CryptoStore::CryptoStore(UserDefaults& defaults, WebClient& web, RefreshCycle::Clock clock, QObject* parent)
+    : QObject(parent), defaults_(defaults), web_(web), cycle_(kMinimumAge, std::move(clock))
 {
     const auto saved = EditedList::read(defaults_, QString::fromLatin1(kIdsKey));
     // Taken as saved; identifiers of another form are never sent (see requestUrl).
@@ -106,7 +106,7 @@ std::unique_ptr<PendingWork> CryptoStore::load(const QStringList& ids, std::func
         return nullptr;
     }
     // The status is not looked at: an error answer does not have the shape of prices.
-    return WebClient::shared().get(url, {}, [valid, done = std::move(done)](const WebResponse& response) {
+    return web_.get(url, {}, [valid, done = std::move(done)](const WebResponse& response) {
         done(response.received ? decode(response.body, valid) : QList<Coin>());
     });
 }

@@ -12,6 +12,7 @@
 #include <optional>
 
 class UserDefaults;
+class WebClient;
 
 class CryptoStore : public QObject {
     Q_OBJECT
@@ -35,7 +36,8 @@ public:
     };
 
     // Reads the saved list (the default list when it is missing, empty or not all strings).
-    explicit CryptoStore(UserDefaults& defaults, RefreshCycle::Clock clock = {}, QObject* parent = nullptr);
+    // `web` asks the service; it must outlive the store.
+    CryptoStore(UserDefaults& defaults, WebClient& web, RefreshCycle::Clock clock = {}, QObject* parent = nullptr);
     ~CryptoStore() override;
 
     const QList<Coin>& coins() const { return coins_; }
@@ -76,6 +78,7 @@ private:
     void setLoading(bool value);
 
     UserDefaults& defaults_;
+    WebClient& web_;
     QList<Coin> coins_;
     QStringList ids_;
     std::optional<QDateTime> updated_;

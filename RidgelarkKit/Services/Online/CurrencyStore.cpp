@@ -32,8 +32,8 @@ QStringList validCodes(const QStringList& codes)
 
 } // namespace
 
-CurrencyStore::CurrencyStore(UserDefaults& defaults, RefreshCycle::Clock clock, QObject* parent)
-    : QObject(parent), defaults_(defaults), cycle_(kMinimumAge, std::move(clock))
+CurrencyStore::CurrencyStore(UserDefaults& defaults, WebClient& web, RefreshCycle::Clock clock, QObject* parent)
+    : QObject(parent), defaults_(defaults), web_(web), cycle_(kMinimumAge, std::move(clock))
 {
     const QVariant savedBase = defaults_.object(QString::fromLatin1(kBaseKey));
     base_ = savedBase.typeId() == QMetaType::QString ? savedBase.toString() : QStringLiteral("EUR");
@@ -97,7 +97,7 @@ std::unique_ptr<PendingWork> CurrencyStore::load(const QString& base, const QStr
         return nullptr;
     }
     // The status is not looked at: an error answer has no "rates" in it.
-    return WebClient::shared().get(url, {}, [valid, done = std::move(done)](const WebResponse& response) {
+    return web_.get(url, {}, [valid, done = std::move(done)](const WebResponse& response) {
         done(response.received ? decode(response.body, valid) : QList<Rate>());
     });
 }

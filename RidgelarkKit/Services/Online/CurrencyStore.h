@@ -13,6 +13,7 @@
 #include <optional>
 
 class UserDefaults;
+class WebClient;
 
 class CurrencyStore : public QObject {
     Q_OBJECT
@@ -36,7 +37,8 @@ public:
     };
 
     // Reads the saved base ("EUR" without one) and targets ("USD", "GBP", "CHF" without a list).
-    explicit CurrencyStore(UserDefaults& defaults, RefreshCycle::Clock clock = {}, QObject* parent = nullptr);
+    // `web` asks the service; it must outlive the store.
+    CurrencyStore(UserDefaults& defaults, WebClient& web, RefreshCycle::Clock clock = {}, QObject* parent = nullptr);
     ~CurrencyStore() override;
 
     const QString& base() const { return base_; }
@@ -79,6 +81,7 @@ private:
     void setLoading(bool value);
 
     UserDefaults& defaults_;
+    WebClient& web_;
     QString base_;
     QStringList targets_;
     QList<Rate> rates_;

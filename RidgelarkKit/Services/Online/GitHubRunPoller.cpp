@@ -12,8 +12,8 @@ GitHubRunPoller::State GitHubRunPoller::Run::state() const
     return conclusion == QLatin1String("success") ? State::success : State::failed;
 }
 
-GitHubRunPoller::GitHubRunPoller(const UserDefaults* settings, RefreshCycle::Clock clock)
-    : settings_(settings), clock_(std::move(clock))
+GitHubRunPoller::GitHubRunPoller(const UserDefaults* settings, WebClient* web, RefreshCycle::Clock clock)
+    : settings_(settings), web_(web), clock_(std::move(clock))
 {
 }
 
@@ -72,7 +72,7 @@ QString GitHubRunPoller::stateText(State state)
 
 bool GitHubRunPoller::poll(const QString& repository, std::function<void(Run)> apply)
 {
-    if (!isValidRepository(repository))
+    if (!web_ || !isValidRepository(repository))
         return false;
     const QDateTime now = clock_ ? clock_() : QDateTime::currentDateTimeUtc();
     if (repository == lastRepository_ && lastAt_) {
@@ -86,11 +86,11 @@ bool GitHubRunPoller::poll(const QString& repository, std::function<void(Run)> a
     lastRepository_ = repository;
     lastAt_ = now;
     load_.start<std::optional<Run>>(
-        [url](std::function<void(std::optional<Run>)> done) {
-            return WebClient::shared().get(url, {{"User-Agent", "RidgelarkClient/1.0"}},
-                                           [done = std::move(done)](const WebResponse& response) {
-                                               done(response.received ? decode(response.body) : std::nullopt);
-                                           });
+        [web = web_, url](std::function<void(std::optional<Run>)> done) {
+            return web->get(url, {{"User-Agent", "RidgelarkClient/1.0"}},
+                            [done = std::move(done)](const WebResponse& response) {
+                                done(response.received ? decode(response.body) : std::nullopt);
+                            });
         },
         [apply = std::move(apply)](std::optional<Run> run) {
             if (run)

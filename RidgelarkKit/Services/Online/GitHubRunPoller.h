@@ -10,6 +10,7 @@
 #include <optional>
 
 class UserDefaults;
+class WebClient;
 
 class GitHubRunPoller {
 public:
@@ -28,8 +29,9 @@ public:
         State state() const;
     };
 
-    // `settings` (may be null: the built-in address) holds the service's endpoint setting.
-    explicit GitHubRunPoller(const UserDefaults* settings, RefreshCycle::Clock clock = {});
+    // `settings` (may be null: the built-in address) holds the service's endpoint setting; `web`
+    // asks the service (null: no poll goes out). Both must outlive the poller.
+    GitHubRunPoller(const UserDefaults* settings, WebClient* web, RefreshCycle::Clock clock = {});
 
     // "owner/name" of letters, digits and "-" / letters, digits, ".", "_" and "-"; a name of only
     // dots is refused.
@@ -53,6 +55,7 @@ public:
 
 private:
     const UserDefaults* settings_;
+    WebClient* web_;
     RefreshCycle::Clock clock_;
     SupersedingLoad load_;
     QString lastRepository_;

@@ -55,8 +55,8 @@ private:
 
 } // namespace
 
-StocksStore::StocksStore(UserDefaults& defaults, RefreshCycle::Clock clock, QObject* parent)
-    : QObject(parent), defaults_(defaults), cycle_(kMinimumAge, std::move(clock))
+StocksStore::StocksStore(UserDefaults& defaults, WebClient& web, RefreshCycle::Clock clock, QObject* parent)
+    : QObject(parent), defaults_(defaults), web_(web), cycle_(kMinimumAge, std::move(clock))
 {
     const auto saved = EditedList::read(defaults_, QString::fromLatin1(kSymbolsKey));
     // Taken as saved; a symbol that cannot be a path segment is never requested (see quoteUrl).
@@ -141,7 +141,7 @@ std::unique_ptr<PendingWork> StocksStore::fetchQuote(const QString& symbol, std:
     }
     const WebHeaders headers{{QByteArrayLiteral("User-Agent"), QByteArray(kUserAgent)}};
     // The status is not looked at: an error answer has no quote in it.
-    return WebClient::shared().get(url, headers, [symbol, done = std::move(done)](const WebResponse& response) {
+    return web_.get(url, headers, [symbol, done = std::move(done)](const WebResponse& response) {
         done(response.received ? decodeQuote(response.body, symbol) : std::nullopt);
     });
 }

@@ -13,6 +13,7 @@
 #include <optional>
 
 class UserDefaults;
+class WebClient;
 
 class StocksStore : public QObject {
     Q_OBJECT
@@ -39,7 +40,8 @@ public:
     };
 
     // Reads the saved list (the default list when it is missing, empty or not all strings).
-    explicit StocksStore(UserDefaults& defaults, RefreshCycle::Clock clock = {}, QObject* parent = nullptr);
+    // `web` asks the service; it must outlive the store.
+    StocksStore(UserDefaults& defaults, WebClient& web, RefreshCycle::Clock clock = {}, QObject* parent = nullptr);
     ~StocksStore() override;
 
     const QList<Quote>& quotes() const { return quotes_; }
@@ -79,6 +81,7 @@ private:
     void setLoading(bool value);
 
     UserDefaults& defaults_;
+    WebClient& web_;
     QList<Quote> quotes_;
     QStringList symbols_;
     std::optional<QDateTime> updated_;

@@ -86,8 +86,8 @@ double MoonPhase::litFraction(const QDateTime& date)
     return (1 - std::cos(age(date) * 6.283185307179586)) * 0.5;
 }
 
-SunMoonStore::SunMoonStore(UserDefaults& defaults, RefreshCycle::Clock clock, QObject* parent)
-    : QObject(parent), defaults_(defaults), cycle_(kMinimumAge, std::move(clock))
+SunMoonStore::SunMoonStore(UserDefaults& defaults, WebClient& web, RefreshCycle::Clock clock, QObject* parent)
+    : QObject(parent), defaults_(defaults), web_(web), cycle_(kMinimumAge, std::move(clock))
 {
 }
 
@@ -148,7 +148,7 @@ std::unique_ptr<PendingWork> SunMoonStore::load(const Place& place, std::functio
         done({});
         return nullptr;
     }
-    return WebClient::shared().get(url, {}, [done = std::move(done)](const WebResponse& response) { done(decode(response)); });
+    return web_.get(url, {}, [done = std::move(done)](const WebResponse& response) { done(decode(response)); });
 }
 
 void SunMoonStore::refresh()

@@ -10,6 +10,7 @@
 #include <optional>
 
 class UserDefaults;
+class WebClient;
 
 namespace MoonPhase {
 // The moon's age on `date` as a fraction of the synodic month, 0 up to (not including) 1.
@@ -43,7 +44,8 @@ public:
         bool operator==(const Place&) const = default;
     };
 
-    explicit SunMoonStore(UserDefaults& defaults, RefreshCycle::Clock clock = {}, QObject* parent = nullptr);
+    // `web` asks the service; it must outlive the store.
+    SunMoonStore(UserDefaults& defaults, WebClient& web, RefreshCycle::Clock clock = {}, QObject* parent = nullptr);
     ~SunMoonStore() override;
 
     const Times& times() const { return times_; }
@@ -72,6 +74,7 @@ signals:
 
 private:
     UserDefaults& defaults_;
+    WebClient& web_;
     Times times_;
     QString placeName_ = QStringLiteral("Berlin");
     // The place the shown times were loaded for; a place with the same name but other

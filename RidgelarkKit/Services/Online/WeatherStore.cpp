@@ -225,8 +225,8 @@ QString WeatherStore::SearchResult::label() const
     return joinedLabel(name, region, country);
 }
 
-WeatherStore::WeatherStore(UserDefaults& defaults, RefreshCycle::Clock clock, QObject* parent)
-    : QObject(parent), defaults_(defaults), cycle_(kMinimumAge, std::move(clock))
+WeatherStore::WeatherStore(UserDefaults& defaults, WebClient& web, RefreshCycle::Clock clock, QObject* parent)
+    : QObject(parent), defaults_(defaults), web_(web), cycle_(kMinimumAge, std::move(clock))
 {
     const QVariant saved = defaults_.object(QString::fromLatin1(kPlaceKey));
     std::optional<Place> decoded;
@@ -373,7 +373,7 @@ std::unique_ptr<PendingWork> WeatherStore::load(const Place& place, std::functio
         done(LoadOutcome{std::nullopt, 400, QStringLiteral("Ungültige URL")});
         return nullptr;
     }
-    return WebClient::shared().get(url, {}, [done = std::move(done)](const WebResponse& response) { done(decodeForecast(response)); });
+    return web_.get(url, {}, [done = std::move(done)](const WebResponse& response) { done(decodeForecast(response)); });
 }
 
 std::unique_ptr<PendingWork> WeatherStore::geocode(const QString& query, std::function<void(QList<SearchResult>)> done) const
@@ -383,7 +383,7 @@ std::unique_ptr<PendingWork> WeatherStore::geocode(const QString& query, std::fu
         done({});
         return nullptr;
     }
-    return WebClient::shared().get(url, {}, [done = std::move(done)](const WebResponse& response) {
+    return web_.get(url, {}, [done = std::move(done)](const WebResponse& response) {
         if (!response.received) {
             writeOutputLine(QStringLiteral("WeatherStore: geocode error: ") + response.error);
             done({});

@@ -11,6 +11,7 @@
 #include <optional>
 
 class UserDefaults;
+class WebClient;
 
 namespace WeatherGlyph {
 // The symbol name for a weather code; only codes 0, 1 and 2 differ by night.
@@ -73,7 +74,8 @@ public:
     };
 
     // Reads the saved place (the default place when it is missing or does not decode). Loads nothing.
-    explicit WeatherStore(UserDefaults& defaults, RefreshCycle::Clock clock = {}, QObject* parent = nullptr);
+    // `web` asks the service; it must outlive the store.
+    WeatherStore(UserDefaults& defaults, WebClient& web, RefreshCycle::Clock clock = {}, QObject* parent = nullptr);
     ~WeatherStore() override;
 
     const Place& place() const { return place_; }
@@ -132,6 +134,7 @@ private:
     void setSearching(bool value);
 
     UserDefaults& defaults_;
+    WebClient& web_;
     Place place_;
     std::optional<Conditions> conditions_;
     std::optional<QDateTime> updated_;

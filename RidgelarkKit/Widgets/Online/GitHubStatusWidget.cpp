@@ -6,6 +6,7 @@
 #include "Theme/Fonts.h"
 #include "Widgets/Kit/NamedColors.h"
 #include "Theme/Symbols.h"
+#include "Widgets/Online/OnlineContext.h"
 
 #include <QLabel>
 #include <QKeyEvent>
@@ -75,7 +76,7 @@ WidgetDefinition GitHubStatusWidget::definition()
 
 GitHubStatusView::GitHubStatusView(const TileContext& env, WidgetSize size, std::optional<WidgetInstance> instance,
                                    QWidget* parent, RefreshCycle::Clock clock)
-    : TileView(env, size, std::move(instance), parent), poller_(env.defaults, std::move(clock)), statusColor_(NamedColors::gray())
+    : TileView(env, size, std::move(instance), parent), poller_(env.defaults, onlineOf(env).web, std::move(clock)), statusColor_(NamedColors::gray())
 {
     setAttribute(Qt::WA_TranslucentBackground);
     const Theme& theme = this->theme();

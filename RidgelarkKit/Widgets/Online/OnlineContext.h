@@ -1,5 +1,6 @@
 #pragma once
-// The online tiles' stores; each loads only for a shown tile.
+// The online tiles' stores, each loading only for a shown tile, and the web client of the tiles
+// that ask a service themselves.
 #include "Widgets/Kit/TileContext.h"
 
 class WeatherStore;
@@ -7,6 +8,7 @@ class SunMoonStore;
 class StocksStore;
 class CryptoStore;
 class CurrencyStore;
+class WebClient;
 
 struct OnlineContext {
     WeatherStore* weather = nullptr;
@@ -14,6 +16,7 @@ struct OnlineContext {
     StocksStore* stocks = nullptr;
     CryptoStore* crypto = nullptr;
     CurrencyStore* currency = nullptr;
+    WebClient* web = nullptr;
 };
 
 inline const OnlineContext& onlineOf(const TileContext& context)

@@ -11,25 +11,9 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QRandomGenerator>
-#include <sys/random.h>
 
 // ----------------------------------------------------------------------------------------------
 // Generator
-
-std::uint64_t PasswordGenerator::systemWord()
-{
-    std::uint64_t word = 0;
-    auto* bytes = reinterpret_cast<char*>(&word);
-    size_t filled = 0;
-    while (filled < sizeof word) {
-        const ssize_t n = getrandom(bytes + filled, sizeof word - filled, 0);
-        if (n <= 0) // interrupted or unavailable: the library's system source reads the same pool
-            return QRandomGenerator::system()->generate64();
-        filled += size_t(n);
-    }
-    return word;
-}
 
 QString PasswordGenerator::pool(bool symbols)
 {

@@ -2,6 +2,7 @@
 // The password generator tile ("password_generator"): a fresh random password with a length
 // stepper and a symbols switch, copied to the clipboard marked as a secret. Nothing is stored or
 // logged, and a rebuilt tile starts again with a new password.
+#include "Platform/SecureRandom.h"
 #include "Widgets/Kit/TileTaps.h"
 #include "Theme/Spring.h"
 #include "Widgets/Kit/TileView.h"
@@ -27,15 +28,12 @@ inline constexpr int kLengthStep = 2;
 
 // 64 random bits per call.
 using Words = std::function<std::uint64_t()>;
-// The operating system's secure random source.
-std::uint64_t systemWord();
-
 // Letters and digits, then the symbols when asked for.
 QString pool(bool symbols);
 // An index below `bound` (> 0) by the multiply-and-reject method on 64-bit words.
 std::uint64_t uniform(std::uint64_t bound, const Words& words);
 // `length` characters drawn independently from the pool.
-QString make(int length, bool symbols, const Words& words = systemWord);
+QString make(int length, bool symbols, const Words& words = SecureRandom::word);
 // "Good" below 18 characters, "Strong" from 18 on.
 QString strength(int length);
 // The clipboard content: the password as plain text, marked as a secret for clipboard managers.

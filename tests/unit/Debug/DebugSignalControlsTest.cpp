@@ -1,6 +1,5 @@
 #include "Debug/DebugSignalControls.h"
 
-#include "Debug/DebugFlags.h"
 #include "Platform/Log.h"
 
 #include <QCoreApplication>
@@ -51,21 +50,18 @@ TEST(DebugSignalControls, InstallingAgainReplacesTheAction)
 // The ready line appears only when both controls are in place.
 TEST(DebugSignalControls, ReadyLineOnlyWhenInstalled)
 {
-    DebugFlags::overrideForTesting(true);
     LogCapture cap;
-    EXPECT_FALSE(DebugSignalControls::installIfEnabled(nullptr, SIGKILL, SIGSTOP)); // cannot be caught
+    EXPECT_FALSE(DebugSignalControls::installIfEnabled(true, nullptr, SIGKILL, SIGSTOP)); // cannot be caught
     EXPECT_TRUE(cap.messages().filter("Debug signal controls ready").isEmpty());
     EXPECT_FALSE(cap.messages().filter("could not be installed").isEmpty());
 
     cap.clear();
-    EXPECT_TRUE(DebugSignalControls::installIfEnabled(nullptr, SIGRTMIN + 5, SIGRTMIN + 6));
+    EXPECT_TRUE(DebugSignalControls::installIfEnabled(true, nullptr, SIGRTMIN + 5, SIGRTMIN + 6));
     EXPECT_EQ(cap.messages().filter("Debug signal controls ready").size(), 1);
 
-    DebugFlags::overrideForTesting(false);
     cap.clear();
-    EXPECT_FALSE(DebugSignalControls::installIfEnabled(nullptr, SIGRTMIN + 5, SIGRTMIN + 6));
+    EXPECT_FALSE(DebugSignalControls::installIfEnabled(false, nullptr, SIGRTMIN + 5, SIGRTMIN + 6));
     EXPECT_TRUE(cap.messages().isEmpty());
-    DebugFlags::overrideForTesting(std::nullopt);
     ::signal(SIGRTMIN + 5, SIG_IGN);
     ::signal(SIGRTMIN + 6, SIG_IGN);
 }

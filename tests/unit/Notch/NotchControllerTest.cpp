@@ -275,6 +275,17 @@ TEST_F(ControllerTest, NoScreenOnlySetsTheFlag)
     EXPECT_TRUE(log.messages().isEmpty());
 }
 
+TEST_F(ControllerTest, AScreenChangeMovesThePanelOnALaterTurn)
+{
+    auto& c = make();
+    const QRectF before = c.panel()->frameGlobal();
+    screens.list = {FakeScreens::plain(2560, 1440, 25)};
+    screens.announceChange();
+    EXPECT_EQ(c.panel()->frameGlobal(), before);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(c.panel()->frameGlobal(), c.frame(false, screens.list.front()));
+}
+
 TEST_F(ControllerTest, FramesAndHeights)
 {
     screens.list = {FakeScreens::notched(185, 38)};

@@ -1,6 +1,7 @@
 #include "Platform/ArtworkFetcher.h"
 
 #include "support/LocalHttpServer.h"
+#include "support/TestWebClient.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +31,7 @@ TEST(ArtworkFetcherWeb, CoversUpToTheirOwnCapAreReadOthersReadAsNothing)
         {"/huge.jpg", std::nullopt},
         {"/missing.jpg", std::nullopt},
     };
-    auto fetcher = ArtworkFetcher::system();
+    auto fetcher = ArtworkFetcher::system(makeTestWebClient());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
         Outcome out;
@@ -52,7 +53,7 @@ TEST(ArtworkFetcherWeb, AFetcherDestroyedBeforeTheAnswerNeverCallsBack)
     server.setAnswer("/slow.jpg", {200, "picture", "image/jpeg", {}, 300});
     bool called = false;
     {
-        auto fetcher = ArtworkFetcher::system();
+        auto fetcher = ArtworkFetcher::system(makeTestWebClient());
         fetcher->fetch(QUrl(server.baseUrl().toString() + "/slow.jpg"), [&](std::optional<QByteArray>) { called = true; });
         ASSERT_TRUE(waitUntil([&] { return server.requests().size() == 1; }));
     }

@@ -93,10 +93,22 @@ TEST(XdgAutostartEntry, EntryThatCannotBeReadIsKeptAside)
 
 TEST(XdgAutostartEntry, DefaultFolderFollowsXdgConfigHome)
 {
-    const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
-    qputenv("XDG_CONFIG_HOME", "/somewhere/config");
-    EXPECT_EQ(XdgAutostartEntry::defaultFolder(), "/somewhere/config/autostart");
-    qputenv("XDG_CONFIG_HOME", "relative/config");
-    EXPECT_EQ(XdgAutostartEntry::defaultFolder(), QDir::homePath() + "/.config/autostart");
-    qputenv("XDG_CONFIG_HOME", saved);
+    const struct {
+        const char* configHome; // nullptr: unset
+        const char* folder;
+    } cases[] = {
+        {"/somewhere/config", "/somewhere/config/autostart"},
+        {"/somewhere/config/", "/somewhere/config/autostart"},
+        {"relative/config", "/home/someone/.config/autostart"},
+        {"", "/home/someone/.config/autostart"},
+        {nullptr, "/home/someone/.config/autostart"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.configHome ? c.configHome : "(unset)");
+        QProcessEnvironment environment;
+        environment.insert(QStringLiteral("HOME"), QStringLiteral("/home/someone"));
+        if (c.configHome)
+            environment.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromLatin1(c.configHome));
+        EXPECT_EQ(XdgAutostartEntry::defaultFolder(environment), QString::fromLatin1(c.folder));
+    }
 }

@@ -94,7 +94,7 @@ public:
         environment.insert(QStringLiteral("ASAN_OPTIONS"),
                            asan + (asan.isEmpty() ? "" : ":") + "quarantine_size_mb=0:thread_local_quarantine_size_kb=0");
         process_.setProcessEnvironment(environment);
-        process_.setProgram(WebClient::helperPath());
+        process_.setProgram(QStringLiteral(RIDGELARK_FETCH_HELPER));
         process_.setArguments({QStringLiteral("--deadline-ms"), QString::number(deadlineMs)});
         process_.setStandardErrorFile(QProcess::nullDevice());
         process_.start();

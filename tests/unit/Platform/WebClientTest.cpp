@@ -4,9 +4,9 @@
 
 #include "support/LocalHttpServer.h"
 #include "support/TestEnvironment.h"
+#include "support/TestWebClient.h"
 
 #include <QDir>
-#include <QScopeGuard>
 #include <QFile>
 #include <QTemporaryDir>
 #include <csignal>
@@ -19,10 +19,10 @@
 namespace {
 
 // Sends one GET and waits for its outcome.
-std::optional<WebResponse> fetch(const QUrl& url, const WebHeaders& headers = {})
+std::optional<WebResponse> fetch(WebClient& client, const QUrl& url, const WebHeaders& headers = {})
 {
     std::optional<WebResponse> out;
-    auto handle = WebClient::shared().get(url, headers, [&](const WebResponse& r) { out = r; });
+    auto handle = client.get(url, headers, [&](const WebResponse& r) { out = r; });
     waitUntil([&] { return out.has_value(); }, 10000);
     return out;
 }
@@ -31,6 +31,7 @@ std::optional<WebResponse> fetch(const QUrl& url, const WebHeaders& headers = {}
 
 TEST(WebClient, AnswersAndTransportFailures)
 {
+    WebClient client(testWebOptions());
     LocalHttpServer server;
     using Mode = LocalHttpServer::Mode;
     struct Case {
@@ -55,7 +56,7 @@ TEST(WebClient, AnswersAndTransportFailures)
         server.setAnswer(c.path, c.answer);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
-        const auto r = fetch(server.baseUrl().toString() + c.path);
+        const auto r = fetch(client, server.baseUrl().toString() + c.path);
         ASSERT_TRUE(r);
         EXPECT_EQ(r->received, c.received);
         EXPECT_EQ(r->status, c.status);
@@ -66,16 +67,17 @@ TEST(WebClient, AnswersAndTransportFailures)
 
 TEST(WebClient, SendsOnlyTheGivenHeadersAndNoRequestForAddressesThatAreNotAllowed)
 {
+    WebClient client(testWebOptions());
     LocalHttpServer server;
     server.setAnswer("/h", {200, "{}"});
-    ASSERT_TRUE(fetch(server.baseUrl().toString() + "/h?x=1", {{"User-Agent", "RidgelarkClient/1.0"}}));
+    ASSERT_TRUE(fetch(client, server.baseUrl().toString() + "/h?x=1", {{"User-Agent", "RidgelarkClient/1.0"}}));
     ASSERT_EQ(server.requests().size(), 1);
     EXPECT_EQ(server.requests()[0].target, "/h?x=1");
     EXPECT_EQ(server.requests()[0].header("user-agent"), "RidgelarkClient/1.0");
 
     for (const char* url : {"http://example.org/h", "ftp://127.0.0.1/h", "file:///etc/passwd", "http://user@127.0.0.1/h"}) {
         SCOPED_TRACE(url);
-        const auto r = fetch(QUrl(url));
+        const auto r = fetch(client, QUrl(url));
         ASSERT_TRUE(r);
         EXPECT_FALSE(r->received);
     }
@@ -84,6 +86,7 @@ TEST(WebClient, SendsOnlyTheGivenHeadersAndNoRequestForAddressesThatAreNotAllowe
 
 TEST(WebClient, FollowsRedirectsOnlyWithinTheScheme)
 {
+    WebClient client(testWebOptions());
     LocalHttpServer server;
     const QByteArray base = server.baseUrl().toString().toUtf8();
     server.setAnswer("/target", {200, "arrived"});
@@ -91,13 +94,13 @@ TEST(WebClient, FollowsRedirectsOnlyWithinTheScheme)
     server.setAnswer("/other", {302, "", "text/plain", {{"Location", "https://127.0.0.1:1/target"}}});
     server.setAnswer("/away", {302, "", "text/plain", {{"Location", "http://example.org/target"}}});
 
-    const auto same = fetch(QUrl(base + "/same"));
+    const auto same = fetch(client, QUrl(base + "/same"));
     ASSERT_TRUE(same);
     EXPECT_TRUE(same->received);
     EXPECT_EQ(same->body, "arrived");
     for (const char* path : {"/other", "/away"}) {
         SCOPED_TRACE(path);
-        const auto r = fetch(QUrl(base + path));
+        const auto r = fetch(client, QUrl(base + path));
         ASSERT_TRUE(r);
         EXPECT_FALSE(r->received);
     }
@@ -105,54 +108,50 @@ TEST(WebClient, FollowsRedirectsOnlyWithinTheScheme)
 
 TEST(WebClient, ADroppedHandleNeverCallsBackAndADelayedAnswerStillArrives)
 {
+    WebClient client(testWebOptions());
     LocalHttpServer server;
     server.setAnswer("/slow", {200, "late", "text/plain", {}, 300});
     bool called = false;
     {
-        auto handle = WebClient::shared().get(QUrl(server.baseUrl().toString() + "/slow"), {}, [&](const WebResponse&) { called = true; });
+        auto handle = client.get(QUrl(server.baseUrl().toString() + "/slow"), {}, [&](const WebResponse&) { called = true; });
         ASSERT_TRUE(waitUntil([&] { return server.requests().size() == 1; }));
     }
     spinEventLoop(500);
     EXPECT_FALSE(called);
 
-    const auto r = fetch(QUrl(server.baseUrl().toString() + "/slow"));
+    const auto r = fetch(client, QUrl(server.baseUrl().toString() + "/slow"));
     ASSERT_TRUE(r);
     EXPECT_EQ(r->body, "late");
+}
+
+TEST(WebClient, AClientDestroyedWithWorkInFlightEndsItsHelperAndItsHandlesStayHarmless)
+{
+    LocalHttpServer server;
+    server.setAnswer("/slow", {200, "late", "text/plain", {}, 300});
+    bool called = false;
+    std::unique_ptr<PendingWork> handle;
+    qint64 helper = 0;
+    {
+        WebClient client(testWebOptions());
+        handle = client.get(QUrl(server.baseUrl().toString() + "/slow"), {}, [&](const WebResponse&) { called = true; });
+        ASSERT_TRUE(waitUntil([&] { return server.requests().size() == 1; }));
+        helper = client.helperProcessId();
+        ASSERT_NE(helper, 0);
+    }
+    handle.reset();
+    spinEventLoop(500);
+    EXPECT_FALSE(called);
+    EXPECT_FALSE(QFile::exists(QStringLiteral("/proc/%1/cmdline").arg(helper))) << "the helper outlived its client";
 }
 
 // The requests run in one helper process; these tests look at that process from outside.
 namespace {
 
-// Ends the running helper, if any, and waits until the client has seen it go.
-void endHelper()
-{
-    if (const qint64 pid = WebClient::shared().helperProcessId())
-        ::kill(pid_t(pid), SIGKILL);
-    ASSERT_TRUE(waitUntil([] { return WebClient::shared().helperProcessId() == 0; }, 5000));
-}
-
-// Runs the client against another helper program for the life of the object.
-class HelperSwap {
-public:
-    explicit HelperSwap(const QString& path) : previous_(WebClient::helperPath())
-    {
-        endHelper();
-        WebClient::setHelperPath(path);
-    }
-    ~HelperSwap()
-    {
-        endHelper();
-        WebClient::setHelperPath(previous_);
-    }
-
-private:
-    QString previous_;
-};
-
 } // namespace
 
 TEST(WebClientHelper, ConcurrentRequestsShareOneHelperAndReachTheirOwnCallers)
 {
+    WebClient client(testWebOptions());
     LocalHttpServer server;
     // Answers arrive in the opposite order of the requests.
     const struct {
@@ -163,20 +162,21 @@ TEST(WebClientHelper, ConcurrentRequestsShareOneHelperAndReachTheirOwnCallers)
     std::vector<std::unique_ptr<PendingWork>> handles;
     for (const auto& p : paths) {
         server.setAnswer(p.path, {200, QByteArray("body of ") + p.path, "text/plain", {}, p.delayMs});
-        handles.push_back(WebClient::shared().get(QUrl(server.baseUrl().toString() + p.path), {}, [&, path = QString(p.path)](const WebResponse& r) {
+        handles.push_back(client.get(QUrl(server.baseUrl().toString() + p.path), {}, [&, path = QString(p.path)](const WebResponse& r) {
             EXPECT_TRUE(bodies.emplace(path, r.body).second) << "called twice";
         }));
     }
-    const qint64 helper = WebClient::shared().helperProcessId();
+    const qint64 helper = client.helperProcessId();
     EXPECT_NE(helper, 0);
     ASSERT_TRUE(waitUntil([&] { return bodies.size() == 3; }, 10000));
     for (const auto& p : paths)
         EXPECT_EQ(bodies[p.path], QByteArray("body of ") + p.path);
-    EXPECT_EQ(WebClient::shared().helperProcessId(), helper);
+    EXPECT_EQ(client.helperProcessId(), helper);
 }
 
 TEST(WebClientHelper, ADroppedDownloadNeverCallsBackAndItsFileIsGone)
 {
+    WebClient client(testWebOptions());
     LocalHttpServer server;
     server.setAnswer("/file", {200, QByteArray(4096, 'f'), "application/octet-stream", {}, 300});
     QTemporaryDir dir;
@@ -186,7 +186,7 @@ TEST(WebClientHelper, ADroppedDownloadNeverCallsBackAndItsFileIsGone)
         SCOPED_TRACE(round);
         server.clearRequests();
         {
-            auto handle = WebClient::shared().download(QUrl(server.baseUrl().toString() + "/file"), path, 1 << 20,
+            auto handle = client.download(QUrl(server.baseUrl().toString() + "/file"), path, 1 << 20,
                                                        [&](qint64, qint64) { called = true; },
                                                        [&](const WebResponse&) { called = true; });
             EXPECT_TRUE(QFile::exists(path));
@@ -199,7 +199,7 @@ TEST(WebClientHelper, ADroppedDownloadNeverCallsBackAndItsFileIsGone)
     }
     // The same path serves the next download.
     std::optional<WebResponse> out;
-    auto handle = WebClient::shared().download(QUrl(server.baseUrl().toString() + "/file"), path, 1 << 20, {},
+    auto handle = client.download(QUrl(server.baseUrl().toString() + "/file"), path, 1 << 20, {},
                                                [&](const WebResponse& r) { out = r; });
     ASSERT_TRUE(waitUntil([&] { return out.has_value(); }, 10000));
     EXPECT_TRUE(out->isSuccessStatus()) << out->error.toStdString();
@@ -211,6 +211,7 @@ TEST(WebClientHelper, ADroppedDownloadNeverCallsBackAndItsFileIsGone)
 
 TEST(WebClientHelper, AHelperThatDiesFailsWhatIsInFlightAndTheNextRequestStartsANewOne)
 {
+    WebClient client(testWebOptions());
     LocalHttpServer server;
     server.setAnswer("/never", {200, "", "text/plain", {}, 0, LocalHttpServer::Mode::silent});
     server.setAnswer("/ok", {200, "fine"});
@@ -218,25 +219,26 @@ TEST(WebClientHelper, AHelperThatDiesFailsWhatIsInFlightAndTheNextRequestStartsA
         SCOPED_TRACE(round);
         server.clearRequests();
         std::optional<WebResponse> out;
-        auto handle = WebClient::shared().get(QUrl(server.baseUrl().toString() + "/never"), {}, [&](const WebResponse& r) { out = r; });
+        auto handle = client.get(QUrl(server.baseUrl().toString() + "/never"), {}, [&](const WebResponse& r) { out = r; });
         ASSERT_TRUE(waitUntil([&] { return server.requests().size() == 1; }));
-        const qint64 first = WebClient::shared().helperProcessId();
+        const qint64 first = client.helperProcessId();
         ASSERT_NE(first, 0);
         ::kill(pid_t(first), SIGKILL);
         ASSERT_TRUE(waitUntil([&] { return out.has_value(); }, 5000));
         EXPECT_FALSE(out->received);
         EXPECT_FALSE(out->error.isEmpty());
 
-        const auto next = fetch(QUrl(server.baseUrl().toString() + "/ok"));
+        const auto next = fetch(client, QUrl(server.baseUrl().toString() + "/ok"));
         ASSERT_TRUE(next);
         EXPECT_TRUE(next->isSuccessStatus()) << next->error.toStdString();
         EXPECT_EQ(next->body, "fine");
-        EXPECT_NE(WebClient::shared().helperProcessId(), first);
+        EXPECT_NE(client.helperProcessId(), first);
     }
 }
 
 TEST(WebClientHelper, AHelperThatAnswersGarbageOrIsMissingFailsTheRequest)
 {
+    WebClient client(testWebOptions());
     LocalHttpServer server;
     server.setAnswer("/ok", {200, "fine"});
     QTemporaryDir dir;
@@ -250,15 +252,15 @@ TEST(WebClientHelper, AHelperThatAnswersGarbageOrIsMissingFailsTheRequest)
     }
     for (const QString& helper : {garbage, dir.filePath("no-such-helper")}) {
         SCOPED_TRACE(helper.toStdString());
-        HelperSwap swap(helper);
+        WebClient broken({helper, 0});
         for (int round = 0; round < 2; ++round) {
-            const auto r = fetch(QUrl(server.baseUrl().toString() + "/ok"));
+            const auto r = fetch(broken, QUrl(server.baseUrl().toString() + "/ok"));
             ASSERT_TRUE(r);
             EXPECT_FALSE(r->received);
             EXPECT_FALSE(r->error.isEmpty());
         }
     }
-    const auto r = fetch(QUrl(server.baseUrl().toString() + "/ok"));
+    const auto r = fetch(client, QUrl(server.baseUrl().toString() + "/ok"));
     ASSERT_TRUE(r);
     EXPECT_EQ(r->body, "fine");
 }
@@ -268,22 +270,17 @@ TEST(WebClientHelper, AnIdleHelperEndsAndRequestsSentAsItEndsAreNotLost)
     LocalHttpServer server;
     server.setAnswer("/ok", {200, "fine"});
     constexpr int idleMs = 150;
-    endHelper();
-    WebClient::setHelperIdleQuitMs(idleMs);
-    auto restore = qScopeGuard([] {
-        endHelper();
-        WebClient::setHelperIdleQuitMs(0);
-    });
+    WebClient client(testWebOptions(idleMs));
 
-    auto r = fetch(QUrl(server.baseUrl().toString() + "/ok"));
+    auto r = fetch(client, QUrl(server.baseUrl().toString() + "/ok"));
     ASSERT_TRUE(r && r->isSuccessStatus());
-    EXPECT_TRUE(waitUntil([] { return WebClient::shared().helperProcessId() == 0; }, 5000)) << "the helper did not end";
+    EXPECT_TRUE(waitUntil([&] { return client.helperProcessId() == 0; }, 5000)) << "the helper did not end";
 
     // Requests close to the moment the helper gives up: each one is answered, by the helper it
     // reached or by the next one.
     for (int round = 0; round < 16; ++round) {
         SCOPED_TRACE(round);
-        r = fetch(QUrl(server.baseUrl().toString() + "/ok"));
+        r = fetch(client, QUrl(server.baseUrl().toString() + "/ok"));
         ASSERT_TRUE(r);
         EXPECT_TRUE(r->isSuccessStatus()) << r->error.toStdString();
         spinEventLoop(idleMs - 8 + round);
@@ -292,14 +289,15 @@ TEST(WebClientHelper, AnIdleHelperEndsAndRequestsSentAsItEndsAreNotLost)
 
 TEST(WebClientHelper, HeadersNeverAppearOnTheHelpersCommandLine)
 {
+    WebClient client(testWebOptions());
     LocalHttpServer server;
     server.setAnswer("/private", {200, "ok", "text/plain", {}, 300});
     std::optional<WebResponse> out;
-    auto handle = WebClient::shared().get(QUrl(server.baseUrl().toString() + "/private?key=query-secret"),
+    auto handle = client.get(QUrl(server.baseUrl().toString() + "/private?key=query-secret"),
                                           {{"Authorization", "Bearer header-secret"}}, [&](const WebResponse& r) { out = r; });
     ASSERT_TRUE(waitUntil([&] { return server.requests().size() == 1; }));
     EXPECT_EQ(server.requests().first().header("authorization"), "Bearer header-secret");
-    QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(WebClient::shared().helperProcessId()));
+    QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(client.helperProcessId()));
     ASSERT_TRUE(cmdline.open(QIODevice::ReadOnly));
     const QByteArray text = cmdline.readAll();
     EXPECT_FALSE(text.isEmpty());

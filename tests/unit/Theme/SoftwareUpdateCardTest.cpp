@@ -12,6 +12,7 @@
 #include "support/LocalHttpServer.h"
 #include "support/ManualWallClock.h"
 #include "support/TestEnvironment.h"
+#include "support/TestWebClient.h"
 
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
@@ -61,6 +62,7 @@ struct CardFixture {
     AppSettings settings{defaults};
     LocalHttpServer server;
     ManualWallClock clock;
+    WebClient web{testWebOptions()};
     std::unique_ptr<UpdateService> service;
     std::unique_ptr<ThemeSettingsView> page;
     SoftwareUpdateCard* card = nullptr;
@@ -70,7 +72,7 @@ struct CardFixture {
         server.useFor(UpdateService::kEndpointService, defaults);
         UpdateService::Config config;
         config.version = QStringLiteral("1.4.0");
-        service = std::make_unique<UpdateService>(defaults, clock, nullptr, config);
+        service = std::make_unique<UpdateService>(defaults, clock, web, nullptr, config);
         page = std::make_unique<ThemeSettingsView>(
             SettingsEnvironment{&theme, &settings, nullptr, service.get()});
         page->resize(460, 900);

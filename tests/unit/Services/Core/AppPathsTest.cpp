@@ -8,37 +8,20 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
-
-class EnvScope {
-public:
-    explicit EnvScope(const char* name) : name_(name), had_(qEnvironmentVariableIsSet(name)), value_(qgetenv(name)) {}
-    ~EnvScope()
-    {
-        if (had_)
-            qputenv(name_, value_);
-        else
-            qunsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    bool had_;
-    QByteArray value_;
-};
-
-} // namespace
-
 TEST(AppPaths, FilesLiveInTheRidgelarkFolderOfTheDataHome)
 {
-    const QString file = AppPaths::appSupportFile(QStringLiteral("grid.json"));
-    EXPECT_EQ(file, qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Ridgelark/grid.json"));
+    QTemporaryDir data;
+    ASSERT_TRUE(data.isValid());
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), data.path());
+    environment.insert(QStringLiteral("HOME"), QStringLiteral("/nonexistent/home"));
+    const QString file = AppPaths::appSupportFile(QStringLiteral("grid.json"), environment);
+    EXPECT_EQ(file, data.path() + QStringLiteral("/Ridgelark/grid.json"));
     EXPECT_TRUE(QFileInfo(QFileInfo(file).absolutePath()).isDir());
 }
 
 TEST(AppPaths, WithoutADataHomeAPrivateTemporaryFolderIsUsedNeverASquattedName)
 {
-    EnvScope xdg("XDG_DATA_HOME"), home("HOME"), tmp("TMPDIR");
     QTemporaryDir base;
     ASSERT_TRUE(base.isValid());
     // Someone else holds the predictable name as a plain file.
@@ -46,11 +29,11 @@ TEST(AppPaths, WithoutADataHomeAPrivateTemporaryFolderIsUsedNeverASquattedName)
     QFile f(squatted);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.close();
-    qunsetenv("XDG_DATA_HOME");
-    qunsetenv("HOME");
-    qputenv("TMPDIR", QFile::encodeName(base.path()));
+    // No data home, no home folder.
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("TMPDIR"), base.path());
 
-    const QString file = AppPaths::appSupportFile(QStringLiteral("grid.json"));
+    const QString file = AppPaths::appSupportFile(QStringLiteral("grid.json"), environment);
     const QString folder = QFileInfo(file).absolutePath();
     EXPECT_EQ(QFileInfo(file).fileName(), QStringLiteral("grid.json"));
     EXPECT_EQ(QFileInfo(folder).fileName(), QStringLiteral("Ridgelark"));

@@ -8,6 +8,7 @@
 #include "support/ManualWallClock.h"
 #include "support/TestEnvironment.h"
 #include "support/TestFiles.h"
+#include "support/TestWebClient.h"
 
 #include <QDir>
 #include <QFile>
@@ -126,18 +127,20 @@ TEST(UpdateSettingsTest, ReadsAndWritesTheTwoSettings)
         if (c.lastChecked.isValid())
             d.defaults().setObject(UpdateService::kLastCheckedKey, c.lastChecked);
         ManualWallClock clock;
-        UpdateService service(d, clock, nullptr, testConfig());
+        WebClient web{testWebOptions()};
+        UpdateService service(d, clock, web, nullptr, testConfig());
         EXPECT_EQ(service.autoCheckEnabled(), c.autoOn);
         EXPECT_EQ(service.lastChecked().has_value(), c.hasLast);
         EXPECT_EQ(service.state().phase, Phase::idle);
     }
     ScopedDefaults d;
     ManualWallClock clock;
-    UpdateService service(d, clock, nullptr, testConfig());
+    WebClient web{testWebOptions()};
+    UpdateService service(d, clock, web, nullptr, testConfig());
     EXPECT_FALSE(d.defaults().contains(UpdateService::kAutoCheckKey)); // reading writes nothing
     service.setAutoCheckEnabled(true);                                // unchanged, still written
     EXPECT_EQ(d.defaults().object(UpdateService::kAutoCheckKey), QVariant(true));
-    EXPECT_EQ(UpdateService(d, clock, nullptr, {}).currentVersion(), QStringLiteral("0.0.0"));
+    EXPECT_EQ(UpdateService(d, clock, web, nullptr, {}).currentVersion(), QStringLiteral("0.0.0"));
 }
 
 TEST(UpdateSettingsTest, AutomaticCheckRunsWhenTheLastOneIsSixHoursOld)
@@ -159,11 +162,12 @@ TEST(UpdateSettingsTest, AutomaticCheckRunsWhenTheLastOneIsSixHoursOld)
         server.useFor(UpdateService::kEndpointService, d);
         server.setAnswer("/api/update", {404, {}});
         ManualWallClock clock;
+        WebClient web{testWebOptions()};
         if (c.lastCheckedAgo)
             d.defaults().setDouble(UpdateService::kLastCheckedKey,
                                    static_cast<double>(clock.now().toSecsSinceEpoch()) - *c.lastCheckedAgo);
         d.defaults().setBool(UpdateService::kAutoCheckKey, c.enabled);
-        UpdateService service(d, clock, nullptr, testConfig());
+        UpdateService service(d, clock, web, nullptr, testConfig());
         service.autoCheckIfNeeded();
         EXPECT_EQ(service.state().phase, Phase::idle) << c.name << ": the check waits for the event loop";
         if (c.checks)
@@ -180,12 +184,13 @@ struct CheckFixture {
     ScopedDefaults d;
     LocalHttpServer server;
     ManualWallClock clock;
+    WebClient web{testWebOptions()};
     std::unique_ptr<UpdateService> service;
 
     explicit CheckFixture(UpdateService::Config config = testConfig())
     {
         server.useFor(UpdateService::kEndpointService, d);
-        service = std::make_unique<UpdateService>(d, clock, nullptr, std::move(config));
+        service = std::make_unique<UpdateService>(d, clock, web, nullptr, std::move(config));
     }
     void check()
     {
@@ -266,6 +271,11 @@ TEST(UpdateCheckTest, SlowAnswerTimesOutAndASecondCheckWaits)
     LocalHttpServer::Answer slow{200, R"({"tag_name":"9"})"};
     slow.mode = LocalHttpServer::Mode::silent;
     f.server.setAnswer("/api/update", slow);
+    // The client's helper runs before the check's time starts (its start alone may take longer).
+    f.server.setAnswer("/warm", {200, "ok"});
+    bool warm = false;
+    const auto warming = f.web.get(QUrl(f.server.baseUrl().toString() + "/warm"), {}, [&](const WebResponse&) { warm = true; });
+    ASSERT_TRUE(waitUntil([&] { return warm; }));
     f.service->checkForUpdates();
     f.service->checkForUpdates(); // returns at once: one request only
     ASSERT_TRUE(waitUntil([&] { return f.service->state().phase != Phase::checking; }));
@@ -279,9 +289,10 @@ TEST(UpdateCheckTest, WithoutAnUpdateAddressTheCheckFails)
     for (const char* address : {"", "http://updates.example.org", "ftp://127.0.0.1"}) {
         ScopedDefaults d;
         ManualWallClock clock;
+        WebClient web{testWebOptions()};
         UpdateService::Config config = testConfig();
         config.builtInEndpoint = QString::fromLatin1(address);
-        UpdateService service(d, clock, nullptr, config);
+        UpdateService service(d, clock, web, nullptr, config);
         service.checkForUpdates();
         EXPECT_EQ(service.state(), UpdateService::State::error(QStringLiteral("Invalid repository URL"))) << address;
     }
@@ -406,6 +417,7 @@ struct InstallFixture {
     ScopedDefaults d;
     LocalHttpServer server;
     ManualWallClock clock;
+    WebClient web{testWebOptions()};
     std::shared_ptr<FakeProcessImage> process = std::make_shared<FakeProcessImage>();
     QString installed;
     QString work;
@@ -446,7 +458,7 @@ struct InstallFixture {
 
     void checkAndInstall()
     {
-        service = std::make_unique<UpdateService>(d, clock, process, config);
+        service = std::make_unique<UpdateService>(d, clock, web, process, config);
         service->checkForUpdates();
         ASSERT_TRUE(waitUntil([&] { return service->state().phase != Phase::checking; }));
         ASSERT_TRUE(service->downloadURL().has_value());
@@ -673,7 +685,7 @@ TEST(UpdateInstallTest, StartPutsBackAnInstallThatAnInterruptedCopyBroke)
         c.breakIt(f.installed);
         if (c.fromBackup)
             f.process->executable = f.installed + UpdateService::kBackupSuffix + "/bin/ridgelark";
-        UpdateService service(f.d, f.clock, f.process, f.config);
+        UpdateService service(f.d, f.clock, f.web, f.process, f.config);
         service.tidyAfterEarlierRuns();
         EXPECT_EQ(f.installedVersion(), QStringLiteral("1.0.0"));
         EXPECT_EQ(TestFiles::read(f.installed + "/bin/ridgelark"), QByteArray("#!/bin/sh\necho old\n"));
@@ -691,14 +703,14 @@ TEST(UpdateInstallTest, StartRemovesWhatAnEarlierUpdateLeftUnlessOneIsRunning)
         writeFile(f.work + "/0b8e-partial.tar.gz", "x");
     };
     leave();
-    UpdateService(f.d, f.clock, f.process, f.config).tidyAfterEarlierRuns();
+    UpdateService(f.d, f.clock, f.web, f.process, f.config).tidyAfterEarlierRuns();
     EXPECT_EQ(f.leftovers(), QStringList());
 
     // Another copy of the program, updating through the same folder, holds its lock.
     leave();
     const int held = ::open(QFile::encodeName(f.work).constData(), O_RDONLY | O_DIRECTORY);
     ASSERT_EQ(::flock(held, LOCK_EX), 0);
-    UpdateService(f.d, f.clock, f.process, f.config).tidyAfterEarlierRuns();
+    UpdateService(f.d, f.clock, f.web, f.process, f.config).tidyAfterEarlierRuns();
     EXPECT_EQ(f.leftovers().size(), 3);
     ::close(held);
     EXPECT_EQ(f.installedVersion(), QStringLiteral("1.0.0"));
@@ -711,7 +723,7 @@ TEST(UpdateInstallTest, CancelStopsTheDownloadForGood)
     LocalHttpServer::Answer slow{200, f.archive, "application/gzip"};
     slow.delayMs = 300;
     f.server.setAnswer("/dl/r.tar.gz", slow);
-    f.service = std::make_unique<UpdateService>(f.d, f.clock, f.process, f.config);
+    f.service = std::make_unique<UpdateService>(f.d, f.clock, f.web, f.process, f.config);
     f.service->checkForUpdates();
     ASSERT_TRUE(waitUntil([&] { return f.service->state().phase == Phase::available; }));
     f.service->downloadAndInstall();
@@ -726,7 +738,7 @@ TEST(UpdateInstallTest, CancelStopsTheDownloadForGood)
     EXPECT_EQ(f.leftovers(), QStringList());
 
     // Without a download address the install is refused at once.
-    UpdateService fresh(f.d, f.clock, f.process, f.config);
+    UpdateService fresh(f.d, f.clock, f.web, f.process, f.config);
     fresh.downloadAndInstall();
     EXPECT_EQ(fresh.state(), UpdateService::State::error(QStringLiteral("No download URL available")));
 }

@@ -2,6 +2,7 @@
 
 #include "support/LocalHttpServer.h"
 #include "support/TestEnvironment.h"
+#include "support/TestWebClient.h"
 
 #include <QTimeZone>
 #include <gtest/gtest.h>
@@ -68,7 +69,8 @@ TEST(GitHubRunPoller, AsksAtMostOncePerMinutePerRepositoryAndDropsLateAnswers)
     server.setFixture("/repos/octo/hello/actions/runs", "web/github/runs-completed-success.json");
     server.setAnswer("/repos/octo/slow/actions/runs", {200, R"({"workflow_runs":[{"status":"queued"}]})", "application/json", {}, 300});
     QDateTime now = QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC);
-    GitHubRunPoller poller(&defaults.defaults(), [&] { return now; });
+    WebClient web{testWebOptions()};
+    GitHubRunPoller poller(&defaults.defaults(), &web, [&] { return now; });
     std::vector<PollRun> applied;
     auto apply = [&](PollRun run) { applied.push_back(run); };
 

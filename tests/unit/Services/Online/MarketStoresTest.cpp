@@ -5,6 +5,7 @@
 #include "Services/Online/StocksStore.h"
 #include "support/LocalHttpServer.h"
 #include "support/TestEnvironment.h"
+#include "support/TestWebClient.h"
 
 #include <gtest/gtest.h>
 
@@ -26,6 +27,7 @@ QStringList savedStrings(UserDefaults& d, const char* key)
 struct MarketFixture {
     ScopedDefaults defaults;
     LocalHttpServer server;
+    WebClient web{testWebOptions()};
     QDateTime now = QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC);
     RefreshCycle::Clock clock = [this] { return now; };
 
@@ -84,7 +86,7 @@ TEST(CryptoStoreList, SetIDsNormalisesSavesAndLoadsAtOnce)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         MarketFixture fx;
-        CryptoStore store(fx.defaults, fx.clock);
+        CryptoStore store(fx.defaults, fx.web, fx.clock);
         store.setIDs(c.text);
         EXPECT_EQ(store.ids(), c.ids);
         EXPECT_TRUE(fx.defaults.defaults().object(CryptoStore::kIdsKey).isValid());
@@ -116,7 +118,8 @@ TEST(CryptoStoreList, SavedListIsTakenAsItIsOrFallsBackToTheDefaults)
         ScopedDefaults d;
         if (c.saved.isValid())
             d.defaults().setObject(CryptoStore::kIdsKey, c.saved);
-        CryptoStore store(d);
+        WebClient web;
+        CryptoStore store(d, web);
         EXPECT_EQ(store.ids(), c.ids);
     }
 }
@@ -177,7 +180,7 @@ TEST(CryptoStoreRequests, AnswersDecodeCoinByCoinInTheOrderOfTheList)
 TEST(CryptoStoreCycle, LoadsWhenStaleAndKeepsThePricesAfterAFailure)
 {
     MarketFixture fx;
-    CryptoStore store(fx.defaults, fx.clock);
+    CryptoStore store(fx.defaults, fx.web, fx.clock);
     store.refresh();
     EXPECT_TRUE(store.loading());
     store.refresh(); // a load is running: nothing new
@@ -213,7 +216,7 @@ TEST(CryptoStoreCycle, LoadsWhenStaleAndKeepsThePricesAfterAFailure)
     EXPECT_TRUE(store.coins().isEmpty());
     ASSERT_TRUE(waitUntil([&] { return !store.loading(); }));
     EXPECT_EQ(fx.server.requests().size(), 3);
-    CryptoStore restarted(fx.defaults, fx.clock);
+    CryptoStore restarted(fx.defaults, fx.web, fx.clock);
     EXPECT_EQ(restarted.ids(), (QStringList{"bitcoin", "ethereum", "solana"}));
 }
 
@@ -238,7 +241,7 @@ TEST(StocksStoreList, SetSymbolsNormalisesAndSaves)
         SCOPED_TRACE(c.name);
         MarketFixture fx;
         fx.server.setFallback({404, LocalHttpServer::fixture("web/stocks/not-found.json")});
-        StocksStore store(fx.defaults, fx.clock);
+        StocksStore store(fx.defaults, fx.web, fx.clock);
         store.setSymbols(c.text);
         EXPECT_EQ(store.symbols(), c.symbols);
         EXPECT_EQ(savedStrings(fx.defaults, StocksStore::kSymbolsKey), c.symbols);
@@ -246,11 +249,12 @@ TEST(StocksStoreList, SetSymbolsNormalisesAndSaves)
     }
 
     ScopedDefaults d;
-    EXPECT_EQ(StocksStore(d).symbols(), (QStringList{"AAPL", "MSFT", "NVDA"}));
+    WebClient web;
+    EXPECT_EQ(StocksStore(d, web).symbols(), (QStringList{"AAPL", "MSFT", "NVDA"}));
     d.defaults().setArray(StocksStore::kSymbolsKey, {});
-    EXPECT_EQ(StocksStore(d).symbols(), (QStringList{"AAPL", "MSFT", "NVDA"}));
+    EXPECT_EQ(StocksStore(d, web).symbols(), (QStringList{"AAPL", "MSFT", "NVDA"}));
     d.defaults().setArray(StocksStore::kSymbolsKey, {"spy", ".."});
-    EXPECT_EQ(StocksStore(d).symbols(), (QStringList{"spy", ".."}));
+    EXPECT_EQ(StocksStore(d, web).symbols(), (QStringList{"spy", ".."}));
 }
 
 TEST(StocksStoreRequests, SymbolIsSentAsOnePathSegment)
@@ -313,7 +317,7 @@ TEST(StocksStoreCycle, RequestsOneAfterAnotherAndKeepsTheQuotesWhenEverySymbolFa
 {
     MarketFixture fx;
     fx.defaults.defaults().setArray(StocksStore::kSymbolsKey, {"AAPL", "^GSPC", "MSFT"});
-    StocksStore store(fx.defaults, fx.clock);
+    StocksStore store(fx.defaults, fx.web, fx.clock);
     store.refresh();
     ASSERT_TRUE(waitUntil([&] { return !store.loading(); }));
     EXPECT_EQ(fx.targets(), (QStringList{"/v8/finance/chart/AAPL?range=1d&interval=1d", "/v8/finance/chart/%5EGSPC?range=1d&interval=1d",
@@ -343,7 +347,7 @@ TEST(StocksStoreCycle, AnEditCancelsTheRunningLoadWhichPublishesNothing)
 {
     MarketFixture fx;
     fx.server.setAnswer("/v8/finance/chart/MSFT", {200, LocalHttpServer::fixture("web/stocks/MSFT.json"), "application/json", {}, 300});
-    StocksStore store(fx.defaults, fx.clock);
+    StocksStore store(fx.defaults, fx.web, fx.clock);
     int published = 0;
     QObject::connect(&store, &StocksStore::quotesChanged, [&] { ++published; });
     store.refresh();
@@ -389,7 +393,7 @@ TEST(CurrencyStoreConfigure, BaseAndTargetsAreNormalisedKeptOrSaved)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         MarketFixture fx;
-        CurrencyStore store(fx.defaults, fx.clock);
+        CurrencyStore store(fx.defaults, fx.web, fx.clock);
         store.configure(c.base, c.targets);
         EXPECT_EQ(store.base(), c.expectedBase);
         EXPECT_EQ(store.targets(), c.expectedTargets);
@@ -438,7 +442,7 @@ TEST(CurrencyStoreRequests, AddressAndAnswers)
 TEST(CurrencyStoreCycle, LoadsWhenStaleKeepsRatesOnFailureAndClearsThemForANewBase)
 {
     MarketFixture fx;
-    CurrencyStore store(fx.defaults, fx.clock);
+    CurrencyStore store(fx.defaults, fx.web, fx.clock);
     EXPECT_EQ(store.base(), "EUR");
     store.refresh();
     ASSERT_TRUE(waitUntil([&] { return !store.loading(); }));
@@ -472,7 +476,7 @@ TEST(CurrencyStoreCycle, LoadsWhenStaleKeepsRatesOnFailureAndClearsThemForANewBa
     ScopedDefaults broken;
     fx.server.useFor("currency", broken);
     broken.defaults().setString(CurrencyStore::kBaseKey, "E R");
-    CurrencyStore restarted(broken, fx.clock);
+    CurrencyStore restarted(broken, fx.web, fx.clock);
     EXPECT_EQ(restarted.base(), "E R");
     const auto before = fx.server.requests().size();
     restarted.refresh();

@@ -4,6 +4,7 @@
 #include "Services/Online/WeatherStore.h"
 #include "support/LocalHttpServer.h"
 #include "support/TestEnvironment.h"
+#include "support/TestWebClient.h"
 
 #include <QTimeZone>
 #include <gtest/gtest.h>
@@ -40,7 +41,8 @@ struct SunFixture {
     ScopedDefaults defaults;
     LocalHttpServer server;
     QDateTime now = QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC);
-    SunMoonStore store{defaults, [this] { return now; }};
+    WebClient web{testWebOptions()};
+    SunMoonStore store{defaults, web, [this] { return now; }};
 
     SunFixture()
     {

@@ -3,6 +3,7 @@
 #include "Platform/UserDefaults.h"
 #include "support/LocalHttpServer.h"
 #include "support/TestEnvironment.h"
+#include "support/TestWebClient.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -28,6 +29,7 @@ WebResponse answer(int status, const QByteArray& body)
 struct WeatherFixture {
     ScopedDefaults defaults;
     LocalHttpServer server;
+    WebClient web{testWebOptions()};
     QDateTime now = QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC);
 
     WeatherFixture()
@@ -39,7 +41,7 @@ struct WeatherFixture {
     }
     std::unique_ptr<WeatherStore> makeStore()
     {
-        return std::make_unique<WeatherStore>(defaults, [this] { return now; });
+        return std::make_unique<WeatherStore>(defaults, web, [this] { return now; });
     }
     int forecasts() const { return server.requestCount("/v1/forecast"); }
 };
@@ -194,7 +196,8 @@ TEST(WeatherStorePlace, SavedPlaceReadsOrFallsBackToBerlin)
         ScopedDefaults defaults;
         if (c.saved.isValid())
             defaults.defaults().setObject(WeatherStore::kPlaceKey, c.saved);
-        WeatherStore store{defaults};
+        WebClient web;
+        WeatherStore store{defaults, web};
         EXPECT_EQ(store.place(), c.expected);
         EXPECT_EQ(defaults.defaults().object(WeatherStore::kPlaceKey), c.saved); // nothing written back
     }
@@ -329,7 +332,7 @@ TEST(WeatherStoreSearch, SearchesSupersedeShortTextsClearAndChoosingSavesAndLoad
     EXPECT_EQ(saved, (QJsonObject{{"name", "Springfield"}, {"latitude", 39.8}, {"longitude", -89.65}}));
     ASSERT_TRUE(waitUntil([&] { return !store->loading(); }));
     EXPECT_TRUE(fx.server.requests().last().target.startsWith("/v1/forecast?latitude=39.8&longitude=-89.65&"));
-    EXPECT_EQ(WeatherStore(fx.defaults).place(), store->place()); // the next start reads it back
+    EXPECT_EQ(WeatherStore(fx.defaults, fx.web).place(), store->place()); // the next start reads it back
 }
 
 TEST(WeatherGlyph, CodesGiveSymbolsAndLabels)

@@ -11,6 +11,7 @@
 #include "Widgets/Grid/WidgetRegistry.h"
 #include "support/LocalHttpServer.h"
 #include "support/TestEnvironment.h"
+#include "support/TestWebClient.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -39,6 +40,7 @@ void pressReturn(QWidget* w)
 struct MarketTiles {
     ScopedDefaults defaults;
     LocalHttpServer server;
+    WebClient web{testWebOptions()};
     std::unique_ptr<StocksStore> stocks;
     std::unique_ptr<CryptoStore> crypto;
     std::unique_ptr<CurrencyStore> currency;
@@ -54,9 +56,9 @@ struct MarketTiles {
         for (const char* symbol : {"AAPL", "MSFT", "NVDA"})
             server.setFixture(QStringLiteral("/v8/finance/chart/") + symbol, QStringLiteral("web/stocks/%1.json").arg(symbol));
         server.setFixture("/v1/latest", "web/currency/latest.json");
-        stocks = std::make_unique<StocksStore>(defaults);
-        crypto = std::make_unique<CryptoStore>(defaults);
-        currency = std::make_unique<CurrencyStore>(defaults);
+        stocks = std::make_unique<StocksStore>(defaults, web);
+        crypto = std::make_unique<CryptoStore>(defaults, web);
+        currency = std::make_unique<CurrencyStore>(defaults, web);
         env.defaults = &defaults.defaults();
         onlineStores.stocks = stocks.get();
         onlineStores.crypto = crypto.get();

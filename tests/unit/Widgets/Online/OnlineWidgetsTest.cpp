@@ -11,6 +11,7 @@
 #include "Widgets/Online/WeatherWidget.h"
 #include "support/LocalHttpServer.h"
 #include "support/TestEnvironment.h"
+#include "support/TestWebClient.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -43,6 +44,7 @@ void click(QWidget* w, QPointF at)
 struct OnlineFixture {
     ScopedDefaults defaults;
     LocalHttpServer server;
+    WebClient web{testWebOptions()};
     std::unique_ptr<WeatherStore> weather;
     std::unique_ptr<SunMoonStore> sunMoon;
     TickCoordinator ticker;
@@ -55,11 +57,12 @@ struct OnlineFixture {
             server.useFor(service, defaults);
         server.setFixture("/v1/forecast", "web/forecast/berlin.json");
         server.setFixture("/v1/search", "web/geocoding/berlin.json");
-        weather = std::make_unique<WeatherStore>(defaults);
-        sunMoon = std::make_unique<SunMoonStore>(defaults);
+        weather = std::make_unique<WeatherStore>(defaults, web);
+        sunMoon = std::make_unique<SunMoonStore>(defaults, web);
         env.defaults = &defaults.defaults();
         onlineStores.weather = weather.get();
         onlineStores.sunMoon = sunMoon.get();
+        onlineStores.web = &web;
         env.online = &onlineStores;
         env.tickCoordinator = &ticker;
     }
