@@ -21,6 +21,7 @@ The two programs run alternately, several times; every figure is printed with mi
 the runs and the ratio of the medians to the reference.
 """
 import argparse
+import glob
 import json
 import os
 import re
@@ -289,11 +290,12 @@ SPANS = {"small": (1, 1), "wide": (2, 1), "tall": (1, 2), "large": (2, 2)}
 def kinds_with_default_sizes(source):
     """[(kind, default size)] in the registry's order, read from the widget sources."""
     widgets = os.path.join(source, "RidgelarkKit", "Widgets")
-    with open(os.path.join(widgets, "WidgetRegistry.cpp")) as f:
+    sources = {os.path.basename(p): p for p in glob.glob(os.path.join(widgets, "**", "*.cpp"), recursive=True)}
+    with open(sources["WidgetRegistry.cpp"]) as f:
         entries = re.findall(r'\{"(\w+)", \[\] \{ return (\w+)::definition\(\); \}\}', f.read())
     kinds = []
     for kind, type_name in dict.fromkeys(entries):  # the file's comment shows one entry as an example
-        with open(os.path.join(widgets, type_name + ".cpp")) as f:
+        with open(sources[type_name + ".cpp"]) as f:
             size = re.search(r"defaultSize = WidgetSize::(\w+);", f.read())
         kinds.append((kind, size.group(1) if size else "small"))
     return kinds
