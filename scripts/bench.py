@@ -12,7 +12,8 @@ first-run   the first-run tiles:
   expanded     the same while pinned open (a click on the collapsed panel pins it; the trace shows it)
   cycle        CPU of one expand + collapse (SIGUSR1, SIGUSR2), windows of equal length for both;
                each half waits for the panel's frame to settle
-  memory       RSS and PSS fresh and after 1, 10 and the last cycle; the helper's on their own
+  memory       RSS and PSS fresh and after 1, 10 and the last cycle; the helper's on their own.
+               RSS counts each resident page once, also one that several processes share
 all-kinds   every kind at its default size, placed by the benchmark over six pages: collapsed,
             then each page pinned open (a table per page; the reference, which has no pages, is
             measured pinned open as often), memory once every page was shown, and the cycles on
@@ -28,6 +29,7 @@ import re
 import shutil
 import signal
 import statistics
+import struct
 import subprocess
 import sys
 import tempfile
@@ -36,6 +38,9 @@ import time
 
 SCREEN = (1920, 1080)
 AWAY = (10, 700)  # a pointer position outside the panel, collapsed and expanded
+
+
+PAGE = os.sysconf("SC_PAGE_SIZE")
 
 
 class Failure(Exception):
@@ -128,10 +133,42 @@ def memory_kib(pid):
     return rss, pss
 
 
+def resident_frames(pid):
+    """The physical frames of every resident page of one process (/proc/PID/pagemap), or None
+    where the frame numbers cannot be read (they need CAP_SYS_ADMIN) or the process ended."""
+    frames = set()
+    try:
+        with open(f"/proc/{pid}/maps") as maps, open(f"/proc/{pid}/pagemap", "rb") as pagemap:
+            for line in maps:
+                start, end = (int(x, 16) for x in line.split()[0].split("-"))
+                if start >= 1 << 47:  # [vsyscall]
+                    continue
+                pagemap.seek(start // PAGE * 8)
+                data = pagemap.read((end - start) // PAGE * 8)
+                for (entry,) in struct.iter_unpack("<Q", data):
+                    if entry >> 63 & 1:  # present
+                        frames.add(entry & ((1 << 55) - 1))
+    except (FileNotFoundError, ProcessLookupError, PermissionError, OSError):
+        return None
+    if frames and frames == {0}:
+        return None  # frame numbers hidden from this user
+    return frames
+
+
 def memory_mib(pid):
-    """(RSS, PSS) in MiB of the process and its descendants together."""
-    both = [memory_kib(p) for p in process_tree(pid)]
-    return sum(r for r, _ in both) / 1024, sum(p for _, p in both) / 1024
+    """(RSS, PSS) in MiB of the process and its descendants together. A page that several of
+    them map (the libraries the web helper shares with the program) is resident once and counts
+    once; where the frames cannot be read, the processes' RSS are added up instead."""
+    tree = process_tree(pid)
+    both = [memory_kib(p) for p in tree]
+    pss = sum(p for _, p in both) / 1024
+    frames = set()
+    for p in tree:
+        mine = resident_frames(p)
+        if mine is None:
+            return sum(r for r, _ in both) / 1024, pss
+        frames |= mine
+    return len(frames) * PAGE / (1 << 20), pss
 
 
 def helper_memory_mib(pid):

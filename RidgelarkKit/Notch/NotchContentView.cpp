@@ -403,10 +403,11 @@ void NotchContentView::takeLayerShot()
 void NotchContentView::dropLayerShot()
 {
     // The picture's memory is kept for the next one (the closing after an opening, or a panel
-    // opened again soon); a panel that stays closed gives it back after a while.
+    // opened again soon); a panel that stays as it is gives it back after a while, open or
+    // closed (a picture made afresh costs little next to the motion it serves).
     if (!layerShot_.isNull())
         spareShot_ = std::exchange(layerShot_, QPixmap());
-    if (env_.viewModel->isExpanded() || motion_ != Motion::still)
+    if (motion_ != Motion::still)
         spareRelease_.stop();
     else if (!spareShot_.isNull())
         spareRelease_.start();
