@@ -4,8 +4,14 @@
 //
 // A left click toggles it, SIGUSR1 opens it and SIGUSR2 closes it. It prints one line to standard
 // error when it is first shown and on every change, which the benchmark waits for.
+//
+// `--render-plain FOLDER WxH...` instead writes one plain tile per size to FOLDER as PNG (a rounded
+// translucent card with two lines of text at twice the pixel density) and ends: the reference for
+// the program's `--render-widgets`.
 #include <QApplication>
 #include <QDateTime>
+#include <QDir>
+#include <QImage>
 #include <QGridLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -123,11 +129,51 @@ private:
     int ticks_ = 0;
 };
 
+int renderPlain(const QStringList& arguments)
+{
+    if (arguments.isEmpty())
+        return 2;
+    const QDir folder(arguments.first());
+    constexpr double scale = 2;
+    for (int i = 1; i < arguments.size(); ++i) {
+        const QStringList wh = arguments[i].split(QLatin1Char('x'));
+        const QSize pixels(wh.value(0).toInt(), wh.value(1).toInt());
+        if (wh.size() != 2 || pixels.isEmpty())
+            return 2;
+        QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(scale);
+        image.fill(Qt::transparent);
+        {
+            QPainter p(&image);
+            p.setRenderHint(QPainter::Antialiasing);
+            const QRectF card = QRectF(QPointF(0, 0), QSizeF(pixels) / scale).adjusted(8, 8, -8, -8);
+            QPainterPath outline;
+            outline.addRoundedRect(card, 16, 16);
+            p.fillPath(outline, QColor(30, 30, 34, 230));
+            p.setPen(Qt::white);
+            QFont font = p.font();
+            font.setPointSizeF(15);
+            p.setFont(font);
+            p.drawText(card.adjusted(12, 12, -12, -12), Qt::AlignLeft | Qt::AlignTop, QStringLiteral("Tile %1").arg(i));
+            font.setPointSizeF(11);
+            p.setFont(font);
+            p.drawText(card.adjusted(12, 12, -12, -12), Qt::AlignLeft | Qt::AlignBottom,
+                       QStringLiteral("%1 x %2").arg(pixels.width()).arg(pixels.height()));
+        }
+        if (!image.save(folder.filePath(QStringLiteral("plain_%1.png").arg(i))))
+            return 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    const QStringList arguments = app.arguments();
+    if (const qsizetype at = arguments.indexOf(QStringLiteral("--render-plain")); at >= 0)
+        return renderPlain(arguments.mid(at + 1));
     Panel panel;
 
     int fds[2];

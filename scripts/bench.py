@@ -18,6 +18,8 @@ all-kinds   every kind at its default size, placed by the benchmark over six pag
             then each page pinned open (a table per page; the reference, which has no pages, is
             measured pinned open as often), memory once every page was shown, and the cycles on
             the fullest page, the quick ones showing the pages in turn.
+render      `--render-widgets` (every kind at every size, to PNG) against the reference writing plain
+            tiles of the same sizes (`--render-plain`): CPU of the whole process per tile written.
 The two programs run alternately, several times; every figure is printed with min/median/max over
 the runs and the ratio of the medians to the reference.
 """
@@ -539,6 +541,46 @@ def run_all_kinds(program, args, log, grid):
 
 # --- the table -----------------------------------------------------------------------------------
 
+def png_size(path):
+    """(width, height) from a PNG's header."""
+    with open(path, "rb") as f:
+        head = f.read(24)
+    return struct.unpack(">II", head[16:24])
+
+
+def run_render(program, reference_sizes):
+    """CPU (user + system, the process and any it waited for) per tile of one render run."""
+    tmp = tempfile.mkdtemp(prefix="ridgelark-render-")
+    try:
+        out = os.path.join(tmp, "out")
+        os.makedirs(out)
+        env = dict(os.environ)
+        for name in ("WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "SESSION_MANAGER", "DISPLAY"):
+            env.pop(name, None)
+        env.update(HOME=os.path.join(tmp, "home"), XDG_CONFIG_HOME=os.path.join(tmp, "config"),
+                   XDG_DATA_HOME=os.path.join(tmp, "data"), XDG_CACHE_HOME=os.path.join(tmp, "cache"),
+                   XDG_RUNTIME_DIR=os.path.join(tmp, "runtime"), QT_QPA_PLATFORM="offscreen")
+        for key in ("HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"):
+            os.makedirs(env[key], mode=0o700, exist_ok=True)
+        if program.pages > 1:
+            argv = [program.binary, "--render-widgets", out]
+        else:
+            argv = [program.binary, "--render-plain", out] + [f"{w}x{h}" for w, h in reference_sizes]
+        proc = subprocess.Popen(argv, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        _, status, usage = os.wait4(proc.pid, 0)
+        proc.returncode = os.waitstatus_to_exitcode(status)
+        if proc.returncode != 0:
+            raise Failure(f"{program.name} rendered with status {proc.returncode}")
+        tiles = sorted(glob.glob(os.path.join(out, "*.png")))
+        if not tiles:
+            raise Failure(f"{program.name} rendered no tile")
+        cpu_ms = (usage.ru_utime + usage.ru_stime) * 1000
+        return {"render tiles": len(tiles), "render CPU ms": cpu_ms, "render CPU per tile ms": cpu_ms / len(tiles),
+                "sizes": [png_size(t) for t in tiles]}
+    finally:
+        shutil.rmtree(tmp, ignore_errors=True)
+
+
 def values(results, key):
     got = []
     for r in results:
@@ -573,8 +615,9 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("program", help="path to the ridgelark binary")
     ap.add_argument("reference", help="path to the bare_panel binary")
-    ap.add_argument("--scenario", choices=("first-run", "all-kinds", "both"), default="both",
-                    help="the first-run tiles, every kind placed over several pages, or both (default)")
+    ap.add_argument("--scenario", choices=("first-run", "all-kinds", "render", "both", "all"), default="all",
+                    help="the first-run tiles, every kind placed over several pages, the render mode; "
+                         "both panel scenarios, or all three (default)")
     ap.add_argument("--repeats", type=int, default=3, help="runs of each program (default 3)")
     ap.add_argument("--seconds", type=float, default=10, help="length of the collapsed and expanded windows")
     ap.add_argument("--cycles", type=int, default=300, help="expand + collapse cycles per run (default 300)")
@@ -596,9 +639,17 @@ def main():
     programs = [Program("ridgelark", args.program, "Notch panel ordered front", "Tap toggle pin -> pinned=true",
                         "Panel frame settled", pages),
                 Program("reference", args.reference, "Bare panel shown", "EXPANDED", None, 1)]
+    # The reference writes plain tiles of the sizes the program writes; a first run finds them.
+    sizes = []
+    if args.scenario in ("render", "all"):
+        try:
+            sizes = run_render(programs[0], None)["sizes"]
+        except Failure as e:
+            sys.exit(f"bench: {e}")
     scenarios = {"first-run": lambda p, log: run_first_run(p, args, log),
-                 "all-kinds": lambda p, log: run_all_kinds(p, args, log, grid)}
-    chosen = list(scenarios) if args.scenario == "both" else [args.scenario]
+                 "all-kinds": lambda p, log: run_all_kinds(p, args, log, grid),
+                 "render": lambda p, log: run_render(p, sizes)}
+    chosen = {"both": ["first-run", "all-kinds"], "all": list(scenarios)}.get(args.scenario, [args.scenario])
     results = {(name, p.name): [] for name in chosen for p in programs}
     for r in range(args.repeats):
         order = programs if r % 2 == 0 else programs[::-1]  # alternate, so drift favours neither
@@ -621,6 +672,11 @@ def main():
         ours, ref = results[(name, "ridgelark")], results[(name, "reference")]
         failed = failed or not ours or not ref
         print()
+        if name == "render":
+            print(f"## render: {len(ours)} runs of the program, {len(ref)} of the reference (plain tiles of "
+                  f"the same sizes); CPU of the whole process, start-up included")
+            print(table(["render tiles", "render CPU ms", "render CPU per tile ms"], ours, ref))
+            continue
         print(f"## {name}: {len(ours)} runs of the program, {len(ref)} of the reference; "
               f"{args.seconds:g} s windows, {args.cycles} cycles; every process of the program counted")
         if name == "first-run":

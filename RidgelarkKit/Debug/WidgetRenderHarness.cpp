@@ -17,6 +17,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QImageWriter>
 #include <QLayout>
 #include <QPainter>
 #include <QPainterPath>
@@ -25,6 +26,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -123,8 +125,16 @@ QImage WidgetRenderHarness::renderTile(const WidgetDefinition& definition, Widge
     view->resize(content.size().toSize());
     activateLayouts(view.get());
 
+    // Tiles of one size are drawn in the same buffer, one after the other: a fresh image would
+    // cost a page fault per 4 KiB each time. A caller that still holds the last tile's image
+    // makes the next one copy it first (the images are shared, never drawn over under it).
+    static std::map<std::pair<int, int>, QImage> buffers;
     const QSize pixels = imageSize(size);
-    QImage layer(pixels, QImage::Format_ARGB32_Premultiplied);
+    if (buffers.size() > 8)
+        buffers.clear();
+    QImage& layer = buffers[{pixels.width(), pixels.height()}];
+    if (layer.size() != pixels)
+        layer = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
     layer.setDevicePixelRatio(kScale);
     layer.fill(Qt::transparent);
     view->render(&layer, content.topLeft().toPoint(), QRegion(), QWidget::DrawChildren);
@@ -152,14 +162,17 @@ QImage WidgetRenderHarness::renderTile(const WidgetDefinition& definition, Widge
     const QByteArray look = paintKey(pixels.width(), pixels.height(), strength, context.reduceTransparency,
                                      context.compositorAvailable, theme.accent.color().rgba(),
                                      theme.separator.color().rgba(), theme.surfaceElevated.color().rgba());
-    QImage image = backdrops.picture(look, points, kScale, [&](QPainter& b) {
+    const QImage& backdrop = backdrops.picture(look, points, kScale, [&](QPainter& b) {
         b.fillRect(QRectF(QPointF(0, 0), points), backdropColor());
         GlassTileBackground::paint(b, tile, kCornerRadius, theme, strength, context, /*focused=*/false);
     });
-    QPainter p(&image); // a copy of its own from here on
-    p.drawImage(QPointF(0, 0), layer);
+    // The backdrop goes under the tile's drawing: the same picture as the drawing over a copy of
+    // the backdrop, without the copy.
+    QPainter p(&layer);
+    p.setCompositionMode(QPainter::CompositionMode_DestinationOver);
+    p.drawImage(QPointF(0, 0), backdrop);
     p.end();
-    return image;
+    return layer;
 }
 
 WidgetRenderHarness::Result WidgetRenderHarness::render(const OutputFolder& folder, std::FILE* err)
@@ -184,9 +197,14 @@ WidgetRenderHarness::Result WidgetRenderHarness::render(const OutputFolder& fold
                 continue;
             }
             QByteArray png;
+            png.reserve(image.sizeInBytes() / 4);
             QBuffer buffer(&png);
             buffer.open(QIODevice::WriteOnly);
-            if (!image.save(&buffer, "PNG") || png.isEmpty())
+            // Quick compression: the files are looked at and thrown away, and the default level
+            // costs more than drawing the tile.
+            QImageWriter writer(&buffer, "PNG");
+            writer.setCompression(kPngCompression);
+            if (!writer.write(image) || png.isEmpty())
                 continue;
             const QString path = dir.filePath(name + QStringLiteral(".png"));
             QFile file(path);

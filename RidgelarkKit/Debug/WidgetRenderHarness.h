@@ -17,6 +17,8 @@ struct WidgetRenderHarness {
     static constexpr const char* kFlag = "--render-widgets";
     static constexpr const char* kDefaultFolderName = "ridgelark-widget-renders";
     static constexpr double kScale = 2.0;
+    // Qt's scale for PNG (0 to 100): 12 is zlib's quickest level that still compresses.
+    static constexpr int kPngCompression = 12;
     static constexpr double kMargin = 10;      // backdrop around the tile, points
     static constexpr double kPadding = 8;      // tile frame to content, points
     static constexpr double kCornerRadius = 22;

@@ -181,6 +181,21 @@ TEST(WidgetRenderHarness, ContentFillsTheTileInsideItsPadding)
     EXPECT_FALSE(isRed(180 - 2 * 18, 90));
     EXPECT_EQ(image.pixelColor(2, 2).rgb(), WidgetRenderHarness::backdropColor().rgb());
 
+    // Tiles of one size are drawn in one buffer: an image still held keeps its own pixels.
+    WidgetDefinition blue = solid;
+    blue.makeView = [](const TileContext&, WidgetSize, const std::optional<WidgetInstance>&, QWidget* parent) {
+        auto* w = new QWidget(parent);
+        w->setAutoFillBackground(true);
+        QPalette p = w->palette();
+        p.setColor(QPalette::Window, Qt::blue);
+        w->setPalette(p);
+        return w;
+    };
+    const QImage next = WidgetRenderHarness::renderTile(blue, WidgetSize::small, TileContext{});
+    EXPECT_TRUE(isRed(90, 90));
+    EXPECT_GT(next.pixelColor(90, 90).blue(), 200);
+    EXPECT_EQ(next.pixelColor(2, 2).rgb(), WidgetRenderHarness::backdropColor().rgb());
+
     WidgetDefinition none = solid;
     none.makeView = [](const TileContext&, WidgetSize, const std::optional<WidgetInstance>&, QWidget*) -> QWidget* {
         return nullptr;
