@@ -1,4 +1,5 @@
 #include "Theme/RingGauge.h"
+#include "Theme/AppearanceSettings.h"
 #include "Theme/Fonts.h"
 #include "Theme/RollingNumber.h"
 #include "Theme/Sparkline.h"
@@ -142,6 +143,30 @@ TEST(RingGauge, AValueReadAsItIsShownAgainIsDrawnAtOnce)
     QCoreApplication::processEvents();
     ring.setValue(0.3);
     EXPECT_TRUE(ring.isAnimating());
+}
+
+TEST(ReducedMotion, FollowsTheHandedSettingsAsTheyAreWhenAMotionStarts)
+{
+    // The settings are switched after the pieces were built: each reads them when it moves.
+    for (bool reduce : {false, true}) {
+        AppearanceSettings appearance;
+        SpringAnimator spring(&appearance);
+        RingGauge ring(0.2, 6, Qt::red, Qt::gray, &appearance);
+        ring.resize(54, 54);
+        ring.show();
+        ring.hide(); // ends the entrance
+        ring.show();
+        QCoreApplication::processEvents();
+        appearance.setReduceMotion(reduce);
+
+        std::vector<double> applied;
+        spring.animate(0, 100, 0.5, 0.8, 100, [&](double v) { applied.push_back(v); });
+        EXPECT_EQ(spring.isRunning(), !reduce) << "reduce " << reduce;
+        EXPECT_EQ(applied == std::vector<double>{100}, reduce) << "reduce " << reduce << ": the end at once";
+        ring.setValue(0.9);
+        EXPECT_EQ(ring.isAnimating(), !reduce) << "reduce " << reduce;
+        EXPECT_EQ(ring.shownFraction() == 0.9, reduce) << "reduce " << reduce;
+    }
 }
 
 TEST(Spring, AStepThatStopsItsMotionIsTheLast)
