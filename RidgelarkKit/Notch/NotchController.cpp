@@ -65,9 +65,8 @@ NotchController::NotchController(const PlatformServices& platform, QObject* pare
 {
     // The desktop's wish for reduced motion, followed for the controller's life; the views built
     // below read it from the same appearance settings.
-    if (platform_.desktopPreferences)
-        platform_.desktopPreferences->followReducedMotion(
-            this, [appearance = stores_.appearance.get()](bool reduce) { appearance->setReduceMotion(reduce); });
+    platform_.desktopPreferences->followReducedMotion(
+        this, [appearance = stores_.appearance.get()](bool reduce) { appearance->setReduceMotion(reduce); });
     panel_ = std::make_unique<NotchPanel>(stores_.appearance.get());
     container_ = new NotchContainerView();
     contentView_ = new NotchContentView(environment(), container_);
