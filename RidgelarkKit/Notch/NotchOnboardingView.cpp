@@ -67,7 +67,8 @@ private:
 // One dot per step; the current one in the accent colour, the colour moving with a spring.
 class NotchOnboardingView::ProgressDots : public QWidget {
 public:
-    ProgressDots(NotchOnboardingView* owner) : QWidget(owner), owner_(owner), spring_(new SpringAnimator(owner->env_.appearance, this))
+    ProgressDots(NotchOnboardingView* owner)
+        : QWidget(owner), owner_(owner), spring_(new SpringAnimator(owner->env_.appearance, this))
     {
         setFixedHeight(6);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
