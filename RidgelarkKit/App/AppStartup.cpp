@@ -11,7 +11,6 @@
 #include "Platform/DesktopPreferences.h"
 #include "Platform/FontFormats.h"
 #include "Platform/Log.h"
-#include "Theme/AppearanceSettings.h"
 
 AppStartup::AppStartup(PlatformServices platform) : platform_(std::move(platform)) {}
 AppStartup::~AppStartup() = default;
@@ -19,9 +18,6 @@ AppStartup::~AppStartup() = default;
 void AppStartup::start()
 {
     appLog().info(QStringLiteral("Ridgelark %1 launched").arg(QString::fromUtf8(RidgelarkApp::versionString())));
-    // The desktop's wish for reduced motion, followed for the life of the process.
-    platform_.desktopPreferences->followReducedMotion(
-        this, [](bool reduce) { AppearanceSettings::instance().setReduceMotion(reduce); });
     auto controller = std::make_unique<NotchController>(platform_);
     controller->show();
     // The collapsed panel draws no text: the fonts are first needed from here on (the status

@@ -158,7 +158,7 @@ QImage WidgetRenderHarness::renderTile(const WidgetDefinition& definition, Widge
 
     const Theme& theme = currentTheme(env.themeStore);
     const double strength = env.themeStore ? env.themeStore->glassStrength() : ThemeStore::kDefaultGlassStrength;
-    const GlassContext context = AppearanceSettings::instance().glassContext();
+    const GlassContext context = AppearanceSettings::glassContext(env.appearance);
     const QByteArray look = paintKey(pixels.width(), pixels.height(), strength, context.reduceTransparency,
                                      context.compositorAvailable, theme.accent.color().rgba(),
                                      theme.separator.color().rgba(), theme.surfaceElevated.color().rgba());

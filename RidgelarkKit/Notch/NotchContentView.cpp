@@ -219,7 +219,10 @@ void NotchContentView::rebuildContent()
     switch (want) {
     case Shown::nothing: break;
     case Shown::onboarding: content_ = new NotchOnboardingView(env_, layer_); break;
-    case Shown::settings: content_ = new ThemeSettingsView({env_.themeStore, env_.appSettings, env_.autostartService, env_.updateService}, layer_); break;
+    case Shown::settings:
+        content_ = new ThemeSettingsView(
+            {env_.themeStore, env_.appSettings, env_.autostartService, env_.updateService, env_.appearance}, layer_);
+        break;
     case Shown::grid: {
         auto* scroll = new QScrollArea(layer_);
         scroll->setFrameShape(QFrame::NoFrame);
@@ -354,7 +357,7 @@ void NotchContentView::layoutChildren()
 
 bool NotchContentView::animates() const
 {
-    return transitions_ && isVisible() && !AppearanceSettings::instance().reduceMotion();
+    return transitions_ && isVisible() && !AppearanceSettings::reducesMotion(env_.appearance);
 }
 
 double NotchContentView::openness() const
@@ -475,7 +478,7 @@ void NotchContentView::paintEvent(QPaintEvent*)
     if (open > 0) {
         // The glass is drawn once at the window's size; a body on its way shows the part of it
         // inside its own outline.
-        const GlassContext ctx = AppearanceSettings::instance().glassContext();
+        const GlassContext ctx = AppearanceSettings::glassContext(env_.appearance);
         const double strength = env_.themeStore->glassStrength();
         const QSize full = size();
         const QPixmap& glass = glass_.pixmap(
@@ -568,7 +571,7 @@ void NotchContentView::openGallery()
     // The gallery fades in as one picture and takes clicks once it is there.
     if (animates()) {
         overlay->hide();
-        SnapshotFade::fadeIn(overlay, 0.34, 0.85);
+        SnapshotFade::fadeIn(overlay, 0.34, 0.85, env_.appearance);
     } else {
         overlay->show();
     }
@@ -582,7 +585,7 @@ void NotchContentView::closeGallery()
     showGallery_ = false;
     if (gallery_) {
         if (animates())
-            SnapshotFade::fadeOut(gallery_, 0.18);
+            SnapshotFade::fadeOut(gallery_, 0.18, env_.appearance);
         gallery_->hide();
         gallery_->deleteLater();
     }

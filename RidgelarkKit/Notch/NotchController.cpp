@@ -5,6 +5,8 @@
 #include "Notch/NotchContainerView.h"
 #include "Notch/NotchContentView.h"
 #include "Notch/NotchPanel.h"
+#include "Theme/AppearanceSettings.h"
+#include "Platform/DesktopPreferences.h"
 #include "Platform/KeyboardFocus.h"
 #include "Platform/Log.h"
 #include "Platform/Pointer.h"
@@ -61,7 +63,11 @@ QString rectString(const QRectF& rect)
 NotchController::NotchController(const PlatformServices& platform, QObject* parent)
     : QObject(parent), stores_(platform)
 {
-    panel_ = std::make_unique<NotchPanel>();
+    // The desktop's wish for reduced motion, followed for the controller's life; the views built
+    // below read it from the same appearance settings.
+    platform_.desktopPreferences->followReducedMotion(
+        this, [appearance = stores_.appearance.get()](bool reduce) { appearance->setReduceMotion(reduce); });
+    panel_ = std::make_unique<NotchPanel>(stores_.appearance.get());
     container_ = new NotchContainerView();
     contentView_ = new NotchContentView(environment(), container_);
     auto* layout = new QVBoxLayout(container_);

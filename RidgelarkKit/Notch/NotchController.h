@@ -10,6 +10,7 @@
 #include <optional>
 
 class AppSettings;
+class AppearanceSettings;
 class GridStore;
 class AutostartService;
 class NotchContainerView;
@@ -83,6 +84,7 @@ public:
     void triggerHUD(const HUDType& type);
 
     NotchViewModel* viewModel() const { return stores_.viewModel.get(); }
+    AppearanceSettings* appearance() const { return stores_.appearance.get(); }
     ThemeStore* theme() const { return stores_.theme.get(); }
     GridStore* grid() const { return stores_.grid.get(); }
     TickCoordinator* ticker() const { return stores_.ticker.get(); }

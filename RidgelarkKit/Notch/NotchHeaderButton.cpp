@@ -11,9 +11,9 @@
 #include <QPainter>
 
 NotchHeaderButton::NotchHeaderButton(QString systemImage, QString help, bool accentTinted, ThemeStore* theme,
-                                     QWidget* parent)
+                                     const AppearanceSettings* appearance, QWidget* parent)
     : QWidget(parent), systemImage_(std::move(systemImage)), accentTinted_(accentTinted), theme_(theme),
-      hoverSpring_(this)
+      appearance_(appearance), hoverSpring_(appearance, this)
 {
     setFixedSize(28, 28); // 24-point button with room for its 1.08 hover scale and glow
     setToolTip(help);
@@ -35,7 +35,7 @@ void NotchHeaderButton::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::Antialiasing);
     const double h = std::clamp(hover_, 0.0, 1.0);
     // The growth overshoots a little with the spring; colours stay within their range.
-    const double scale = AppearanceSettings::instance().reduceMotion() ? 1.0 : 1.0 + 0.08 * hover_;
+    const double scale = AppearanceSettings::reducesMotion(appearance_) ? 1.0 : 1.0 + 0.08 * hover_;
     const QPointF c = QRectF(rect()).center();
     p.translate(c);
     p.scale(scale, scale);

@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <optional>
 
+class AppearanceSettings;
 class ThemeStore;
 
 // The round 24 × 24 icon button of the panel header.
@@ -12,8 +13,9 @@ class NotchHeaderButton : public QWidget {
     Q_OBJECT
 public:
     // An accent-tinted button draws its symbol in the current theme's accent, following changes.
+    // `appearance` (may be null: full motion) tells whether the hover grows the button.
     NotchHeaderButton(QString systemImage, QString help, bool accentTinted, ThemeStore* theme,
-                      QWidget* parent = nullptr);
+                      const AppearanceSettings* appearance, QWidget* parent = nullptr);
     const QString& systemImage() const { return systemImage_; }
     bool isAccentTinted() const { return accentTinted_; }
     bool isHovering() const { return hovering_; }
@@ -36,6 +38,7 @@ private:
     QString systemImage_;
     bool accentTinted_ = false;
     ThemeStore* theme_;
+    const AppearanceSettings* appearance_;
     bool hovering_ = false;
     double hover_ = 0; // 0 → 1 as the pointer comes, on the button's spring
     SpringAnimator hoverSpring_;

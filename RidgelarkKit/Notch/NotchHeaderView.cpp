@@ -18,7 +18,7 @@
 #include <QPainter>
 
 NotchHeaderView::NotchHeaderView(const NotchEnvironment& env, QWidget* parent)
-    : QWidget(parent), env_(env), dotsSpring_(this)
+    : QWidget(parent), env_(env), dotsSpring_(env.appearance, this)
 {
     shownPage_ = env.viewModel->currentPage();
     setMouseTracking(true);
@@ -29,7 +29,7 @@ NotchHeaderView::NotchHeaderView(const NotchEnvironment& env, QWidget* parent)
     auto* vm = env.viewModel;
     auto tr = [&](const char* text) { return env.appSettings->localized(QString::fromUtf8(text)); };
     const auto add = [&](const QString& symbol, const char* help, bool accentTinted, auto signal) {
-        auto* button = new NotchHeaderButton(symbol, tr(help), accentTinted, env.themeStore);
+        auto* button = new NotchHeaderButton(symbol, tr(help), accentTinted, env.themeStore, env.appearance);
         connect(button, &NotchHeaderButton::clicked, this, signal);
         row->addWidget(button);
     };

@@ -67,7 +67,8 @@ private:
 // One dot per step; the current one in the accent colour, the colour moving with a spring.
 class NotchOnboardingView::ProgressDots : public QWidget {
 public:
-    ProgressDots(NotchOnboardingView* owner) : QWidget(owner), owner_(owner), spring_(new SpringAnimator(this))
+    ProgressDots(NotchOnboardingView* owner)
+        : QWidget(owner), owner_(owner), spring_(new SpringAnimator(owner->env_.appearance, this))
     {
         setFixedHeight(6);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -207,7 +208,7 @@ NotchOnboardingView::~NotchOnboardingView() = default;
 void NotchOnboardingView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (!AppearanceSettings::instance().reduceMotion() && pulse_->state() != QAbstractAnimation::Running)
+    if (!AppearanceSettings::reducesMotion(env_.appearance) && pulse_->state() != QAbstractAnimation::Running)
         pulse_->start();
 }
 

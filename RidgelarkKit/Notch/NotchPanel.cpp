@@ -10,9 +10,10 @@
 #include <QMoveEvent>
 #include <algorithm>
 
-NotchPanel::NotchPanel(QWidget* parent)
+NotchPanel::NotchPanel(const AppearanceSettings* appearance, QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::NoDropShadowWindowHint |
-                          Qt::WindowDoesNotAcceptFocus)
+                          Qt::WindowDoesNotAcceptFocus),
+      appearance_(appearance), motion_(appearance)
 {
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_TranslucentBackground);
@@ -36,7 +37,7 @@ void NotchPanel::setFrameGlobal(const QRectF& frame, PanelMotion motion)
     frameGlobal_ = frame;
     const bool hasDisplay = QGuiApplication::platformName() != QLatin1String("offscreen");
     const bool animate = motion.curve != PanelMotion::Curve::none && isVisible() && hasDisplay &&
-                         !AppearanceSettings::instance().reduceMotion() && shownGlobal_ != frame;
+                         !AppearanceSettings::reducesMotion(appearance_) && shownGlobal_ != frame;
     motion_.stop();
     if (!animate) {
         moving_ = false;

@@ -30,7 +30,8 @@ struct PanelMotion {
 class NotchPanel : public QWidget {
     Q_OBJECT
 public:
-    explicit NotchPanel(QWidget* parent = nullptr);
+    // Moves without animation where `appearance` asks for reduced motion (none: full motion).
+    explicit NotchPanel(const AppearanceSettings* appearance, QWidget* parent = nullptr);
 
     // The view that fills the window.
     void setContentView(QWidget* view);
@@ -76,6 +77,7 @@ private:
     bool moving_ = false;
     QElapsedTimer stepClock_;
     static constexpr int kStepMs = 30;
+    const AppearanceSettings* appearance_;
     SpringAnimator motion_;
     QPointer<QWidget> content_;
     QRect requestedQt_{0, 0, 200, 32};

@@ -50,7 +50,8 @@ StoreGraph::StoreGraph(const PlatformServices& services) : platform(services)
         QDir().mkpath(folder);
     const auto file = [&folder](const char* name) { return QDir(folder).filePath(QLatin1String(name)); };
     UserDefaults& defaults = *platform.defaults;
-    AppearanceSettings::instance().setCompositor(platform.compositor);
+    appearance = std::make_unique<AppearanceSettings>();
+    appearance->setCompositor(platform.compositor);
 
     viewModel = std::make_unique<NotchViewModel>(defaults);
     theme = std::make_unique<ThemeStore>(defaults, file("theme.json"), nullptr, access);
@@ -119,6 +120,7 @@ NotchEnvironment StoreGraph::environment() const
     env.clock = platform.wallClock.get();
     env.soundPlayer = platform.sound.get();
     env.scheduler = platform.scheduler.get();
+    env.appearance = appearance.get();
     env.updateService = update.get();
     env.setFacilities(std::make_shared<const NotchFacilities>(NotchFacilities{
         .time = {.timer = timer.get(), .stopwatch = stopwatch.get(), .countdown = countdown.get()},

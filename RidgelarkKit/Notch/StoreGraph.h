@@ -5,6 +5,7 @@
 #include <memory>
 
 class AppSettings;
+class AppearanceSettings;
 class CalendarEventsStore;
 class RemindersStore;
 class ClipboardStore;
@@ -51,6 +52,7 @@ struct StoreGraph {
     NotchEnvironment environment() const;
 
     PlatformServices platform;
+    std::unique_ptr<AppearanceSettings> appearance;
     std::unique_ptr<NotchViewModel> viewModel;
     std::unique_ptr<ThemeStore> theme;
     std::unique_ptr<GridStore> grid;

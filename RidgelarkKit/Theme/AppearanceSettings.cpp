@@ -4,11 +4,7 @@
 
 #include "Platform/Compositor.h"
 
-AppearanceSettings& AppearanceSettings::instance()
-{
-    static AppearanceSettings* settings = new AppearanceSettings();
-    return *settings;
-}
+AppearanceSettings::AppearanceSettings(QObject* parent) : QObject(parent) {}
 
 void AppearanceSettings::setReduceTransparency(bool on)
 {
@@ -26,7 +22,7 @@ void AppearanceSettings::setReduceMotion(bool on)
     emit reduceMotionChanged();
 }
 
-bool AppearanceSettings::compositorAvailable()
+bool AppearanceSettings::compositorAvailable() const
 {
     if (!compositorRunning_)
         compositorRunning_ = compositor_ && compositor_->running();
@@ -47,9 +43,14 @@ void AppearanceSettings::setCompositor(std::shared_ptr<Compositor> compositor)
     refreshCompositorAvailability();
 }
 
-GlassContext AppearanceSettings::glassContext()
+GlassContext AppearanceSettings::glassContext() const
 {
     return GlassContext{reduceTransparency_, compositorAvailable()};
+}
+
+GlassContext AppearanceSettings::glassContext(const AppearanceSettings* settings)
+{
+    return settings ? settings->glassContext() : GlassContext{false, false};
 }
 
 QPalette AppearanceSettings::darkPalette()

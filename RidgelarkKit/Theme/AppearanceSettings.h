@@ -1,7 +1,8 @@
 #pragma once
-// Process-wide appearance switches that views read while they draw: the accessibility wishes
-// (reduce transparency, reduce motion) and whether a compositor shows translucent windows.
-// Main thread only.
+// The appearance switches that views read while they draw: the accessibility wishes (reduce
+// transparency, reduce motion) and whether a compositor shows translucent windows. The store graph
+// owns one and hands it to the views; a view handed none draws with the defaults (full motion,
+// transparency wanted, no compositor). Main thread only.
 #include <QObject>
 #include <QPalette>
 #include <memory>
@@ -16,7 +17,15 @@ class AppearanceSettings : public QObject {
     Q_PROPERTY(bool reduceMotion READ reduceMotion WRITE setReduceMotion NOTIFY reduceMotionChanged)
     Q_PROPERTY(bool compositorAvailable READ compositorAvailable NOTIFY compositorAvailableChanged)
 public:
-    static AppearanceSettings& instance();
+    explicit AppearanceSettings(QObject* parent = nullptr);
+
+    // The same switches read through a pointer that may be null (the defaults then).
+    static bool reducesMotion(const AppearanceSettings* settings) { return settings && settings->reduceMotion(); }
+    static bool reducesTransparency(const AppearanceSettings* settings)
+    {
+        return settings && settings->reduceTransparency();
+    }
+    static GlassContext glassContext(const AppearanceSettings* settings);
 
     bool reduceTransparency() const { return reduceTransparency_; }
     void setReduceTransparency(bool on);
@@ -26,12 +35,12 @@ public:
     // Whether translucent windows show what lies behind them, as the compositor handed over by
     // the composition root says (asked once on first use; refreshCompositorAvailability() asks
     // again). Without one there is none.
-    bool compositorAvailable();
+    bool compositorAvailable() const;
     void refreshCompositorAvailability();
     void setCompositor(std::shared_ptr<Compositor> compositor);
 
     // What the glass backdrops need to know, as of now.
-    GlassContext glassContext();
+    GlassContext glassContext() const;
 
     // The dark palette of the program's menus, dialogs and tooltips.
     static QPalette darkPalette();
@@ -42,9 +51,8 @@ signals:
     void compositorAvailableChanged();
 
 private:
-    AppearanceSettings() = default;
     bool reduceTransparency_ = false;
     bool reduceMotion_ = false;
     std::shared_ptr<Compositor> compositor_;
-    std::optional<bool> compositorRunning_;
+    mutable std::optional<bool> compositorRunning_;
 };

@@ -10,8 +10,10 @@
 #include <cmath>
 #include <numbers>
 
-RingGauge::RingGauge(double value, double lineWidth, QColor tint, QColor track, QWidget* parent)
-    : QWidget(parent), value_(value), lineWidth_(lineWidth), tint_(std::move(tint)), track_(std::move(track))
+RingGauge::RingGauge(double value, double lineWidth, QColor tint, QColor track, const AppearanceSettings* appearance,
+                     QWidget* parent)
+    : QWidget(parent), appearance_(appearance), value_(value), lineWidth_(lineWidth), tint_(std::move(tint)),
+      track_(std::move(track)), spring_(appearance)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     entrance_.setDuration(450);
@@ -50,7 +52,7 @@ void RingGauge::setValue(double value)
     // A change the arc shows by less than a pixel (the tick's small steps), or one nobody sees, is
     // drawn at once: a spring would repaint for most of a second to show nothing.
     if (!moving && (comingIntoView_ || arcPixels(shown_, target) < 1.0 || !isVisible() ||
-                    AppearanceSettings::instance().reduceMotion())) {
+                    AppearanceSettings::reducesMotion(appearance_))) {
         if (shown_ != target) {
             shown_ = target;
             update();
@@ -96,7 +98,7 @@ void RingGauge::showEvent(QShowEvent* event)
     }
     appeared_ = true;
     const double target = clampedFraction(value_);
-    if (AppearanceSettings::instance().reduceMotion()) {
+    if (AppearanceSettings::reducesMotion(appearance_)) {
         shown_ = target;
         update();
         return;

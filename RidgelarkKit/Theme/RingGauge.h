@@ -5,14 +5,18 @@
 #include <QVariantAnimation>
 #include <QWidget>
 
+class AppearanceSettings;
+
 // A circular progress ring: a full track and an arc from the top, clockwise, that grows from a
 // dot to its value when first shown. A value set as it is shown again is drawn at once; a later
 // change springs to the new value when it moves the
-// arc's end by a pixel or more; smaller ones are drawn at once.
+// arc's end by a pixel or more; smaller ones are drawn at once. With reduced motion (as `appearance`
+// says; none means full motion) every value is drawn at once.
 class RingGauge : public QWidget {
     Q_OBJECT
 public:
-    RingGauge(double value, double lineWidth, QColor tint, QColor track, QWidget* parent = nullptr);
+    RingGauge(double value, double lineWidth, QColor tint, QColor track, const AppearanceSettings* appearance,
+              QWidget* parent = nullptr);
 
     // The drawn fraction: the value clamped to 0.001…1 (non-numbers count as 0.001).
     static double clampedFraction(double value);
@@ -42,6 +46,7 @@ private:
     // The length along the arc, in pixels, between two drawn fractions.
     double arcPixels(double fromFraction, double toFraction) const;
 
+    const AppearanceSettings* appearance_;
     double value_;
     double lineWidth_;
     QColor tint_;

@@ -12,8 +12,9 @@
 #include <algorithm>
 #include <cmath>
 
-RollingNumber::RollingNumber(QString text, QFont font, QColor color, QWidget* parent)
-    : QWidget(parent), text_(std::move(text)), font_(std::move(font)), color_(std::move(color))
+RollingNumber::RollingNumber(QString text, QFont font, QColor color, const AppearanceSettings* appearance,
+                             QWidget* parent)
+    : QWidget(parent), appearance_(appearance), text_(std::move(text)), font_(std::move(font)), color_(std::move(color))
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     // 25 frames a second are enough for digits that move a few pixels, and cost few wake-ups.
@@ -45,7 +46,7 @@ void RollingNumber::setText(const QString& text)
     previous_ = text_;
     text_ = text;
     dirty_ = changedRegion();
-    if (AppearanceSettings::instance().reduceMotion() || !isVisible()) {
+    if (AppearanceSettings::reducesMotion(appearance_) || !isVisible()) {
         progress_ = 1;
         update(dirty_);
         return;

@@ -9,14 +9,18 @@
 #include <utility>
 #include <vector>
 
+class AppearanceSettings;
+
 // A number whose changed characters roll to their new value. The text is shown as given, on one
 // line that shrinks to 70 % of the font size before it is cut. Digits stand in cells of equal
 // width (the widest digit's), so a ticking value does not shift its neighbours, and a change
-// repaints only the cells of the characters that changed.
+// repaints only the cells of the characters that changed. With reduced motion (as `appearance` says;
+// none means full motion) a change shows at once.
 class RollingNumber : public QWidget {
     Q_OBJECT
 public:
-    RollingNumber(QString text, QFont font, QColor color, QWidget* parent = nullptr);
+    RollingNumber(QString text, QFont font, QColor color, const AppearanceSettings* appearance,
+                  QWidget* parent = nullptr);
 
     void setText(const QString& text);
     const QString& text() const { return text_; }
@@ -66,6 +70,7 @@ private:
     // view when the texts differ in length.
     QRect changedRegion();
 
+    const AppearanceSettings* appearance_;
     Layout layout_;
     QRect dirty_;
     QString text_;

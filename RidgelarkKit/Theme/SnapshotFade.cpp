@@ -5,22 +5,24 @@
 #include <QPainter>
 #include <algorithm>
 
-SnapshotFade::SnapshotFade(QWidget* view) : QWidget(view->parentWidget()), view_(view), animator_(this)
+SnapshotFade::SnapshotFade(QWidget* view, const AppearanceSettings* appearance)
+    : QWidget(view->parentWidget()), view_(view), animator_(appearance, this)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setGeometry(view->geometry());
     picture_ = picture(view);
 }
 
-SnapshotFade* SnapshotFade::fadeIn(QWidget* view, double response, double damping)
+SnapshotFade* SnapshotFade::fadeIn(QWidget* view, double response, double damping,
+                                   const AppearanceSettings* appearance)
 {
-    if (!view || !view->parentWidget() || AppearanceSettings::instance().reduceMotion() ||
+    if (!view || !view->parentWidget() || AppearanceSettings::reducesMotion(appearance) ||
         !view->parentWidget()->isVisible()) {
         if (view)
             view->show();
         return nullptr;
     }
-    auto* fade = new SnapshotFade(view);
+    auto* fade = new SnapshotFade(view, appearance);
     // A view taken away before it came in takes its picture with it.
     connect(view, &QObject::destroyed, fade, &QObject::deleteLater);
     fade->show();
@@ -29,11 +31,11 @@ SnapshotFade* SnapshotFade::fadeIn(QWidget* view, double response, double dampin
     return fade;
 }
 
-SnapshotFade* SnapshotFade::fadeOut(QWidget* view, double seconds)
+SnapshotFade* SnapshotFade::fadeOut(QWidget* view, double seconds, const AppearanceSettings* appearance)
 {
-    if (!view || !view->parentWidget() || !view->isVisible() || AppearanceSettings::instance().reduceMotion())
+    if (!view || !view->parentWidget() || !view->isVisible() || AppearanceSettings::reducesMotion(appearance))
         return nullptr;
-    auto* fade = new SnapshotFade(view);
+    auto* fade = new SnapshotFade(view, appearance);
     fade->view_ = nullptr;
     fade->opacity_ = 1;
     fade->show();

@@ -3,7 +3,7 @@
 // that a plain widget over the same place paints at the animated opacity, so none of the view's
 // children paints on the steps between. Fading in, the view stays hidden until the end and is
 // shown then; fading out, the view may be deleted at once, the picture stays until it has faded.
-// Both are immediate with reduced motion.
+// Both are immediate with reduced motion (as `appearance` says; none means full motion).
 #include "Theme/Spring.h"
 
 #include <QPixmap>
@@ -14,9 +14,9 @@ class SnapshotFade : public QWidget {
     Q_OBJECT
 public:
     // `view` must be hidden (explicitly) and have its parent and geometry.
-    static SnapshotFade* fadeIn(QWidget* view, double response, double damping);
+    static SnapshotFade* fadeIn(QWidget* view, double response, double damping, const AppearanceSettings* appearance);
     // `view` is still there; the caller deletes or hides it after the call.
-    static SnapshotFade* fadeOut(QWidget* view, double seconds);
+    static SnapshotFade* fadeOut(QWidget* view, double seconds, const AppearanceSettings* appearance);
 
     double opacity() const { return opacity_; }
     // A picture of `view` and its children as they would show on the panel: only what they paint,
@@ -29,7 +29,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    SnapshotFade(QWidget* view);
+    SnapshotFade(QWidget* view, const AppearanceSettings* appearance);
     void step(double opacity, bool incoming);
 
     QPointer<QWidget> view_;

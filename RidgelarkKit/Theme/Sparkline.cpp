@@ -7,8 +7,9 @@
 #include <algorithm>
 #include <cmath>
 
-Sparkline::Sparkline(std::vector<double> values, QColor color, QWidget* parent)
-    : QWidget(parent), values_(std::move(values)), color_(std::move(color))
+Sparkline::Sparkline(std::vector<double> values, QColor color, const AppearanceSettings* appearance,
+                     QWidget* parent)
+    : QWidget(parent), appearance_(appearance), values_(std::move(values)), color_(std::move(color))
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     revealAnim_.setDuration(450);
@@ -98,7 +99,7 @@ void Sparkline::showEvent(QShowEvent* event)
     if (revealed_)
         return;
     revealed_ = true;
-    if (AppearanceSettings::instance().reduceMotion()) {
+    if (AppearanceSettings::reducesMotion(appearance_)) {
         reveal_ = 1;
         return;
     }

@@ -5,12 +5,16 @@
 #include <QWidget>
 #include <vector>
 
+class AppearanceSettings;
+
 // A line chart of values 0…1, oldest first, with a shaded area under it. The line draws itself
-// from left to right when first shown.
+// from left to right when first shown (drawn whole at once with reduced motion, as `appearance`
+// says; none means full motion).
 class Sparkline : public QWidget {
     Q_OBJECT
 public:
-    Sparkline(std::vector<double> values, QColor color, QWidget* parent = nullptr);
+    Sparkline(std::vector<double> values, QColor color, const AppearanceSettings* appearance,
+              QWidget* parent = nullptr);
 
     void setValues(std::vector<double> values);
     const std::vector<double>& values() const { return values_; }
@@ -28,6 +32,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    const AppearanceSettings* appearance_;
     std::vector<double> values_;
     QColor color_;
     double reveal_ = 0;

@@ -60,7 +60,8 @@ double settleSeconds(double response, double damping, double distance, double to
 
 } // namespace Spring
 
-SpringAnimator::SpringAnimator(QObject* parent) : QObject(parent)
+SpringAnimator::SpringAnimator(const AppearanceSettings* appearance, QObject* parent)
+    : QObject(parent), appearance_(appearance)
 {
     frames_.setSingleShot(true);
     frames_.setTimerType(Qt::PreciseTimer);
@@ -138,7 +139,7 @@ void SpringAnimator::easeOut(double from, double to, double seconds, std::functi
 
 void SpringAnimator::start(double seconds)
 {
-    if (AppearanceSettings::instance().reduceMotion() || !(seconds > 0)) {
+    if (AppearanceSettings::reducesMotion(appearance_) || !(seconds > 0)) {
         if (apply_)
             apply_(to_);
         return;

@@ -5,6 +5,8 @@
 #include <QTimer>
 #include <functional>
 
+class AppearanceSettings;
+
 namespace Spring {
 // Progress 0 → 1 of a spring at `seconds` after its start (it may overshoot 1 when underdamped).
 double progress(double response, double damping, double seconds);
@@ -16,13 +18,14 @@ double settleSeconds(double response, double damping, double distance, double to
 }
 
 // Drives a value from one number to another along the spring, calling `apply` on every frame and
-// once with the final value. With reduced motion the final value is applied at once. Its timer wakes
+// once with the final value. With reduced motion (as `appearance` says when the motion starts; none
+// means full motion) the final value is applied at once. Its timer wakes
 // only for the frames it applies: a change of known size sleeps until the value has moved half a
 // pixel.
 class SpringAnimator : public QObject {
     Q_OBJECT
 public:
-    explicit SpringAnimator(QObject* parent = nullptr);
+    explicit SpringAnimator(const AppearanceSettings* appearance, QObject* parent = nullptr);
     void animate(double from, double to, double response, double damping, std::function<void(double)> apply);
     // The same for a change drawn over `pixels` on screen: the spring ends (with the final value)
     // once the rest of its motion stays under half a pixel, so a small change takes few frames,
@@ -45,6 +48,7 @@ private:
     // The progress `ms` after the start.
     double progressAt(qint64 ms) const;
 
+    const AppearanceSettings* appearance_;
     QTimer frames_{this};
     QElapsedTimer clock_;
     int durationMs_ = 0;

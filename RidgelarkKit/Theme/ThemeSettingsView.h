@@ -21,6 +21,7 @@ class SettingsCard;
 class SettingsTabButton;
 class SpringAnimator;
 class ColorPickerPopover;
+class AppearanceSettings;
 
 // The stores the settings page writes to; a null pointer leaves its controls without effect.
 struct SettingsEnvironment {
@@ -28,6 +29,7 @@ struct SettingsEnvironment {
     AppSettings* appSettings = nullptr;
     AutostartService* autostartService = nullptr;
     UpdateService* updateService = nullptr; // null: no software update card
+    const AppearanceSettings* appearance = nullptr; // null: full motion
 };
 
 class ThemeSettingsView : public QWidget {

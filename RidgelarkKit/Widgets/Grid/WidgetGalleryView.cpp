@@ -152,7 +152,8 @@ private:
 class GalleryWidgetCard : public QAbstractButton {
 public:
     GalleryWidgetCard(WidgetGalleryView* gallery, WidgetDefinition def, QWidget* parent)
-        : QAbstractButton(parent), gallery_(gallery), def_(std::move(def)), hoverSpring_(this), pressSpring_(this)
+        : QAbstractButton(parent), gallery_(gallery), def_(std::move(def)),
+          hoverSpring_(gallery->environment().appearance, this), pressSpring_(gallery->environment().appearance, this)
     {
         setAttribute(Qt::WA_Hover);
         setMouseTracking(true);
@@ -242,7 +243,7 @@ protected:
         p.save();
         p.setClipPath(rounded(preview, kPreviewRadius), Qt::IntersectClip);
         GlassTileBackground::paint(p, preview, GlassTileBackground::kCornerRadius, theme, gallery_->glassStrength(),
-                                   AppearanceSettings::instance().glassContext(), false);
+                                   AppearanceSettings::glassContext(gallery_->environment().appearance), false);
         p.restore();
 
         // Symbol and name, centred as one row.
@@ -289,7 +290,7 @@ private:
                       WidgetGalleryView::kPreviewHeight);
     }
 
-    bool motionAllowed() const { return !AppearanceSettings::instance().reduceMotion(); }
+    bool motionAllowed() const { return !AppearanceSettings::reducesMotion(gallery_->environment().appearance); }
     double scale() const
     {
         if (!motionAllowed())

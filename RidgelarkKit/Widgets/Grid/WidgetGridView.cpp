@@ -129,7 +129,7 @@ void WidgetGridView::rebuild()
             tiles_.insert(i.id, tile);
             tile->setTargetSize(target.size());
             tile->setGeometry(target);
-            const bool motion = !AppearanceSettings::instance().reduceMotion();
+            const bool motion = !AppearanceSettings::reducesMotion(env_.appearance);
             if (motion && isVisible())
                 appear(tile, i);
             else if (motion && entersOnShow_ && !shownOnce_)
@@ -165,12 +165,12 @@ void WidgetGridView::glide(WidgetTileView* tile, const QRect& target)
     auto* spring = tile->findChild<SpringAnimator*>(QStringLiteral("glide"), Qt::FindDirectChildrenOnly);
     if (tile->geometry() == target && !(spring && spring->isRunning()))
         return;
-    if (!isVisible() || AppearanceSettings::instance().reduceMotion()) {
+    if (!isVisible() || AppearanceSettings::reducesMotion(env_.appearance)) {
         tile->setGeometry(target);
         return;
     }
     if (!spring) {
-        spring = new SpringAnimator(tile);
+        spring = new SpringAnimator(env_.appearance, tile);
         spring->setObjectName(QStringLiteral("glide"));
     }
     const QRectF from(tile->geometry());
@@ -213,7 +213,7 @@ void WidgetGridView::appear(WidgetTileView* tile, const WidgetInstance& instance
             return;
         }
         it->picture = SnapshotFade::picture(it->tile);
-        auto* spring = new SpringAnimator(it->tile);
+        auto* spring = new SpringAnimator(env_.appearance, it->tile);
         spring->animate(0, 1, 0.35, 0.7, [this, id, spring](double t) {
             auto e = entering_.find(id);
             if (e == entering_.end())

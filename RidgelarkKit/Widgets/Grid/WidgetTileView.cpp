@@ -222,7 +222,7 @@ void WidgetTileView::flippedChanged()
     if (flipped == shownFlipped_ && !turnAnim_.state())
         return;
     env_.interaction->setOptionsOpen(flipped);
-    if (AppearanceSettings::instance().reduceMotion() || !isVisible()) {
+    if (AppearanceSettings::reducesMotion(env_.appearance) || !isVisible()) {
         shownFlipped_ = flipped;
         rebuildContent();
         return;
@@ -301,7 +301,7 @@ void WidgetTileView::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::Antialiasing);
     const double w = width() * turn_;
     const QRectF r((width() - w) / 2, 0, w, height());
-    const GlassContext ctx = AppearanceSettings::instance().glassContext();
+    const GlassContext ctx = AppearanceSettings::glassContext(env_.appearance);
     const Theme& theme = env_.themeStore->current();
     const double strength = env_.themeStore->glassStrength();
     // Drawn flat at the size the tile settles at, then stretched to the size and turn of this frame.

@@ -4,10 +4,11 @@
 #include "Theme/RingGauge.h"
 #include "Theme/RollingNumber.h"
 
-PercentRing::PercentRing(QWidget* parent)
+PercentRing::PercentRing(const AppearanceSettings* appearance, QWidget* parent)
     : QWidget(parent),
-      gauge_(new RingGauge(0, kLineWidth, Qt::white, Qt::gray, this)),
-      number_(new RollingNumber(QStringLiteral("0"), Fonts::rounded(kNumberSize, QFont::Bold), Qt::white, this))
+      gauge_(new RingGauge(0, kLineWidth, Qt::white, Qt::gray, appearance, this)),
+      number_(new RollingNumber(QStringLiteral("0"), Fonts::rounded(kNumberSize, QFont::Bold), Qt::white, appearance,
+                                this))
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }

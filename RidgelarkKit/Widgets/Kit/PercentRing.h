@@ -4,13 +4,15 @@
 #include <QColor>
 #include <QWidget>
 
+class AppearanceSettings;
 class RingGauge;
 class RollingNumber;
 
 class PercentRing : public QWidget {
     Q_OBJECT
 public:
-    explicit PercentRing(QWidget* parent = nullptr);
+    // Moves at once where `appearance` asks for reduced motion (none: full motion).
+    explicit PercentRing(const AppearanceSettings* appearance, QWidget* parent = nullptr);
 
     // The fraction the ring shows, the number in its centre and the colours.
     void set(double value, const QString& text, const QColor& tint, const QColor& track, const QColor& textColor);

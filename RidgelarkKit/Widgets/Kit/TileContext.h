@@ -7,6 +7,7 @@
 // facility contexts and keeps them alive for the life of the process. A pointer is null where its
 // owner has none; a null facility reads as a facility without stores (see orNone).
 
+class AppearanceSettings;
 class TileInteraction;
 class UserDefaults;
 class ThemeStore;
@@ -41,6 +42,8 @@ struct TileContext {
     SoundPlayer* soundPlayer = nullptr;
     // Delayed and repeating work (the tiles' own pauses and ticks).
     Scheduler* scheduler = nullptr;
+    // The accessibility wishes and the compositor's state the views draw by (null: the defaults).
+    const AppearanceSettings* appearance = nullptr;
 
     // The facilities' stores; each header Widgets/<Facility>Context.h declares its context.
     const TimeContext* time = nullptr;

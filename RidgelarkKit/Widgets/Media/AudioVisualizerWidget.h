@@ -46,5 +46,5 @@ private:
     TileTaps taps_;
     bool client_ = false;
     QList<double> shown_, from_, target_;
-    SpringAnimator barMotion_;
+    SpringAnimator barMotion_{env().appearance};
 };

@@ -178,8 +178,8 @@ MirrorView::MirrorView(const TileContext& env, WidgetSize size, std::optional<Wi
                        QWidget* parent)
     : TileView(env, size, std::move(instance), parent)
 {
-    transition_ = new SpringAnimator(this);
-    activeSpring_ = new SpringAnimator(this);
+    transition_ = new SpringAnimator(env.appearance, this);
+    activeSpring_ = new SpringAnimator(env.appearance, this);
     relayout();
 }
 

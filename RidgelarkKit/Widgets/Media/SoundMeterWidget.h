@@ -111,5 +111,5 @@ private:
     double fadeDB_ = SoundMeterModel::kRestDB;
     double fadePeak_ = 0;
     double fade_ = 1;
-    SpringAnimator fadeMotion_;
+    SpringAnimator fadeMotion_{env().appearance};
 };

@@ -46,5 +46,5 @@ private:
     QLineEdit* field_ = nullptr;
     TileTaps taps_;
     double shownCompletion_ = 0; // the progress strip's fill
-    SpringAnimator stripSpring_;
+    SpringAnimator stripSpring_{env().appearance};
 };

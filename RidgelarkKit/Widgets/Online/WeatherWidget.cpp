@@ -32,11 +32,6 @@ namespace {
 
 constexpr double kBreathSeconds = 1.8;
 
-bool reduceMotion()
-{
-    return AppearanceSettings::instance().reduceMotion();
-}
-
 // The weather symbols are single-colour glyphs here; each gets the colour its picture is mostly drawn in.
 QColor symbolColor(const QString& name)
 {
@@ -313,10 +308,11 @@ WeatherWidgetView::WeatherWidgetView(const TileContext& env, WidgetSize size, st
             update();
         });
     }
-    connect(&AppearanceSettings::instance(), &AppearanceSettings::reduceMotionChanged, this, [this] {
-        updateAnimation();
-        update();
-    });
+    if (env.appearance)
+        connect(env.appearance, &AppearanceSettings::reduceMotionChanged, this, [this] {
+            updateAnimation();
+            update();
+        });
     setTicking(true);
 }
 
@@ -364,7 +360,7 @@ void WeatherWidgetView::updateAnimation()
 {
     const bool loading = onlineOf(env()).weather && onlineOf(env()).weather->loading();
     const bool glow = onlineOf(env()).weather && onlineOf(env()).weather->conditions().has_value();
-    const bool swell = breathing_ && !reduceMotion();
+    const bool swell = breathing_ && !AppearanceSettings::reducesMotion(env().appearance);
     // Without a glow the swell moves the symbol by about a pixel, in one step up and one down:
     // the panel's shared tick (see tick()) shows it, and no frames of its own are needed.
     const bool run = !isPreview() && breathing_ && ((swell && glow) || loading);
@@ -448,7 +444,7 @@ qint64 WeatherWidgetView::frameKey(double phase) const
 
 void WeatherWidgetView::tick(const QDateTime&)
 {
-    if (!animation_ && breathing_ && !isPreview() && !reduceMotion())
+    if (!animation_ && breathing_ && !isPreview() && !AppearanceSettings::reducesMotion(env().appearance))
         advanceAnimation();
 }
 
@@ -485,7 +481,7 @@ void WeatherWidgetView::advanceAnimation()
 WeatherWidgetView::IconFrame WeatherWidgetView::iconFrame(const Theme& theme, double phase) const
 {
     const auto conditions = onlineOf(env()).weather ? onlineOf(env()).weather->conditions() : std::nullopt;
-    const bool reduce = reduceMotion();
+    const bool reduce = AppearanceSettings::reducesMotion(env().appearance);
     const QPointF centre = iconCentre_;
     const double s = iconSize_;
     // How far the swell has come, 0…1; with reduced motion the glow sits at its raised opacity.

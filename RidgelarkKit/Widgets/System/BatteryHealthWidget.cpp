@@ -61,8 +61,8 @@ BatteryHealthView::BatteryHealthView(const TileContext& env, WidgetSize size, st
     : TileView(env, size, std::move(instance), parent)
 {
     const Theme& t = theme();
-    ring_ = new RingGauge(0, kLineWidth, t.accent.color(), t.textSecondary.color(0.2), this);
-    number_ = new RollingNumber(QString(), numberFont(), t.textPrimary.color(), this);
+    ring_ = new RingGauge(0, kLineWidth, t.accent.color(), t.textSecondary.color(0.2), env.appearance, this);
+    number_ = new RollingNumber(QString(), numberFont(), t.textPrimary.color(), env.appearance, this);
     apply(systemOf(env).powerSupplies ? BatteryHealthReader::read(*systemOf(env).powerSupplies) : std::nullopt);
 }
 

@@ -104,8 +104,8 @@ BatteryWidgetView::BatteryWidgetView(const TileContext& env, WidgetSize size, st
     : TileView(env, size, std::move(instance), parent)
 {
     const Theme& t = theme();
-    ring_ = new RingGauge(0, kLineWidth, t.textPrimary.color(), t.textSecondary.color(0.2), this);
-    number_ = new RollingNumber(QString(), numberFont(), t.textPrimary.color(), this);
+    ring_ = new RingGauge(0, kLineWidth, t.textPrimary.color(), t.textSecondary.color(0.2), env.appearance, this);
+    number_ = new RollingNumber(QString(), numberFont(), t.textPrimary.color(), env.appearance, this);
     pulse_.setInterval(kPulseFrameMs);
     connect(&pulse_, &QTimer::timeout, this, [this] {
         // Ease in and out between 0.35 and 1.0, there and back every 0.9 s each way.
@@ -114,8 +114,8 @@ BatteryWidgetView::BatteryWidgetView(const TileContext& env, WidgetSize size, st
         boltOpacity_ = 0.35 + 0.65 * QEasingCurve(QEasingCurve::InOutSine).valueForProgress(x);
         update(boltRect_.toAlignedRect());
     });
-    connect(&AppearanceSettings::instance(), &AppearanceSettings::reduceMotionChanged, this,
-            &BatteryWidgetView::updatePulse);
+    if (env.appearance)
+        connect(env.appearance, &AppearanceSettings::reduceMotionChanged, this, &BatteryWidgetView::updatePulse);
     apply(systemOf(env).powerSupplies ? BatteryReader::read(*systemOf(env).powerSupplies) : BatterySnapshot::noBattery());
     setTicking(true);
 }
@@ -186,7 +186,7 @@ void BatteryWidgetView::disappeared()
 void BatteryWidgetView::updatePulse()
 {
     // The bolt pulses only on a charging tile on screen, and never with reduce motion.
-    const bool run = shown_ && snapshot_.isCharging && !AppearanceSettings::instance().reduceMotion();
+    const bool run = shown_ && snapshot_.isCharging && !AppearanceSettings::reducesMotion(env().appearance);
     if (run && !pulse_.isActive()) {
         pulseClock_.start();
         pulse_.start();

@@ -82,7 +82,7 @@ DiskWidgetView::DiskWidgetView(const TileContext& env, WidgetSize size, std::opt
                                QWidget* parent)
     : TileView(env, size, std::move(instance), parent),
       snapshot_(DiskReader::read(systemOf(env).systemCounters)), // kept whatever it is, also a failed query
-      ring_(new PercentRing(this))
+      ring_(new PercentRing(env.appearance, this))
 {
     if (size == WidgetSize::wide) {
         title_ = TextLine(TileText::font(11, QFont::DemiBold));

@@ -100,7 +100,7 @@ NetworkWidgetView::NetworkWidgetView(const TileContext& env, WidgetSize size, st
         peak_ = TextLine(TileText::font(9, QFont::Bold, Fonts::Design::rounded));
     }
     if (!small)
-        chart_ = new Sparkline({}, QColor(), this);
+        chart_ = new Sparkline({}, QColor(), env.appearance, this);
     refresh();
     setTicking(true);
 }

@@ -83,11 +83,11 @@ SystemWidgetView::SystemWidgetView(const TileContext& env, WidgetSize size, std:
 {
     cpuLabel_.setText(QStringLiteral("CPU"));
     ramLabel_.setText(QStringLiteral("RAM"));
-    cpu_ = new PercentRing(this);
+    cpu_ = new PercentRing(env.appearance, this);
     if (size != WidgetSize::small)
-        ram_ = new PercentRing(this);
+        ram_ = new PercentRing(env.appearance, this);
     if (size != WidgetSize::small && size != WidgetSize::wide)
-        chart_ = new Sparkline({}, QColor(), this);
+        chart_ = new Sparkline({}, QColor(), env.appearance, this);
     refresh();
     setTicking(true);
 }

@@ -94,9 +94,9 @@ TemperatureWidgetView::TemperatureWidgetView(const TileContext& env, WidgetSize 
     : TileView(env, size, std::move(instance), parent)
 {
     const Theme& t = theme();
-    ring_ = new RingGauge(0, kLineWidth, t.accent.color(), t.textSecondary.color(0.2), this);
+    ring_ = new RingGauge(0, kLineWidth, t.accent.color(), t.textSecondary.color(0.2), env.appearance, this);
     number_ = new RollingNumber(QString(), TileText::font(wide() ? 17 : 15, QFont::Bold, Fonts::Design::rounded),
-                                t.textPrimary.color(), this);
+                                t.textPrimary.color(), env.appearance, this);
     if (systemOf(env).temperature)
         connect(systemOf(env).temperature, &TemperatureService::latestChanged, this, &TemperatureWidgetView::takeReading);
     if (env.appSettings)

@@ -64,11 +64,13 @@ std::vector<double> values(const QList<double>& list)
 UsageGraphView::UsageGraphView(const TileContext& env, WidgetSize size, std::optional<WidgetInstance> instance,
                                QWidget* parent)
     : TileView(env, size, std::move(instance), parent),
-      cpuValue_(new RollingNumber(QStringLiteral("0%"), Fonts::rounded(kNumberSize, QFont::Bold), Qt::white, this)),
-      ramValue_(new RollingNumber(QStringLiteral("0%"), Fonts::rounded(kNumberSize, QFont::Bold), Qt::white, this)),
+      cpuValue_(new RollingNumber(QStringLiteral("0%"), Fonts::rounded(kNumberSize, QFont::Bold), Qt::white,
+                                  env.appearance, this)),
+      ramValue_(new RollingNumber(QStringLiteral("0%"), Fonts::rounded(kNumberSize, QFont::Bold), Qt::white,
+                                  env.appearance, this)),
       // The CPU line lies over the memory line: built later, it is drawn later.
-      ramChart_(new Sparkline({}, UsageGraphWidget::ramColor(), this)),
-      cpuChart_(new Sparkline({}, QColor(), this)),
+      ramChart_(new Sparkline({}, UsageGraphWidget::ramColor(), env.appearance, this)),
+      cpuChart_(new Sparkline({}, QColor(), env.appearance, this)),
       cpuLabel_(TileText::font(9, QFont::DemiBold)),
       ramLabel_(TileText::font(9, QFont::DemiBold))
 {

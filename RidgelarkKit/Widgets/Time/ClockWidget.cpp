@@ -152,10 +152,11 @@ ClockWidgetView::ClockWidgetView(const TileContext& env, WidgetSize size, std::o
 {
     const Fonts::Design design = ClockWidget::designFont(this->instance());
     time_ = new RollingNumber(QString(), Fonts::font(design, ClockWidget::digitSize(size), QFont::DemiBold),
-                              Qt::white, this);
+                              Qt::white, env.appearance, this);
     time_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     if (size != WidgetSize::small) {
-        seconds_ = new RollingNumber(QString(), Fonts::font(design, kSecondsSize, QFont::DemiBold), Qt::white, this);
+        seconds_ = new RollingNumber(QString(), Fonts::font(design, kSecondsSize, QFont::DemiBold), Qt::white,
+                                     env.appearance, this);
         seconds_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     }
 

@@ -121,14 +121,14 @@ CountdownView::CountdownView(const TileContext& environment, WidgetSize size, st
     const Theme& theme = this->theme();
     edit_ = new TileSymbolButton(sym("pencil"), 10, theme.textSecondary.color(), 14, this);
     connect(edit_, &QAbstractButton::clicked, this, [this] { setEditing(true); });
-    days_ = new RollingNumber(QString(), daysFont(tileSize()), theme.textPrimary.color(), this);
+    days_ = new RollingNumber(QString(), daysFont(tileSize()), theme.textPrimary.color(), env().appearance, this);
     days_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     if (timeOf(env()).countdown) {
         connect(timeOf(env()).countdown, &CountdownStore::titleChanged, this, &CountdownView::refresh);
         connect(timeOf(env()).countdown, &CountdownStore::targetChanged, this, &CountdownView::refresh);
     }
-    connect(&AppearanceSettings::instance(), &AppearanceSettings::reduceTransparencyChanged, this,
-            &CountdownView::refresh);
+    if (env().appearance)
+        connect(env().appearance, &AppearanceSettings::reduceTransparencyChanged, this, &CountdownView::refresh);
     setTicking(true);
 }
 
@@ -173,7 +173,7 @@ void CountdownView::refresh()
     const TimeTexts::CountdownLeft left = remaining();
     days_->setVisible(!left.past);
     days_->setText(QString::number(left.days));
-    if (AppearanceSettings::instance().reduceTransparency())
+    if (AppearanceSettings::reducesTransparency(env().appearance))
         days_->setColor(theme.textPrimary.color());
     else
         days_->setGradient(theme.textPrimary.color(), theme.accent.color());

@@ -97,7 +97,8 @@ WorldClockView::WorldClockView(const TileContext& environment, WidgetSize size, 
     const int n = WorldClockWidget::rows(tileSize());
     for (int i = 0; i < n; ++i) {
         zones_.push_back(WorldClockWidget::zone(WorldClockWidget::cities()[static_cast<size_t>(i)].id));
-        auto* t = new RollingNumber(timeString(zones_.back()), timeFont(tileSize()), theme().textPrimary.color(), this);
+        auto* t = new RollingNumber(timeString(zones_.back()), timeFont(tileSize()), theme().textPrimary.color(),
+                                    env().appearance, this);
         t->setAlignment(stacked(tileSize()) ? (Qt::AlignLeft | Qt::AlignVCenter) : (Qt::AlignRight | Qt::AlignVCenter));
         times_.push_back(t);
     }

@@ -164,7 +164,7 @@ int DiceRollerView::shownTotal() const
 
 void DiceRollerView::onChanged()
 {
-    const bool motion = isVisible() && !AppearanceSettings::instance().reduceMotion();
+    const bool motion = isVisible() && !AppearanceSettings::reducesMotion(env().appearance);
     const double target = roller_->bounceOffset().value(0, 0);
     if (roller_->isRolling() && target == 0 && motion) {
         spin_.start();

@@ -115,5 +115,5 @@ private:
     double hopTo_ = 0;
     double total_ = 0; // the drawn total, between the old sum and the new one while it counts
     int countTo_ = 0;
-    SpringAnimator totalSpring_;
+    SpringAnimator totalSpring_{env().appearance};
 };

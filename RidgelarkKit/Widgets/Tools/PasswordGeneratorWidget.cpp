@@ -156,7 +156,7 @@ void PasswordGeneratorView::paintEvent(QPaintEvent*)
     const QColor green = QColor::fromRgbF(0.2f, 0.78f, 0.35f);
 
     if (tileSize() == WidgetSize::small) {
-        const double scale = copied_ && !AppearanceSettings::instance().reduceMotion() ? iconScale_ : 1.0;
+        const double scale = copied_ && !AppearanceSettings::reducesMotion(env().appearance) ? iconScale_ : 1.0;
         const double icon = 22 * scale;
         const double top = r.center().y() - (icon + 5 + 12) / 2;
         Symbols::paint(p, QRectF(r.center().x() - icon, top, 2 * icon, icon),

@@ -75,7 +75,7 @@ private:
     bool symbols_ = true;
     bool copied_ = false;
     double iconScale_ = 1.0; // the small tile's icon, which springs up when copied
-    SpringAnimator iconSpring_;
+    SpringAnimator iconSpring_{env().appearance};
     TileTaps taps_;
     std::unique_ptr<ScheduledWork> refresh_;
 };

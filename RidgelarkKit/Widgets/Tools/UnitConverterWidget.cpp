@@ -149,13 +149,14 @@ UnitConverterView::UnitConverterView(const TileContext& env, WidgetSize size, st
         refresh();
     });
 
-    result_ = new RollingNumber(QString::fromStdString(converter_.resultText()), valueFont(wide_), QColor(), this);
+    result_ = new RollingNumber(QString::fromStdString(converter_.resultText()), valueFont(wide_), QColor(),
+                                env.appearance, this);
     result_->setAlignment(wide_ ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignCenter);
     // The result stays on its line by shrinking, down to 40 % (a result in scientific notation
     // in the large tile's narrow box).
     result_->setMinimumScale(0.4);
 
-    spin_ = new SpringAnimator(this);
+    spin_ = new SpringAnimator(env.appearance, this);
     applyColors();
     relayout();
 }

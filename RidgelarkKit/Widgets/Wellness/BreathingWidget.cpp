@@ -229,7 +229,7 @@ void BreathingView::onChanged()
         arcClock_.start();
     if (!machine_->isActive())
         arcClock_.invalidate();
-    if (AppearanceSettings::instance().reduceMotion()) {
+    if (AppearanceSettings::reducesMotion(env().appearance)) {
         shown_ = machine_->circle();
         frames_.stop();
     } else if (isVisible()) {

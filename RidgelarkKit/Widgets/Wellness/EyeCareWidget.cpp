@@ -238,7 +238,7 @@ void EyeCareView::followBreak()
 void EyeCareView::paintEye(QPainter& p, const QRectF& rect, double size, const QColor& tint)
 {
     double scale = 1;
-    const bool motion = !AppearanceSettings::instance().reduceMotion();
+    const bool motion = !AppearanceSettings::reducesMotion(env().appearance);
     if (motion && schedule_->isTracking())
         scale = 1.0 + 0.025 * (1 - std::cos(motion_.elapsed() / 600.0 * M_PI));
     // After a change between work and break the new eye springs up from a smaller size (it may
@@ -342,7 +342,7 @@ void EyeCareView::paintEvent(QPaintEvent*)
     y += 19;
     const QPointF centre(r.center().x(), y + 34);
     if (s.isBreaking()) {
-        const double phase = AppearanceSettings::instance().reduceMotion()
+        const double phase = AppearanceSettings::reducesMotion(env().appearance)
                                  ? 0
                                  : (1 - std::cos(motion_.elapsed() / 1200.0 * M_PI)) / 2;
         const double scale = 1.0 + 0.15 * phase;

@@ -109,5 +109,5 @@ private:
     QElapsedTimer motion_; // the eye's swell and the break's pulse
     bool breaking_ = false; // the look the eye springs to
     double eyeChange_ = 1;
-    SpringAnimator eyeSpring_;
+    SpringAnimator eyeSpring_{env().appearance};
 };

@@ -209,7 +209,7 @@ void HydrationView::updateWave()
     // the tile is shown and motion is not reduced.
     const double progress = counter_->progress();
     const bool drawn = progress > 0 && progress < 1;
-    if (drawn && shown_ && !AppearanceSettings::instance().reduceMotion()) {
+    if (drawn && shown_ && !AppearanceSettings::reducesMotion(env().appearance)) {
         if (wave_.state() != QAbstractAnimation::Running)
             wave_.start();
     } else {
@@ -239,7 +239,7 @@ void HydrationView::waveStep(double phase)
 
 void HydrationView::add()
 {
-    if (counter_->addGlass() && tileSize() == WidgetSize::large && !AppearanceSettings::instance().reduceMotion())
+    if (counter_->addGlass() && tileSize() == WidgetSize::large && !AppearanceSettings::reducesMotion(env().appearance))
         pulse_.start();
     updateWave();
     update();

@@ -2,7 +2,6 @@
 #include "Notch/NotchController.h"
 #include "Notch/NotchHeaderButton.h"
 #include "Notch/NotchHeaderView.h"
-#include "Theme/AppearanceSettings.h"
 #include "Theme/ThemeStore.h"
 #include "Widgets/Grid/GridStore.h"
 #include "Widgets/Grid/WidgetGalleryView.h"
@@ -410,12 +409,12 @@ TEST_F(RootViewTest, OpenedAndClosedContentMovesWithTheBodyAndNeverOutsideIt)
     root()->setBody(notch, notch);
     EXPECT_FALSE(root()->isInTransition());
 
-    // With reduced motion the content is there at once.
-    AppearanceSettings::instance().setReduceMotion(true);
+    // With reduced motion (the desktop's wish, as the controller follows it) the content is there
+    // at once.
+    platform.desktopPreferences->setReducedMotion(true);
     vm->setExpanded(true);
     EXPECT_FALSE(root()->isInTransition());
     EXPECT_TRUE(root()->headerView()->isVisible());
     vm->setExpanded(false);
     EXPECT_FALSE(root()->isInTransition());
-    AppearanceSettings::instance().setReduceMotion(false);
 }

@@ -1,4 +1,5 @@
 #include "Theme/RingGauge.h"
+#include "Theme/AppearanceSettings.h"
 #include "Theme/Fonts.h"
 #include "Theme/RollingNumber.h"
 #include "Theme/Sparkline.h"
@@ -68,7 +69,7 @@ TEST(Spring, WakesOnlyForTheFramesItApplies)
     // A small change takes a few half-pixel steps: the animator's timer sleeps between them
     // instead of waking at frame rate to find the value has not moved far enough.
     for (double pixels : {2.0, 6.0}) {
-        SpringAnimator spring;
+        SpringAnimator spring(nullptr);
         auto* timer = spring.findChild<QTimer*>();
         ASSERT_NE(timer, nullptr);
         int wakes = 0;
@@ -106,7 +107,7 @@ TEST(RingGauge, SpringsOnlyForAChangeOfAPixelOrMoreWhileShown)
     const Case cases[] = {{0.50, 0.504, true, false}, {0.50, 0.497, true, false}, {0.50, 0.51, true, true},
                           {0.20, 0.90, true, true}, {0.20, 0.90, false, false}};
     for (const Case& c : cases) {
-        RingGauge ring(c.from, 6, Qt::red, Qt::gray);
+        RingGauge ring(c.from, 6, Qt::red, Qt::gray, nullptr);
         ring.resize(54, 54);
         ring.show();
         ring.hide(); // ends the entrance: the arc stands at its value
@@ -129,7 +130,7 @@ TEST(RingGauge, SpringsOnlyForAChangeOfAPixelOrMoreWhileShown)
 
 TEST(RingGauge, AValueReadAsItIsShownAgainIsDrawnAtOnce)
 {
-    RingGauge ring(0.2, 6, Qt::red, Qt::gray);
+    RingGauge ring(0.2, 6, Qt::red, Qt::gray, nullptr);
     ring.resize(54, 54);
     ring.show();
     ring.hide();
@@ -144,11 +145,35 @@ TEST(RingGauge, AValueReadAsItIsShownAgainIsDrawnAtOnce)
     EXPECT_TRUE(ring.isAnimating());
 }
 
+TEST(ReducedMotion, FollowsTheHandedSettingsAsTheyAreWhenAMotionStarts)
+{
+    // The settings are switched after the pieces were built: each reads them when it moves.
+    for (bool reduce : {false, true}) {
+        AppearanceSettings appearance;
+        SpringAnimator spring(&appearance);
+        RingGauge ring(0.2, 6, Qt::red, Qt::gray, &appearance);
+        ring.resize(54, 54);
+        ring.show();
+        ring.hide(); // ends the entrance
+        ring.show();
+        QCoreApplication::processEvents();
+        appearance.setReduceMotion(reduce);
+
+        std::vector<double> applied;
+        spring.animate(0, 100, 0.5, 0.8, 100, [&](double v) { applied.push_back(v); });
+        EXPECT_EQ(spring.isRunning(), !reduce) << "reduce " << reduce;
+        EXPECT_EQ(applied == std::vector<double>{100}, reduce) << "reduce " << reduce << ": the end at once";
+        ring.setValue(0.9);
+        EXPECT_EQ(ring.isAnimating(), !reduce) << "reduce " << reduce;
+        EXPECT_EQ(ring.shownFraction() == 0.9, reduce) << "reduce " << reduce;
+    }
+}
+
 TEST(Spring, AStepThatStopsItsMotionIsTheLast)
 {
     // A motion that ends itself from its step (it reached what it shows) gets no further steps
     // until its planned end.
-    SpringAnimator spring;
+    SpringAnimator spring(nullptr);
     int steps = 0;
     spring.animate(0, 100, 0.5, 0.8, 100, [&](double) {
         if (++steps == 2)
@@ -249,7 +274,7 @@ TEST(RollingNumber, AChangeRepaintsOnlyTheCharactersThatChanged)
     window.resize(220, 40);
     QFont f("Inter");
     f.setPixelSize(20);
-    auto* number = new RollingNumber("12:05", f, Qt::white, &window);
+    auto* number = new RollingNumber("12:05", f, Qt::white, nullptr, &window);
     number->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     number->setGeometry(0, 0, 220, 40);
     window.show();

@@ -259,7 +259,7 @@ TEST(AppearanceSettingsTest, FollowsTheCompositorItIsHanded)
     ASSERT_EQ(QGuiApplication::platformName(), "offscreen");
     EXPECT_FALSE(Compositor::system()->running());
 
-    AppearanceSettings& s = AppearanceSettings::instance();
+    AppearanceSettings s;
     auto compositor = std::make_shared<FakeCompositor>();
     s.setCompositor(compositor);
     EXPECT_FALSE(s.compositorAvailable());

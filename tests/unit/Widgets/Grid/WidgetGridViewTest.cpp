@@ -1,6 +1,8 @@
 #include "Widgets/Kit/TileInteraction.h"
 #include "Services/Core/AppSettings.h"
+#include "Theme/AppearanceSettings.h"
 #include "Theme/Glass.h"
+#include "Theme/Spring.h"
 #include "Theme/ThemeStore.h"
 #include "Widgets/Grid/GridStore.h"
 #include "Widgets/Grid/WidgetGridView.h"
@@ -256,4 +258,27 @@ TEST_F(GridViewTest, TileBackdropIsDrawnOnceWhileTheTileGrows)
     EXPECT_EQ(GlassCache::shadowsMade(), made);
     // At rest it looks as it did.
     EXPECT_EQ(tile->grab().toImage(), atRest.toImage());
+}
+
+TEST_F(GridViewTest, AMovedTileGlidesUnlessTheHandedSettingsReduceMotion)
+{
+    for (bool reduce : {false, true}) {
+        AppearanceSettings appearance;
+        env.appearance = &appearance;
+        WidgetGridView view(env, 0, 2);
+        view.show();
+        // The wish changes while the grid is open; the next move follows it.
+        appearance.setReduceMotion(reduce);
+        WidgetInstance moved = grid.instances(0).front();
+        QPointer<WidgetTileView> tile = view.tile(moved.id);
+        ASSERT_TRUE(tile);
+        const QRect before = tile->geometry();
+        moved.row += 3;
+        grid.update(moved);
+        QCoreApplication::sendPostedEvents();
+        ASSERT_EQ(view.tile(moved.id), tile.data());
+        auto* glide = tile->findChild<SpringAnimator*>(QStringLiteral("glide"), Qt::FindDirectChildrenOnly);
+        EXPECT_EQ(glide && glide->isRunning(), !reduce) << "reduce " << reduce;
+        EXPECT_EQ(tile->geometry() == before, !reduce) << "reduce " << reduce << ": a glide starts where the tile was";
+    }
 }

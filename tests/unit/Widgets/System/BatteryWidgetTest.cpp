@@ -140,9 +140,11 @@ TEST(BatteryWidget, TileReadsOnTicksWhileShownAndPulsesOnlyWhileCharging)
     auto supplies = std::make_shared<FakePowerSupplies>();
     supplies->list = chargingAt73();
     SystemContext systemStores;
+    AppearanceSettings appearance;
     TileContext env;
     env.themeStore = &theme;
     env.tickCoordinator = &ticker;
+    env.appearance = &appearance;
     systemStores.powerSupplies = supplies.get();
     env.system = &systemStores;
 
@@ -160,12 +162,12 @@ TEST(BatteryWidget, TileReadsOnTicksWhileShownAndPulsesOnlyWhileCharging)
     EXPECT_EQ(tile.boltOpacity(), 1.0);
 
     supplies->list[1].fields["STATUS"] = "Charging";
-    AppearanceSettings::instance().setReduceMotion(true);
+    appearance.setReduceMotion(true);
     emit ticker.nowChanged();
     EXPECT_TRUE(tile.snapshot().isCharging);
     EXPECT_FALSE(tile.pulsing()) << "reduce motion: the bolt stays fully opaque";
     EXPECT_EQ(tile.boltOpacity(), 1.0);
-    AppearanceSettings::instance().setReduceMotion(false);
+    appearance.setReduceMotion(false);
     EXPECT_TRUE(tile.pulsing());
 
     tile.hide();
