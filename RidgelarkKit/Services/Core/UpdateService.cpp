@@ -382,7 +382,7 @@ void UpdateService::archiveDownloaded(const WebResponse& response, const QString
     }
     const QString saved = QDir(workFolder()).filePath(QLatin1String(kSavedArchiveName));
     removePath(saved);
-    if (!QFile::rename(partial, saved)) {
+    if (!files_.rename(partial, saved)) {
         const QString why = systemErrorText();
         QFile::remove(partial);
         setState(State::error(QStringLiteral("Failed to save download: ") + why));

@@ -421,6 +421,17 @@ struct ReleaseShelf {
 };
 
 // A release served by a local server, and a running install folder that carries the marker.
+// The system's file steps, on a file system that cannot exchange two folders while `canExchange`
+// is false.
+struct TestFileSteps : FileSteps {
+    using FileSteps::FileSteps;
+    bool canExchange = true;
+    Exchange exchange(const QString& a, const QString& b) override
+    {
+        return canExchange ? FileSteps::exchange(a, b) : Exchange::unsupported;
+    }
+};
+
 struct InstallFixture {
     QTemporaryDir root;
     ScopedDefaults d;
@@ -428,7 +439,7 @@ struct InstallFixture {
     ManualWallClock clock;
     WebClient web{testWebOptions()};
     std::shared_ptr<FakeProcessImage> process = std::make_shared<FakeProcessImage>();
-    FileSteps files{QDir::tempPath()};
+    TestFileSteps files{QDir::tempPath()};
     QString installed;
     QString work;
     QByteArray archive;
@@ -497,22 +508,27 @@ struct InstallFixture {
 
 TEST(UpdateInstallTest, GoodUpdateReplacesTheInstallAndRelaunches)
 {
-    InstallFixture f;
-    f.publish(QStringLiteral("2.0.0"), QStringLiteral("2.0.0"));
-    // The real relaunch never returns: what is left when it starts stays for good.
-    QStringList atRelaunch{QStringLiteral("not relaunched")};
-    f.process->onReplace = [&] { atRelaunch = f.leftovers(); };
-    f.checkAndInstall();
-    EXPECT_EQ(atRelaunch, QStringList());
-    EXPECT_EQ(f.service->state().phase, Phase::installing) << f.message().toStdString();
-    EXPECT_EQ(f.installedVersion(), QStringLiteral("2.0.0"));
-    EXPECT_EQ(TestFiles::read(f.installed + "/bin/ridgelark"), QByteArray("#!/bin/sh\necho new\n"));
-    EXPECT_TRUE(QFileInfo(f.installed + "/bin/ridgelark").isExecutable());
-    ASSERT_EQ(f.process->calls.size(), 1);
-    EXPECT_EQ(f.process->calls.first().program, f.installed + "/bin/ridgelark");
-    EXPECT_EQ(f.service->downloadProgress(), 1.0);
-    EXPECT_EQ(f.leftovers(), QStringList());
-    EXPECT_EQ(QFileInfo(f.work).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup), 0);
+    // With one exchange of the folders, and with two renames where the file system has none.
+    for (const bool canExchange : {true, false}) {
+        SCOPED_TRACE(canExchange ? "exchange" : "two renames");
+        InstallFixture f;
+        f.files.canExchange = canExchange;
+        f.publish(QStringLiteral("2.0.0"), QStringLiteral("2.0.0"));
+        // The real relaunch never returns: what is left when it starts stays for good.
+        QStringList atRelaunch{QStringLiteral("not relaunched")};
+        f.process->onReplace = [&] { atRelaunch = f.leftovers(); };
+        f.checkAndInstall();
+        EXPECT_EQ(atRelaunch, QStringList());
+        EXPECT_EQ(f.service->state().phase, Phase::installing) << f.message().toStdString();
+        EXPECT_EQ(f.installedVersion(), QStringLiteral("2.0.0"));
+        EXPECT_EQ(TestFiles::read(f.installed + "/bin/ridgelark"), QByteArray("#!/bin/sh\necho new\n"));
+        EXPECT_TRUE(QFileInfo(f.installed + "/bin/ridgelark").isExecutable());
+        ASSERT_EQ(f.process->calls.size(), 1);
+        EXPECT_EQ(f.process->calls.first().program, f.installed + "/bin/ridgelark");
+        EXPECT_EQ(f.service->downloadProgress(), 1.0);
+        EXPECT_EQ(f.leftovers(), QStringList());
+        EXPECT_EQ(QFileInfo(f.work).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup), 0);
+    }
 }
 
 TEST(UpdateInstallTest, RefusedUpdatesLeaveTheRunningInstallAlone)
