@@ -71,7 +71,7 @@ PlatformServices PlatformServices::system(const Environment& environment, bool r
     s.compositor = Compositor::system();
     s.desktopPreferences = DesktopPreferences::system();
     s.defaults = std::make_shared<UserDefaults>(
-        UserDefaults::defaultFilePath(), nullptr,
+        UserDefaults::defaultFilePath(environment), nullptr,
         readOnly ? StoredFile::Access::readOnly : StoredFile::Access::readWrite);
     s.systemCounters = SystemCounters::system();
     s.mediaPlayers = MediaPlayers::system();
