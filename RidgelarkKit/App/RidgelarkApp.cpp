@@ -34,14 +34,17 @@ int RidgelarkApp::run(int argc, char** argv)
 {
     setTraceMirroring(DebugFlags::enabled());
     RasterThreads::paintInline();
-    if (WidgetRenderHarness::runIfRequested(argc, argv))
+    // The only read of the process's variables; everything else gets them from here.
+    const Environment environment = Environment::process();
+    if (WidgetRenderHarness::runIfRequested(argc, argv, environment))
         return 0;
 
     // One copy per profile: two would stack two panels and overwrite each other's files. The lock
     // lives with the profile, so a start from another session (cron, ssh, su: another or no
     // runtime folder) finds it too.
-    QDir().mkpath(AppPaths::configurationFolder()); // missing on a first start
-    InstanceLock lock(AppPaths::configurationFolder(), AppPaths::runtimeFolder(), AppPaths::profileKey());
+    QDir().mkpath(AppPaths::configurationFolder(environment)); // missing on a first start
+    InstanceLock lock(AppPaths::configurationFolder(environment), AppPaths::runtimeFolder(environment),
+                      AppPaths::profileKey(environment));
     if (lock.acquire() == InstanceLock::State::heldElsewhere) {
         const qint64 pid = lock.holderPid();
         const bool answered = lock.requestActivation();
@@ -75,7 +78,7 @@ int RidgelarkApp::run(int argc, char** argv)
     for (const int signalNumber : {SIGTERM, SIGINT, SIGHUP})
         DebugSignalControls::install(signalNumber, [] { QCoreApplication::quit(); });
 
-    AppStartup startup(PlatformServices::system());
+    AppStartup startup(PlatformServices::system(environment));
     QObject::connect(&lock, &InstanceLock::activationRequested, &startup, [&startup] { startup.openPanel(); });
     lock.listen();
     // The panel is put on screen before the event loop starts (what it sets going runs from the

@@ -61,11 +61,12 @@ int WidgetRenderHarness::flagIndex(const QStringList& arguments)
     return int(arguments.indexOf(QLatin1String(kFlag)));
 }
 
-WidgetRenderHarness::OutputFolder WidgetRenderHarness::outputDir(const QStringList& arguments, int index)
+WidgetRenderHarness::OutputFolder WidgetRenderHarness::outputDir(const QStringList& arguments, int index,
+                                                                 const QString& temporaryFolder)
 {
     if (index >= 0 && index + 1 < arguments.size())
         return {QDir::cleanPath(QDir::current().absoluteFilePath(arguments.at(index + 1))), false};
-    return {QDir::cleanPath(QDir::temp().absoluteFilePath(QLatin1String(kDefaultFolderName))), true};
+    return {QDir::cleanPath(QDir(temporaryFolder).absoluteFilePath(QLatin1String(kDefaultFolderName))), true};
 }
 
 QSizeF WidgetRenderHarness::tileFrame(WidgetSize size)
@@ -175,7 +176,8 @@ QImage WidgetRenderHarness::renderTile(const WidgetDefinition& definition, Widge
     return layer;
 }
 
-WidgetRenderHarness::Result WidgetRenderHarness::render(const OutputFolder& folder, std::FILE* err)
+WidgetRenderHarness::Result WidgetRenderHarness::render(const OutputFolder& folder, const Environment& environment,
+                                                       std::FILE* err)
 {
     Result result;
     if (const auto error = prepareFolder(folder)) {
@@ -184,7 +186,7 @@ WidgetRenderHarness::Result WidgetRenderHarness::render(const OutputFolder& fold
     }
 
     // Rendering reads the user's preferences and files and never writes any of them.
-    const auto stores = std::make_unique<StoreGraph>(PlatformServices::system(/*readOnly=*/true));
+    const auto stores = std::make_unique<StoreGraph>(PlatformServices::system(environment, /*readOnly=*/true));
     // The tiles' contexts point into the environment's facilities: keep it, not a slice of it.
     const NotchEnvironment env = stores->environment();
     const QDir dir(folder.path);
@@ -232,7 +234,7 @@ int WidgetRenderHarness::report(const Result& result, const OutputFolder& folder
     return 0;
 }
 
-bool WidgetRenderHarness::runIfRequested(int argc, char** argv)
+bool WidgetRenderHarness::runIfRequested(int argc, char** argv, const Environment& environment)
 {
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
@@ -252,8 +254,8 @@ bool WidgetRenderHarness::runIfRequested(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Ridgelark"));
     QApplication::setOrganizationDomain(QStringLiteral("ridgelark.org"));
 
-    const OutputFolder folder = outputDir(arguments, index);
-    const Result result = render(folder, stderr);
+    const OutputFolder folder = outputDir(arguments, index, environment.temporaryFolder());
+    const Result result = render(folder, environment, stderr);
     const int status = report(result, folder, stdout, stderr);
     // End here, without destructors of live Qt objects and threads, so a finished render cannot
     // turn into a crash on the way out.

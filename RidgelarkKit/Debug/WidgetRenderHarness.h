@@ -2,6 +2,7 @@
 // `--render-widgets [folder]`: builds the program's stores as the notch controller does (without
 // panel, status item or any wiring), renders every registered widget kind at every size it
 // allows into "<kind>_<size>.png" (scale 2) and ends the process.
+#include "Platform/Environment.h"
 #include "Widgets/Kit/TileContext.h"
 #include "Widgets/Grid/WidgetMetadata.h"
 
@@ -26,7 +27,7 @@ struct WidgetRenderHarness {
     // False when no argument is exactly "--render-widgets". Otherwise renders, writes the result
     // lines and ends the process (status 0 or 1) without running any destructor; never returns.
     // Without a DISPLAY the render runs on Qt's offscreen platform.
-    static bool runIfRequested(int argc, char** argv);
+    static bool runIfRequested(int argc, char** argv, const Environment& environment);
 
     struct OutputFolder {
         QString path;           // absolute and clean
@@ -36,8 +37,8 @@ struct WidgetRenderHarness {
     // The index of the first "--render-widgets", −1 when there is none.
     static int flagIndex(const QStringList& arguments);
     // The argument after the flag, whatever it is, resolved against the working directory; without
-    // one, "ridgelark-widget-renders" in the temporary directory.
-    static OutputFolder outputDir(const QStringList& arguments, int flagIndex);
+    // one, "ridgelark-widget-renders" in `temporaryFolder` (Environment::temporaryFolder()).
+    static OutputFolder outputDir(const QStringList& arguments, int flagIndex, const QString& temporaryFolder);
 
     // The tile frame of a size in points: c × 74 + (c − 1) × 12 − 4 by r × 74 + (r − 1) × 12 − 4.
     static QSizeF tileFrame(WidgetSize size);
@@ -55,7 +56,7 @@ struct WidgetRenderHarness {
     // stores in the notch controller's order, renders and writes every tile. A tile without an
     // image is reported on `err` ("no image for <kind> <size>") and skipped; a failed write stops
     // at once. Needs a QApplication; never runs the event loop.
-    static Result render(const OutputFolder& folder, std::FILE* err = stderr);
+    static Result render(const OutputFolder& folder, const Environment& environment, std::FILE* err = stderr);
     // The result lines: "rendered N tiles" and "RENDER_OK <folder>" on `out`, or
     // "RENDER_FAIL <error>" on `err`. Returns the exit status.
     static int report(const Result& result, const OutputFolder& folder, std::FILE* out, std::FILE* err);

@@ -44,7 +44,7 @@
 StoreGraph::StoreGraph(const PlatformServices& services) : platform(services)
 {
     const QString folder =
-        platform.dataFolder.isEmpty() ? AppPaths::appSupportFolder(!platform.readOnly) : platform.dataFolder;
+        platform.dataFolder.isEmpty() ? AppPaths::appSupportFolder(!platform.readOnly, platform.environment) : platform.dataFolder;
     const auto access = platform.readOnly ? StoredFile::Access::readOnly : StoredFile::Access::readWrite;
     if (!platform.readOnly)
         QDir().mkpath(folder);
@@ -85,7 +85,8 @@ StoreGraph::StoreGraph(const PlatformServices& services) : platform(services)
     crypto = std::make_unique<CryptoStore>(defaults, *platform.web);
     currency = std::make_unique<CurrencyStore>(defaults, *platform.web);
     // The updater reads its two settings; it checks nothing until asked.
-    update = std::make_unique<UpdateService>(defaults, *platform.wallClock, *platform.web, platform.processImage);
+    update = std::make_unique<UpdateService>(defaults, *platform.wallClock, *platform.web, platform.processImage,
+                                             *platform.files);
     // The volume and brightness monitors feed the heads-up display; the controller follows them.
     volumeMonitor = std::make_unique<SystemVolumeMonitor>(platform.volume);
     brightnessMonitor = std::make_unique<SystemBrightnessMonitor>(platform.backlight);

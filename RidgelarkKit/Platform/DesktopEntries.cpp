@@ -34,8 +34,33 @@ const GioLibrary* libraries()
     return gobjectLibrary() ? gioLibrary() : nullptr;
 }
 
+// The Name of the entry at `path` in the first of `languages` it has one for, else its plain
+// Name; empty when it has none.
+QString localizedName(const QString& path, const QStringList& languages)
+{
+    GKeyFile* file = g_key_file_new();
+    QString name;
+    if (g_key_file_load_from_file(file, QFile::encodeName(path).constData(), G_KEY_FILE_KEEP_TRANSLATIONS, nullptr)) {
+        QStringList keys;
+        for (const QString& language : languages)
+            keys.append(QStringLiteral("Name[%1]").arg(language));
+        keys.append(QStringLiteral("Name"));
+        for (const QString& key : keys) {
+            if (char* value = g_key_file_get_string(file, G_KEY_FILE_DESKTOP_GROUP, key.toUtf8().constData(), nullptr)) {
+                name = QString::fromUtf8(value);
+                g_free(value);
+                break;
+            }
+        }
+    }
+    g_key_file_free(file);
+    return name;
+}
+
 class GioDesktopEntries final : public DesktopEntries {
 public:
+    explicit GioDesktopEntries(QStringList languages) : languages_(std::move(languages)) {}
+
     DesktopEntry read(const QString& path) override
     {
         DesktopEntry entry;
@@ -48,12 +73,8 @@ public:
         if (!info.p)
             return entry;
         entry.valid = true;
-        // The Name for the user's language, as the library picks it; none when the entry has no
-        // Name (the library's own stand-in name is not used).
-        if (char* name = gio->g_desktop_app_info_get_locale_string(info.p, "Name")) {
-            entry.name = QString::fromUtf8(name);
-            g_free(name);
-        }
+        // None when the entry has no Name (the library's own stand-in name is not used).
+        entry.name = localizedName(path, languages_);
         if (char* icon = gio->g_desktop_app_info_get_string(info.p, "Icon")) {
             entry.icon = QString::fromUtf8(icon);
             g_free(icon);
@@ -86,6 +107,9 @@ public:
         }
         return ok;
     }
+
+private:
+    QStringList languages_;
 };
 
 } // namespace
@@ -109,7 +133,7 @@ QIcon DesktopEntries::icon(const QString& iconKey)
     return IconTheme::icon(iconKey);
 }
 
-std::unique_ptr<DesktopEntries> DesktopEntries::system()
+std::unique_ptr<DesktopEntries> DesktopEntries::system(QStringList languages)
 {
-    return std::make_unique<GioDesktopEntries>();
+    return std::make_unique<GioDesktopEntries>(std::move(languages));
 }

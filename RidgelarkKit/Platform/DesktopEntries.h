@@ -5,11 +5,12 @@
 // without any shell.
 #include <QIcon>
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 struct DesktopEntry {
     bool valid = false;     // a readable application entry; only a valid entry is ever launched
-    QString name;           // the Name in the user's language; empty when the entry has none
+    QString name;           // the Name in the first language that has one; empty when the entry has none
     QString icon;           // the Icon key: a theme icon name or an absolute path
     bool noDisplay = false; // the entry asks not to be listed in menus (it still launches)
 
@@ -34,6 +35,7 @@ public:
     // The icon of an entry's Icon key: a file for an absolute path, else the icon theme's icon.
     static QIcon icon(const QString& iconKey);
 
-    // GIO's desktop entries (GDesktopAppInfo).
-    static std::unique_ptr<DesktopEntries> system();
+    // GIO's desktop entries (GDesktopAppInfo). Names are read in the first of `languages` (most
+    // preferred first, as Environment::languages() lists them) that the entry has a Name for.
+    static std::unique_ptr<DesktopEntries> system(QStringList languages);
 };

@@ -15,7 +15,6 @@ const GioLibrary* gioLibrary()
 {
     static const GioLibrary* table = LibraryTable::load<GioLibrary>("libgio-2.0.so.0", [](LibraryTable& lib, GioLibrary& t) {
         LIBRARY_FUNCTION(lib, t, g_desktop_app_info_new_from_filename);
-        LIBRARY_FUNCTION(lib, t, g_desktop_app_info_get_locale_string);
         LIBRARY_FUNCTION(lib, t, g_desktop_app_info_get_string);
         LIBRARY_FUNCTION(lib, t, g_desktop_app_info_get_nodisplay);
         LIBRARY_FUNCTION(lib, t, g_app_launch_context_new);

@@ -17,7 +17,6 @@ struct GObjectLibrary {
 struct GioLibrary {
     // Desktop entries and launching them.
     decltype(&::g_desktop_app_info_new_from_filename) g_desktop_app_info_new_from_filename = nullptr;
-    decltype(&::g_desktop_app_info_get_locale_string) g_desktop_app_info_get_locale_string = nullptr;
     decltype(&::g_desktop_app_info_get_string) g_desktop_app_info_get_string = nullptr;
     decltype(&::g_desktop_app_info_get_nodisplay) g_desktop_app_info_get_nodisplay = nullptr;
     decltype(&::g_app_launch_context_new) g_app_launch_context_new = nullptr;

@@ -9,6 +9,7 @@
 #include "Platform/DesktopEntries.h"
 #include "Platform/DesktopPreferences.h"
 #include "Platform/FileActions.h"
+#include "Platform/FileSteps.h"
 #include "Platform/Camera.h"
 #include "Platform/DoNotDisturbSource.h"
 #include "Platform/AutostartBackend.h"
@@ -43,9 +44,10 @@ std::shared_ptr<T> unowned(T& object)
 }
 } // namespace
 
-PlatformServices PlatformServices::system(bool readOnly)
+PlatformServices PlatformServices::system(const Environment& environment, bool readOnly)
 {
     PlatformServices s;
+    s.environment = environment;
     s.readOnly = readOnly;
     s.screens = std::make_shared<QtScreenSource>();
     s.pointer = unowned(PointerSource::system());
@@ -69,7 +71,7 @@ PlatformServices PlatformServices::system(bool readOnly)
     s.compositor = Compositor::system();
     s.desktopPreferences = DesktopPreferences::system();
     s.defaults = std::make_shared<UserDefaults>(
-        UserDefaults::defaultFilePath(), nullptr,
+        UserDefaults::defaultFilePath(environment), nullptr,
         readOnly ? StoredFile::Access::readOnly : StoredFile::Access::readWrite);
     s.systemCounters = SystemCounters::system();
     s.mediaPlayers = MediaPlayers::system();
@@ -80,9 +82,10 @@ PlatformServices PlatformServices::system(bool readOnly)
     s.backlight = BacklightSource::sysfs();
     s.audioInput = AudioInput::system(soundServer);
     s.fileActions = FileActions::system();
-    s.desktopEntries = DesktopEntries::system();
+    s.desktopEntries = DesktopEntries::system(environment.languages());
     s.switches = SystemSwitches::system();
     s.windowMover = WindowMover::system();
     s.processImage = ProcessImage::system();
+    s.files = std::make_shared<FileSteps>(environment.temporaryFolder());
     return s;
 }

@@ -2,6 +2,8 @@
 // Every facility of the desktop the program reaches, as one value. The program builds it once with
 // system(); tests build it from fakes. The composition root (StoreGraph) and the notch controller
 // receive it and hand each store the facilities it uses; nothing else reaches the desktop.
+#include "Platform/Environment.h"
+
 #include <QString>
 #include <memory>
 
@@ -14,6 +16,7 @@ class Compositor;
 class DesktopEntries;
 class DesktopPreferences;
 class FileActions;
+class FileSteps;
 class CameraSystem;
 class DoNotDisturbSource;
 class AutostartBackend;
@@ -40,6 +43,9 @@ class WindowList;
 class WindowMover;
 
 struct PlatformServices {
+    // The environment the program started with (home, XDG folders, temporary folder, languages).
+    // Only the real program reads the process's variables; the facilities get what they need from here.
+    Environment environment;
     std::shared_ptr<ScreenSource> screens;
     std::shared_ptr<PointerSource> pointer;
     std::shared_ptr<WindowList> windows;
@@ -93,10 +99,13 @@ struct PlatformServices {
     std::shared_ptr<WindowMover> windowMover;
     // The running program's executable and the relaunch after an update.
     std::shared_ptr<ProcessImage> processImage;
+    // Atomic renames, the exchange of two folders and private scratch folders (the update).
+    std::shared_ptr<FileSteps> files;
 
     // The Linux implementations. Building them connects to nothing yet; each connects when the
     // store that uses it starts. Only the preferences file is read at once. Build it once per
     // process: two values would keep two stores of the same preferences file.
+    // `environment` is the process's (Environment::process(), read once where the program starts);
     // `readOnly` opens the preferences for reading only (see the field of that name).
-    static PlatformServices system(bool readOnly = false);
+    static PlatformServices system(const Environment& environment, bool readOnly = false);
 };

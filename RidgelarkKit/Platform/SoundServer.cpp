@@ -32,7 +32,8 @@ void SoundServerConnection::Follower::cancelAll()
     operations_.clear();
 }
 
-SoundServerConnection::SoundServerConnection(QObject* parent) : QObject(parent)
+SoundServerConnection::SoundServerConnection(QByteArray serverAddress, QObject* parent)
+    : QObject(parent), serverAddress_(std::move(serverAddress))
 {
     retry_.setSingleShot(true);
     connect(&retry_, &QTimer::timeout, this, [this] { connectNow(); });
@@ -121,7 +122,8 @@ void SoundServerConnection::connectNow()
     pulse().pa_context_set_state_callback(context_, &SoundServerConnection::onState, this);
     pulse().pa_context_set_subscribe_callback(context_, &SoundServerConnection::onEvent, this);
     // No autospawn: a desktop without a sound server is left alone; we only look again later.
-    if (pulse().pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0
+    if (pulse().pa_context_connect(context_, serverAddress_.isEmpty() ? nullptr : serverAddress_.constData(),
+                                   PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0
         || pulse().pa_threaded_mainloop_start(loop_) < 0)
         lost();
 }

@@ -6,6 +6,7 @@
 // Nothing connects until the first follower arrives. When the server goes away (or is not there
 // yet), the connection tries again after 1 s, then 2, 4, … up to one minute between tries, and
 // every follower hears serverReady() again once it is back.
+#include <QByteArray>
 #include <QObject>
 #include <QTimer>
 
@@ -46,7 +47,9 @@ public:
         std::vector<pa_operation*> operations_;
     };
 
-    explicit SoundServerConnection(QObject* parent = nullptr);
+    // `serverAddress` names the server as libpulse takes it ("unix:/path/native"); empty: the
+    // desktop's default server.
+    explicit SoundServerConnection(QByteArray serverAddress = {}, QObject* parent = nullptr);
     ~SoundServerConnection() override;
 
     // Adds a follower (main thread); the first one connects, on the next turn of the event loop.
@@ -68,6 +71,7 @@ private:
     static void onState(pa_context* context, void* self);
     static void onEvent(pa_context* context, pa_subscription_event_type_t type, uint32_t index, void* self);
 
+    const QByteArray serverAddress_;
     pa_threaded_mainloop* loop_ = nullptr;
     pa_context* context_ = nullptr;
     std::vector<Follower*> followers_; // changed under the loop's lock while the loop runs

@@ -47,7 +47,7 @@ void inBackground(QObject* context, std::function<Result()> work, std::function<
 // One short connection to the sound server on the calling (worker) thread: reads the default
 // output's mute flag, after setting it first when `set` holds a value. nullopt when there is no
 // server, no output or no answer within two seconds.
-std::optional<bool> pulseOutputMute(std::optional<bool> set)
+std::optional<bool> pulseOutputMute(const QByteArray& serverAddress, std::optional<bool> set)
 {
     struct Op {
         std::optional<bool> muted;
@@ -61,7 +61,8 @@ std::optional<bool> pulseOutputMute(std::optional<bool> set)
         return std::nullopt;
     pa_context* context = pulse().pa_context_new(pulse().pa_mainloop_get_api(loop), "Ridgelark");
     std::optional<bool> result;
-    if (context && pulse().pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0) {
+    if (context && pulse().pa_context_connect(context, serverAddress.isEmpty() ? nullptr : serverAddress.constData(),
+                                              PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0) {
         QElapsedTimer clock;
         clock.start();
         const auto spin = [&](const std::function<bool()>& until) {
@@ -157,7 +158,10 @@ std::optional<bool> settingsDark()
 
 class DesktopSystemSwitches final : public SystemSwitches {
 public:
-    explicit DesktopSystemSwitches(std::function<std::optional<QDBusConnection>()> bus) : bus_(std::move(bus)) {}
+    DesktopSystemSwitches(std::function<std::optional<QDBusConnection>()> bus, QByteArray soundServer)
+        : bus_(std::move(bus)), soundServer_(std::move(soundServer))
+    {
+    }
 
     void holdDisplayAwake(const QString& reason, QObject* context, Held held) override
     {
@@ -234,12 +238,12 @@ public:
 
     void readMuted(QObject* context, Reading reading) override
     {
-        inBackground<std::optional<bool>>(context, [] { return pulseOutputMute(std::nullopt); }, std::move(reading));
+        inBackground<std::optional<bool>>(context, [server = soundServer_] { return pulseOutputMute(server, std::nullopt); }, std::move(reading));
     }
 
     void setMuted(bool muted, QObject* context, Done done) override
     {
-        inBackground<bool>(context, [muted] { return pulseOutputMute(muted) == muted; }, std::move(done));
+        inBackground<bool>(context, [server = soundServer_, muted] { return pulseOutputMute(server, muted) == muted; }, std::move(done));
     }
 
     void emptyTrash(QObject* context, Done done) override
@@ -259,6 +263,7 @@ public:
 
 private:
     std::function<std::optional<QDBusConnection>()> bus_;
+    const QByteArray soundServer_;
 
     static void later(QObject* context, std::function<void()> fn)
     {
@@ -277,9 +282,9 @@ private:
 
 } // namespace
 
-std::unique_ptr<SystemSwitches> SystemSwitches::system()
+std::unique_ptr<SystemSwitches> SystemSwitches::system(const QByteArray& soundServer)
 {
-    return std::make_unique<DesktopSystemSwitches>([] { return SessionBus::connection(); });
+    return std::make_unique<DesktopSystemSwitches>([] { return SessionBus::connection(); }, soundServer);
 }
 
 std::unique_ptr<SystemSwitches> SystemSwitches::overBus(const QDBusConnection& bus)
@@ -288,5 +293,5 @@ std::unique_ptr<SystemSwitches> SystemSwitches::overBus(const QDBusConnection& b
         if (!bus.isConnected())
             return std::nullopt;
         return bus;
-    });
+    }, QByteArray());
 }

@@ -3,6 +3,7 @@
 // scheme, the mute of the sound output and the trash. Every answer arrives later on the main
 // thread, through a callback that runs only while its `context` object lives; nothing is
 // connected before the first call.
+#include <QByteArray>
 #include <QDBusConnection>
 #include <QObject>
 #include <QString>
@@ -36,8 +37,9 @@ public:
     virtual void emptyTrash(QObject* context, Done done) = 0;
 
     // The screen saver and the settings portal on the session bus, GSettings for the colour
-    // scheme, the sound server through libpulse and the home trash.
-    static std::unique_ptr<SystemSwitches> system();
+    // scheme, the sound server through libpulse (at `soundServer`, empty: the default one) and the
+    // home trash.
+    static std::unique_ptr<SystemSwitches> system(const QByteArray& soundServer = {});
     // The same with the screen saver and the portal on a given bus.
     static std::unique_ptr<SystemSwitches> overBus(const QDBusConnection& bus);
 };

@@ -1,5 +1,6 @@
 #include "Platform/UserDefaults.h"
 
+#include "Platform/Environment.h"
 #include "Platform/Log.h"
 
 #include <QDir>
@@ -205,11 +206,11 @@ QByteArray UserDefaults::encodeFile(const Contents& contents)
     return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }
 
-QString UserDefaults::defaultFilePath()
+QString UserDefaults::defaultFilePath(const Environment& environment)
 {
-    QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
+    QString base = environment.value(QStringLiteral("XDG_CONFIG_HOME"));
     if (base.isEmpty() || !QDir::isAbsolutePath(base))
-        base = QDir::homePath() + QStringLiteral("/.config");
+        base = environment.value(QStringLiteral("HOME")) + QStringLiteral("/.config");
     return base + QStringLiteral("/Ridgelark/defaults.json");
 }
 

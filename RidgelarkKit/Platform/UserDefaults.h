@@ -10,6 +10,8 @@
 #include <QVariant>
 #include <optional>
 
+class Environment;
+
 class UserDefaults : public QObject {
     Q_OBJECT
 public:
@@ -18,9 +20,10 @@ public:
     explicit UserDefaults(const QString& filePath, QObject* parent = nullptr,
                           StoredFile::Access access = StoredFile::Access::readWrite);
 
-    // $XDG_CONFIG_HOME/Ridgelark/defaults.json (~/.config when unset). The program opens it once,
-    // in PlatformServices::system(), and hands that store to whoever keeps preferences.
-    static QString defaultFilePath();
+    // $XDG_CONFIG_HOME/Ridgelark/defaults.json of `environment` (~/.config when unset). The program
+    // opens it once, in PlatformServices::system(), and hands that store to whoever keeps
+    // preferences.
+    static QString defaultFilePath(const Environment& environment);
 
     bool contains(const QString& key) const { return values_.contains(key); }
     // The stored value: QMetaType Bool, Double, QString, QByteArray, QDateTime, QVariantList or

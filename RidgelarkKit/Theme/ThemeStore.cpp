@@ -2,7 +2,6 @@
 
 #include "Platform/Log.h"
 #include "Platform/UserDefaults.h"
-#include "Services/Core/AppPaths.h"
 
 #include <cmath>
 
@@ -16,9 +15,9 @@ const Logger& themeLog()
 
 } // namespace
 
-ThemeStore::ThemeStore(UserDefaults& defaults, const std::optional<QString>& fileURL, QObject* parent,
+ThemeStore::ThemeStore(UserDefaults& defaults, const QString& fileURL, QObject* parent,
                        StoredFile::Access access)
-    : QObject(parent), defaults_(defaults), file_(fileURL ? *fileURL : defaultURL(), access),
+    : QObject(parent), defaults_(defaults), file_(fileURL, access),
       current_(Theme::defaultTheme())
 {
     const QVariant stored = defaults_.object(QString::fromLatin1(kGlassStrengthKey));
@@ -31,11 +30,6 @@ ThemeStore::ThemeStore(UserDefaults& defaults, const std::optional<QString>& fil
         else
             file_.markUnreadable();
     }
-}
-
-QString ThemeStore::defaultURL()
-{
-    return AppPaths::appSupportFile(QStringLiteral("theme.json"));
 }
 
 void ThemeStore::setCurrent(const Theme& theme)

@@ -21,14 +21,12 @@ public:
     static constexpr double kDefaultGlassStrength = GlassStrength::kDefault;
     static constexpr const char* kGlassStrengthKey = "ridgelark.glassStrength";
 
-    // Reads theme.json from `fileURL` (defaultURL() when none) and the strength from the standard
+    // Reads theme.json from `fileURL` (in the application folder) and the strength from the standard
     // user defaults. An unusable file gives Theme::defaultTheme() and is kept aside as
     // "theme.json.unreadable" when the first save replaces it; nothing is written here.
-    ThemeStore(UserDefaults& defaults, const std::optional<QString>& fileURL = std::nullopt, QObject* parent = nullptr,
+    ThemeStore(UserDefaults& defaults, const QString& fileURL, QObject* parent = nullptr,
                StoredFile::Access access = StoredFile::Access::readWrite);
 
-    // "theme.json" in the application folder (which is created when missing).
-    static QString defaultURL();
 
     const Theme& current() const { return current_; }
     // Publishes (also an equal theme) and then saves.

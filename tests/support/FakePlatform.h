@@ -5,6 +5,7 @@
 // the store graph or the controller; the fakes must outlive what they were handed to.
 #include "Platform/Compositor.h"
 #include "Platform/DesktopPreferences.h"
+#include "Platform/FileSteps.h"
 #include "Platform/AutostartBackend.h"
 #include "Platform/PlatformServices.h"
 #include "Platform/UserDefaults.h"
@@ -19,10 +20,12 @@
 #include "support/SensorFakes.h"
 #include "support/StatusFakes.h"
 #include "support/SystemFakes.h"
+#include "support/TestEnvironment.h"
 #include "support/TestWebClient.h"
 #include "support/ToolFakes.h"
 
 #include <QPointer>
+#include <QTemporaryDir>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -88,7 +91,10 @@ struct FakePlatform {
     std::shared_ptr<FakeCompositor> compositor = std::make_shared<FakeCompositor>();
     std::shared_ptr<FakeDesktopPreferences> desktopPreferences = std::make_shared<FakeDesktopPreferences>();
     std::shared_ptr<UserDefaults> defaults = std::make_shared<UserDefaults>(QString());
-    QString dataFolder; // empty: the test process's data folder
+    // A home, XDG folders and a temporary folder of this platform's own.
+    QTemporaryDir root;
+    Environment environment = TestEnvironment::rootedIn(root.path());
+    QString dataFolder; // empty: the data folder of `environment`
     std::shared_ptr<FakeSystemCounters> systemCounters = std::make_shared<FakeSystemCounters>();
     // A web client that starts no helper before a request.
     std::shared_ptr<WebClient> web = makeTestWebClient();
@@ -105,10 +111,12 @@ struct FakePlatform {
     std::shared_ptr<FakeSystemSwitches> switches = std::make_shared<FakeSystemSwitches>();
     std::shared_ptr<FakeWindowMover> windowMover = std::make_shared<FakeWindowMover>();
     std::shared_ptr<FakeProcessImage> processImage = std::make_shared<FakeProcessImage>(); // no executable
+    std::shared_ptr<FileSteps> files = std::make_shared<FileSteps>(environment.temporaryFolder());
 
     PlatformServices services()
     {
         PlatformServices s;
+        s.environment = environment;
         s.screens = unowned(screens);
         s.pointer = unowned(pointer);
         s.windows = unowned(windows);
@@ -143,6 +151,7 @@ struct FakePlatform {
         s.switches = switches;
         s.windowMover = windowMover;
         s.processImage = processImage;
+        s.files = files;
         return s;
     }
 

@@ -1,45 +1,33 @@
 #pragma once
 // A throwaway sound server on a socket of its own, for tests of the libpulse and libcanberra
-// layers. `ready` is false when no pulseaudio program is installed or it did not come up.
+// layers; the object under test is handed its address(). `ready` is false when no pulseaudio
+// program is installed or it did not come up.
 #include <QByteArray>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QThread>
 
-// Points the sound clients of this process at `address` while it lives.
-class ScopedPulseServerAddress {
-public:
-    explicit ScopedPulseServerAddress(const QByteArray& address) : saved_(qgetenv("PULSE_SERVER"))
-    {
-        qputenv("PULSE_SERVER", address);
-    }
-    ~ScopedPulseServerAddress()
-    {
-        if (saved_.isNull())
-            qunsetenv("PULSE_SERVER");
-        else
-            qputenv("PULSE_SERVER", saved_);
-    }
-
-private:
-    QByteArray saved_;
-};
-
 // The server, with the given modules loaded (e.g. "module-null-sink sink_name=out").
 class PrivateSoundServer {
 public:
-    explicit PrivateSoundServer(const QStringList& modules) : modules_(modules)
+    // `socket`: where it listens; empty: a socket in a folder of its own.
+    explicit PrivateSoundServer(const QStringList& modules, const QString& socketPath = {}) : modules_(modules)
     {
         server_ = QStandardPaths::findExecutable("pulseaudio");
         pactl_ = QStandardPaths::findExecutable("pactl");
         if (server_.isEmpty() || pactl_.isEmpty() || !dir_.isValid())
             return;
-        socket = dir_.filePath("native");
+        socket = socketPath.isEmpty() ? dir_.filePath("native") : socketPath;
         ready = launch();
     }
+    // The server's address as the sound classes take it.
+    QByteArray address() const { return QFile::encodeName("unix:" + socket); }
+    // An address where no server listens.
+    static QByteArray nowhere() { return "unix:/nonexistent/ridgelark-test/native"; }
     ~PrivateSoundServer() { stop(); }
     // Ends the server (its clients lose their connection) and starts it again on the same socket.
     void stop()

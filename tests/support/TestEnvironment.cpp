@@ -3,30 +3,83 @@
 #include "Platform/UserDefaults.h"
 
 #include <QDir>
+#include <QFile>
+#include <QProcessEnvironment>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+#include <vector>
 
 namespace {
-QTemporaryDir* g_root = nullptr;
+constexpr const char* kRootVariable = "RIDGELARK_TEST_ROOT";
 }
 
-void TestEnvironment::prepare()
+Environment TestEnvironment::rootedIn(const QString& root)
 {
-    g_root = new QTemporaryDir();
-    const QString r = g_root->path();
-    for (const char* sub : {"home", "config", "data", "cache", "runtime"})
-        QDir().mkpath(r + QLatin1Char('/') + QLatin1String(sub));
-    qputenv("HOME", (r + "/home").toUtf8());
-    qputenv("XDG_CONFIG_HOME", (r + "/config").toUtf8());
-    qputenv("XDG_DATA_HOME", (r + "/data").toUtf8());
-    qputenv("XDG_CACHE_HOME", (r + "/cache").toUtf8());
-    qputenv("XDG_RUNTIME_DIR", (r + "/runtime").toUtf8());
-    QFile::setPermissions(r + "/runtime", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    Environment environment;
+    const struct {
+        const char* variable;
+        const char* folder;
+    } folders[] = {
+        {"HOME", "home"},           {"XDG_CONFIG_HOME", "config"}, {"XDG_DATA_HOME", "data"},
+        {"XDG_CACHE_HOME", "cache"}, {"XDG_RUNTIME_DIR", "runtime"}, {"TMPDIR", "tmp"},
+    };
+    for (const auto& f : folders) {
+        const QString path = root + QLatin1Char('/') + QLatin1String(f.folder);
+        QDir().mkpath(path);
+        environment.insert(QLatin1String(f.variable), path);
+    }
+    QFile::setPermissions(root + QStringLiteral("/runtime"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return environment;
+}
+
+std::optional<int> TestEnvironment::relaunchIsolated(char** argv)
+{
+    QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
+    if (!variables.value(QLatin1String(kRootVariable)).isEmpty())
+        return std::nullopt;
+    QByteArray templ = QFile::encodeName(QDir::tempPath() + QStringLiteral("/ridgelark-tests-XXXXXX"));
+    if (!::mkdtemp(templ.data())) {
+        std::fprintf(stderr, "Cannot make the tests' root folder: %s\n", std::strerror(errno));
+        return 1;
+    }
+    const QString root = QFile::decodeName(templ);
+    const Environment rooted = rootedIn(root);
+    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"})
+        variables.insert(QLatin1String(name), rooted.value(QLatin1String(name)));
+    // The default sound server: nothing listens there unless a test starts its own server on it
+    // (the event-sound library connects to the default server only).
+    variables.insert(QStringLiteral("PULSE_SERVER"), QStringLiteral("unix:") + root + QStringLiteral("/runtime/pulse-native"));
+    if (variables.value(QStringLiteral("QT_QPA_PLATFORM")).isEmpty())
+        variables.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    variables.insert(QLatin1String(kRootVariable), root);
+
+    std::vector<QByteArray> entries;
+    for (const QString& entry : variables.toStringList())
+        entries.push_back(QFile::encodeName(entry));
+    std::vector<char*> envp;
+    for (QByteArray& entry : entries)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    ::execve("/proc/self/exe", argv, envp.data());
+    std::fprintf(stderr, "Cannot start the tests in their own folders: %s\n", std::strerror(errno));
+    QDir(root).removeRecursively();
+    return 1;
 }
 
 QString TestEnvironment::root()
 {
-    return g_root ? g_root->path() : QString();
+    return qEnvironmentVariable(kRootVariable);
+}
+
+void TestEnvironment::finish()
+{
+    const QString folder = root();
+    if (!folder.isEmpty())
+        QDir(folder).removeRecursively();
 }
 
 ScopedDefaults::ScopedDefaults(bool onDisk) : dir_(std::make_unique<QTemporaryDir>())

@@ -8,10 +8,12 @@
 
 int main(int argc, char** argv)
 {
+    if (const auto failed = TestEnvironment::relaunchIsolated(argv))
+        return *failed;
     ::testing::InitGoogleTest(&argc, argv);
-    TestEnvironment::prepare();
     QApplication app(argc, argv);
     const int status = RUN_ALL_TESTS();
+    TestEnvironment::finish();
     if (status != 0 && GTEST_FLAG_GET(shuffle)) {
         const int seed = ::testing::UnitTest::GetInstance()->random_seed();
         std::printf("The tests ran in the order of seed %d: --gtest_shuffle --gtest_random_seed=%d repeats it.\n", seed, seed);

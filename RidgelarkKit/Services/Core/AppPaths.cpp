@@ -1,25 +1,10 @@
 #include "Services/Core/AppPaths.h"
 
+#include "Platform/FileSteps.h"
+
 #include <QDir>
-#include <QFile>
-#include <cstdlib>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace AppPaths {
-
-bool isPrivateFolder(const QString& path, Links links, Others others)
-{
-    const QByteArray native = QFile::encodeName(path);
-    struct stat st{};
-    if ((links == Links::follow ? ::stat(native.constData(), &st) : ::lstat(native.constData(), &st)) != 0)
-        return false;
-    if (!S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
-        return false;
-    if ((st.st_mode & 077) == 0)
-        return true;
-    return others == Others::shutOut && ::chmod(native.constData(), 0700) == 0;
-}
 
 QString applicationSupportDirectory(const Environment& environment)
 {
@@ -34,34 +19,13 @@ QString applicationSupportDirectory(const Environment& environment)
 
 QString privateTemporaryFolder(const Environment& environment)
 {
-    // The folder made for one temporary base stays in use while that base does.
-    static QString cached, cachedBase;
-    // As QDir::tempPath(): $TMPDIR, else /tmp.
-    const QString tmp = environment.value(QStringLiteral("TMPDIR"));
-    const QString base = QDir::cleanPath(tmp.isEmpty() ? QStringLiteral("/tmp") : QDir(tmp).absolutePath());
-    if (!cached.isEmpty() && cachedBase == base && isPrivateFolder(cached, Links::refuse, Others::shutOut))
-        return cached;
-    cachedBase = base;
-    const QString named = base + QStringLiteral("/ridgelark-%1").arg(::getuid());
-    const QByteArray namedBytes = QFile::encodeName(named);
-    ::mkdir(namedBytes.constData(), 0700);
-    if (isPrivateFolder(named, Links::refuse, Others::shutOut)) {
-        cached = named;
-        return cached;
-    }
-    // Someone else holds the name: make a fresh folder that only we can reach.
-    QByteArray templ = QFile::encodeName(named + QStringLiteral("-XXXXXX"));
-    if (char* made = ::mkdtemp(templ.data())) {
-        cached = QFile::decodeName(made);
-        return cached;
-    }
-    return named;
+    return FileSteps::privateTemporaryFolder(environment.temporaryFolder());
 }
 
 QString runtimeFolder(const Environment& environment)
 {
     const QString xdg = environment.value(QStringLiteral("XDG_RUNTIME_DIR"));
-    if (!xdg.isEmpty() && QDir::isAbsolutePath(xdg) && isPrivateFolder(xdg, Links::follow, Others::refuse))
+    if (!xdg.isEmpty() && QDir::isAbsolutePath(xdg) && FileSteps::isPrivateFolder(xdg, FileSteps::Links::follow, FileSteps::Others::refuse))
         return QDir::cleanPath(xdg);
     return privateTemporaryFolder(environment);
 }
@@ -73,7 +37,7 @@ QString configHome(const Environment& environment)
     QString config = environment.value(QStringLiteral("XDG_CONFIG_HOME"));
     if (config.isEmpty() || !QDir::isAbsolutePath(config)) {
         const QString home = environment.value(QStringLiteral("HOME"));
-        config = (home.isEmpty() ? QDir::homePath() : home) + QStringLiteral("/.config");
+        config = home + QStringLiteral("/.config");
     }
     return QDir::cleanPath(config);
 }

@@ -8,7 +8,6 @@
 #include "Platform/UserDefaults.h"
 #include "Platform/WallClock.h"
 #include "Platform/WebClient.h"
-#include "Services/Core/AppPaths.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,16 +16,12 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QTimeZone>
 #include <QUuid>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 #ifndef RIDGELARK_PROJECT_VERSION
 #define RIDGELARK_PROJECT_VERSION ""
@@ -86,25 +81,6 @@ bool isCompleteInstall(const QString& folder)
         && QFileInfo(dir.filePath(QStringLiteral("bin/ridgelark"))).isFile();
 }
 
-bool renamePath(const QString& from, const QString& to)
-{
-    return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
-}
-
-// Takes the exclusive lock of `folder` without waiting; the descriptor, or -1 when the folder is
-// missing or another process holds the lock.
-int lockFolder(const QString& folder)
-{
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return -1;
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
 } // namespace
 
 UpdateService::Config UpdateService::buildConfig()
@@ -117,8 +93,9 @@ UpdateService::Config UpdateService::buildConfig()
 }
 
 UpdateService::UpdateService(UserDefaults& defaults, WallClock& clock, WebClient& web,
-                             std::shared_ptr<ProcessImage> process, Config config, QObject* parent)
-    : QObject(parent), defaults_(defaults), clock_(clock), web_(web), process_(std::move(process)), config_(std::move(config))
+                             std::shared_ptr<ProcessImage> process, FileSteps& files, Config config, QObject* parent)
+    : QObject(parent), defaults_(defaults), clock_(clock), web_(web), files_(files), process_(std::move(process)),
+      config_(std::move(config))
 {
     const QVariant autoCheck = defaults_.object(QString::fromLatin1(kAutoCheckKey));
     autoCheckEnabled_ = autoCheck.typeId() == QMetaType::Bool ? autoCheck.toBool() : true;
@@ -137,11 +114,7 @@ UpdateService::UpdateService(UserDefaults& defaults, WallClock& clock, WebClient
     });
 }
 
-UpdateService::~UpdateService()
-{
-    if (workLock_ >= 0)
-        ::close(workLock_);
-}
+UpdateService::~UpdateService() = default;
 
 QString UpdateService::currentVersion() const
 {
@@ -154,11 +127,12 @@ void UpdateService::setState(State state)
     // The work folder is in use exactly while a download or an install runs.
     const bool working = state_.phase == Phase::downloading || state_.phase == Phase::readyToInstall
         || state_.phase == Phase::installing;
-    if (working && workLock_ < 0)
-        workLock_ = lockFolder(workFolder());
-    else if (!working && workLock_ >= 0) {
-        ::close(workLock_);
-        workLock_ = -1;
+    if (working && !workLock_) {
+        workLock_ = std::make_unique<FileSteps::FolderLock>(workFolder());
+        if (!workLock_->held())
+            workLock_.reset();
+    } else if (!working) {
+        workLock_.reset();
     }
     emit stateChanged();
 }
@@ -354,7 +328,7 @@ void UpdateService::autoCheckIfNeeded()
 
 QString UpdateService::workFolderPath() const
 {
-    return config_.workFolder.isEmpty() ? QDir(AppPaths::privateTemporaryFolder()).filePath(QStringLiteral("update"))
+    return config_.workFolder.isEmpty() ? QDir(files_.privateTemporaryFolder()).filePath(QStringLiteral("update"))
                                         : config_.workFolder;
 }
 
@@ -408,7 +382,7 @@ void UpdateService::archiveDownloaded(const WebResponse& response, const QString
     }
     const QString saved = QDir(workFolder()).filePath(QLatin1String(kSavedArchiveName));
     removePath(saved);
-    if (!QFile::rename(partial, saved)) {
+    if (!files_.rename(partial, saved)) {
         const QString why = systemErrorText();
         QFile::remove(partial);
         setState(State::error(QStringLiteral("Failed to save download: ") + why));
@@ -457,7 +431,7 @@ void UpdateService::cancelDownload()
 
 // --- install -----------------------------------------------------------------------------------
 
-bool UpdateService::recoverInstall(const QString& folder)
+bool UpdateService::recoverInstall(const QString& folder, FileSteps& files)
 {
     const QString backup = folder + QLatin1String(kBackupSuffix);
     const QString staging = folder + QLatin1String(kStagingSuffix);
@@ -466,8 +440,8 @@ bool UpdateService::recoverInstall(const QString& folder)
         // The incomplete folder goes aside under the staging name, the backup takes its place.
         removePath(staging);
         const QFileInfo there(folder);
-        const bool cleared = (!there.exists() && !there.isSymLink()) || renamePath(folder, staging);
-        restored = cleared && renamePath(backup, folder);
+        const bool cleared = (!there.exists() && !there.isSymLink()) || files.rename(folder, staging);
+        restored = cleared && files.rename(backup, folder);
     }
     // A copy that never got in, or the previous version that a swap put there.
     if (isCompleteInstall(folder))
@@ -483,16 +457,15 @@ void UpdateService::tidyAfterEarlierRuns()
         // Started from the backup that an interrupted update left in place of a missing install.
         if (folder.endsWith(QLatin1String(kBackupSuffix)))
             folder.chop(qsizetype(std::strlen(kBackupSuffix)));
-        if (recoverInstall(folder))
+        if (recoverInstall(folder, files_))
             updateLog().error(QStringLiteral("An update was interrupted; the previous version is back in %1").arg(folder));
     }
-    const int lock = lockFolder(workFolderPath());
-    if (lock < 0)
+    const FileSteps::FolderLock lock(workFolderPath());
+    if (!lock.held())
         return; // nothing there, or another copy of the program is updating
     const QDir work(workFolderPath());
     for (const QString& name : work.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System))
         removePath(work.filePath(name));
-    ::close(lock);
 }
 
 void UpdateService::failInstall(const QString& description)
@@ -515,13 +488,16 @@ void UpdateService::install()
     struct Cleanup {
         UpdateService* service;
         QString archive;
+        QString unpacked;
         ~Cleanup()
         {
             QFile::remove(archive);
+            if (!unpacked.isEmpty())
+                removePath(unpacked);
             service->archivePath_.reset();
             service->signature_.clear();
         }
-    } cleanup{this, archive};
+    } cleanup{this, archive, {}};
 
     // 1. The signature over the archive's bytes, before anything of it is unpacked.
     const QByteArray key = publicKey();
@@ -538,15 +514,16 @@ void UpdateService::install()
         return;
     }
 
-    // 2. Unpack into a fresh folder only this user can reach (QTemporaryDir makes it 0700).
-    QTemporaryDir unpacked(QDir(workFolder()).filePath(QStringLiteral("unpacked-XXXXXX")));
-    if (!unpacked.isValid()) {
-        failInstall(unpacked.errorString());
+    // 2. Unpack into a fresh folder only this user can reach.
+    const QString unpacked = files_.makePrivateFolder(workFolder(), QStringLiteral("unpacked-"));
+    if (unpacked.isEmpty()) {
+        failInstall(systemErrorText());
         return;
     }
+    cleanup.unpacked = unpacked;
     const ChildProcessResult tar = ChildProcess::run(
         config_.tarProgram, {QStringLiteral("-x"), QStringLiteral("-z"), QStringLiteral("--no-same-owner"),
-                             QStringLiteral("-f"), archive, QStringLiteral("-C"), unpacked.path()});
+                             QStringLiteral("-f"), archive, QStringLiteral("-C"), unpacked});
     if (!tar.started) {
         failInstall(tar.startError);
         return;
@@ -558,7 +535,7 @@ void UpdateService::install()
 
     // 3. The new install folder: the first top-level folder, by name, that holds the marker.
     QString fresh;
-    const QDir top(unpacked.path());
+    const QDir top(unpacked);
     for (const QString& name : top.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Name)) {
         if (QFileInfo(top.filePath(name) + QLatin1Char('/') + QLatin1String(kInstallMarker)).isFile()) {
             fresh = top.filePath(name);
@@ -622,24 +599,22 @@ void UpdateService::install()
     // as the backup (put back at start should the second never happen).
     updateLog().info(QStringLiteral("Version %1 copied; swapping it with the running one").arg(version));
     QString previous = staging;
-    if (::renameat2(AT_FDCWD, QFile::encodeName(staging).constData(), AT_FDCWD,
-                    QFile::encodeName(folder).constData(), RENAME_EXCHANGE)
-        != 0) {
-        if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) {
+    if (const FileSteps::Exchange swap = files_.exchange(staging, folder); swap != FileSteps::Exchange::done) {
+        if (swap == FileSteps::Exchange::failed) {
             const QString why = systemErrorText();
             removePath(staging);
             failInstall(QStringLiteral("could not put the new version in place (%1)").arg(why));
             return;
         }
-        if (!renamePath(folder, backup)) {
+        if (!files_.rename(folder, backup)) {
             const QString why = systemErrorText();
             removePath(staging);
             failInstall(QStringLiteral("could not move the running version aside (%1)").arg(why));
             return;
         }
-        if (!renamePath(staging, folder)) {
+        if (!files_.rename(staging, folder)) {
             const QString why = systemErrorText();
-            if (!renamePath(backup, folder)) {
+            if (!files_.rename(backup, folder)) {
                 const QString text = QStringLiteral("Failed to copy new app: %1; the previous version could not be "
                                                     "restored, its backup is at %2")
                                          .arg(why, backup);
@@ -656,7 +631,7 @@ void UpdateService::install()
     updateLog().info(QStringLiteral("Version %1 is in place; removing the previous one").arg(version));
     removePath(previous);
     // The archive and the unpacked release go now: the exec below skips every destructor.
-    unpacked.remove();
+    removePath(unpacked);
     QFile::remove(archive);
     updateLog().info(QStringLiteral("Update installed successfully, relaunching\u2026"));
 

@@ -17,6 +17,8 @@
 //
 // Everything runs on the main thread; the child processes of the install (tar, cp) run to their
 // end while the main thread waits. Nothing happens at construction: no check, no timer, no network.
+#include "Platform/FileSteps.h"
+
 #include <QDateTime>
 #include <QObject>
 #include <QString>
@@ -59,7 +61,8 @@ public:
         int checkTimeoutMs = 15'000;
         QString tarProgram = QStringLiteral("/bin/tar");
         QString copyProgram = QStringLiteral("/bin/cp");
-        QString workFolder;          // where the archive is unpacked; empty: a private temporary folder
+        QString workFolder;          // where the archive is unpacked; empty: "update" in the private
+                                     // temporary folder of the file steps
         qint64 maxDownloadBytes = 256LL * 1024 * 1024;
     };
     // The values this build was configured with.
@@ -78,9 +81,10 @@ public:
     static constexpr const char* kStagingSuffix = ".new";
     static constexpr double kAutoCheckInterval = 21600; // 6 hours
 
-    // `web` asks the release endpoint and downloads; it must outlive the service.
+    // `web` asks the release endpoint and downloads, `files` renames, swaps and makes the private
+    // folders; both must outlive the service.
     UpdateService(UserDefaults& defaults, WallClock& clock, WebClient& web, std::shared_ptr<ProcessImage> process,
-                  Config config = buildConfig(), QObject* parent = nullptr);
+                  FileSteps& files, Config config = buildConfig(), QObject* parent = nullptr);
     ~UpdateService() override;
 
     const State& state() const { return state_; }
@@ -114,7 +118,7 @@ public:
     // Puts back `folder` from "<folder>.backup" when the folder is missing or incomplete (no marker,
     // VERSION or bin/ridgelark) and the backup is complete, then removes a "<folder>.new" left
     // beside it. Returns whether the backup was put back.
-    static bool recoverInstall(const QString& folder);
+    static bool recoverInstall(const QString& folder, FileSteps& files);
 
     // Whether the dotted version `remote` is greater than `local` (pieces that are not whole
     // numbers are dropped; missing places count as 0).
@@ -157,6 +161,7 @@ private:
     UserDefaults& defaults_;
     WallClock& clock_;
     WebClient& web_;
+    FileSteps& files_;
     std::shared_ptr<ProcessImage> process_;
     Config config_;
 
@@ -174,7 +179,7 @@ private:
     std::unique_ptr<PendingWork> download_;
     std::optional<QString> archivePath_; // the saved archive, until the install ends
     // Held (flock on the work folder) while a download or an install uses the work folder, so
-    // that another copy of the program starting meanwhile leaves it alone; -1 when not held.
-    int workLock_ = -1;
+    // that another copy of the program starting meanwhile leaves it alone.
+    std::unique_ptr<FileSteps::FolderLock> workLock_;
     QByteArray signature_;
 };

@@ -1,7 +1,6 @@
 #include "Services/Desktop/PinnedAppsStore.h"
 
 #include "Platform/Log.h"
-#include "Services/Core/AppPaths.h"
 #include "Services/Core/PersistedList.h"
 
 #include <QJsonArray>
@@ -24,7 +23,7 @@ PinnedAppsStore::PinnedAppsStore(DesktopEntries& entries, const QString& filePat
                                  StoredFile::Access access)
     : QObject(parent)
     , entries_(entries)
-    , file_(filePath.isEmpty() ? AppPaths::appSupportFile(QStringLiteral("launcher.json")) : filePath, access)
+    , file_(filePath, access)
 {
     const std::optional<QByteArray> bytes = file_.read();
     if (!bytes)

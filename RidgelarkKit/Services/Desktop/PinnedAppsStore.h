@@ -26,10 +26,10 @@ class PinnedAppsStore : public QObject {
     Q_OBJECT
     Q_PROPERTY(QList<PinnedApp> apps READ apps NOTIFY appsChanged)
 public:
-    // Loads the list from `filePath` (empty: "launcher.json" in the application folder). A
+    // Loads the list from `filePath` ("launcher.json" in the application folder). A
     // missing or undecodable file gives an empty list; loading never writes, and an undecodable
     // file is kept aside as "launcher.json.unreadable" before the first write replaces it.
-    PinnedAppsStore(DesktopEntries& entries, const QString& filePath = {}, QObject* parent = nullptr,
+    PinnedAppsStore(DesktopEntries& entries, const QString& filePath, QObject* parent = nullptr,
                     StoredFile::Access access = StoredFile::Access::readWrite);
 
     const QList<PinnedApp>& apps() const { return apps_; }

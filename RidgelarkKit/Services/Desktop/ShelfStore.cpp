@@ -1,7 +1,6 @@
 #include "Services/Desktop/ShelfStore.h"
 
 #include "Platform/Log.h"
-#include "Services/Core/AppPaths.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -72,7 +71,7 @@ std::optional<QString> storablePath(const QByteArray& bytes)
 
 ShelfStore::ShelfStore(const QString& filePath, QObject* parent, StoredFile::Access access)
     : QObject(parent)
-    , file_(filePath.isEmpty() ? AppPaths::appSupportFile(QStringLiteral("shelf.json")) : filePath, access)
+    , file_(filePath, access)
 {
     const std::optional<QByteArray> bytes = file_.read();
     if (!bytes)

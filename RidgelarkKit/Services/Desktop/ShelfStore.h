@@ -22,9 +22,9 @@ class ShelfStore : public QObject {
     Q_OBJECT
     Q_PROPERTY(QList<ShelfItem> items READ items NOTIFY itemsChanged)
 public:
-    // Loads the shelf from `filePath` (empty: "shelf.json" in the application folder). A missing or
+    // Loads the shelf from `filePath` ("shelf.json" in the application folder). A missing or
     // undecodable file gives an empty shelf; loading never writes.
-    explicit ShelfStore(const QString& filePath = {}, QObject* parent = nullptr, StoredFile::Access access = StoredFile::Access::readWrite);
+    explicit ShelfStore(const QString& filePath, QObject* parent = nullptr, StoredFile::Access access = StoredFile::Access::readWrite);
 
     const QList<ShelfItem>& items() const { return items_; }
     const QString& filePath() const { return file_.path(); }

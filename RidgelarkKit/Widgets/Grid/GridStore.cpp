@@ -1,7 +1,6 @@
 #include "Widgets/Grid/GridStore.h"
 
 #include "Platform/Log.h"
-#include "Services/Core/AppPaths.h"
 #include "Widgets/Grid/WidgetRegistry.h"
 
 #include <QSet>
@@ -67,8 +66,8 @@ int successor(int value)
 
 } // namespace
 
-GridStore::GridStore(const std::optional<QString>& fileURL, QObject* parent, StoredFile::Access access)
-    : QObject(parent), file_(fileURL ? *fileURL : AppPaths::appSupportFile(QStringLiteral("grid.json")), access)
+GridStore::GridStore(const QString& fileURL, QObject* parent, StoredFile::Access access)
+    : QObject(parent), file_(fileURL, access)
 {
     std::optional<GridLayout> loaded;
     if (const auto bytes = file_.read()) {

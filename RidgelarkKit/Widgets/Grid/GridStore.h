@@ -18,12 +18,12 @@ class GridStore : public QObject {
     Q_OBJECT
     Q_PROPERTY(GridLayout layout READ layout NOTIFY layoutChanged)
 public:
-    // `fileURL` is the path of the layout file; nullopt means AppPaths::appSupportFile("grid.json").
+    // `fileURL` is the path of the layout file (grid.json in the application folder).
     // A missing, unreadable or undecodable file gives the first-run layout (an unreadable one is
     // kept as grid.json.unreadable before the first save); nothing is written unless the repair
     // of ids (a repeated id gets a fresh one) or placements changed something. Opened readOnly,
     // the file is read and never written: repairs and changes stay in memory.
-    explicit GridStore(const std::optional<QString>& fileURL = std::nullopt, QObject* parent = nullptr,
+    explicit GridStore(const QString& fileURL, QObject* parent = nullptr,
                        StoredFile::Access access = StoredFile::Access::readWrite);
 
     const GridLayout& layout() const { return layout_; }

@@ -1,6 +1,7 @@
 #include "Debug/WidgetRenderHarness.h"
 
 #include "Widgets/Grid/WidgetRegistry.h"
+#include "support/TestEnvironment.h"
 
 #include <QDir>
 #include <QFile>
@@ -43,32 +44,18 @@ QString readAll(std::FILE* f)
     return QString::fromUtf8(bytes);
 }
 
-// Points QDir::tempPath() at a folder of the test for as long as it lives.
-class ScopedTempDir {
-public:
-    explicit ScopedTempDir(const QString& path) : old_(qgetenv("TMPDIR")), had_(qEnvironmentVariableIsSet("TMPDIR"))
-    {
-        qputenv("TMPDIR", QFile::encodeName(path));
-    }
-    ~ScopedTempDir()
-    {
-        if (had_)
-            qputenv("TMPDIR", old_);
-        else
-            qunsetenv("TMPDIR");
-    }
-
-private:
-    QByteArray old_;
-    bool had_;
-};
+// The environment a render reads its preferences through: folders of its own in `root`.
+Environment renderEnvironment(const QTemporaryDir& root)
+{
+    return TestEnvironment::rootedIn(root.filePath(QStringLiteral("env")));
+}
 
 } // namespace
 
 TEST(WidgetRenderHarness, FlagAndFolderFromTheCommandLine)
 {
     const QString cwd = QDir::currentPath();
-    const QString tmp = QDir::cleanPath(QDir::tempPath());
+    const QString tmp = QStringLiteral("/scratch");
     const struct {
         QStringList arguments;
         int index;
@@ -83,7 +70,7 @@ TEST(WidgetRenderHarness, FlagAndFolderFromTheCommandLine)
     for (const auto& c : cases) {
         const int index = WidgetRenderHarness::flagIndex(c.arguments);
         EXPECT_EQ(index, c.index) << c.arguments.join(' ').toStdString();
-        EXPECT_EQ(WidgetRenderHarness::outputDir(c.arguments, index), c.folder) << c.arguments.join(' ').toStdString();
+        EXPECT_EQ(WidgetRenderHarness::outputDir(c.arguments, index, tmp), c.folder) << c.arguments.join(' ').toStdString();
     }
     EXPECT_EQ(WidgetRenderHarness::flagIndex(args({"ridgelark"})), -1);
     EXPECT_EQ(WidgetRenderHarness::flagIndex(args({"ridgelark", "--render-widgets=x", "--Render-widgets"})), -1);
@@ -124,7 +111,7 @@ TEST(WidgetRenderHarness, RendersEveryKindAtEverySizeIntoTheFolder)
     }
 
     std::FILE* err = std::tmpfile();
-    const auto result = WidgetRenderHarness::render({folder, false}, err);
+    const auto result = WidgetRenderHarness::render({folder, false}, renderEnvironment(dir), err);
     ASSERT_TRUE(result.ok) << result.error.toStdString();
     EXPECT_TRUE(readAll(err).isEmpty());
     std::fclose(err);
@@ -212,7 +199,7 @@ TEST(WidgetRenderHarness, FolderThatCannotBeMadeFailsBeforeRendering)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     }
     const QString below = file + QStringLiteral("/out");
-    const auto result = WidgetRenderHarness::render({below, false});
+    const auto result = WidgetRenderHarness::render({below, false}, renderEnvironment(dir));
     EXPECT_FALSE(result.ok);
     EXPECT_EQ(result.tiles, 0);
     EXPECT_TRUE(result.error.contains(below)) << result.error.toStdString();
@@ -233,7 +220,7 @@ TEST(WidgetRenderHarness, FailedWriteStopsAtOnceAndKeepsEarlierImages)
     QTemporaryDir dir;
     // A folder in the place of the second image: it cannot be written as a file.
     ASSERT_TRUE(QDir(dir.path()).mkdir(expected.at(1)));
-    const auto result = WidgetRenderHarness::render({dir.path(), false});
+    const auto result = WidgetRenderHarness::render({dir.path(), false}, renderEnvironment(dir));
     EXPECT_FALSE(result.ok);
     EXPECT_TRUE(result.error.contains(expected.at(1))) << result.error.toStdString();
     EXPECT_TRUE(QFile::exists(dir.filePath(expected.at(0))));
@@ -244,8 +231,8 @@ TEST(WidgetRenderHarness, FailedWriteStopsAtOnceAndKeepsEarlierImages)
 TEST(WidgetRenderHarness, DefaultFolderMustBeADirectoryOfThisUser)
 {
     QTemporaryDir tmp;
-    const ScopedTempDir scoped(tmp.path());
-    const auto folder = WidgetRenderHarness::outputDir(args({"ridgelark", "--render-widgets"}), 1);
+    const Environment environment = renderEnvironment(tmp);
+    const auto folder = WidgetRenderHarness::outputDir(args({"ridgelark", "--render-widgets"}), 1, tmp.path());
     ASSERT_EQ(folder.path, tmp.path() + QStringLiteral("/ridgelark-widget-renders"));
     const QByteArray path = QFile::encodeName(folder.path);
 
@@ -254,7 +241,7 @@ TEST(WidgetRenderHarness, DefaultFolderMustBeADirectoryOfThisUser)
         QFile f(folder.path);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     }
-    auto result = WidgetRenderHarness::render(folder);
+    auto result = WidgetRenderHarness::render(folder, environment);
     EXPECT_FALSE(result.ok);
     EXPECT_EQ(result.error,
               QStringLiteral("The folder \"%1\" is not a directory owned by this user").arg(folder.path));
@@ -263,13 +250,13 @@ TEST(WidgetRenderHarness, DefaultFolderMustBeADirectoryOfThisUser)
     const QString elsewhere = tmp.filePath(QStringLiteral("elsewhere"));
     ASSERT_TRUE(QDir().mkdir(elsewhere));
     ASSERT_TRUE(QFile::link(elsewhere, folder.path));
-    result = WidgetRenderHarness::render(folder);
+    result = WidgetRenderHarness::render(folder, environment);
     EXPECT_FALSE(result.ok);
     EXPECT_TRUE(QDir(elsewhere).isEmpty());
     QFile::remove(folder.path);
 
     // Missing: made private to this user, then used.
-    result = WidgetRenderHarness::render(folder);
+    result = WidgetRenderHarness::render(folder, environment);
     EXPECT_TRUE(result.ok) << result.error.toStdString();
     struct stat st{};
     ASSERT_EQ(::stat(path.constData(), &st), 0);

@@ -1,8 +1,13 @@
 #include "Notch/NotchEnvironment.h"
 #include "Notch/NotchFacilities.h"
 #include "Notch/StoreGraph.h"
+#include "Services/Desktop/PinnedAppsStore.h"
+#include "Services/Desktop/ShelfStore.h"
+#include "Theme/ThemeStore.h"
+#include "Widgets/Grid/GridStore.h"
 #include "support/FakePlatform.h"
 
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -58,4 +63,25 @@ TEST(NotchEnvironment, TilesReachEveryFacilityStoreThroughACopyOfTheGraphsEnviro
         EXPECT_NE(row.owned, nullptr) << row.store;
         EXPECT_EQ(row.reached, row.owned) << row.store;
     }
+}
+
+// Without a data folder of its own the graph keeps its files in "Ridgelark" in the data folder of
+// the environment it was handed, never in the process's.
+TEST(NotchEnvironment, StoresKeepTheirFilesInTheDataFolderOfTheHandedEnvironment)
+{
+    FakePlatform platform;
+    const StoreGraph graph(platform.services());
+    const QString folder = platform.environment.value(QStringLiteral("XDG_DATA_HOME")) + QStringLiteral("/Ridgelark");
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+    const struct {
+        QString file;
+        const char* name;
+    } rows[] = {
+        {graph.grid->fileURL(), "grid.json"},
+        {graph.theme->fileURL(), "theme.json"},
+        {graph.shelf->filePath(), "shelf.json"},
+        {graph.pinnedApps->filePath(), "launcher.json"},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(row.file, folder + QLatin1Char('/') + QLatin1String(row.name));
 }

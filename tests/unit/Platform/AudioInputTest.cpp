@@ -1,4 +1,5 @@
 #include "Platform/AudioInput.h"
+#include "Platform/SoundServer.h"
 #include "support/PrivateSoundServer.h"
 
 #include <QtCore/qtestsupport_core.h>
@@ -41,8 +42,7 @@ TEST(AudioInputTest, BlocksFromTheDefaultInputAgainAfterTheServerRestarts)
     PrivateSoundServer server({"module-sine-source source_name=sine frequency=440"});
     if (!server.ready)
         GTEST_SKIP() << "no pulseaudio server to run";
-    ScopedPulseServerAddress address(("unix:" + server.socket).toUtf8());
-    auto input = AudioInput::system();
+    auto input = AudioInput::system(std::make_shared<SoundServerConnection>(server.address()));
     auto capture = input->start(1024);
     ASSERT_TRUE(capture);
     CaptureLog log(*capture);
@@ -67,8 +67,7 @@ TEST(AudioInputTest, AServerWithoutAnInputFailsTheCapture)
     PrivateSoundServer server({});
     if (!server.ready)
         GTEST_SKIP() << "no pulseaudio server to run";
-    ScopedPulseServerAddress address(("unix:" + server.socket).toUtf8());
-    auto capture = AudioInput::system()->start(1024);
+    auto capture = AudioInput::system(std::make_shared<SoundServerConnection>(server.address()))->start(1024);
     ASSERT_TRUE(capture);
     CaptureLog log(*capture);
     EXPECT_TRUE(QTest::qWaitFor([&] { return log.failed; }, 5000));

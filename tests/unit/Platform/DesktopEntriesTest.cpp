@@ -1,6 +1,6 @@
 #include "Platform/DesktopEntries.h"
+#include "Platform/Environment.h"
 
-#include <QByteArray>
 #include <gtest/gtest.h>
 
 namespace {
@@ -10,19 +10,13 @@ QString fixture(const char* name)
     return QStringLiteral(RIDGELARK_SOURCE_DIR "/tests/fixtures/desktop_entries/") + QLatin1String(name);
 }
 
-// Sets LANGUAGE for one case and puts the old value back.
-struct ScopedLanguage {
-    QByteArray old = qgetenv("LANGUAGE");
-    bool had = qEnvironmentVariableIsSet("LANGUAGE");
-    explicit ScopedLanguage(const char* language) { qputenv("LANGUAGE", language); }
-    ~ScopedLanguage()
-    {
-        if (had)
-            qputenv("LANGUAGE", old);
-        else
-            qunsetenv("LANGUAGE");
-    }
-};
+// The languages of an environment whose LANGUAGE is `language`.
+QStringList languages(const char* language)
+{
+    Environment environment;
+    environment.insert(QStringLiteral("LANGUAGE"), QString::fromUtf8(language));
+    return environment.languages();
+}
 
 } // namespace
 
@@ -38,6 +32,8 @@ TEST(DesktopEntries, ReadsNamesIconsAndRefusesWhatIsNoApplicationEntry)
         {"localized.desktop", "en", true, "Text Editor", false},
         {"localized.desktop", "de", true, "Texteditor", false},
         {"localized.desktop", "fr:de", true, "Éditeur de texte", false},
+        {"localized.desktop", "de_AT.UTF-8", true, "Texteditor", false}, // the language without its country
+        {"localized.desktop", "it:de", true, "Texteditor", false},
         {"unnamed-tool.desktop", "en", true, "unnamed-tool", false},
         {"hidden-helper.desktop", "en", true, "Helper", true},
         {"markup.desktop", "en", true, "<b>Bold</b> & Co", false},
@@ -46,21 +42,19 @@ TEST(DesktopEntries, ReadsNamesIconsAndRefusesWhatIsNoApplicationEntry)
         {"notes.txt", "en", false, "notes.txt", false},
         {"missing.desktop", "en", false, "missing", false},
     };
-    const auto entries = DesktopEntries::system();
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.file) + " in " + c.language);
-        ScopedLanguage language(c.language);
-        const DesktopEntry entry = entries->read(fixture(c.file));
+        const DesktopEntry entry = DesktopEntries::system(languages(c.language))->read(fixture(c.file));
         EXPECT_EQ(entry.valid, c.valid);
         EXPECT_EQ(DesktopEntries::displayName(fixture(c.file), entry), QString::fromUtf8(c.name));
         EXPECT_EQ(entry.noDisplay, c.noDisplay);
     }
-    EXPECT_EQ(entries->read(fixture("localized.desktop")).icon, QStringLiteral("accessories-text-editor"));
+    EXPECT_EQ(DesktopEntries::system(languages("en"))->read(fixture("localized.desktop")).icon, QStringLiteral("accessories-text-editor"));
 }
 
 TEST(DesktopEntries, LaunchesOnlyValidEntryFiles)
 {
-    const auto entries = DesktopEntries::system();
+    const auto entries = DesktopEntries::system({});
     EXPECT_FALSE(entries->launch(fixture("broken.desktop")));
     EXPECT_FALSE(entries->launch(fixture("notes.txt")));
     EXPECT_FALSE(entries->launch(fixture("missing.desktop")));

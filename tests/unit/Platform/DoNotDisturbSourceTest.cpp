@@ -50,14 +50,15 @@ DoNotDisturbReading readOnce(DoNotDisturbSource& source)
 
 TEST(DoNotDisturbSourceTest, WithoutASessionBusBothSettingsReadFalseAtOnce)
 {
-    const QByteArray saved = qgetenv("DBUS_SESSION_BUS_ADDRESS");
-    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
-    auto source = DoNotDisturbSource::system();
+    // A connection that was never made: no bus to ask.
+    auto source = DoNotDisturbSource::overBus(QDBusConnection(QStringLiteral("ridgelark-no-such-bus")));
     std::optional<DoNotDisturbReading> got;
     source->read([&](DoNotDisturbReading r) { got = r; });
     EXPECT_EQ(got, DoNotDisturbReading{});
-    if (!saved.isNull())
-        qputenv("DBUS_SESSION_BUS_ADDRESS", saved);
+    bool changed = false;
+    source->watch([&] { changed = true; });
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(changed);
 }
 
 TEST(DoNotDisturbSourceTest, ReadsBannersAndInhibitionOverTheBus)

@@ -1,4 +1,5 @@
 #include "Platform/MicrophoneMuteSource.h"
+#include "Platform/SoundServer.h"
 #include "support/PrivateSoundServer.h"
 
 #include <QCoreApplication>
@@ -9,8 +10,7 @@
 
 TEST(MicrophoneMuteSourceTest, NoSoundServerMeansNoReading)
 {
-    ScopedPulseServerAddress address("unix:/nonexistent/ridgelark-test/native");
-    auto source = MicrophoneMuteSource::system();
+    auto source = MicrophoneMuteSource::system(std::make_shared<SoundServerConnection>(PrivateSoundServer::nowhere()));
     int readings = 0;
     source->start([&](bool) { ++readings; });
     QTest::qWait(300);
@@ -22,8 +22,7 @@ TEST(MicrophoneMuteSourceTest, FollowsTheDefaultInputsMuteFlag)
     PrivateSoundServer server({"module-null-source source_name=mic"});
     if (!server.ready)
         GTEST_SKIP() << "no pulseaudio server to run";
-    ScopedPulseServerAddress address(("unix:" + server.socket).toUtf8());
-    auto source = MicrophoneMuteSource::system();
+    auto source = MicrophoneMuteSource::system(std::make_shared<SoundServerConnection>(server.address()));
     QList<bool> readings;
     source->start([&](bool muted) {
         EXPECT_EQ(QThread::currentThread(), qApp->thread());

@@ -11,11 +11,20 @@ QStringList soundLines(const LogCapture& log)
     return log.messages().filter(QStringLiteral("Sound "));
 }
 
+// The event-sound library reaches the default server only: the one the test launcher names in
+// PULSE_SERVER, a socket in the tests' own runtime folder where nothing listens unless a test
+// starts a server there.
+QString defaultServerSocket()
+{
+    const QString address = qEnvironmentVariable("PULSE_SERVER");
+    return address.startsWith(QLatin1String("unix:")) ? address.mid(5) : QString();
+}
+
 } // namespace
 
 TEST(SoundPlayerTest, WithoutASoundServerNothingPlaysAndNothingFails)
 {
-    ScopedPulseServerAddress address("unix:/nonexistent/ridgelark-test/native");
+    ASSERT_FALSE(defaultServerSocket().isEmpty()) << "run by the test launcher";
     LogCapture log;
     auto player = SoundPlayer::system();
     player->alert();
@@ -29,10 +38,10 @@ TEST(SoundPlayerTest, WithoutASoundServerNothingPlaysAndNothingFails)
 
 TEST(SoundPlayerTest, PlaysTheThemesEventsThroughTheSoundServer)
 {
-    PrivateSoundServer server({"module-null-sink sink_name=out"});
+    ASSERT_FALSE(defaultServerSocket().isEmpty()) << "run by the test launcher";
+    PrivateSoundServer server({"module-null-sink sink_name=out"}, defaultServerSocket());
     if (!server.ready)
         GTEST_SKIP() << "no pulseaudio server to run";
-    ScopedPulseServerAddress address(("unix:" + server.socket).toUtf8());
     LogCapture log;
     auto player = SoundPlayer::system();
     player->alert();

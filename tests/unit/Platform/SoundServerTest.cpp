@@ -11,10 +11,11 @@
 namespace {
 
 struct VolumeFollower {
-    std::shared_ptr<SoundServerConnection> server = std::make_shared<SoundServerConnection>();
-    std::unique_ptr<OutputVolumeSource> source = OutputVolumeSource::system(server);
+    std::shared_ptr<SoundServerConnection> server;
+    std::unique_ptr<OutputVolumeSource> source;
     QList<VolumeReading> readings;
-    VolumeFollower()
+    explicit VolumeFollower(const QByteArray& address)
+        : server(std::make_shared<SoundServerConnection>(address)), source(OutputVolumeSource::system(server))
     {
         source->start([this](VolumeReading r) {
             EXPECT_EQ(QThread::currentThread(), qApp->thread());
@@ -41,10 +42,9 @@ TEST(SoundServerTest, VolumeOfTheDefaultOutputAndOnlyWhenItChanges)
     PrivateSoundServer server({"module-null-sink sink_name=out", "module-null-sink sink_name=phones"});
     if (!server.ready)
         GTEST_SKIP() << "no pulseaudio server to run";
-    ScopedPulseServerAddress address(("unix:" + server.socket).toUtf8());
     ASSERT_TRUE(server.ctl({"set-default-sink", "out"}));
     ASSERT_TRUE(server.ctl({"set-sink-volume", "phones", "30%"}));
-    VolumeFollower f;
+    VolumeFollower f(server.address());
     ASSERT_TRUE(f.waitFor(1));
     EXPECT_EQ(f.readings.first(), (VolumeReading{1.0f, true}));
 
@@ -79,8 +79,7 @@ TEST(SoundServerTest, MuteAndVolumeShareOneConnectionThatComesBackAfterTheServer
     PrivateSoundServer server({"module-null-sink sink_name=out", "module-null-source source_name=mic"});
     if (!server.ready)
         GTEST_SKIP() << "no pulseaudio server to run";
-    ScopedPulseServerAddress address(("unix:" + server.socket).toUtf8());
-    VolumeFollower f;
+    VolumeFollower f(server.address());
     auto mute = MicrophoneMuteSource::system(f.server);
     QList<bool> muted;
     mute->start([&](bool m) { muted << m; });
@@ -107,8 +106,7 @@ TEST(SoundServerTest, AFollowerThatLeavesHearsNothingMore)
     PrivateSoundServer server({"module-null-sink sink_name=out"});
     if (!server.ready)
         GTEST_SKIP() << "no pulseaudio server to run";
-    ScopedPulseServerAddress address(("unix:" + server.socket).toUtf8());
-    auto connection = std::make_shared<SoundServerConnection>();
+    auto connection = std::make_shared<SoundServerConnection>(server.address());
     auto kept = OutputVolumeSource::system(connection);
     QList<VolumeReading> readings;
     kept->start([&](VolumeReading r) { readings << r; });

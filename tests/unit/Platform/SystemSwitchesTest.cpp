@@ -88,9 +88,8 @@ TEST(SystemSwitchesTest, HoldsTheDisplayAwakeAndReadsTheColourSchemeOverTheBus)
 TEST(SystemSwitchesTest, MutesTheDefaultOutputAndSaysWhenItCannot)
 {
     QObject context;
-    const auto switches = SystemSwitches::system();
     {
-        ScopedPulseServerAddress address("unix:/nonexistent/ridgelark-test/native");
+        const auto switches = SystemSwitches::system(PrivateSoundServer::nowhere());
         std::optional<std::optional<bool>> reading;
         std::optional<bool> written;
         switches->readMuted(&context, [&](std::optional<bool> muted) { reading = muted; });
@@ -103,7 +102,7 @@ TEST(SystemSwitchesTest, MutesTheDefaultOutputAndSaysWhenItCannot)
     PrivateSoundServer server({"module-null-sink sink_name=speakers"});
     if (!server.ready)
         GTEST_SKIP() << "no pulseaudio server to run";
-    ScopedPulseServerAddress address(("unix:" + server.socket).toUtf8());
+    const auto switches = SystemSwitches::system(server.address());
     for (const bool mute : {true, false, true}) {
         std::optional<bool> written;
         std::optional<std::optional<bool>> reading;

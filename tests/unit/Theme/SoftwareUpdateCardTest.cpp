@@ -63,6 +63,7 @@ struct CardFixture {
     LocalHttpServer server;
     ManualWallClock clock;
     WebClient web{testWebOptions()};
+    FileSteps files{dir.path()};
     std::unique_ptr<UpdateService> service;
     std::unique_ptr<ThemeSettingsView> page;
     SoftwareUpdateCard* card = nullptr;
@@ -72,7 +73,7 @@ struct CardFixture {
         server.useFor(UpdateService::kEndpointService, defaults);
         UpdateService::Config config;
         config.version = QStringLiteral("1.4.0");
-        service = std::make_unique<UpdateService>(defaults, clock, web, nullptr, config);
+        service = std::make_unique<UpdateService>(defaults, clock, web, nullptr, files, config);
         page = std::make_unique<ThemeSettingsView>(
             SettingsEnvironment{&theme, &settings, nullptr, service.get()});
         page->resize(460, 900);

@@ -58,13 +58,6 @@ TEST_F(ThemeStoreTest, FirstStartUsesDefaultsAndWritesNothing)
     EXPECT_FALSE(defaults.defaults().contains("ridgelark.glassStrength"));
 }
 
-TEST_F(ThemeStoreTest, DefaultLocationIsTheApplicationFolder)
-{
-    const QString url = ThemeStore::defaultURL();
-    EXPECT_EQ(url, qEnvironmentVariable("XDG_DATA_HOME") + "/Ridgelark/theme.json");
-    EXPECT_TRUE(QFileInfo(QFileInfo(url).absolutePath()).isDir());
-}
-
 TEST_F(ThemeStoreTest, LoadsTheFileUnchanged)
 {
     Theme edited = Theme::builtIns()[2]; // "ocean" with colours of its own

@@ -1,5 +1,7 @@
 #include "Services/Core/AppPaths.h"
 
+#include "Platform/FileSteps.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -12,7 +14,7 @@ TEST(AppPaths, FilesLiveInTheRidgelarkFolderOfTheDataHome)
 {
     QTemporaryDir data;
     ASSERT_TRUE(data.isValid());
-    QProcessEnvironment environment;
+    Environment environment;
     environment.insert(QStringLiteral("XDG_DATA_HOME"), data.path());
     environment.insert(QStringLiteral("HOME"), QStringLiteral("/nonexistent/home"));
     const QString file = AppPaths::appSupportFile(QStringLiteral("grid.json"), environment);
@@ -30,7 +32,7 @@ TEST(AppPaths, WithoutADataHomeAPrivateTemporaryFolderIsUsedNeverASquattedName)
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.close();
     // No data home, no home folder.
-    QProcessEnvironment environment;
+    Environment environment;
     environment.insert(QStringLiteral("TMPDIR"), base.path());
 
     const QString file = AppPaths::appSupportFile(QStringLiteral("grid.json"), environment);
@@ -51,8 +53,8 @@ TEST(AppPaths, WithoutADataHomeAPrivateTemporaryFolderIsUsedNeverASquattedName)
 // runtime folder (links followed, an open folder refused and left as it is).
 TEST(AppPaths, APrivateFolderIsADirectoryOfThisUserThatNobodyElseCanReach)
 {
-    using AppPaths::Links;
-    using AppPaths::Others;
+    using Links = FileSteps::Links;
+    using Others = FileSteps::Others;
     QTemporaryDir base;
     ASSERT_TRUE(base.isValid());
     const QString closed = base.path() + QStringLiteral("/closed");
@@ -83,13 +85,13 @@ TEST(AppPaths, APrivateFolderIsADirectoryOfThisUserThatNobodyElseCanReach)
         {"nothing", base.path() + QStringLiteral("/missing"), Links::follow, Others::shutOut, false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(AppPaths::isPrivateFolder(c.path, c.links, c.others), c.expected) << c.what;
+        EXPECT_EQ(FileSteps::isPrivateFolder(c.path, c.links, c.others), c.expected) << c.what;
 
     const QString open = base.path() + QStringLiteral("/open");
     ASSERT_EQ(::mkdir(QFile::encodeName(open).constData(), 0700), 0);
     ASSERT_EQ(::chmod(QFile::encodeName(open).constData(), 0755), 0);
-    EXPECT_FALSE(AppPaths::isPrivateFolder(open, Links::follow, Others::refuse));
+    EXPECT_FALSE(FileSteps::isPrivateFolder(open, Links::follow, Others::refuse));
     EXPECT_EQ(mode(open), 0755u) << "a refused folder is left as it is";
-    EXPECT_TRUE(AppPaths::isPrivateFolder(open, Links::refuse, Others::shutOut));
+    EXPECT_TRUE(FileSteps::isPrivateFolder(open, Links::refuse, Others::shutOut));
     EXPECT_EQ(mode(open), 0700u);
 }

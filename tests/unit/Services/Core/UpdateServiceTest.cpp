@@ -1,4 +1,5 @@
 #include "Services/Core/UpdateService.h"
+#include "Platform/FileSteps.h"
 
 #include "Platform/ChildProcess.h"
 #include "Platform/Log.h"
@@ -99,6 +100,13 @@ TEST(UpdateReleaseTest, ReadsTagNotesAndFirstArchiveAsset)
 
 // --- settings and the automatic check ----------------------------------------------------------
 
+// The system's file steps, for services that install nothing.
+FileSteps& fileSteps()
+{
+    static FileSteps steps(QDir::tempPath());
+    return steps;
+}
+
 UpdateService::Config testConfig()
 {
     UpdateService::Config config;
@@ -128,7 +136,7 @@ TEST(UpdateSettingsTest, ReadsAndWritesTheTwoSettings)
             d.defaults().setObject(UpdateService::kLastCheckedKey, c.lastChecked);
         ManualWallClock clock;
         WebClient web{testWebOptions()};
-        UpdateService service(d, clock, web, nullptr, testConfig());
+        UpdateService service(d, clock, web, nullptr, fileSteps(), testConfig());
         EXPECT_EQ(service.autoCheckEnabled(), c.autoOn);
         EXPECT_EQ(service.lastChecked().has_value(), c.hasLast);
         EXPECT_EQ(service.state().phase, Phase::idle);
@@ -136,11 +144,11 @@ TEST(UpdateSettingsTest, ReadsAndWritesTheTwoSettings)
     ScopedDefaults d;
     ManualWallClock clock;
     WebClient web{testWebOptions()};
-    UpdateService service(d, clock, web, nullptr, testConfig());
+    UpdateService service(d, clock, web, nullptr, fileSteps(), testConfig());
     EXPECT_FALSE(d.defaults().contains(UpdateService::kAutoCheckKey)); // reading writes nothing
     service.setAutoCheckEnabled(true);                                // unchanged, still written
     EXPECT_EQ(d.defaults().object(UpdateService::kAutoCheckKey), QVariant(true));
-    EXPECT_EQ(UpdateService(d, clock, web, nullptr, {}).currentVersion(), QStringLiteral("0.0.0"));
+    EXPECT_EQ(UpdateService(d, clock, web, nullptr, fileSteps(), {}).currentVersion(), QStringLiteral("0.0.0"));
 }
 
 TEST(UpdateSettingsTest, AutomaticCheckRunsWhenTheLastOneIsSixHoursOld)
@@ -167,7 +175,7 @@ TEST(UpdateSettingsTest, AutomaticCheckRunsWhenTheLastOneIsSixHoursOld)
             d.defaults().setDouble(UpdateService::kLastCheckedKey,
                                    static_cast<double>(clock.now().toSecsSinceEpoch()) - *c.lastCheckedAgo);
         d.defaults().setBool(UpdateService::kAutoCheckKey, c.enabled);
-        UpdateService service(d, clock, web, nullptr, testConfig());
+        UpdateService service(d, clock, web, nullptr, fileSteps(), testConfig());
         service.autoCheckIfNeeded();
         EXPECT_EQ(service.state().phase, Phase::idle) << c.name << ": the check waits for the event loop";
         if (c.checks)
@@ -185,12 +193,13 @@ struct CheckFixture {
     LocalHttpServer server;
     ManualWallClock clock;
     WebClient web{testWebOptions()};
+    FileSteps files{QDir::tempPath()};
     std::unique_ptr<UpdateService> service;
 
     explicit CheckFixture(UpdateService::Config config = testConfig())
     {
         server.useFor(UpdateService::kEndpointService, d);
-        service = std::make_unique<UpdateService>(d, clock, web, nullptr, std::move(config));
+        service = std::make_unique<UpdateService>(d, clock, web, nullptr, files, std::move(config));
     }
     void check()
     {
@@ -292,7 +301,7 @@ TEST(UpdateCheckTest, WithoutAnUpdateAddressTheCheckFails)
         WebClient web{testWebOptions()};
         UpdateService::Config config = testConfig();
         config.builtInEndpoint = QString::fromLatin1(address);
-        UpdateService service(d, clock, web, nullptr, config);
+        UpdateService service(d, clock, web, nullptr, fileSteps(), config);
         service.checkForUpdates();
         EXPECT_EQ(service.state(), UpdateService::State::error(QStringLiteral("Invalid repository URL"))) << address;
     }
@@ -412,6 +421,17 @@ struct ReleaseShelf {
 };
 
 // A release served by a local server, and a running install folder that carries the marker.
+// The system's file steps, on a file system that cannot exchange two folders while `canExchange`
+// is false.
+struct TestFileSteps : FileSteps {
+    using FileSteps::FileSteps;
+    bool canExchange = true;
+    Exchange exchange(const QString& a, const QString& b) override
+    {
+        return canExchange ? FileSteps::exchange(a, b) : Exchange::unsupported;
+    }
+};
+
 struct InstallFixture {
     QTemporaryDir root;
     ScopedDefaults d;
@@ -419,6 +439,7 @@ struct InstallFixture {
     ManualWallClock clock;
     WebClient web{testWebOptions()};
     std::shared_ptr<FakeProcessImage> process = std::make_shared<FakeProcessImage>();
+    TestFileSteps files{QDir::tempPath()};
     QString installed;
     QString work;
     QByteArray archive;
@@ -458,7 +479,7 @@ struct InstallFixture {
 
     void checkAndInstall()
     {
-        service = std::make_unique<UpdateService>(d, clock, web, process, config);
+        service = std::make_unique<UpdateService>(d, clock, web, process, files, config);
         service->checkForUpdates();
         ASSERT_TRUE(waitUntil([&] { return service->state().phase != Phase::checking; }));
         ASSERT_TRUE(service->downloadURL().has_value());
@@ -487,22 +508,27 @@ struct InstallFixture {
 
 TEST(UpdateInstallTest, GoodUpdateReplacesTheInstallAndRelaunches)
 {
-    InstallFixture f;
-    f.publish(QStringLiteral("2.0.0"), QStringLiteral("2.0.0"));
-    // The real relaunch never returns: what is left when it starts stays for good.
-    QStringList atRelaunch{QStringLiteral("not relaunched")};
-    f.process->onReplace = [&] { atRelaunch = f.leftovers(); };
-    f.checkAndInstall();
-    EXPECT_EQ(atRelaunch, QStringList());
-    EXPECT_EQ(f.service->state().phase, Phase::installing) << f.message().toStdString();
-    EXPECT_EQ(f.installedVersion(), QStringLiteral("2.0.0"));
-    EXPECT_EQ(TestFiles::read(f.installed + "/bin/ridgelark"), QByteArray("#!/bin/sh\necho new\n"));
-    EXPECT_TRUE(QFileInfo(f.installed + "/bin/ridgelark").isExecutable());
-    ASSERT_EQ(f.process->calls.size(), 1);
-    EXPECT_EQ(f.process->calls.first().program, f.installed + "/bin/ridgelark");
-    EXPECT_EQ(f.service->downloadProgress(), 1.0);
-    EXPECT_EQ(f.leftovers(), QStringList());
-    EXPECT_EQ(QFileInfo(f.work).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup), 0);
+    // With one exchange of the folders, and with two renames where the file system has none.
+    for (const bool canExchange : {true, false}) {
+        SCOPED_TRACE(canExchange ? "exchange" : "two renames");
+        InstallFixture f;
+        f.files.canExchange = canExchange;
+        f.publish(QStringLiteral("2.0.0"), QStringLiteral("2.0.0"));
+        // The real relaunch never returns: what is left when it starts stays for good.
+        QStringList atRelaunch{QStringLiteral("not relaunched")};
+        f.process->onReplace = [&] { atRelaunch = f.leftovers(); };
+        f.checkAndInstall();
+        EXPECT_EQ(atRelaunch, QStringList());
+        EXPECT_EQ(f.service->state().phase, Phase::installing) << f.message().toStdString();
+        EXPECT_EQ(f.installedVersion(), QStringLiteral("2.0.0"));
+        EXPECT_EQ(TestFiles::read(f.installed + "/bin/ridgelark"), QByteArray("#!/bin/sh\necho new\n"));
+        EXPECT_TRUE(QFileInfo(f.installed + "/bin/ridgelark").isExecutable());
+        ASSERT_EQ(f.process->calls.size(), 1);
+        EXPECT_EQ(f.process->calls.first().program, f.installed + "/bin/ridgelark");
+        EXPECT_EQ(f.service->downloadProgress(), 1.0);
+        EXPECT_EQ(f.leftovers(), QStringList());
+        EXPECT_EQ(QFileInfo(f.work).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup), 0);
+    }
 }
 
 TEST(UpdateInstallTest, RefusedUpdatesLeaveTheRunningInstallAlone)
@@ -646,7 +672,7 @@ TEST(UpdateInstallTest, KilledAtAnyStepLeavesAWorkingInstall)
     for (const Shot& shot : all) {
         SCOPED_TRACE(shot.name.toStdString());
         const QString install = shot.folder + "/Ridgelark";
-        UpdateService::recoverInstall(install);
+        UpdateService::recoverInstall(install, f.files);
         const QString version = QString::fromUtf8(TestFiles::read(install + "/VERSION")).trimmed();
         EXPECT_TRUE(version == "1.0.0" || version == "2.0.0") << version.toStdString();
         EXPECT_TRUE(QFileInfo(install + "/" + UpdateService::kInstallMarker).isFile());
@@ -685,7 +711,7 @@ TEST(UpdateInstallTest, StartPutsBackAnInstallThatAnInterruptedCopyBroke)
         c.breakIt(f.installed);
         if (c.fromBackup)
             f.process->executable = f.installed + UpdateService::kBackupSuffix + "/bin/ridgelark";
-        UpdateService service(f.d, f.clock, f.web, f.process, f.config);
+        UpdateService service(f.d, f.clock, f.web, f.process, f.files, f.config);
         service.tidyAfterEarlierRuns();
         EXPECT_EQ(f.installedVersion(), QStringLiteral("1.0.0"));
         EXPECT_EQ(TestFiles::read(f.installed + "/bin/ridgelark"), QByteArray("#!/bin/sh\necho old\n"));
@@ -703,14 +729,14 @@ TEST(UpdateInstallTest, StartRemovesWhatAnEarlierUpdateLeftUnlessOneIsRunning)
         writeFile(f.work + "/0b8e-partial.tar.gz", "x");
     };
     leave();
-    UpdateService(f.d, f.clock, f.web, f.process, f.config).tidyAfterEarlierRuns();
+    UpdateService(f.d, f.clock, f.web, f.process, f.files, f.config).tidyAfterEarlierRuns();
     EXPECT_EQ(f.leftovers(), QStringList());
 
     // Another copy of the program, updating through the same folder, holds its lock.
     leave();
     const int held = ::open(QFile::encodeName(f.work).constData(), O_RDONLY | O_DIRECTORY);
     ASSERT_EQ(::flock(held, LOCK_EX), 0);
-    UpdateService(f.d, f.clock, f.web, f.process, f.config).tidyAfterEarlierRuns();
+    UpdateService(f.d, f.clock, f.web, f.process, f.files, f.config).tidyAfterEarlierRuns();
     EXPECT_EQ(f.leftovers().size(), 3);
     ::close(held);
     EXPECT_EQ(f.installedVersion(), QStringLiteral("1.0.0"));
@@ -723,7 +749,7 @@ TEST(UpdateInstallTest, CancelStopsTheDownloadForGood)
     LocalHttpServer::Answer slow{200, f.archive, "application/gzip"};
     slow.delayMs = 300;
     f.server.setAnswer("/dl/r.tar.gz", slow);
-    f.service = std::make_unique<UpdateService>(f.d, f.clock, f.web, f.process, f.config);
+    f.service = std::make_unique<UpdateService>(f.d, f.clock, f.web, f.process, f.files, f.config);
     f.service->checkForUpdates();
     ASSERT_TRUE(waitUntil([&] { return f.service->state().phase == Phase::available; }));
     f.service->downloadAndInstall();
@@ -738,7 +764,7 @@ TEST(UpdateInstallTest, CancelStopsTheDownloadForGood)
     EXPECT_EQ(f.leftovers(), QStringList());
 
     // Without a download address the install is refused at once.
-    UpdateService fresh(f.d, f.clock, f.web, f.process, f.config);
+    UpdateService fresh(f.d, f.clock, f.web, f.process, f.files, f.config);
     fresh.downloadAndInstall();
     EXPECT_EQ(fresh.state(), UpdateService::State::error(QStringLiteral("No download URL available")));
 }

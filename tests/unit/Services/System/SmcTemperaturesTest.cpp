@@ -207,8 +207,9 @@ TEST(HotSpotCalibration, StoredListIsRestoredForTheSameMachineAndBuild)
         smc->readTemperatureReading({});
         b.clock.now += 120;
         smc->readTemperatureReading({});
-        if (c.done)
+        if (c.done) {
             EXPECT_EQ(b.defaults.object(b.storageKey()), c.stored) << c.name;
+        }
     }
 }
 

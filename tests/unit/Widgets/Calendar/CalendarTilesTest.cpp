@@ -15,6 +15,7 @@
 #include "support/ScopedTimeZone.h"
 #include "support/TestEnvironment.h"
 
+#include <QTemporaryDir>
 #include <QTest>
 #include <QUuid>
 #include <QWheelEvent>
@@ -30,7 +31,8 @@ QDateTime at(int y, int m, int d, int h = 0, int min = 0)
 struct CalendarTiles : ::testing::Test {
     ScopedDefaults defaults;
     ManualWallClock clock{at(2026, 12, 14, 10)};
-    ThemeStore theme{defaults};
+    QTemporaryDir themeFolder;
+    ThemeStore theme{defaults, themeFolder.filePath(QStringLiteral("theme.json"))};
     TickCoordinator ticker;
     AppSettings settings{defaults};
     std::shared_ptr<FakeCalendarSource> source = std::make_shared<FakeCalendarSource>();

@@ -375,12 +375,6 @@ TEST_F(GridStoreTest, AnUnreadableFileIsKeptAsideBeforeTheFirstSave)
     EXPECT_TRUE(cap.contains(QStringLiteral("Kept unreadable grid.json as grid.json.unreadable"), QStringLiteral("Grid")));
 }
 
-TEST_F(GridStoreTest, TheDefaultFileIsGridJsonInTheApplicationFolder)
-{
-    GridStore store;
-    EXPECT_EQ(store.fileURL(), qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Ridgelark/grid.json"));
-}
-
 // An id used twice: each tile stays drawn in a cell of its own, the later one gets a fresh id
 // (saved once at load), and removing one leaves the other.
 TEST_F(GridStoreTest, RepeatedIdsGetFreshOnesAtLoad)

@@ -22,7 +22,8 @@ namespace {
 // panel opens and collapses.
 struct TileStates : ::testing::Test {
     ScopedDefaults defaults;
-    ThemeStore theme{defaults};
+    QTemporaryDir themeFolder;
+    ThemeStore theme{defaults, themeFolder.filePath(QStringLiteral("theme.json"))};
     ManualWallClock clock{QDateTime(QDate(2026, 12, 14), QTime(9, 0), Qt::LocalTime)};
     ManualScheduler scheduler;
     FakeSoundPlayer sound;

@@ -8,6 +8,7 @@
 #include "support/SensorFakes.h"
 #include "support/TestEnvironment.h"
 
+#include <QTemporaryDir>
 #include <QComboBox>
 #include <gtest/gtest.h>
 
@@ -114,7 +115,8 @@ TEST(BatteryWidget, NumberFractionAndBarStayInsideTheTrack)
 TEST(BatteryWidget, ColorModeWritesThroughTheSettingsSide)
 {
     ScopedDefaults themeDefaults;
-    ThemeStore theme{themeDefaults.defaults()};
+    QTemporaryDir themeFolder;
+    ThemeStore theme{themeDefaults.defaults(), themeFolder.filePath(QStringLiteral("theme.json"))};
     TileContext env;
     env.themeStore = &theme;
     std::vector<WidgetInstance> commits;
@@ -135,7 +137,8 @@ TEST(BatteryWidget, ColorModeWritesThroughTheSettingsSide)
 TEST(BatteryWidget, TileReadsOnTicksWhileShownAndPulsesOnlyWhileCharging)
 {
     ScopedDefaults themeDefaults;
-    ThemeStore theme{themeDefaults.defaults()};
+    QTemporaryDir themeFolder;
+    ThemeStore theme{themeDefaults.defaults(), themeFolder.filePath(QStringLiteral("theme.json"))};
     TickCoordinator ticker;
     auto supplies = std::make_shared<FakePowerSupplies>();
     supplies->list = chargingAt73();
@@ -196,7 +199,8 @@ TEST(BatteryHealthWidget, ConditionColoursAndCycleText)
 TEST(BatteryHealthWidget, ReadsWhenBuiltAndWhenShownButNotOnTicks)
 {
     ScopedDefaults themeDefaults;
-    ThemeStore theme{themeDefaults.defaults()};
+    QTemporaryDir themeFolder;
+    ThemeStore theme{themeDefaults.defaults(), themeFolder.filePath(QStringLiteral("theme.json"))};
     TickCoordinator ticker;
     auto supplies = std::make_shared<FakePowerSupplies>();
     SystemContext systemStores;

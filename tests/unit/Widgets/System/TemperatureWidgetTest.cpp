@@ -8,6 +8,7 @@
 #include "support/SensorFakes.h"
 #include "support/TestEnvironment.h"
 
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -84,7 +85,8 @@ TEST(TemperatureWidget, ShownTileRefreshesOnEveryTickAndPreviewsNever)
     sources.defaults = &scoped.defaults();
     TemperatureService service(sources);
     ScopedDefaults themeDefaults;
-    ThemeStore theme{themeDefaults.defaults()};
+    QTemporaryDir themeFolder;
+    ThemeStore theme{themeDefaults.defaults(), themeFolder.filePath(QStringLiteral("theme.json"))};
     TickCoordinator ticker;
     AppSettings settings{themeDefaults.defaults()};
     SystemContext systemStores;
@@ -145,7 +147,8 @@ TEST(TemperatureWidget, WithoutACPUValueTheTileNamesTheThermalState)
     TemperatureService service(sources);
     ASSERT_TRUE(service.latest() && service.latest()->batteryC);
     ScopedDefaults themeDefaults;
-    ThemeStore theme{themeDefaults.defaults()};
+    QTemporaryDir themeFolder;
+    ThemeStore theme{themeDefaults.defaults(), themeFolder.filePath(QStringLiteral("theme.json"))};
     SystemContext systemStores;
     TileContext env;
     env.themeStore = &theme;

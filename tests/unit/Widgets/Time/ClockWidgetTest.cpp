@@ -143,7 +143,8 @@ TEST(ClockWidgetView, FollowsTheSharedTickAndLaysTheRowOnOneBaseline)
     ScopedDefaults defaults;
     AppSettings settings{defaults};
     settings.setClock24h(false);
-    ThemeStore theme{defaults};
+    QTemporaryDir themeFolder;
+    ThemeStore theme{defaults, themeFolder.filePath(QStringLiteral("theme.json"))};
     TickCoordinator ticker;
     TileContext env;
     env.appSettings = &settings;
@@ -213,7 +214,8 @@ TEST(ClockSettingsView, PickersShowTheOptionsAndSaveThemToTheGridFile)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("grid.json"));
     GridStore grid(path);
-    ThemeStore theme{defaults};
+    QTemporaryDir themeFolder;
+    ThemeStore theme{defaults, themeFolder.filePath(QStringLiteral("theme.json"))};
     TileContext env;
     env.themeStore = &theme;
     env.gridStore = &grid;

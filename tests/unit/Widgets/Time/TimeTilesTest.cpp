@@ -20,6 +20,7 @@
 #include "support/ScopedTimeZone.h"
 #include "support/TestEnvironment.h"
 
+#include <QTemporaryDir>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDateTimeEdit>
@@ -36,7 +37,8 @@ struct TimeTiles : ::testing::Test {
     ScopedDefaults defaults;
     ManualWallClock clock;
     FakeSoundPlayer sound;
-    ThemeStore theme{defaults};
+    QTemporaryDir themeFolder;
+    ThemeStore theme{defaults, themeFolder.filePath(QStringLiteral("theme.json"))};
     TickCoordinator ticker;
     AppSettings settings{defaults};
     TimerStore timer{clock, sound};

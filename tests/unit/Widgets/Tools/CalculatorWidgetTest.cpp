@@ -5,6 +5,7 @@
 #include "Widgets/Grid/GridMetrics.h"
 #include "support/TestEnvironment.h"
 
+#include <QTemporaryDir>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -126,7 +127,8 @@ TEST(CalculatorWidget, ClicksAndTypedKeysReachTheEngine)
 TEST(CalculatorWidget, LongResultShrinksAndThemeChangeKeepsIt)
 {
     ScopedDefaults themeDefaults;
-    ThemeStore themes{themeDefaults.defaults()};
+    QTemporaryDir themeFolder;
+    ThemeStore themes{themeDefaults.defaults(), themeFolder.filePath(QStringLiteral("theme.json"))};
     TileContext env;
     env.themeStore = &themes;
     CalculatorView view(env, WidgetSize::large, calculatorInstance());

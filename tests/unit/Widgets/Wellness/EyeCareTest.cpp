@@ -6,6 +6,7 @@
 #include "support/TestEnvironment.h"
 #include "support/Fakes.h"
 
+#include <QTemporaryDir>
 #include <QTimeZone>
 #include <QUuid>
 #include <gtest/gtest.h>
@@ -102,7 +103,8 @@ TEST(EyeCareSchedule, TimeTexts)
 TEST(EyeCareView, BreaksOpenWithTheAlertSound)
 {
     ScopedDefaults defaults;
-    ThemeStore theme{defaults};
+    QTemporaryDir themeFolder;
+    ThemeStore theme{defaults, themeFolder.filePath(QStringLiteral("theme.json"))};
     ManualWallClock clock;
     FakeSoundPlayer sound;
     ManualScheduler scheduler;
