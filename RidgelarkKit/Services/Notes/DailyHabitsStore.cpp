@@ -147,5 +147,5 @@ void DailyHabitsStore::resetIfNeeded()
 
 QDateTime DailyHabitsStore::now() const
 {
-    return clock_ ? clock_() : QDateTime::currentDateTime();
+    return clock_();
 }

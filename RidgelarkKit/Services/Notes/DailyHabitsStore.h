@@ -34,7 +34,7 @@ public:
     static constexpr const char* kDateKey = "ridgelark.daily.habits.date";
 
     // `clock` gives the current time (the wall clock when empty).
-    explicit DailyHabitsStore(UserDefaults& defaults, Clock clock = {}, QObject* parent = nullptr);
+    explicit DailyHabitsStore(UserDefaults& defaults, Clock clock, QObject* parent = nullptr);
 
     // Loads the list (seeding it when it is absent or unreadable) and clears stale marks; only the
     // first call does anything.

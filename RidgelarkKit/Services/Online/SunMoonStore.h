@@ -45,7 +45,7 @@ public:
     };
 
     // `web` asks the service; it must outlive the store.
-    SunMoonStore(UserDefaults& defaults, WebClient& web, RefreshCycle::Clock clock = {}, QObject* parent = nullptr);
+    SunMoonStore(UserDefaults& defaults, WebClient& web, RefreshCycle::Clock clock, QObject* parent = nullptr);
     ~SunMoonStore() override;
 
     const Times& times() const { return times_; }

@@ -101,7 +101,7 @@ double RemindersView::rowSpacing() const
 void RemindersView::paintStarted()
 {
     circles_.clear();
-    now_ = env().clock ? env().clock->now() : QDateTime::currentDateTime();
+    now_ = clockNow();
 }
 
 void RemindersView::paintRow(QPainter& p, int row, const QRectF& rect, const QRectF& area, const Theme& t)

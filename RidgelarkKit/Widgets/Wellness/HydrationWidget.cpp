@@ -98,7 +98,7 @@ void HydrationCounter::save()
 
 QDateTime HydrationCounter::startOfToday() const
 {
-    const QDateTime now = clock_ ? clock_() : QDateTime::currentDateTime();
+    const QDateTime now = clock_();
     return now.toLocalTime().date().startOfDay();
 }
 
@@ -170,7 +170,7 @@ HydrationView::HydrationView(const TileContext& env, WidgetSize size, std::optio
     if (placed && wellnessOf(env).tileStates)
         counter_ = wellnessOf(env).tileStates->hydration(placed->id);
     else
-        counter_ = std::make_shared<HydrationCounter>(*env.scheduler, HydrationCounter::Clock{}, [this] {
+        counter_ = std::make_shared<HydrationCounter>(*env.scheduler, [this] { return clockNow(); }, [this] {
             updateWave();
             update();
         });

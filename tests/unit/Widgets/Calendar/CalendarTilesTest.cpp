@@ -31,7 +31,7 @@ struct CalendarTiles : ::testing::Test {
     ScopedDefaults defaults;
     ManualWallClock clock{at(2026, 12, 14, 10)};
     ThemeStore theme{defaults};
-    TickCoordinator ticker;
+    TickCoordinator ticker{clock};
     AppSettings settings{defaults};
     std::shared_ptr<FakeCalendarSource> source = std::make_shared<FakeCalendarSource>();
     CalendarEventsStore events{defaults, source, clock};

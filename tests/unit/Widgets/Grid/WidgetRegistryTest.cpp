@@ -2,6 +2,7 @@
 
 #include "Platform/Log.h"
 #include "support/Fakes.h"
+#include "support/ManualWallClock.h"
 #include "support/SettingsWidgetFakes.h"
 
 #include <QWidget>
@@ -86,8 +87,10 @@ TEST(WidgetRegistry, ListsBuiltKindsInGalleryOrderAndLooksThemUpExactly)
     EXPECT_EQ(WidgetRegistry::definition(QString()), nullptr);
     // Every built kind's view can be made without an instance, as the gallery does.
     ManualScheduler scheduler;
+    ManualWallClock clock;
     TileContext env;
     env.scheduler = &scheduler;
+    env.clock = &clock;
     for (const WidgetDefinition& d : list) {
         QWidget parent;
         QWidget* view = d.makeView(env, d.metadata.defaultSize, std::nullopt, &parent);

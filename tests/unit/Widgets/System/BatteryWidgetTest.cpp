@@ -7,6 +7,7 @@
 #include "Widgets/Kit/TickCoordinator.h"
 #include "support/SensorFakes.h"
 #include "support/TestEnvironment.h"
+#include "support/ManualWallClock.h"
 
 #include <QComboBox>
 #include <gtest/gtest.h>
@@ -136,7 +137,8 @@ TEST(BatteryWidget, TileReadsOnTicksWhileShownAndPulsesOnlyWhileCharging)
 {
     ScopedDefaults themeDefaults;
     ThemeStore theme{themeDefaults.defaults()};
-    TickCoordinator ticker;
+    ManualWallClock wallClock;
+    TickCoordinator ticker{wallClock};
     auto supplies = std::make_shared<FakePowerSupplies>();
     supplies->list = chargingAt73();
     SystemContext systemStores;
@@ -195,7 +197,8 @@ TEST(BatteryHealthWidget, ReadsWhenBuiltAndWhenShownButNotOnTicks)
 {
     ScopedDefaults themeDefaults;
     ThemeStore theme{themeDefaults.defaults()};
-    TickCoordinator ticker;
+    ManualWallClock wallClock;
+    TickCoordinator ticker{wallClock};
     auto supplies = std::make_shared<FakePowerSupplies>();
     SystemContext systemStores;
     TileContext env;

@@ -5,6 +5,7 @@
 #include "Widgets/Grid/GridStore.h"
 #include "Widgets/Kit/TickCoordinator.h"
 #include "support/TestEnvironment.h"
+#include "support/ManualWallClock.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -144,7 +145,8 @@ TEST(ClockWidgetView, FollowsTheSharedTickAndLaysTheRowOnOneBaseline)
     AppSettings settings{defaults};
     settings.setClock24h(false);
     ThemeStore theme{defaults};
-    TickCoordinator ticker;
+    ManualWallClock wallClock;
+    TickCoordinator ticker{wallClock};
     TileContext env;
     env.appSettings = &settings;
     env.themeStore = &theme;
@@ -175,6 +177,8 @@ TEST(ClockWidgetView, FollowsTheSharedTickAndLaysTheRowOnOneBaseline)
     ticker.setInterval(0.5);
     ticker.setActive(true);
     const QString first = view.secondsText();
+    wallClock.advance(1); // shown at the next tick, not before
+    EXPECT_EQ(view.secondsText(), first);
     QElapsedTimer elapsed;
     elapsed.start();
     while (view.secondsText() == first && elapsed.elapsed() < 3000)

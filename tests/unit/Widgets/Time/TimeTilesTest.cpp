@@ -37,13 +37,11 @@ struct TimeTiles : ::testing::Test {
     ManualWallClock clock;
     FakeSoundPlayer sound;
     ThemeStore theme{defaults};
-    TickCoordinator ticker;
+    TickCoordinator ticker{clock};
     AppSettings settings{defaults};
     TimerStore timer{clock, sound};
     StopwatchStore stopwatch{clock};
     CountdownStore countdown{defaults.defaults(), clock};
-
-    TimeTiles() { clock.set(ticker.now()); }
 
     TimeContext timeStores;
     TileContext env()
