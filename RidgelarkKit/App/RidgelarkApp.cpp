@@ -10,6 +10,7 @@
 #include "Platform/CaptureBackend.h"
 #include "Platform/Log.h"
 #include "Platform/PlatformServices.h"
+#include "Platform/ProcessVariables.h"
 #include "Platform/RasterThreads.h"
 
 #include "Platform/InstanceLock.h"
@@ -32,7 +33,8 @@ const char* RidgelarkApp::versionString()
 
 int RidgelarkApp::run(int argc, char** argv)
 {
-    setTraceMirroring(DebugFlags::enabled());
+    const bool debugSignals = DebugFlags::enabledBy(ProcessVariables::value(DebugFlags::kVariable));
+    setTraceMirroring(debugSignals);
     RasterThreads::paintInline();
     if (WidgetRenderHarness::runIfRequested(argc, argv))
         return 0;
@@ -54,7 +56,9 @@ int RidgelarkApp::run(int argc, char** argv)
     }
 
     // In a Wayland session the panel runs on X11 through XWayland (see SessionPlatform).
-    const bool throughXWayland = SessionPlatform::applyBeforeApplication();
+    const bool throughXWayland = SessionPlatform::applyBeforeApplication(SessionPlatform::Environment{
+        ProcessVariables::value("XDG_SESSION_TYPE"), ProcessVariables::value("WAYLAND_DISPLAY"),
+        ProcessVariables::value("DISPLAY"), ProcessVariables::value("QT_QPA_PLATFORM")});
     QApplication app(argc, argv);
     if (throughXWayland)
         SessionPlatform::restore();
@@ -75,7 +79,7 @@ int RidgelarkApp::run(int argc, char** argv)
     for (const int signalNumber : {SIGTERM, SIGINT, SIGHUP})
         DebugSignalControls::install(signalNumber, [] { QCoreApplication::quit(); });
 
-    AppStartup startup(PlatformServices::system());
+    AppStartup startup(PlatformServices::system(), debugSignals);
     QObject::connect(&lock, &InstanceLock::activationRequested, &startup, [&startup] { startup.openPanel(); });
     lock.listen();
     // The panel is put on screen before the event loop starts (what it sets going runs from the
