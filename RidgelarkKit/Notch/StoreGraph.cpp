@@ -82,7 +82,7 @@ StoreGraph::StoreGraph(const PlatformServices& services) : platform(services)
     appSettings = std::make_unique<AppSettings>(defaults);
     countdown = std::make_unique<CountdownStore>(defaults, *platform.wallClock);
     stopwatch = std::make_unique<StopwatchStore>(*platform.wallClock);
-    sunMoon = std::make_unique<SunMoonStore>(defaults, *platform.web, wallNow);
+    sunMoon = std::make_unique<SunMoonStore>(defaults, *platform.web, *platform.wallClock);
     crypto = std::make_unique<CryptoStore>(defaults, *platform.web, wallNow);
     currency = std::make_unique<CurrencyStore>(defaults, *platform.web, wallNow);
     // The updater reads its two settings; it checks nothing until asked.
@@ -93,7 +93,8 @@ StoreGraph::StoreGraph(const PlatformServices& services) : platform(services)
     statusMonitor = std::make_unique<SystemStatusMonitor>(
         SystemStatusMonitor::Sources{platform.microphone, platform.doNotDisturb});
     // The habit and task lists read nothing until their first tile opens them.
-    dailyHabits = std::make_unique<DailyHabitsStore>(defaults, wallNow);
+    dailyHabits = std::make_unique<DailyHabitsStore>(
+        defaults, [clock = platform.wallClock] { return clock->local(clock->now()); });
     tasks = std::make_unique<TaskStore>(defaults);
     // Read-only, they show the stored lists but never seed them or save a day reset.
     dailyHabits->setPersisting(!platform.readOnly);

@@ -1,7 +1,7 @@
 #pragma once
 // A wall clock that moves only when the test says so. Its alarms fire, synchronously and in date
 // order, when set() or advance() takes the clock to or past their dates; a clock set back leaves
-// them waiting for their dates.
+// them waiting for their dates. Local time is in the zone given (UTC unless the test names one).
 #include "Platform/WallClock.h"
 
 #include <QPointer>
@@ -9,12 +9,15 @@
 
 class ManualWallClock final : public WallClock {
 public:
-    explicit ManualWallClock(QDateTime start = QDateTime(QDate(2026, 12, 14), QTime(10, 0), Qt::LocalTime))
-        : now_(std::move(start))
+    // Starts at `start` (10:00 on Monday 14 December 2026 in the zone when not given).
+    explicit ManualWallClock(QDateTime start = {}, QTimeZone zone = QTimeZone::utc())
+        : now_(start.isValid() ? std::move(start) : QDateTime(QDate(2026, 12, 14), QTime(10, 0), zone)),
+          zone_(std::move(zone))
     {
     }
 
     QDateTime now() const override { return now_; }
+    QTimeZone timeZone() const override { return zone_; }
     std::unique_ptr<WallClockAlarm> makeAlarm() override;
 
     void set(const QDateTime& date);
@@ -26,6 +29,7 @@ private:
     friend class ManualAlarm;
     void fireDue();
     QDateTime now_;
+    QTimeZone zone_;
     std::vector<QPointer<class ManualAlarm>> alarms_;
 };
 

@@ -18,6 +18,7 @@
 // Everything runs on the main thread; the child processes of the install (tar, cp) run to their
 // end while the main thread waits. Nothing happens at construction: no check, no timer, no network.
 #include <QDateTime>
+#include <QTimeZone>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -93,6 +94,8 @@ public:
     // Publishes and saves the value, also when it is unchanged.
     void setAutoCheckEnabled(bool on);
     const std::optional<QDateTime>& lastChecked() const { return lastChecked_; }
+    // The zone the user's local time is in (the service's clock's), for showing its dates.
+    QTimeZone localZone() const;
     QString currentVersion() const;
 
     // Asks the endpoint for the latest release. Returns at once while a check, a download or an

@@ -71,8 +71,8 @@ QString RemindersView::dueText(const ReminderItem& item)
     if (!formatter_)
         formatter_ = std::make_unique<DatePatternFormatter>(QLocale(), pattern);
     formatter_->setPattern(pattern);
-    const QDateTime local = item.due->toLocalTime();
-    return formatter_->format(local, local.offsetFromUtc());
+    const QDateTime due = local(*item.due);
+    return formatter_->format(due, due.offsetFromUtc());
 }
 
 bool RemindersView::isOverdue(const ReminderItem& item, const QDateTime& now)

@@ -33,6 +33,16 @@ QDateTime TileView::clockNow() const
     return env_.clock ? env_.clock->now() : QDateTime();
 }
 
+QTimeZone TileView::timeZone() const
+{
+    return env_.clock ? env_.clock->timeZone() : QTimeZone::utc();
+}
+
+QDateTime TileView::local(const QDateTime& at) const
+{
+    return at.isValid() ? at.toTimeZone(timeZone()) : at;
+}
+
 QString TileView::option(const QString& key, const QString& fallback) const
 {
     return option(instance_, key, fallback);

@@ -12,6 +12,7 @@
 #include "Widgets/Kit/WidgetSize.h"
 
 #include <QDateTime>
+#include <QTimeZone>
 #include <QMetaObject>
 #include <QWidget>
 #include <cstddef>
@@ -38,6 +39,9 @@ public:
     QDateTime now() const;
     // The wall clock read now (an invalid date without a clock).
     QDateTime clockNow() const;
+    // The zone of local time: the clock's (UTC without a clock); `at` in it.
+    QTimeZone timeZone() const;
+    QDateTime local(const QDateTime& at) const;
 
     // The kind's option `key` from the instance's settings, `fallback` when there is no instance,
     // no settings map or no entry.

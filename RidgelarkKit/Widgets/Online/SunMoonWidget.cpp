@@ -97,7 +97,7 @@ QString SunMoonView::timeText(const std::optional<QDateTime>& time) const
 {
     if (!time)
         return QStringLiteral("\u2014");
-    return env().appSettings ? env().appSettings->hourMinute(*time) : time->toLocalTime().toString(QStringLiteral("HH:mm"));
+    return env().appSettings ? env().appSettings->hourMinute(*time, timeZone()) : local(*time).toString(QStringLiteral("HH:mm"));
 }
 
 void SunMoonView::paintEvent(QPaintEvent*)

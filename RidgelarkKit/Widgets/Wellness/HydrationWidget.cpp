@@ -98,8 +98,9 @@ void HydrationCounter::save()
 
 QDateTime HydrationCounter::startOfToday() const
 {
+    // The clock gives local time: today is the date on it, from its zone's midnight.
     const QDateTime now = clock_();
-    return now.toLocalTime().date().startOfDay();
+    return now.date().startOfDay(now.timeZone());
 }
 
 QList<QPointF> WaveShape::outline(const QSizeF& size, double offset, double amplitude)
@@ -170,7 +171,7 @@ HydrationView::HydrationView(const TileContext& env, WidgetSize size, std::optio
     if (placed && wellnessOf(env).tileStates)
         counter_ = wellnessOf(env).tileStates->hydration(placed->id);
     else
-        counter_ = std::make_shared<HydrationCounter>(*env.scheduler, [this] { return clockNow(); }, [this] {
+        counter_ = std::make_shared<HydrationCounter>(*env.scheduler, [this] { return local(clockNow()); }, [this] {
             updateWave();
             update();
         });

@@ -12,7 +12,7 @@
 #include "Widgets/Grid/WidgetRegistry.h"
 #include "support/FakeCalendarSource.h"
 #include "support/ManualWallClock.h"
-#include "support/ScopedTimeZone.h"
+#include "support/ScopedLocale.h"
 #include "support/TestEnvironment.h"
 
 #include <QTest>
@@ -179,8 +179,8 @@ TEST_F(CalendarTiles, EventsTileAsksForAccessThenListsTodaysEvents)
     QTest::mouseClick(&view, Qt::LeftButton, {}, view.accessButtonRect().center().toPoint());
     source->answerAll();
     EXPECT_EQ(view.content(), CalendarEventsView::Content::list);
-    EXPECT_EQ(CalendarEventsView::timeLabel(events.events()[0]), "all-day");
-    EXPECT_EQ(CalendarEventsView::timeLabel(events.events()[1]), "14:30");
+    EXPECT_EQ(view.timeLabel(events.events()[0]), "all-day");
+    EXPECT_EQ(view.timeLabel(events.events()[1]), "14:30");
 
     // The next time the tile is shown it reads again; an empty day says so.
     source->events.clear();

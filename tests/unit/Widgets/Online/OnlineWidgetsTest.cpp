@@ -60,7 +60,7 @@ struct OnlineFixture {
         server.setFixture("/v1/forecast", "web/forecast/berlin.json");
         server.setFixture("/v1/search", "web/geocoding/berlin.json");
         weather = std::make_unique<WeatherStore>(defaults, web, [this] { return wallClock.now(); });
-        sunMoon = std::make_unique<SunMoonStore>(defaults, web, [this] { return wallClock.now(); });
+        sunMoon = std::make_unique<SunMoonStore>(defaults, web, wallClock);
         env.defaults = &defaults.defaults();
         onlineStores.weather = weather.get();
         onlineStores.sunMoon = sunMoon.get();
