@@ -76,11 +76,11 @@ void HydrationCounter::keepIn(UserDefaults& defaults, const QString& key)
 {
     defaults_ = nullptr;
     const QVariantMap saved = defaults.dictionaryForKey(key);
-    const QDate today = startOfToday().date();
-    if (QDate::fromString(saved.value(QStringLiteral("day")).toString(), Qt::ISODate) == today) {
+    const QDateTime startOfDay = startOfToday();
+    if (QDate::fromString(saved.value(QStringLiteral("day")).toString(), Qt::ISODate) == startOfDay.date()) {
         const double count = saved.value(QStringLiteral("glasses")).toDouble();
         glasses_ = std::isfinite(count) ? qint64(std::clamp(count, 0.0, double(goal_))) : 0;
-        lastReset_ = today.startOfDay();
+        lastReset_ = startOfDay;
     } else {
         glasses_ = 0;
     }
