@@ -21,6 +21,8 @@ public:
     std::unique_ptr<WallClockAlarm> makeAlarm() override;
 
     void set(const QDateTime& date);
+    // The user moved to another zone: local time is read in `zone` from now on.
+    void setTimeZone(QTimeZone zone) { zone_ = std::move(zone); }
     void advance(double seconds) { set(now_.addMSecs(static_cast<qint64>(seconds * 1000.0))); }
     // Alarms armed now.
     int armedAlarms() const;

@@ -321,32 +321,22 @@ TEST_F(TimeTiles, ReachedCountdownShowsItsWholeDateOnTheWideTile)
 // Local time on the tiles is the wall clock's zone, not the process's: at 22:05 UTC on Sunday the
 // 13th a clock in Tokyo shows Monday the 14th, 07:05, and a countdown to the next midnight there
 // has 16 h 55 min to go.
-TEST(LocalTimeTiles, FollowTheWallClocksZone)
+TEST_F(TimeTiles, FollowTheWallClocksZone)
 {
     const QTimeZone tokyo("Asia/Tokyo");
-    ManualWallClock clock(QDateTime(QDate(2026, 12, 13), QTime(22, 5), Qt::UTC), tokyo);
-    ScopedDefaults defaults;
-    ThemeStore theme{defaults};
-    TickCoordinator ticker{clock};
-    AppSettings settings{defaults};
+    clock.setTimeZone(tokyo);
+    clock.set(QDateTime(QDate(2026, 12, 13), QTime(22, 5), Qt::UTC));
+    ticker.setActive(true); // publishes the new time
+    ticker.setActive(false);
     settings.setClock24h(true);
-    CountdownStore countdown{defaults.defaults(), clock};
     countdown.setTarget(QDateTime(QDate(2026, 12, 15), QTime(0, 0), tokyo));
-    TimeContext timeStores;
-    timeStores.countdown = &countdown;
-    TileContext env;
-    env.themeStore = &theme;
-    env.tickCoordinator = &ticker;
-    env.appSettings = &settings;
-    env.clock = &clock;
-    env.time = &timeStores;
 
-    ClockWidgetView view(env, WidgetSize::wide, TimeTiles::instance("clock", WidgetSize::wide));
-    TimeTiles::show(view, QSize(140, 54));
+    ClockWidgetView view(env(), WidgetSize::wide, instance("clock", WidgetSize::wide));
+    show(view, QSize(140, 54));
     EXPECT_EQ(view.face().time, "07:05");
     EXPECT_EQ(view.face().date, ClockWidget::dateLine(QDateTime(QDate(2026, 12, 14), QTime(12, 0), tokyo), tokyo));
     EXPECT_NE(view.face().date, ClockWidget::dateLine(clock.now(), QTimeZone::utc())) << "Sunday in UTC";
 
-    CountdownView counting(env, WidgetSize::wide, TimeTiles::instance("countdown", WidgetSize::wide));
+    CountdownView counting(env(), WidgetSize::wide, instance("countdown", WidgetSize::wide));
     EXPECT_EQ(counting.remaining(), (TimeTexts::CountdownLeft{0, 16, 55, false}));
 }
