@@ -22,14 +22,17 @@
 
 namespace {
 
+// The tiles' local time: the wall clock's zone, whatever the process's is.
+const QTimeZone berlin("Europe/Berlin");
+
 QDateTime at(int y, int m, int d, int h = 0, int min = 0)
 {
-    return QDateTime(QDate(y, m, d), QTime(h, min));
+    return QDateTime(QDate(y, m, d), QTime(h, min), berlin);
 }
 
 struct CalendarTiles : ::testing::Test {
     ScopedDefaults defaults;
-    ManualWallClock clock{at(2026, 12, 14, 10)};
+    ManualWallClock clock{at(2026, 12, 14, 10), berlin};
     ThemeStore theme{defaults};
     TickCoordinator ticker{clock};
     AppSettings settings{defaults};

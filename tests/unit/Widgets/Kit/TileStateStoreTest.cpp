@@ -23,7 +23,7 @@ namespace {
 struct TileStates : ::testing::Test {
     ScopedDefaults defaults;
     ThemeStore theme{defaults};
-    ManualWallClock clock{QDateTime(QDate(2026, 12, 14), QTime(9, 0), Qt::LocalTime)};
+    ManualWallClock clock{QDateTime(QDate(2026, 12, 14), QTime(9, 0), Qt::UTC)};
     ManualScheduler scheduler;
     FakeSoundPlayer sound;
     QTemporaryDir dir;
