@@ -4,10 +4,10 @@
 // CalendarAccessStore.h).
 #include "Services/Calendar/CalendarAccessStore.h"
 
-#include <QTimeZone>
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QTimeZone>
 
 struct CalendarEventItem {
     QString id;

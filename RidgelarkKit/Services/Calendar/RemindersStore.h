@@ -9,12 +9,12 @@
 // that row back.
 #include "Services/Calendar/CalendarAccessStore.h"
 
-#include <QTimeZone>
 #include <QDateTime>
 #include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <QTimeZone>
 #include <optional>
 
 struct ReminderItem {
