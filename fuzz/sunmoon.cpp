@@ -8,6 +8,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     response.received = true;
     response.status = 200;
     response.body = fuzzBytes(data, size);
-    (void)SunMoonStore::decode(response);
+    (void)SunMoonStore::decode(response, QTimeZone::utc());
     return 0;
 }

@@ -4,7 +4,6 @@
 #include "App/TrayIcon.h"
 #include "Notch/NotchContentView.h"
 #include <QMenu>
-#include "Debug/DebugFlags.h"
 #include "Debug/DebugSignalControls.h"
 #include "Notch/NotchController.h"
 #include "Platform/PlatformServices.h"
@@ -12,7 +11,10 @@
 #include "Platform/FontFormats.h"
 #include "Platform/Log.h"
 
-AppStartup::AppStartup(PlatformServices platform) : platform_(std::move(platform)) {}
+AppStartup::AppStartup(PlatformServices platform, bool debugSignals)
+    : platform_(std::move(platform)), debugSignals_(debugSignals)
+{
+}
 AppStartup::~AppStartup() = default;
 
 void AppStartup::start()
@@ -30,7 +32,7 @@ void AppStartup::start()
         QObject::connect(controller->contentView(), &NotchContentView::secondaryClicked, menu,
                          [menu](const QPoint& at) { menu->popup(at); });
     }
-    DebugSignalControls::installIfEnabled(DebugFlags::enabled(), controller.get());
+    DebugSignalControls::installIfEnabled(debugSignals_, controller.get());
     notch_ = std::move(controller);
 }
 

@@ -13,8 +13,8 @@ class AppStartup : public QObject {
     Q_OBJECT
 public:
     // Starts the program on these facilities (PlatformServices::system() in the
-    // program, fakes in tests).
-    explicit AppStartup(PlatformServices platform);
+    // program, fakes in tests); `debugSignals` is the diagnostics switch (DebugFlags).
+    explicit AppStartup(PlatformServices platform, bool debugSignals = false);
     ~AppStartup() override;
     void start();
     // A later start on the same profile asked this copy to show itself.
@@ -23,6 +23,7 @@ public:
 
 private:
     PlatformServices platform_;
+    bool debugSignals_ = false;
     std::unique_ptr<NotchController> notch_;
     std::unique_ptr<TrayIcon> trayIcon_;
 };

@@ -10,6 +10,7 @@
 #include "Platform/CaptureBackend.h"
 #include "Platform/Log.h"
 #include "Platform/PlatformServices.h"
+#include "Platform/ProcessVariables.h"
 #include "Platform/RasterThreads.h"
 
 #include "Platform/InstanceLock.h"
@@ -32,9 +33,10 @@ const char* RidgelarkApp::versionString()
 
 int RidgelarkApp::run(int argc, char** argv)
 {
-    setTraceMirroring(DebugFlags::enabled());
+    const bool debugSignals = DebugFlags::enabledBy(ProcessVariables::value(DebugFlags::kVariable));
+    setTraceMirroring(debugSignals);
     RasterThreads::paintInline();
-    // The only read of the process's variables; everything else gets them from here.
+    // The process's variables as the platform services see them; nothing below reads them itself.
     const Environment environment = Environment::process();
     if (WidgetRenderHarness::runIfRequested(argc, argv, environment))
         return 0;
@@ -57,7 +59,9 @@ int RidgelarkApp::run(int argc, char** argv)
     }
 
     // In a Wayland session the panel runs on X11 through XWayland (see SessionPlatform).
-    const bool throughXWayland = SessionPlatform::applyBeforeApplication();
+    const bool throughXWayland = SessionPlatform::applyBeforeApplication(SessionPlatform::Environment{
+        ProcessVariables::value("XDG_SESSION_TYPE"), ProcessVariables::value("WAYLAND_DISPLAY"),
+        ProcessVariables::value("DISPLAY"), ProcessVariables::value("QT_QPA_PLATFORM")});
     QApplication app(argc, argv);
     if (throughXWayland)
         SessionPlatform::restore();
@@ -78,7 +82,7 @@ int RidgelarkApp::run(int argc, char** argv)
     for (const int signalNumber : {SIGTERM, SIGINT, SIGHUP})
         DebugSignalControls::install(signalNumber, [] { QCoreApplication::quit(); });
 
-    AppStartup startup(PlatformServices::system(environment));
+    AppStartup startup(PlatformServices::system(environment), debugSignals);
     QObject::connect(&lock, &InstanceLock::activationRequested, &startup, [&startup] { startup.openPanel(); });
     lock.listen();
     // The panel is put on screen before the event loop starts (what it sets going runs from the

@@ -1,6 +1,7 @@
 #include "App/SessionPlatform.h"
 
-#include <QtGlobal>
+#include "Platform/ProcessVariables.h"
+
 #include <cstdio>
 
 namespace SessionPlatform {
@@ -23,23 +24,21 @@ QString waylandNativeNote()
                           "as a Wayland window and the compositor decides where it goes.");
 }
 
-bool applyBeforeApplication()
+bool applyBeforeApplication(const Environment& env)
 {
-    const Environment env{qgetenv("XDG_SESSION_TYPE"), qgetenv("WAYLAND_DISPLAY"), qgetenv("DISPLAY"),
-                          qgetenv("QT_QPA_PLATFORM")};
     switch (choose(env)) {
     case Choice::qtDefault: return false;
     case Choice::waylandNative:
         std::fprintf(stderr, "%s\n", waylandNativeNote().toLocal8Bit().constData());
         return false;
-    case Choice::xcb: qputenv("QT_QPA_PLATFORM", "xcb"); return true;
+    case Choice::xcb: ProcessVariables::set("QT_QPA_PLATFORM", "xcb"); return true;
     }
     return false;
 }
 
 void restore()
 {
-    qunsetenv("QT_QPA_PLATFORM");
+    ProcessVariables::unset("QT_QPA_PLATFORM");
 }
 
 } // namespace SessionPlatform

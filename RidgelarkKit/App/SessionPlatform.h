@@ -27,10 +27,10 @@ Choice choose(const Environment& env);
 // The line written to standard error once when the panel has to run as a Wayland window.
 QString waylandNativeNote();
 
-// Reads the environment and applies the choice: for xcb it names the platform for Qt and returns
-// true, and `restore()` must follow once the application object exists, so programs started from
+// Applies the choice for the session's variables `env`: for xcb it names the platform for Qt and
+// returns true, and `restore()` must follow once the application object exists, so programs started from
 // the panel keep the session's own choice. For a Wayland-native start it writes the note.
-bool applyBeforeApplication();
+bool applyBeforeApplication(const Environment& env);
 void restore();
 
 } // namespace SessionPlatform

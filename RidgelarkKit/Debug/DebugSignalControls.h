@@ -10,7 +10,7 @@ class NotchController;
 // the asynchronous handler. (The kernel itself merges a signal sent again while it is still
 // pending.)
 struct DebugSignalControls {
-    // When `enabled` (the diagnostics switch, DebugFlags::enabled()), installs the two controls and
+    // When `enabled` (the diagnostics switch, DebugFlags), installs the two controls and
     // traces "Debug signal controls ready …" when both are in place. Returns whether they are.
     static bool installIfEnabled(bool enabled, NotchController* controller, int expandSignal = SIGUSR1,
                                  int collapseSignal = SIGUSR2);

@@ -4,6 +4,7 @@
 #include "Notch/NotchViewModel.h"
 #include "Platform/Compositor.h"
 #include "Platform/UserDefaults.h"
+#include "Platform/WallClock.h"
 #include "Services/Core/AppPaths.h"
 #include "Services/Core/AppSettings.h"
 #include "Services/Media/AudioLevelStore.h"
@@ -50,13 +51,14 @@ StoreGraph::StoreGraph(const PlatformServices& services) : platform(services)
         QDir().mkpath(folder);
     const auto file = [&folder](const char* name) { return QDir(folder).filePath(QLatin1String(name)); };
     UserDefaults& defaults = *platform.defaults;
+    const auto wallNow = [clock = platform.wallClock] { return clock->now(); };
     appearance = std::make_unique<AppearanceSettings>();
     appearance->setCompositor(platform.compositor);
 
     viewModel = std::make_unique<NotchViewModel>(defaults);
     theme = std::make_unique<ThemeStore>(defaults, file("theme.json"), nullptr, access);
     grid = std::make_unique<GridStore>(file("grid.json"), nullptr, access);
-    ticker = std::make_unique<TickCoordinator>();
+    ticker = std::make_unique<TickCoordinator>(*platform.wallClock);
     systemHistory = std::make_unique<SystemHistoryStore>(platform.systemCounters, *platform.scheduler);
     shelf = std::make_unique<ShelfStore>(file("shelf.json"), nullptr, access);
     pinnedApps = std::make_unique<PinnedAppsStore>(*platform.desktopEntries, file("launcher.json"), nullptr, access);
@@ -71,19 +73,19 @@ StoreGraph::StoreGraph(const PlatformServices& services) : platform(services)
     calendarEvents = std::make_unique<CalendarEventsStore>(defaults, platform.calendar, *platform.wallClock);
     // The microphone level: nothing opens before a visible tile asks.
     audioLevels = std::make_unique<AudioLevelStore>(defaults, platform.audioInput);
-    weather = std::make_unique<WeatherStore>(defaults, *platform.web); // reads its saved place; loads only when a tile asks
+    weather = std::make_unique<WeatherStore>(defaults, *platform.web, wallNow); // reads its saved place; loads only when a tile asks
     reminders = std::make_unique<RemindersStore>(defaults, platform.calendar, *platform.wallClock);
-    stocks = std::make_unique<StocksStore>(defaults, *platform.web); // reads its saved symbols; loads only when a tile asks
+    stocks = std::make_unique<StocksStore>(defaults, *platform.web, wallNow); // reads its saved symbols; loads only when a tile asks
     temperature = std::make_unique<TemperatureService>(TemperatureService::Sources{
         platform.smc, platform.temperatureSensors, platform.machineIdentity, platform.powerSupplies,
-        platform.thermalState, &defaults, nullptr});
+        platform.thermalState, &defaults, platform.steadyClock.get(), platform.wallClock.get()});
     autostart = std::make_unique<AutostartService>(platform.autostart);
     appSettings = std::make_unique<AppSettings>(defaults);
     countdown = std::make_unique<CountdownStore>(defaults, *platform.wallClock);
     stopwatch = std::make_unique<StopwatchStore>(*platform.wallClock);
-    sunMoon = std::make_unique<SunMoonStore>(defaults, *platform.web);
-    crypto = std::make_unique<CryptoStore>(defaults, *platform.web);
-    currency = std::make_unique<CurrencyStore>(defaults, *platform.web);
+    sunMoon = std::make_unique<SunMoonStore>(defaults, *platform.web, *platform.wallClock);
+    crypto = std::make_unique<CryptoStore>(defaults, *platform.web, wallNow);
+    currency = std::make_unique<CurrencyStore>(defaults, *platform.web, wallNow);
     // The updater reads its two settings; it checks nothing until asked.
     update = std::make_unique<UpdateService>(defaults, *platform.wallClock, *platform.web, platform.processImage,
                                              *platform.files);
@@ -93,7 +95,8 @@ StoreGraph::StoreGraph(const PlatformServices& services) : platform(services)
     statusMonitor = std::make_unique<SystemStatusMonitor>(
         SystemStatusMonitor::Sources{platform.microphone, platform.doNotDisturb});
     // The habit and task lists read nothing until their first tile opens them.
-    dailyHabits = std::make_unique<DailyHabitsStore>(defaults);
+    dailyHabits = std::make_unique<DailyHabitsStore>(
+        defaults, [clock = platform.wallClock] { return clock->local(clock->now()); });
     tasks = std::make_unique<TaskStore>(defaults);
     // Read-only, they show the stored lists but never seed them or save a day reset.
     dailyHabits->setPersisting(!platform.readOnly);
@@ -119,6 +122,8 @@ NotchEnvironment StoreGraph::environment() const
     env.appSettings = appSettings.get();
     env.autostartService = autostart.get();
     env.clock = platform.wallClock.get();
+    env.steadyClock = platform.steadyClock.get();
+    env.random = platform.random.get();
     env.soundPlayer = platform.sound.get();
     env.scheduler = platform.scheduler.get();
     env.appearance = appearance.get();

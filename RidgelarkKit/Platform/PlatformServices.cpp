@@ -26,6 +26,8 @@
 #include "Platform/ScriptRunner.h"
 #include "Platform/SoundPlayer.h"
 #include "Platform/WallClock.h"
+#include "Platform/MonotonicClock.h"
+#include "Platform/SecureRandom.h"
 #include "Platform/AppleSmcSensors.h"
 #include "Platform/TemperatureSensors.h"
 #include "Platform/ThermalState.h"
@@ -61,6 +63,8 @@ PlatformServices PlatformServices::system(const Environment& environment, bool r
     s.autostart = std::make_shared<XdgAutostartEntry>();
     s.cameras = CameraSystem::system();
     s.wallClock = unowned(WallClock::system());
+    s.steadyClock = unowned(MonotonicClock::system());
+    s.random = unowned(RandomSource::system());
     s.sound = SoundPlayer::system();
     s.calendar = CalendarSource::system();
     s.smc = AppleSmcSensors::sysfs();

@@ -32,6 +32,8 @@ class ScreenSource;
 class ScriptRunner;
 class SoundPlayer;
 class WallClock;
+class MonotonicClock;
+class RandomSource;
 class WebClient;
 class AppleSmcSensors;
 class TemperatureSensorClient;
@@ -56,6 +58,10 @@ struct PlatformServices {
     std::shared_ptr<CameraSystem> cameras;
     // The wall clock and its alarms (kitchen timer, countdown, stopwatch, pomodoro).
     std::shared_ptr<WallClock> wallClock;
+    // A clock that only moves forward, for ages and animation phases.
+    std::shared_ptr<const MonotonicClock> steadyClock;
+    // The secure random source (dice, passwords).
+    std::shared_ptr<RandomSource> random;
     // The sound theme's event sounds.
     std::shared_ptr<SoundPlayer> sound;
     // The desktop's calendars and task lists (events, to-dos); connects on the first request.

@@ -17,3 +17,16 @@ std::uint64_t SecureRandom::word()
     }
     return word;
 }
+
+namespace {
+class KernelRandom final : public RandomSource {
+public:
+    std::uint64_t word() override { return SecureRandom::word(); }
+};
+} // namespace
+
+RandomSource& RandomSource::system()
+{
+    static KernelRandom source;
+    return source;
+}

@@ -127,6 +127,12 @@ private:
 class SystemWallClock final : public WallClock {
 public:
     QDateTime now() const override { return QDateTime::currentDateTime(); }
+    QTimeZone timeZone() const override
+    {
+        // Asked each time, so a change of the system's zone shows at the next reading.
+        QTimeZone zone = QTimeZone::systemTimeZone();
+        return zone.isValid() ? zone : QTimeZone::utc();
+    }
     std::unique_ptr<WallClockAlarm> makeAlarm() override { return std::make_unique<TimerFdAlarm>(); }
 };
 

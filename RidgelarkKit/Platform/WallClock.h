@@ -2,9 +2,12 @@
 // The wall clock: the present date, and alarms that go off at a date on the wall clock. An alarm
 // keeps to its date when the machine sleeps through it or the clock is set (it fires on waking,
 // or as soon as the new time has reached its date), so a kitchen timer ends when the clock says
-// so. Tests use a manual clock (tests/support/ManualWallClock.h).
+// so. The clock also names the zone local time is shown in: every conversion of the program to
+// local time goes through it. Tests use a manual clock (tests/support/ManualWallClock.h) in the
+// zone they need.
 #include <QDateTime>
 #include <QObject>
+#include <QTimeZone>
 #include <memory>
 
 class WallClockAlarm : public QObject {
@@ -29,9 +32,14 @@ class WallClock {
 public:
     virtual ~WallClock() = default;
     virtual QDateTime now() const = 0;
+    // The zone the user's local time is in (the system's, asked at each call, for the real clock).
+    virtual QTimeZone timeZone() const = 0;
+    // `at` as local time; an invalid date stays invalid.
+    QDateTime local(const QDateTime& at) const { return at.isValid() ? at.toTimeZone(timeZone()) : at; }
     // A new, unarmed alarm on this clock. It costs nothing until it is armed.
     virtual std::unique_ptr<WallClockAlarm> makeAlarm() = 0;
 
-    // The system's real-time clock; alarms are timerfd timers on CLOCK_REALTIME.
+    // The system's real-time clock in the system's zone (UTC when the system names none it knows);
+    // alarms are timerfd timers on CLOCK_REALTIME.
     static WallClock& system();
 };

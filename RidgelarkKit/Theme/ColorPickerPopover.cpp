@@ -24,7 +24,7 @@ void ColorPickerPopover::present(const QColor& color, QWidget* anchor)
     if (!isVisible() && anchor) {
         // Beside the panel, so the pointer travels straight from the well into the panel.
         const QRect panel = anchor->window()->frameGeometry();
-        const QRect avail = PopoverPlacement::availableArea(anchor, panel.topRight());
+        const QRect avail = PopoverPlacement::availableArea(*anchor, panel.topRight());
         adjustSize();
         QPoint at(panel.right() + 8, panel.top());
         if (!avail.isEmpty() && at.x() + width() > avail.right())

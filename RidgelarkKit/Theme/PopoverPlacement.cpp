@@ -8,13 +8,11 @@
 
 namespace PopoverPlacement {
 
-QRect availableArea(const QWidget* anchor, QPoint point)
+QRect availableArea(const QWidget& anchor, QPoint point)
 {
     QScreen* screen = QGuiApplication::screenAt(point);
-    if (!screen && anchor)
-        screen = anchor->screen();
     if (!screen)
-        screen = QGuiApplication::primaryScreen();
+        screen = anchor.screen();
     return screen ? screen->availableGeometry() : QRect();
 }
 

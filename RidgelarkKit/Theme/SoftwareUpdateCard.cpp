@@ -340,7 +340,7 @@ void SoftwareUpdateCard::refresh()
     const std::optional<QDateTime> last = service_ ? service_->lastChecked() : std::nullopt;
     lastChecked_->setVisible(last.has_value());
     if (last) {
-        const QDateTime local = last->toLocalTime();
+        const QDateTime local = last->toTimeZone(service_->localZone());
         const QLocale locale = QLocale::system();
         lastChecked_->setText(lastCheckedPrefix_ + locale.toString(local.date(), QLocale::ShortFormat)
                               + QLatin1Char(' ') + locale.toString(local.time(), QLocale::ShortFormat));

@@ -80,6 +80,8 @@ struct FakePlatform {
     std::shared_ptr<AutostartBackend> autostart = std::make_shared<MemoryAutostart>();
     std::shared_ptr<FakeCameraSystem> cameras = std::make_shared<FakeCameraSystem>(); // no camera
     std::shared_ptr<ManualWallClock> wallClock = std::make_shared<ManualWallClock>();
+    std::shared_ptr<ManualClock> steadyClock = std::make_shared<ManualClock>();
+    std::shared_ptr<FixedRandom> random = std::make_shared<FixedRandom>();
     std::shared_ptr<FakeSoundPlayer> sound = std::make_shared<FakeSoundPlayer>();
     std::shared_ptr<FakeCalendarSource> calendar = std::make_shared<FakeCalendarSource>(); // empty
     // No controller, no sensors, no battery; tests fill these in.
@@ -126,6 +128,8 @@ struct FakePlatform {
         s.autostart = autostart;
         s.cameras = cameras;
         s.wallClock = wallClock;
+        s.steadyClock = steadyClock;
+        s.random = random;
         s.sound = sound;
         s.calendar = calendar;
         s.smc = std::make_shared<FakeAppleSmcSensors>(smc);

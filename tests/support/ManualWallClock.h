@@ -1,7 +1,7 @@
 #pragma once
 // A wall clock that moves only when the test says so. Its alarms fire, synchronously and in date
 // order, when set() or advance() takes the clock to or past their dates; a clock set back leaves
-// them waiting for their dates.
+// them waiting for their dates. Local time is in the zone given (UTC unless the test names one).
 #include "Platform/WallClock.h"
 
 #include <QPointer>
@@ -9,15 +9,20 @@
 
 class ManualWallClock final : public WallClock {
 public:
-    explicit ManualWallClock(QDateTime start = QDateTime(QDate(2026, 12, 14), QTime(10, 0), Qt::LocalTime))
-        : now_(std::move(start))
+    // Starts at `start` (10:00 on Monday 14 December 2026 in the zone when not given).
+    explicit ManualWallClock(QDateTime start = {}, QTimeZone zone = QTimeZone::utc())
+        : now_(start.isValid() ? std::move(start) : QDateTime(QDate(2026, 12, 14), QTime(10, 0), zone)),
+          zone_(std::move(zone))
     {
     }
 
     QDateTime now() const override { return now_; }
+    QTimeZone timeZone() const override { return zone_; }
     std::unique_ptr<WallClockAlarm> makeAlarm() override;
 
     void set(const QDateTime& date);
+    // The user moved to another zone: local time is read in `zone` from now on.
+    void setTimeZone(QTimeZone zone) { zone_ = std::move(zone); }
     void advance(double seconds) { set(now_.addMSecs(static_cast<qint64>(seconds * 1000.0))); }
     // Alarms armed now.
     int armedAlarms() const;
@@ -26,6 +31,7 @@ private:
     friend class ManualAlarm;
     void fireDue();
     QDateTime now_;
+    QTimeZone zone_;
     std::vector<QPointer<class ManualAlarm>> alarms_;
 };
 

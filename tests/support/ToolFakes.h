@@ -3,6 +3,7 @@
 // records what was asked and answers what the test set; nothing touches the machine.
 #include "Platform/DesktopEntries.h"
 #include "Platform/FileActions.h"
+#include "Platform/SecureRandom.h"
 #include "Platform/SystemSwitches.h"
 #include "Platform/WindowMover.h"
 
@@ -135,4 +136,16 @@ public:
     std::optional<ForeignWindow> activeWindow() override { return active; }
     std::optional<int> firstScreenHeight() override { return screenHeight; }
     void moveResize(uint32_t window, QPoint topLeft, QSize size) override { moves.append({window, topLeft, size}); }
+};
+
+// A random source that hands out the given words in turn, from the first again after the last
+// (0, 1, 2, ... when none are given).
+class FixedRandom final : public RandomSource {
+public:
+    explicit FixedRandom(std::vector<std::uint64_t> words = {}) : words_(std::move(words)) {}
+    std::uint64_t word() override { return words_.empty() ? next_++ : words_[next_++ % words_.size()]; }
+
+private:
+    std::vector<std::uint64_t> words_;
+    std::uint64_t next_ = 0;
 };

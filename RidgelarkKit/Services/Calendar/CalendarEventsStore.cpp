@@ -12,11 +12,11 @@ CalendarEventsStore::CalendarEventsStore(UserDefaults& defaults, std::shared_ptr
 {
 }
 
-std::pair<QDateTime, QDateTime> CalendarEventsStore::dayRange(const QDateTime& now)
+std::pair<QDateTime, QDateTime> CalendarEventsStore::dayRange(const QDateTime& now, const QTimeZone& zone)
 {
-    const QDate day = now.toLocalTime().date();
-    const QDateTime start = day.startOfDay();
-    QDateTime end = day.addDays(1).startOfDay();
+    const QDate day = now.toTimeZone(zone).date();
+    const QDateTime start = day.startOfDay(zone);
+    QDateTime end = day.addDays(1).startOfDay(zone);
     if (!start.isValid())
         return {now, now};
     if (!end.isValid())
@@ -45,7 +45,7 @@ QList<CalendarEventsStore::Item> CalendarEventsStore::items(QList<CalendarOccurr
 
 void CalendarEventsStore::fetch(quint64 load)
 {
-    const auto [start, end] = dayRange(clock().now());
+    const auto [start, end] = dayRange(clock().now(), clock().timeZone());
     source()->fetchEvents(start, end, this, [this, load](std::optional<QList<CalendarOccurrence>> found) {
         if (!acceptReply(load, found.has_value()))
             return;

@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QTimeZone>
 
 struct CalendarEventItem {
     QString id;
@@ -31,9 +32,9 @@ public:
 
     const QList<Item>& events() const { return events_; }
 
-    // The local day holding `now`: from its first moment to the first moment of the next day
+    // The day in `zone` holding `now`: from its first moment to the first moment of the next day
     // (23 or 25 hours on the days the clocks change).
-    static std::pair<QDateTime, QDateTime> dayRange(const QDateTime& now);
+    static std::pair<QDateTime, QDateTime> dayRange(const QDateTime& now, const QTimeZone& zone);
     // The items shown for the occurrences a load returned: sorted by start (stable), cut to eight,
     // "(No title)" for a missing title and a fresh upper-case UUID for a missing identifier.
     static QList<Item> items(QList<CalendarOccurrence> occurrences);

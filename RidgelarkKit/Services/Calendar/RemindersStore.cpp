@@ -19,7 +19,7 @@ RemindersStore::RemindersStore(UserDefaults& defaults, std::shared_ptr<CalendarS
 {
 }
 
-RemindersStore::Item RemindersStore::item(const CalendarTask& task)
+RemindersStore::Item RemindersStore::item(const CalendarTask& task, const QTimeZone& zone)
 {
     Item item;
     item.id = task.id;
@@ -29,11 +29,11 @@ RemindersStore::Item RemindersStore::item(const CalendarTask& task)
         if (task.due->date.isValid()) {
             QDateTime due;
             if (!task.due->time)
-                due = task.due->date.startOfDay();
+                due = task.due->date.startOfDay(zone);
             else if (task.due->zone.isValid())
-                due = QDateTime(task.due->date, *task.due->time, task.due->zone).toLocalTime();
+                due = QDateTime(task.due->date, *task.due->time, task.due->zone).toTimeZone(zone);
             else
-                due = QDateTime(task.due->date, *task.due->time);
+                due = QDateTime(task.due->date, *task.due->time, zone);
             if (due.isValid())
                 item.due = due;
         }
@@ -41,12 +41,12 @@ RemindersStore::Item RemindersStore::item(const CalendarTask& task)
     return item;
 }
 
-QList<RemindersStore::Item> RemindersStore::items(const QList<CalendarTask>& tasks)
+QList<RemindersStore::Item> RemindersStore::items(const QList<CalendarTask>& tasks, const QTimeZone& zone)
 {
     QList<Item> out;
     out.reserve(tasks.size());
     for (const CalendarTask& task : tasks)
-        out.append(item(task));
+        out.append(item(task, zone));
     std::stable_sort(out.begin(), out.end(), [](const Item& a, const Item& b) {
         if (!a.due || !b.due)
             return a.due.has_value() && !b.due.has_value();
@@ -71,7 +71,7 @@ void RemindersStore::fetch(quint64 load)
         });
         // This load started after every tick it could miss was saved: the ticks are settled.
         saved_.removeIf([load](const QHash<QString, quint64>::iterator& it) { return it.value() < load; });
-        reminders_ = items(open);
+        reminders_ = items(open, clock().timeZone());
         trace(QStringLiteral("Reminders loaded: %1").arg(reminders_.size()));
         emit remindersChanged();
     });

@@ -14,6 +14,7 @@
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <QTimeZone>
 #include <optional>
 
 struct ReminderItem {
@@ -46,11 +47,11 @@ public:
     bool isCompleting(const QString& id) const { return saving_.contains(id); }
 
     // One item of a to-do: "(Untitled)" for a missing title; the due date made in the user's
-    // zone (the start of its day without a time).
-    static Item item(const CalendarTask& task);
+    // zone `zone` (the start of its day without a time; a time without a zone is taken there).
+    static Item item(const CalendarTask& task, const QTimeZone& zone);
     // The items shown for the to-dos a load returned: dated ones first by due date (stable, so
     // equal dates and the undated ones keep the store's order), cut to eight.
-    static QList<Item> items(const QList<CalendarTask>& tasks);
+    static QList<Item> items(const QList<CalendarTask>& tasks, const QTimeZone& zone);
 
 signals:
     void remindersChanged();

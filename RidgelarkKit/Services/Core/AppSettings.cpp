@@ -233,14 +233,12 @@ struct AppSettings::Formatters {
     DatePatternFormatter hm{qtLocale, QString()};
     DatePatternFormatter sec{qtLocale, QStringLiteral("ss")};
 
-    static int offsetAt(const QDateTime& date, const std::optional<QTimeZone>& zone)
+    static int offsetAt(const QDateTime& date, const QTimeZone& zone)
     {
-        if (zone && zone->isValid())
-            return zone->offsetFromUtc(date);
-        return date.toLocalTime().offsetFromUtc();
+        return zone.isValid() ? zone.offsetFromUtc(date) : date.offsetFromUtc();
     }
 
-    QString formatHM(const QDateTime& date, const std::optional<QTimeZone>& zone, const QString& pattern)
+    QString formatHM(const QDateTime& date, const QTimeZone& zone, const QString& pattern)
     {
         if (!date.isValid())
             return QString();
@@ -251,7 +249,7 @@ struct AppSettings::Formatters {
         return hm.format(date, offset);
     }
 
-    QString formatSeconds(const QDateTime& date, const std::optional<QTimeZone>& zone)
+    QString formatSeconds(const QDateTime& date, const QTimeZone& zone)
     {
         if (!date.isValid())
             return QString();
@@ -389,19 +387,19 @@ QStringList AppSettings::translationKeys()
     return keys;
 }
 
-QString AppSettings::hourMinute(const QDateTime& date, const std::optional<QTimeZone>& timeZone) const
+QString AppSettings::hourMinute(const QDateTime& date, const QTimeZone& timeZone) const
 {
     return formatters_->formatHM(date, timeZone, clock24h_ ? QStringLiteral("HH:mm") : QStringLiteral("h:mm"));
 }
 
-QString AppSettings::meridiem(const QDateTime& date, const std::optional<QTimeZone>& timeZone) const
+QString AppSettings::meridiem(const QDateTime& date, const QTimeZone& timeZone) const
 {
     if (clock24h_)
         return QString();
     return formatters_->formatHM(date, timeZone, QStringLiteral("a"));
 }
 
-QString AppSettings::twoDigitSeconds(const QDateTime& date, const std::optional<QTimeZone>& timeZone) const
+QString AppSettings::twoDigitSeconds(const QDateTime& date, const QTimeZone& timeZone) const
 {
     return formatters_->formatSeconds(date, timeZone);
 }

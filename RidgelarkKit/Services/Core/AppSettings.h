@@ -91,14 +91,14 @@ public:
     // The keys of the translation table, in table order.
     static QStringList translationKeys();
 
-    // "HH:mm" with the 24-hour clock, else "h:mm" (no leading zero), in `timeZone` or the
-    // system zone, with the locale's digits. An invalid date gives an empty string, here and in
+    // "HH:mm" with the 24-hour clock, else "h:mm" (no leading zero), in `timeZone` (local time is
+    // the wall clock's zone), with the locale's digits. An invalid date gives an empty string, here and in
     // meridiem() and twoDigitSeconds().
-    QString hourMinute(const QDateTime& date, const std::optional<QTimeZone>& timeZone = {}) const;
+    QString hourMinute(const QDateTime& date, const QTimeZone& timeZone) const;
     // Empty with the 24-hour clock; otherwise the locale's AM or PM symbol.
-    QString meridiem(const QDateTime& date, const std::optional<QTimeZone>& timeZone = {}) const;
+    QString meridiem(const QDateTime& date, const QTimeZone& timeZone) const;
     // Two-digit seconds ("ss"), for the clock's seconds.
-    QString twoDigitSeconds(const QDateTime& date, const std::optional<QTimeZone>& timeZone = {}) const;
+    QString twoDigitSeconds(const QDateTime& date, const QTimeZone& timeZone) const;
     // The value in the chosen unit, rounded half away from zero, followed by "°" ("22°", "-3°");
     // "--°" for a value that is not finite or whose rounded value does not fit 64 bits.
     QString temperature(double celsiusValue) const;

@@ -7,7 +7,7 @@ RefreshCycle::RefreshCycle(double minimumAgeSeconds, Clock clock)
 
 QDateTime RefreshCycle::now() const
 {
-    return clock_ ? clock_() : QDateTime::currentDateTimeUtc();
+    return clock_();
 }
 
 bool RefreshCycle::isDue(const std::optional<QDateTime>& updated, bool resultPresent) const

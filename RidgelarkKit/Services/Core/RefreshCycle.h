@@ -19,7 +19,7 @@ public:
 
     // `minimumAgeSeconds`: a result younger than this is kept. `clock` gives the current time
     // (the system clock when empty).
-    explicit RefreshCycle(double minimumAgeSeconds, Clock clock = {});
+    explicit RefreshCycle(double minimumAgeSeconds, Clock clock);
 
     double minimumAge() const { return minimumAge_; }
     QDateTime now() const;

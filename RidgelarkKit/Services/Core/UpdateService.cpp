@@ -645,3 +645,8 @@ void UpdateService::install()
                                   .arg(error)));
     }
 }
+
+QTimeZone UpdateService::localZone() const
+{
+    return clock_.timeZone();
+}

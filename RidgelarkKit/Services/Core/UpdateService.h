@@ -20,6 +20,7 @@
 #include "Platform/FileSteps.h"
 
 #include <QDateTime>
+#include <QTimeZone>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -97,6 +98,8 @@ public:
     // Publishes and saves the value, also when it is unchanged.
     void setAutoCheckEnabled(bool on);
     const std::optional<QDateTime>& lastChecked() const { return lastChecked_; }
+    // The zone the user's local time is in (the service's clock's), for showing its dates.
+    QTimeZone localZone() const;
     QString currentVersion() const;
 
     // Asks the endpoint for the latest release. Returns at once while a check, a download or an

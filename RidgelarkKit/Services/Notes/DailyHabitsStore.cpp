@@ -72,7 +72,7 @@ void DailyHabitsStore::remove(const QUuid& id)
 
 QString DailyHabitsStore::dayKey(const QDateTime& date)
 {
-    return date.toLocalTime().date().toString(QStringLiteral("yyyy-MM-dd"));
+    return date.date().toString(QStringLiteral("yyyy-MM-dd"));
 }
 
 QList<DailyHabit> DailyHabitsStore::seeds()
@@ -147,5 +147,5 @@ void DailyHabitsStore::resetIfNeeded()
 
 QDateTime DailyHabitsStore::now() const
 {
-    return clock_ ? clock_() : QDateTime::currentDateTime();
+    return clock_();
 }

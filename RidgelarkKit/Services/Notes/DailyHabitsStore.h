@@ -33,8 +33,8 @@ public:
     static constexpr const char* kKey = "ridgelark.daily.habits";
     static constexpr const char* kDateKey = "ridgelark.daily.habits.date";
 
-    // `clock` gives the current time (the wall clock when empty).
-    explicit DailyHabitsStore(UserDefaults& defaults, Clock clock = {}, QObject* parent = nullptr);
+    // `clock` gives the present as local time (in the user's zone): its date is the day.
+    explicit DailyHabitsStore(UserDefaults& defaults, Clock clock, QObject* parent = nullptr);
 
     // Loads the list (seeding it when it is absent or unreadable) and clears stale marks; only the
     // first call does anything.
@@ -54,7 +54,7 @@ public:
     // Removes the habit and writes the list (also when none matched).
     void remove(const QUuid& id);
 
-    // "yyyy-MM-dd" of the local date.
+    // "yyyy-MM-dd" of the date as it stands (a local time gives the local day).
     static QString dayKey(const QDateTime& date);
     static QList<DailyHabit> seeds();
     static QByteArray encode(const QList<DailyHabit>& habits);

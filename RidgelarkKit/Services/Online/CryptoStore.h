@@ -37,7 +37,7 @@ public:
 
     // Reads the saved list (the default list when it is missing, empty or not all strings).
     // `web` asks the service; it must outlive the store.
-    CryptoStore(UserDefaults& defaults, WebClient& web, RefreshCycle::Clock clock = {}, QObject* parent = nullptr);
+    CryptoStore(UserDefaults& defaults, WebClient& web, RefreshCycle::Clock clock, QObject* parent = nullptr);
     ~CryptoStore() override;
 
     const QList<Coin>& coins() const { return coins_; }

@@ -38,7 +38,7 @@ public:
 
     // Reads the saved base ("EUR" without one) and targets ("USD", "GBP", "CHF" without a list).
     // `web` asks the service; it must outlive the store.
-    CurrencyStore(UserDefaults& defaults, WebClient& web, RefreshCycle::Clock clock = {}, QObject* parent = nullptr);
+    CurrencyStore(UserDefaults& defaults, WebClient& web, RefreshCycle::Clock clock, QObject* parent = nullptr);
     ~CurrencyStore() override;
 
     const QString& base() const { return base_; }

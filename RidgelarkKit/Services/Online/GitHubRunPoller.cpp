@@ -74,7 +74,7 @@ bool GitHubRunPoller::poll(const QString& repository, std::function<void(Run)> a
 {
     if (!web_ || !isValidRepository(repository))
         return false;
-    const QDateTime now = clock_ ? clock_() : QDateTime::currentDateTimeUtc();
+    const QDateTime now = clock_();
     if (repository == lastRepository_ && lastAt_) {
         const qint64 ms = lastAt_->msecsTo(now);
         if (ms >= 0 && double(ms) < kMinimumInterval * 1000)

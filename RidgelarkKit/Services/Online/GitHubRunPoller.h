@@ -31,7 +31,7 @@ public:
 
     // `settings` (may be null: the built-in address) holds the service's endpoint setting; `web`
     // asks the service (null: no poll goes out). Both must outlive the poller.
-    GitHubRunPoller(const UserDefaults* settings, WebClient* web, RefreshCycle::Clock clock = {});
+    GitHubRunPoller(const UserDefaults* settings, WebClient* web, RefreshCycle::Clock clock);
 
     // "owner/name" of letters, digits and "-" / letters, digits, ".", "_" and "-"; a name of only
     // dots is refused.

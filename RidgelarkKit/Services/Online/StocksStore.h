@@ -41,7 +41,7 @@ public:
 
     // Reads the saved list (the default list when it is missing, empty or not all strings).
     // `web` asks the service; it must outlive the store.
-    StocksStore(UserDefaults& defaults, WebClient& web, RefreshCycle::Clock clock = {}, QObject* parent = nullptr);
+    StocksStore(UserDefaults& defaults, WebClient& web, RefreshCycle::Clock clock, QObject* parent = nullptr);
     ~StocksStore() override;
 
     const QList<Quote>& quotes() const { return quotes_; }

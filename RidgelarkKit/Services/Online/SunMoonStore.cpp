@@ -1,5 +1,7 @@
 #include "Services/Online/SunMoonStore.h"
 
+#include "Platform/WallClock.h"
+
 #include "Platform/UserDefaults.h"
 #include "Services/Online/WeatherStore.h"
 
@@ -86,8 +88,9 @@ double MoonPhase::litFraction(const QDateTime& date)
     return (1 - std::cos(age(date) * 6.283185307179586)) * 0.5;
 }
 
-SunMoonStore::SunMoonStore(UserDefaults& defaults, WebClient& web, RefreshCycle::Clock clock, QObject* parent)
-    : QObject(parent), defaults_(defaults), web_(web), cycle_(kMinimumAge, std::move(clock))
+SunMoonStore::SunMoonStore(UserDefaults& defaults, WebClient& web, const WallClock& clock, QObject* parent)
+    : QObject(parent), defaults_(defaults), web_(web), clock_(clock),
+      cycle_(kMinimumAge, [&clock] { return clock.now(); })
 {
 }
 
@@ -117,7 +120,7 @@ QUrl SunMoonStore::requestUrl(const QUrl& base, const Place& place)
                                        + QStringLiteral("&daily=sunrise,sunset&timezone=auto&forecast_days=1"));
 }
 
-SunMoonStore::Times SunMoonStore::decode(const WebResponse& response)
+SunMoonStore::Times SunMoonStore::decode(const WebResponse& response, const QTimeZone& localZone)
 {
     if (!response.received)
         return {};
@@ -135,7 +138,7 @@ SunMoonStore::Times SunMoonStore::decode(const WebResponse& response)
         return {};
     QTimeZone zone(zoneName.toString().toUtf8());
     if (!zone.isValid())
-        zone = QTimeZone::systemTimeZone();
+        zone = localZone;
     return Times{firstTime(*sunrises, zone), firstTime(*sunsets, zone)};
 }
 
@@ -148,7 +151,9 @@ std::unique_ptr<PendingWork> SunMoonStore::load(const Place& place, std::functio
         done({});
         return nullptr;
     }
-    return web_.get(url, {}, [done = std::move(done)](const WebResponse& response) { done(decode(response)); });
+    return web_.get(url, {}, [this, done = std::move(done)](const WebResponse& response) {
+        done(decode(response, clock_.timeZone()));
+    });
 }
 
 void SunMoonStore::refresh()

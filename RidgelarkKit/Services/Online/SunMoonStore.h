@@ -7,7 +7,10 @@
 #include <QDateTime>
 #include <QObject>
 #include <QString>
+#include <QTimeZone>
 #include <optional>
+
+class WallClock;
 
 class UserDefaults;
 class WebClient;
@@ -45,7 +48,7 @@ public:
     };
 
     // `web` asks the service; it must outlive the store.
-    SunMoonStore(UserDefaults& defaults, WebClient& web, RefreshCycle::Clock clock = {}, QObject* parent = nullptr);
+    SunMoonStore(UserDefaults& defaults, WebClient& web, const WallClock& clock, QObject* parent = nullptr);
     ~SunMoonStore() override;
 
     const Times& times() const { return times_; }
@@ -63,8 +66,8 @@ public:
     static Place loadPlace(const UserDefaults& defaults);
     static QUrl requestUrl(const QUrl& base, const Place& place);
     // The first sunrise and sunset of the answer, read as wall-clock times in the answer's time zone
-    // (the system zone when that is unknown); both absent when the answer does not decode.
-    static Times decode(const WebResponse& response);
+    // (`localZone` when that is unknown); both absent when the answer does not decode.
+    static Times decode(const WebResponse& response, const QTimeZone& localZone);
     std::unique_ptr<PendingWork> load(const Place& place, std::function<void(Times)> done) const;
 
 signals:
@@ -81,5 +84,6 @@ private:
     // coordinates is another place.
     std::optional<Place> timesPlace_;
     std::optional<QDateTime> updated_;
+    const WallClock& clock_;
     RefreshCycle cycle_;
 };

@@ -75,7 +75,7 @@ public:
 
     // Reads the saved place (the default place when it is missing or does not decode). Loads nothing.
     // `web` asks the service; it must outlive the store.
-    WeatherStore(UserDefaults& defaults, WebClient& web, RefreshCycle::Clock clock = {}, QObject* parent = nullptr);
+    WeatherStore(UserDefaults& defaults, WebClient& web, RefreshCycle::Clock clock, QObject* parent = nullptr);
     ~WeatherStore() override;
 
     const Place& place() const { return place_; }

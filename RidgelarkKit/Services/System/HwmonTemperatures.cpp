@@ -77,5 +77,5 @@ std::vector<double> HwmonTemperatures::readCPUSensors()
 TemperatureReading HwmonTemperatures::readTemperatureReading(const std::function<std::optional<double>()>& batteryFallback)
 {
     const auto cpu = TemperatureOutlierFilter::maxRejectingOutliers(readCPUSensors());
-    return TemperatureReading{cpu, batteryFallback ? batteryFallback() : std::nullopt, QDateTime::currentDateTime()};
+    return TemperatureReading{cpu, batteryFallback ? batteryFallback() : std::nullopt, {}};
 }

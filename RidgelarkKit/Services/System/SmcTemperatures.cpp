@@ -189,5 +189,5 @@ std::optional<TemperatureReading> SmcTemperatures::readTemperatureReading(
     const auto cpu = TemperatureOutlierFilter::maxRejectingOutliers(temps);
     if (!cpu && !battery)
         return std::nullopt;
-    return TemperatureReading{cpu, battery, QDateTime::currentDateTime()};
+    return TemperatureReading{cpu, battery, {}};
 }

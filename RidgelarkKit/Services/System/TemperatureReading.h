@@ -6,6 +6,6 @@
 struct TemperatureReading {
     std::optional<double> cpuMaxC;
     std::optional<double> batteryC;
-    QDateTime timestamp;
+    QDateTime timestamp; // when the service took the reading (its wall clock)
     bool operator==(const TemperatureReading&) const = default;
 };

@@ -5,6 +5,7 @@
 #include "Platform/AppleSmcSensors.h"
 #include "Platform/TemperatureSensors.h"
 #include "Platform/UserDefaults.h"
+#include "Platform/WallClock.h"
 #include "Services/System/BatteryTemperatureReader.h"
 #include "Services/System/HwmonTemperatures.h"
 #include "Services/System/SmcTemperatures.h"
@@ -17,8 +18,6 @@ TemperatureService::TemperatureService(Sources sources, QObject* parent)
         ownDefaults_ = std::make_unique<UserDefaults>(QString());
         sources_.defaults = ownDefaults_.get();
     }
-    if (!sources_.clock)
-        sources_.clock = &MonotonicClock::system();
     refresh();
 }
 
@@ -67,6 +66,7 @@ void TemperatureService::refresh()
     }
     if (!reading)
         return;
+    reading->timestamp = sources_.wallClock->now();
     if (lastSource_ && *lastSource_ != source)
         smoother_.samples.clear();
     lastSource_ = source;

@@ -17,6 +17,7 @@
 class HwmonTemperatures;
 class MachineIdentitySource;
 class MonotonicClock;
+class WallClock;
 class PowerSupplySource;
 class AppleSmcSensors;
 class SmcTemperatures;
@@ -36,7 +37,8 @@ public:
         std::shared_ptr<PowerSupplySource> powerSupplies;
         std::shared_ptr<ThermalStateSource> thermalState;
         UserDefaults* defaults = nullptr;      // an in-memory store when null
-        const MonotonicClock* clock = nullptr; // the system's steady clock when null
+        const MonotonicClock* clock = nullptr; // required: the steady clock of the calibration
+        const WallClock* wallClock = nullptr;  // required: stamps the readings
     };
 
     // Takes the first reading before returning.

@@ -7,7 +7,7 @@
 namespace {
 
 // The stored target, when it is a date the program can show and count to.
-std::optional<QDateTime> storedTarget(const UserDefaults& defaults)
+std::optional<QDateTime> storedTarget(const UserDefaults& defaults, const WallClock& clock)
 {
     const std::optional<double> seconds = defaults.numberForKey(QLatin1String(CountdownStore::kTargetKey));
     if (!seconds)
@@ -23,17 +23,22 @@ std::optional<QDateTime> storedTarget(const UserDefaults& defaults)
     const int year = date.date().year();
     if (!date.isValid() || year < 1 || year > 9999)
         return std::nullopt;
-    return date.toLocalTime();
+    return clock.local(date);
 }
 
 } // namespace
 
 CountdownStore::CountdownStore(UserDefaults& defaults, WallClock& clock, QObject* parent)
-    : QObject(parent), defaults_(defaults)
+    : QObject(parent), defaults_(defaults), clock_(clock)
 {
     const QString stored = defaults_.stringForKey(QLatin1String(kTitleKey));
     title_ = stored.isNull() ? QStringLiteral("New Year") : stored;
-    target_ = storedTarget(defaults_).value_or(defaultTarget(clock.now()));
+    target_ = storedTarget(defaults_, clock).value_or(defaultTarget(clock.now(), clock.timeZone()));
+}
+
+QTimeZone CountdownStore::localZone() const
+{
+    return clock_.timeZone();
 }
 
 void CountdownStore::setTitle(const QString& title)
@@ -50,11 +55,11 @@ void CountdownStore::setTarget(const QDateTime& target)
     save();
 }
 
-QDateTime CountdownStore::defaultTarget(const QDateTime& now)
+QDateTime CountdownStore::defaultTarget(const QDateTime& now, const QTimeZone& zone)
 {
-    const QDate today = now.toLocalTime().date();
+    const QDate today = now.toTimeZone(zone).date();
     const QDate newYear(today.year() + 1, 1, 1);
-    const QDateTime date = newYear.isValid() ? newYear.startOfDay(Qt::LocalTime) : QDateTime();
+    const QDateTime date = newYear.isValid() ? newYear.startOfDay(zone) : QDateTime();
     return date.isValid() ? date : now.addSecs(2'592'000);
 }
 

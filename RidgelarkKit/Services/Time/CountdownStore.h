@@ -3,6 +3,7 @@
 // user defaults from the first edit on, always written together; until then every start counts
 // down to the next New Year afresh.
 #include <QDateTime>
+#include <QTimeZone>
 #include <QObject>
 #include <QString>
 
@@ -24,13 +25,15 @@ public:
 
     const QString& title() const { return title_; }
     const QDateTime& target() const { return target_; }
+    // The zone the user's local time is in (the clock's), for editing the target.
+    QTimeZone localZone() const;
     // Each setter publishes the value and then saves both values, also when it is unchanged.
     void setTitle(const QString& title);
     void setTarget(const QDateTime& target);
 
-    // Local midnight at the start of 1 January of the year after `now`'s; `now` + 30 days when
-    // no such date exists.
-    static QDateTime defaultTarget(const QDateTime& now);
+    // Midnight in `zone` at the start of 1 January of the year after `now`'s there; `now` + 30 days
+    // when no such date exists.
+    static QDateTime defaultTarget(const QDateTime& now, const QTimeZone& zone);
 
 signals:
     void titleChanged();
@@ -40,6 +43,7 @@ private:
     void save();
 
     UserDefaults& defaults_;
+    const WallClock& clock_;
     QString title_;
     QDateTime target_;
 };

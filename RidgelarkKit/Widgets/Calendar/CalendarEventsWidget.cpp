@@ -56,11 +56,11 @@ CalendarEventsView::CalendarEventsView(const TileContext& env, WidgetSize size,
         connect(store_, &CalendarEventsStore::eventsChanged, this, &CalendarEventsView::rowsChanged);
 }
 
-QString CalendarEventsView::timeLabel(const CalendarEventItem& item)
+QString CalendarEventsView::timeLabel(const CalendarEventItem& item) const
 {
     if (item.isAllDay)
         return QStringLiteral("all-day");
-    return item.start.toLocalTime().toString(QStringLiteral("HH:mm"));
+    return local(item.start).toString(QStringLiteral("HH:mm"));
 }
 
 int CalendarEventsView::rowCount() const

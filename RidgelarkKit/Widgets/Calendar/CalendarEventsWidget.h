@@ -19,7 +19,7 @@ public:
                        QWidget* parent = nullptr);
 
     // "all-day", or the start as "HH:mm" in the user's zone whatever the 12/24-hour setting.
-    static QString timeLabel(const CalendarEventItem& item);
+    QString timeLabel(const CalendarEventItem& item) const;
 
 protected:
     int rowCount() const override;

@@ -60,7 +60,7 @@ CalendarView::CalendarView(const TileContext& env, WidgetSize size, std::optiona
     : TileView(env, size, std::move(instance), parent)
 {
     setAttribute(Qt::WA_TranslucentBackground);
-    shown_ = now().toLocalTime().date();
+    shown_ = local(now()).date();
     setTicking(true);
 }
 
@@ -103,7 +103,7 @@ QString CalendarView::title(const QDate& date)
 void CalendarView::tick(const QDateTime& now)
 {
     // Only the date is shown: a new day (or month) redraws, other ticks do nothing.
-    const QDate date = now.toLocalTime().date();
+    const QDate date = local(now).date();
     if (date != shown_) {
         shown_ = date;
         update();
@@ -189,7 +189,7 @@ void CalendarView::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
     marked_ = QDate();
-    const QDate today = now().toLocalTime().date();
+    const QDate today = local(now()).date();
     shown_ = today;
     if (showsWeekStrip())
         paintWeek(p, today);

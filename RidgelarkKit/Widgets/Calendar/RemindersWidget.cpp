@@ -71,8 +71,8 @@ QString RemindersView::dueText(const ReminderItem& item)
     if (!formatter_)
         formatter_ = std::make_unique<DatePatternFormatter>(QLocale(), pattern);
     formatter_->setPattern(pattern);
-    const QDateTime local = item.due->toLocalTime();
-    return formatter_->format(local, local.offsetFromUtc());
+    const QDateTime due = local(*item.due);
+    return formatter_->format(due, due.offsetFromUtc());
 }
 
 bool RemindersView::isOverdue(const ReminderItem& item, const QDateTime& now)
@@ -101,7 +101,7 @@ double RemindersView::rowSpacing() const
 void RemindersView::paintStarted()
 {
     circles_.clear();
-    now_ = env().clock ? env().clock->now() : QDateTime::currentDateTime();
+    now_ = clockNow();
 }
 
 void RemindersView::paintRow(QPainter& p, int row, const QRectF& rect, const QRectF& area, const Theme& t)

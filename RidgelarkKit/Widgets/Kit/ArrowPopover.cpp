@@ -32,7 +32,7 @@ void ArrowPopover::present(QWidget* anchor)
     adjustSize();
     if (anchor) {
         const QPoint bottom = anchor->mapToGlobal(QPoint(anchor->width() / 2, anchor->height()));
-        const QRect avail = PopoverPlacement::availableArea(anchor, bottom);
+        const QRect avail = PopoverPlacement::availableArea(*anchor, bottom);
         QPoint at(bottom.x() - width() / 2, bottom.y());
         at.setX(PopoverPlacement::clampX(at.x(), width(), avail));
         move(at);

@@ -2,6 +2,7 @@
 
 #include "Platform/CheckedConversion.h"
 #include "Platform/Log.h"
+#include "Platform/WallClock.h"
 
 #include <QTimer>
 #include <limits>
@@ -19,7 +20,10 @@ QString decimal(double value)
 
 } // namespace
 
-TickCoordinator::TickCoordinator(QObject* parent) : QObject(parent), now_(QDateTime::currentDateTime()) {}
+TickCoordinator::TickCoordinator(const WallClock& clock, QObject* parent)
+    : QObject(parent), clock_(clock), now_(clock.now())
+{
+}
 
 int TickCoordinator::timerMilliseconds(double seconds)
 {
@@ -83,6 +87,6 @@ void TickCoordinator::stop()
 
 void TickCoordinator::publishNow()
 {
-    now_ = QDateTime::currentDateTime();
+    now_ = clock_.now();
     emit nowChanged();
 }

@@ -7,12 +7,15 @@
 
 #include <QTimer>
 
+class WallClock;
+
 class TickCoordinator : public QObject {
     Q_OBJECT
     Q_PROPERTY(QDateTime now READ now NOTIFY nowChanged)
 public:
-    // Inactive, 1 s, `now` the date of construction; starts and traces nothing.
-    explicit TickCoordinator(QObject* parent = nullptr);
+    // Inactive, 1 s, `now` the clock's date at construction; starts and traces nothing. The clock
+    // must outlive the coordinator.
+    explicit TickCoordinator(const WallClock& clock, QObject* parent = nullptr);
 
     QDateTime now() const { return now_; }
     bool isActive() const { return active_; }
@@ -41,6 +44,7 @@ private:
     void stop();
     void publishNow();
 
+    const WallClock& clock_;
     QDateTime now_;
     bool active_ = false;
     double interval_ = 1.0;

@@ -16,6 +16,8 @@ class TickCoordinator;
 class AppSettings;
 class AutostartService;
 class WallClock;
+class MonotonicClock;
+class RandomSource;
 class SoundPlayer;
 class Scheduler;
 
@@ -37,8 +39,13 @@ struct TileContext {
     TickCoordinator* tickCoordinator = nullptr;
     AppSettings* appSettings = nullptr;
     AutostartService* autostartService = nullptr;
-    // The wall clock and the event sounds, for tiles that keep time or ring on their own.
+    // The wall clock (its present and its time zone) and the event sounds, for tiles that keep
+    // time or ring on their own. Tiles that show or keep time need the clock.
     WallClock* clock = nullptr;
+    // A clock that only moves forward, for animation phases.
+    const MonotonicClock* steadyClock = nullptr;
+    // The secure random source, for tiles that draw (dice).
+    RandomSource* random = nullptr;
     SoundPlayer* soundPlayer = nullptr;
     // Delayed and repeating work (the tiles' own pauses and ticks).
     Scheduler* scheduler = nullptr;

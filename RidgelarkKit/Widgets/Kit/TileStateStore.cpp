@@ -49,7 +49,7 @@ std::shared_ptr<HydrationCounter> TileStateStore::hydration(const QUuid& id)
 {
     auto& slot = hydration_[id];
     if (!slot) {
-        slot = std::make_shared<HydrationCounter>(scheduler_, [this] { return clock_.now(); });
+        slot = std::make_shared<HydrationCounter>(scheduler_, [this] { return clock_.local(clock_.now()); });
         slot->keepIn(defaults_, hydrationKey(id));
     }
     return slot;

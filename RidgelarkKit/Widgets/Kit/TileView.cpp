@@ -3,6 +3,7 @@
 #include "Theme/Theme.h"
 #include "Theme/ThemeStore.h"
 #include "Widgets/Kit/TickCoordinator.h"
+#include "Platform/WallClock.h"
 
 TileView::TileView(const TileContext& env, WidgetSize size, std::optional<WidgetInstance> instance, QWidget* parent)
     : QWidget(parent), env_(env), size_(size), instance_(std::move(instance))
@@ -24,7 +25,22 @@ const Theme& TileView::theme() const
 
 QDateTime TileView::now() const
 {
-    return env_.tickCoordinator ? env_.tickCoordinator->now() : QDateTime::currentDateTime();
+    return env_.tickCoordinator ? env_.tickCoordinator->now() : clockNow();
+}
+
+QDateTime TileView::clockNow() const
+{
+    return env_.clock ? env_.clock->now() : QDateTime();
+}
+
+QTimeZone TileView::timeZone() const
+{
+    return env_.clock ? env_.clock->timeZone() : QTimeZone::utc();
+}
+
+QDateTime TileView::local(const QDateTime& at) const
+{
+    return at.isValid() ? at.toTimeZone(timeZone()) : at;
 }
 
 QString TileView::option(const QString& key, const QString& fallback) const

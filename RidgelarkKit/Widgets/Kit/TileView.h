@@ -12,6 +12,7 @@
 #include "Widgets/Kit/WidgetSize.h"
 
 #include <QDateTime>
+#include <QTimeZone>
 #include <QMetaObject>
 #include <QWidget>
 #include <cstddef>
@@ -33,8 +34,14 @@ public:
     const TileContext& env() const { return env_; }
     // The current theme (the default theme without a theme store).
     const Theme& theme() const;
-    // The shared clock's time (the wall clock without a tick coordinator).
+    // The shared clock's time (the wall clock without a tick coordinator; an invalid date
+    // without either).
     QDateTime now() const;
+    // The wall clock read now (an invalid date without a clock).
+    QDateTime clockNow() const;
+    // The zone of local time: the clock's (UTC without a clock); `at` in it.
+    QTimeZone timeZone() const;
+    QDateTime local(const QDateTime& at) const;
 
     // The kind's option `key` from the instance's settings, `fallback` when there is no instance,
     // no settings map or no entry.

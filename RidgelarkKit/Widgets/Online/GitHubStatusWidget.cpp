@@ -75,8 +75,9 @@ WidgetDefinition GitHubStatusWidget::definition()
 }
 
 GitHubStatusView::GitHubStatusView(const TileContext& env, WidgetSize size, std::optional<WidgetInstance> instance,
-                                   QWidget* parent, RefreshCycle::Clock clock)
-    : TileView(env, size, std::move(instance), parent), poller_(env.defaults, onlineOf(env).web, std::move(clock)), statusColor_(NamedColors::gray())
+                                   QWidget* parent)
+    : TileView(env, size, std::move(instance), parent),
+      poller_(env.defaults, onlineOf(env).web, [this] { return clockNow(); }), statusColor_(NamedColors::gray())
 {
     setAttribute(Qt::WA_TranslucentBackground);
     const Theme& theme = this->theme();

@@ -23,7 +23,7 @@ class GitHubStatusView : public TileView {
     Q_OBJECT
 public:
     GitHubStatusView(const TileContext& env, WidgetSize size, std::optional<WidgetInstance> instance,
-                     QWidget* parent = nullptr, RefreshCycle::Clock clock = {});
+                     QWidget* parent = nullptr);
 
     const QString& repoPath() const { return repoPath_; }
     const QString& statusText() const { return statusText_; }

@@ -86,7 +86,7 @@ void SunMoonView::tick(const QDateTime& now)
     // the sun has moved a fraction of a pixel or a text changed.
     SunMoonStore* store = onlineOf(env()).sunMoon;
     const SunMoonStore::Times times = store ? store->times() : SunMoonStore::Times{};
-    const QDateTime clock = QDateTime::currentDateTimeUtc();
+    const QDateTime clock = now.toUTC();
     const double lit = MoonPhase::litFraction(clock);
     updateWhenChanged(qHashMulti(0, std::lround(daylightProgress(times, now) * 4000), timeText(times.sunrise),
                                  timeText(times.sunset), litPercent(lit), MoonPhase::name(clock),
@@ -97,7 +97,7 @@ QString SunMoonView::timeText(const std::optional<QDateTime>& time) const
 {
     if (!time)
         return QStringLiteral("\u2014");
-    return env().appSettings ? env().appSettings->hourMinute(*time) : time->toLocalTime().toString(QStringLiteral("HH:mm"));
+    return env().appSettings ? env().appSettings->hourMinute(*time, timeZone()) : local(*time).toString(QStringLiteral("HH:mm"));
 }
 
 void SunMoonView::paintEvent(QPaintEvent*)
@@ -166,7 +166,7 @@ void SunMoonView::paintEvent(QPaintEvent*)
     y += 1 + 8;
 
     // Moon row.
-    const QDateTime clock = QDateTime::currentDateTimeUtc();
+    const QDateTime clock = now.toUTC();
     const double lit = MoonPhase::litFraction(clock);
     Symbols::paint(p, QRectF(area.left(), y + (moonRowH - moonSymbol) / 2, moonSymbol + 2, moonSymbol), sym("moon.fill"),
                    NamedColors::gray(lit * 0.6 + 0.4), moonSymbol);

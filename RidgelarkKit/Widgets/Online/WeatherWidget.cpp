@@ -10,6 +10,7 @@
 #include "Widgets/Kit/NamedColors.h"
 #include "Theme/Symbols.h"
 #include "Widgets/Online/OnlineContext.h"
+#include "Platform/MonotonicClock.h"
 
 #include <QDateTime>
 #include <QHelpEvent>
@@ -27,6 +28,14 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 #include <cmath>
+
+namespace {
+// Seconds on the steady clock (0 without one: the animation then rests at its first phase).
+double steadySeconds(const TileContext& env)
+{
+    return env.steadyClock ? env.steadyClock->seconds() : 0.0;
+}
+} // namespace
 
 namespace {
 
@@ -344,7 +353,7 @@ void WeatherWidgetView::appeared()
         onlineOf(env()).weather->refresh();
     // The breathing starts afresh each time the tile comes on screen.
     breathing_ = true;
-    startedMs_ = QDateTime::currentMSecsSinceEpoch();
+    startedSeconds_ = steadySeconds(env());
     updateAnimation();
 }
 
@@ -450,7 +459,7 @@ void WeatherWidgetView::tick(const QDateTime&)
 
 void WeatherWidgetView::advanceAnimation()
 {
-    const qint64 now = QDateTime::currentMSecsSinceEpoch() - startedMs_;
+    const auto now = static_cast<qint64>((steadySeconds(env()) - startedSeconds_) * 1000.0);
     phase_ = breathPhase(now);
     if (iconSize_ <= 0) { // not laid out yet
         update();

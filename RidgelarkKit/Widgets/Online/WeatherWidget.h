@@ -123,7 +123,7 @@ private:
     QPointer<WeatherSearchPopover> popover_;
     QTimer* animation_ = nullptr;
     double phase_ = 0; // 0…1 of the breathing swell, also the spinner's turn
-    qint64 startedMs_ = 0;
+    double startedSeconds_ = 0; // steady-clock seconds when the breathing started
     bool breathing_ = false;
     // The texts and marks as last painted, the symbol's place in them, and what the last frame of
     // the swell and the spinner showed: a frame that would look the same is not painted again.

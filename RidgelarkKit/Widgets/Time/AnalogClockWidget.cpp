@@ -36,9 +36,9 @@ AnalogClockView::AnalogClockView(const TileContext& env, WidgetSize size, std::o
     setTicking(true);
 }
 
-ClockHandAngles AnalogClockView::angles(const QDateTime& date)
+ClockHandAngles AnalogClockView::angles(const QDateTime& date, const QTimeZone& zone)
 {
-    const QTime t = date.toLocalTime().time();
+    const QTime t = date.toTimeZone(zone).time();
     if (!t.isValid())
         return {};
     const double s = t.second();
@@ -63,7 +63,8 @@ void hand(QPainter& p, QPointF centre, double length, double width, const QColor
 
 } // namespace
 
-void AnalogClockView::paintFace(QPainter& p, const QRectF& area, const QDateTime& date, const Theme& theme)
+void AnalogClockView::paintFace(QPainter& p, const QRectF& area, const QDateTime& date, const QTimeZone& zone,
+                                const Theme& theme)
 {
     const double d = std::min(area.width(), area.height()) - 4;
     if (!(d > 0))
@@ -90,7 +91,7 @@ void AnalogClockView::paintFace(QPainter& p, const QRectF& area, const QDateTime
         p.restore();
     }
 
-    const ClockHandAngles a = angles(date);
+    const ClockHandAngles a = angles(date, zone);
     hand(p, c, 0.26 * d, 4, theme.textPrimary.color(), a.hour);
     hand(p, c, 0.36 * d, 3, theme.textPrimary.color(), a.minute);
     hand(p, c, 0.40 * d, 1.5, theme.accent.color(), a.second);
@@ -104,5 +105,5 @@ void AnalogClockView::paintFace(QPainter& p, const QRectF& area, const QDateTime
 void AnalogClockView::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    paintFace(p, QRectF(rect()), now(), theme());
+    paintFace(p, QRectF(rect()), now(), timeZone(), theme());
 }

@@ -33,9 +33,10 @@ public:
 
     // From the wall time of `date` in the local zone: the hour hand moves with the minutes and
     // seconds, the minute hand with the seconds, the second hand in whole seconds.
-    static ClockHandAngles angles(const QDateTime& date);
+    static ClockHandAngles angles(const QDateTime& date, const QTimeZone& zone);
     // The whole face for `date` in a W × H area: dial diameter min(W, H) − 4, centred.
-    static void paintFace(QPainter& painter, const QRectF& area, const QDateTime& date, const Theme& theme);
+    static void paintFace(QPainter& painter, const QRectF& area, const QDateTime& date, const QTimeZone& zone,
+                          const Theme& theme);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

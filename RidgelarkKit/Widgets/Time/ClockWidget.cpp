@@ -106,14 +106,14 @@ double ClockWidget::digitSize(WidgetSize size)
     return 28;
 }
 
-QString ClockWidget::dateLine(const QDateTime& date)
+QString ClockWidget::dateLine(const QDateTime& date, const QTimeZone& zone)
 {
     static DatePatternFormatter shared{QLocale(), QString::fromLatin1(kDatePattern)};
     // The line changes once a day (or with the zone's offset): formatted once for each.
     static QDate day;
     static int offset = 0;
     static QString line;
-    const QDateTime local = date.toLocalTime();
+    const QDateTime local = date.toTimeZone(zone);
     if (!date.isValid() || local.date() != day || local.offsetFromUtc() != offset) {
         line = shared.format(date, local.offsetFromUtc());
         day = date.isValid() ? local.date() : QDate();
@@ -122,24 +122,24 @@ QString ClockWidget::dateLine(const QDateTime& date)
     return line;
 }
 
-QString ClockWidget::dateLine(const QDateTime& date, const QLocale& locale)
+QString ClockWidget::dateLine(const QDateTime& date, const QTimeZone& zone, const QLocale& locale)
 {
     DatePatternFormatter formatter(locale, QString::fromLatin1(kDatePattern));
-    return formatter.format(date, date.toLocalTime().offsetFromUtc());
+    return formatter.format(date, date.toTimeZone(zone).offsetFromUtc());
 }
 
-ClockFace ClockWidget::face(const QDateTime& date, WidgetSize size, const AppSettings* settings)
+ClockFace ClockWidget::face(const QDateTime& date, const QTimeZone& zone, WidgetSize size, const AppSettings* settings)
 {
     ClockFace f;
-    const QDateTime local = date.toLocalTime();
-    f.time = settings ? settings->hourMinute(date) : local.toString(QStringLiteral("HH:mm"));
+    const QDateTime local = date.toTimeZone(zone);
+    f.time = settings ? settings->hourMinute(date, zone) : local.toString(QStringLiteral("HH:mm"));
     if (size == WidgetSize::small)
         return f;
     if (!settings || settings->showSeconds())
-        f.seconds = settings ? settings->twoDigitSeconds(date) : local.toString(QStringLiteral("ss"));
+        f.seconds = settings ? settings->twoDigitSeconds(date, zone) : local.toString(QStringLiteral("ss"));
     if (settings && !settings->clock24h())
-        f.meridiem = settings->meridiem(date);
-    f.date = dateLine(date);
+        f.meridiem = settings->meridiem(date, zone);
+    f.date = dateLine(date, zone);
     return f;
 }
 
@@ -192,17 +192,18 @@ void ClockWidgetView::refresh()
     // Within one minute only the seconds change: the hours, minutes, meridiem and date (each a
     // locale formatting) are worked out again when the minute, the zone's offset or a setting moves.
     const QDateTime date = now();
+    const QTimeZone zone = timeZone();
     const AppSettings* settings = env().appSettings;
     const qint64 seconds = date.toSecsSinceEpoch();
     const std::array<qint64, 4> minute{(seconds - ((seconds % 60) + 60) % 60) / 60,
-                                       date.toLocalTime().offsetFromUtc(), settings && settings->clock24h() ? 1 : 0,
+                                       zone.offsetFromUtc(date), settings && settings->clock24h() ? 1 : 0,
                                        settings && settings->showSeconds() ? 1 : 0};
     if (minute != faceMinute_ || !faceValid_) {
-        face_ = ClockWidget::face(date, tileSize(), settings);
+        face_ = ClockWidget::face(date, zone, tileSize(), settings);
         faceMinute_ = minute;
         faceValid_ = true;
     } else if (face_.seconds) {
-        face_.seconds = settings ? settings->twoDigitSeconds(date) : date.toLocalTime().toString(QStringLiteral("ss"));
+        face_.seconds = settings ? settings->twoDigitSeconds(date, zone) : date.toTimeZone(zone).toString(QStringLiteral("ss"));
     }
     time_->setText(face_.time);
     switch (ClockWidget::colorStyle(instance())) {

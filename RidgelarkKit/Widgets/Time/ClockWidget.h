@@ -13,6 +13,7 @@
 
 #include <QDateTime>
 #include <QLocale>
+#include <QTimeZone>
 #include <optional>
 
 class QComboBox;
@@ -52,13 +53,13 @@ struct ClockWidget {
     static ClockColorStyle colorStyle(const std::optional<WidgetInstance>& instance);
     // Pixel size of the time digits for a tile size.
     static double digitSize(WidgetSize size);
-    // "EEEE, d MMM" ("Friday, 15 Mar") in the wall time of the date's moment. The shared
+    // "EEEE, d MMM" ("Friday, 15 Mar") in the wall time of `zone` at the date's moment. The shared
     // formatter follows the default locale as it stood on first use.
-    static QString dateLine(const QDateTime& date);
-    static QString dateLine(const QDateTime& date, const QLocale& locale);
+    static QString dateLine(const QDateTime& date, const QTimeZone& zone);
+    static QString dateLine(const QDateTime& date, const QTimeZone& zone, const QLocale& locale);
     // The parts a tile of `size` shows at `date` with the preferences of `settings` (the 24-hour
     // clock with seconds when there are none).
-    static ClockFace face(const QDateTime& date, WidgetSize size, const AppSettings* settings);
+    static ClockFace face(const QDateTime& date, const QTimeZone& zone, WidgetSize size, const AppSettings* settings);
 };
 
 // The tile. It redraws on every tick of the shared clock and on changes of the theme and the

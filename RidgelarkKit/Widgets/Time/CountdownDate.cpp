@@ -21,15 +21,16 @@ public:
         format_.reset(icu::DateFormat::createDateTimeInstance(icu::DateFormat::kMedium, icu::DateFormat::kShort, locale));
     }
 
-    QString format(const QDateTime& date)
+    QString format(const QDateTime& date, const QTimeZone& zone)
     {
         if (!date.isValid())
             return QString();
         // The zone is handed over as the offset in effect at the moment, so Qt's zone data
         // decides the wall time, as for every other time on the tiles.
-        const int offset = date.toLocalTime().offsetFromUtc();
+        const QDateTime local = date.toTimeZone(zone);
+        const int offset = local.offsetFromUtc();
         if (!format_)
-            return qtLocale_.toString(date.toLocalTime(), QLocale::ShortFormat);
+            return qtLocale_.toString(local, QLocale::ShortFormat);
         if (offset_ != offset) {
             format_->adoptTimeZone(new icu::SimpleTimeZone(offset * 1000, icu::UnicodeString(u"Local")));
             offset_ = offset;
@@ -49,15 +50,15 @@ private:
 
 namespace CountdownDate {
 
-QString format(const QDateTime& date)
+QString format(const QDateTime& date, const QTimeZone& zone)
 {
     static Formatter shared{QLocale()};
-    return shared.format(date);
+    return shared.format(date, zone);
 }
 
-QString format(const QDateTime& date, const QLocale& locale)
+QString format(const QDateTime& date, const QTimeZone& zone, const QLocale& locale)
 {
-    return Formatter(locale).format(date);
+    return Formatter(locale).format(date, zone);
 }
 
 } // namespace CountdownDate

@@ -79,7 +79,9 @@ CountdownEditorPopover::CountdownEditorPopover(CountdownStore* store, const Them
     date_ = new QDateTimeEdit(this);
     date_->setCalendarPopup(true);
     date_->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat) + QStringLiteral(" HH:mm"));
-    date_->setTimeSpec(Qt::LocalTime);
+    // The fields hold the wall date and time in the user's zone (the store's clock's); the edit
+    // keeps them as UTC so that no zone of its own moves them.
+    date_->setTimeSpec(Qt::UTC);
     dateRow->addWidget(dateLabel);
     dateRow->addStretch();
     dateRow->addWidget(date_);
@@ -90,12 +92,16 @@ CountdownEditorPopover::CountdownEditorPopover(CountdownStore* store, const Them
 
     if (store_) {
         title_->setText(store_->title());
-        date_->setDateTime(store_->target().toLocalTime());
+        const QDateTime local = store_->target().toTimeZone(store_->localZone());
+        date_->setDateTime(QDateTime(local.date(), local.time(), Qt::UTC));
         // Every change is written to the store at once, and the store saves it.
         connect(title_, &QLineEdit::textEdited, store_, &CountdownStore::setTitle);
         connect(date_, &QDateTimeEdit::dateTimeChanged, store_, [this](const QDateTime& d) {
-            if (store_ && d != store_->target())
-                store_->setTarget(d);
+            if (!store_)
+                return;
+            const QDateTime target(d.date(), d.time(), store_->localZone());
+            if (target != store_->target())
+                store_->setTarget(target);
         });
         connect(store_, &CountdownStore::titleChanged, this, [this] {
             if (title_->text() != store_->title())
@@ -142,7 +148,7 @@ TimeTexts::CountdownLeft CountdownView::remaining() const
 {
     if (!timeOf(env()).countdown)
         return {};
-    return TimeTexts::countdownLeft(now(), timeOf(env()).countdown->target());
+    return TimeTexts::countdownLeft(now(), timeOf(env()).countdown->target(), timeZone());
 }
 
 QString CountdownView::daysText() const
@@ -284,7 +290,7 @@ void CountdownView::paintEvent(QPaintEvent*)
         // The date line changes only with the target: formatted once per target, not per tick.
         if (dateFor_ != timeOf(env()).countdown->target()) {
             dateFor_ = timeOf(env()).countdown->target();
-            dateText_ = CountdownDate::format(dateFor_);
+            dateText_ = CountdownDate::format(dateFor_, timeZone());
         }
         // Once reached, the wide tile has no hours line: the date goes under the word, on one
         // line as wide as the tile, where there is room for it there.

@@ -69,9 +69,9 @@ void DayProgressView::tick(const QDateTime& now)
     updateWhenChanged(drawn);
 }
 
-double DayProgressView::progress(Period period, const QDateTime& at)
+double DayProgressView::progress(Period period, const QDateTime& at) const
 {
-    return TimeTexts::periodProgress(period, at, QLocale().firstDayOfWeek());
+    return TimeTexts::periodProgress(period, at, QLocale().firstDayOfWeek(), timeZone());
 }
 
 double DayProgressView::ringHeight(double side)
@@ -212,7 +212,7 @@ void DayProgressView::paintRich(QPainter& p, const Theme& theme, const QDateTime
     double y = (height() - total) / 2;
     TileText::drawLine(p, QRectF(0, y, width(), headerH), QStringLiteral("Progress"), headerFont,
                             theme.textPrimary.color(), Qt::AlignLeft | Qt::AlignVCenter);
-    const QString time = env().appSettings ? env().appSettings->hourMinute(now) : now.toString(QStringLiteral("HH:mm"));
+    const QString time = env().appSettings ? env().appSettings->hourMinute(now, timeZone()) : local(now).toString(QStringLiteral("HH:mm"));
     TileText::drawLine(p, QRectF(0, y, width(), headerH), time, timeFont, theme.textSecondary.color(),
                             Qt::AlignRight | Qt::AlignVCenter);
     y += headerH + 10;

@@ -25,7 +25,7 @@ public:
 
     // The part of the local calendar period containing `at` that has passed, 0…1, with weeks
     // starting on the default locale's first weekday.
-    static double progress(TimeTexts::Period period, const QDateTime& at);
+    double progress(TimeTexts::Period period, const QDateTime& at) const;
 
     // The pieces, drawn at `origin` (their top-left corner); each returns the height it took.
     // A labelled percentage ring: ring side `side` (42 on small tiles and 50 elsewhere when none).

@@ -71,8 +71,7 @@ PomodoroView::PomodoroView(const TileContext& environment, WidgetSize size, std:
     : TileView(environment, size, std::move(instance), parent)
 {
     setAttribute(Qt::WA_TranslucentBackground);
-    WallClock& clock = env().clock ? *env().clock : WallClock::system();
-    cycle_ = new PomodoroCycle(clock, env().soundPlayer, std::move(instance), this);
+    cycle_ = new PomodoroCycle(*env().clock, env().soundPlayer, std::move(instance), this);
     connect(cycle_, &PomodoroCycle::changed, this, &PomodoroView::refresh);
     const Theme& theme = this->theme();
     const bool large = tileSize() == WidgetSize::large;

@@ -74,7 +74,7 @@ QString StopwatchView::elapsedText() const
 {
     if (!timeOf(env()).stopwatch)
         return format(0);
-    const QDateTime now = env().clock ? env().clock->now() : QDateTime::currentDateTime();
+    const QDateTime now = clockNow();
     return format(timeOf(env()).stopwatch->elapsed(now));
 }
 

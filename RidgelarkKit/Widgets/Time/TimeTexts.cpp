@@ -23,12 +23,12 @@ QString stopwatchText(double seconds)
     return QString::asprintf("%02lld:%02lld.%02lld", h / 6000, (h / 100) % 60, h % 100);
 }
 
-CountdownLeft countdownLeft(const QDateTime& now, const QDateTime& target)
+CountdownLeft countdownLeft(const QDateTime& now, const QDateTime& target, const QTimeZone& zone)
 {
     if (!now.isValid() || !target.isValid() || !(target > now))
         return {};
-    const QDateTime from = now.toLocalTime();
-    const QDateTime to = target.toLocalTime();
+    const QDateTime from = now.toTimeZone(zone);
+    const QDateTime to = target.toTimeZone(zone);
     // Whole days: the most days that, added on the calendar (same wall time), stay at or before
     // the target.
     qint64 days = from.date().daysTo(to.date());
@@ -51,11 +51,11 @@ QString countdownHoursMinutes(const CountdownLeft& left)
     return QStringLiteral("%1h %2m left").arg(left.hours).arg(left.minutes);
 }
 
-double periodProgress(Period period, const QDateTime& at, Qt::DayOfWeek firstDayOfWeek)
+double periodProgress(Period period, const QDateTime& at, Qt::DayOfWeek firstDayOfWeek, const QTimeZone& zone)
 {
     if (!at.isValid())
         return 0;
-    const QDate d = at.toLocalTime().date();
+    const QDate d = at.toTimeZone(zone).date();
     QDate first, next;
     switch (period) {
     case Period::day:
@@ -71,8 +71,8 @@ double periodProgress(Period period, const QDateTime& at, Qt::DayOfWeek firstDay
         next = first.addMonths(1);
         break;
     }
-    const QDateTime start = first.startOfDay(Qt::LocalTime);
-    const QDateTime end = next.startOfDay(Qt::LocalTime);
+    const QDateTime start = first.startOfDay(zone);
+    const QDateTime end = next.startOfDay(zone);
     if (!start.isValid() || !end.isValid())
         return 0;
     const qint64 length = start.msecsTo(end);

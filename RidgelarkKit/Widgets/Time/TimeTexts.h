@@ -3,6 +3,7 @@
 // kept apart from their views so that the arithmetic is checked on its own.
 #include <QDateTime>
 #include <QString>
+#include <QTimeZone>
 
 namespace TimeTexts {
 
@@ -17,7 +18,7 @@ QString stopwatchText(double seconds);
 
 // What is left until a countdown's target, as the user's calendar counts it: whole calendar days
 // (a day across a daylight-saving change is that day's length), then hours and minutes; seconds
-// are dropped. `past` when the target is not later than `now`.
+// are dropped; the calendar is that of `zone`. `past` when the target is not later than `now`.
 struct CountdownLeft {
     qint64 days = 0;
     qint64 hours = 0;
@@ -25,15 +26,15 @@ struct CountdownLeft {
     bool past = true;
     bool operator==(const CountdownLeft&) const = default;
 };
-CountdownLeft countdownLeft(const QDateTime& now, const QDateTime& target);
+CountdownLeft countdownLeft(const QDateTime& now, const QDateTime& target, const QTimeZone& zone);
 // "%dh %dm left".
 QString countdownHoursMinutes(const CountdownLeft& left);
 
 // The periods of the day progress tile.
 enum class Period { day, weekOfYear, month };
-// The part of the local calendar period containing `at` that lies before it, 0…1 (0 for a NaN or
-// an invalid date). Weeks start on `firstDayOfWeek`.
-double periodProgress(Period period, const QDateTime& at, Qt::DayOfWeek firstDayOfWeek);
+// The part of the calendar period of `zone` containing `at` that lies before it, 0…1 (0 for a NaN
+// or an invalid date). Weeks start on `firstDayOfWeek`.
+double periodProgress(Period period, const QDateTime& at, Qt::DayOfWeek firstDayOfWeek, const QTimeZone& zone);
 // The fraction × 100 cut toward zero, 0…100.
 int percent(double fraction);
 

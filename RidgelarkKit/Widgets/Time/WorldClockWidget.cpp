@@ -70,9 +70,9 @@ std::optional<QTimeZone> WorldClockWidget::zone(const std::optional<QByteArray>&
     return z.isValid() ? std::optional<QTimeZone>(z) : std::nullopt;
 }
 
-bool WorldClockWidget::isDay(const QDateTime& now, const std::optional<QTimeZone>& zone)
+bool WorldClockWidget::isDay(const QDateTime& now, const QTimeZone& zone)
 {
-    const int h = (zone ? now.toTimeZone(*zone) : now.toLocalTime()).time().hour();
+    const int h = now.toTimeZone(zone).time().hour();
     return h >= 6 && h < 19;
 }
 
@@ -110,8 +110,8 @@ WorldClockView::WorldClockView(const TileContext& environment, WidgetSize size, 
 QString WorldClockView::timeString(const std::optional<QTimeZone>& zone) const
 {
     if (env().appSettings)
-        return env().appSettings->hourMinute(now(), zone);
-    const QDateTime t = zone ? now().toTimeZone(*zone) : now().toLocalTime();
+        return env().appSettings->hourMinute(now(), zone.value_or(timeZone()));
+    const QDateTime t = now().toTimeZone(zone.value_or(timeZone()));
     return t.toString(QStringLiteral("HH:mm"));
 }
 
@@ -129,7 +129,7 @@ void WorldClockView::tick(const QDateTime& now)
     std::size_t drawn = 0;
     for (size_t i = 0; i < times_.size(); ++i) {
         times_[i]->setText(timeString(zones_[i]));
-        drawn = qHashMulti(drawn, WorldClockWidget::isDay(now, zones_[i]));
+        drawn = qHashMulti(drawn, WorldClockWidget::isDay(now, zones_[i].value_or(timeZone())));
     }
     updateWhenChanged(drawn);
 }
@@ -184,7 +184,7 @@ void WorldClockView::paintEvent(QPaintEvent*)
     const double step = rowHeight() + WorldClockWidget::rowSpacing(tileSize());
     for (size_t i = 0; i < times_.size(); ++i) {
         const double y = top() + step * static_cast<double>(i);
-        const bool day = WorldClockWidget::isDay(t, zones_[i]);
+        const bool day = WorldClockWidget::isDay(t, zones_[i].value_or(timeZone()));
         const QString symbol = day ? sym("sun.max.fill") : sym("moon.stars.fill");
         const QColor symbolColor = day ? TimeTileParts::yellow() : theme.textSecondary.color();
         const QString& label = WorldClockWidget::cities()[i].label;

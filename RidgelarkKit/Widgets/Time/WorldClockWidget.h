@@ -29,8 +29,8 @@ struct WorldClockWidget {
     static double rowSpacing(WidgetSize size);
     // The zone of an id; none (the local zone) without an id or for an id the system does not know.
     static std::optional<QTimeZone> zone(const std::optional<QByteArray>& id);
-    // Day from 06:00 up to 18:59 in the zone (or the local zone).
-    static bool isDay(const QDateTime& now, const std::optional<QTimeZone>& zone);
+    // Day from 06:00 up to 18:59 in the zone.
+    static bool isDay(const QDateTime& now, const QTimeZone& zone);
 };
 
 class WorldClockView : public TileView {

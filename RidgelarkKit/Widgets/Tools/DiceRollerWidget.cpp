@@ -12,7 +12,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QRandomGenerator>
 #include <QTransform>
 #include <QVector3D>
 #include <algorithm>
@@ -30,8 +29,6 @@ constexpr double kLastStep = 0.15;
 DiceRoller::DiceRoller(Scheduler& scheduler, Faces faces, QObject* parent)
     : QObject(parent), scheduler_(scheduler), faces_(std::move(faces))
 {
-    if (!faces_)
-        faces_ = &DiceRoller::systemFace;
 }
 
 int DiceRoller::total() const
@@ -97,9 +94,9 @@ QList<QPointF> DiceRoller::pipPositions(int face)
     }
 }
 
-int DiceRoller::systemFace()
+int DiceRoller::face(RandomSource& random)
 {
-    return int(QRandomGenerator::system()->bounded(6u)) + 1;
+    return int(random.bounded(6)) + 1;
 }
 
 // ----------------------------------------------------------------------------------------------
@@ -133,7 +130,7 @@ WidgetDefinition DiceRollerWidget::definition()
 DiceRollerView::DiceRollerView(const TileContext& env, WidgetSize size, std::optional<WidgetInstance> instance,
                                QWidget* parent)
     : TileView(env, size, std::move(instance), parent),
-      roller_(std::make_unique<DiceRoller>(*env.scheduler, DiceRoller::Faces{}))
+      roller_(std::make_unique<DiceRoller>(*env.scheduler, [random = env.random] { return DiceRoller::face(*random); }))
 {
     connect(roller_.get(), &DiceRoller::changed, this, &DiceRollerView::onChanged);
     spin_.setDuration(500);

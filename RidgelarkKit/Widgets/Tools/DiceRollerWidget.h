@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "Platform/Scheduler.h"
+#include "Platform/SecureRandom.h"
 
 // The roll sequence and its state. Rolls run on the given scheduler: the new faces show 0.45 s
 // after the start and the roll ends 0.15 s later. Pending steps belong to the roller and are
@@ -48,8 +49,8 @@ public:
     // The pip positions of a face in units of 1.8 pip diameters from the centre (y downwards);
     // any value but 1 to 6 gives the centre pip.
     static QList<QPointF> pipPositions(int face);
-    // A uniform face from the system's secure random source.
-    static int systemFace();
+    // A uniform face drawn from `random`.
+    static int face(RandomSource& random);
 
 signals:
     // The state changed.

@@ -92,14 +92,19 @@ PasswordGeneratorView::PasswordGeneratorView(const TileContext& env, WidgetSize 
                                              std::optional<WidgetInstance> instance, QWidget* parent)
     : TileView(env, size, std::move(instance), parent)
 {
-    password_ = PasswordGenerator::make(length_, symbols_);
+    password_ = PasswordGenerator::make(length_, symbols_, words());
 }
 
 PasswordGeneratorView::~PasswordGeneratorView() = default;
 
+PasswordGenerator::Words PasswordGeneratorView::words() const
+{
+    return [random = env().random] { return random->word(); };
+}
+
 void PasswordGeneratorView::regenerate()
 {
-    password_ = PasswordGenerator::make(length_, symbols_);
+    password_ = PasswordGenerator::make(length_, symbols_, words());
     copied_ = false;
     iconSpring_.stop();
     iconScale_ = 1.0;

@@ -33,7 +33,7 @@ QString pool(bool symbols);
 // An index below `bound` (> 0) by the multiply-and-reject method on 64-bit words.
 std::uint64_t uniform(std::uint64_t bound, const Words& words);
 // `length` characters drawn independently from the pool.
-QString make(int length, bool symbols, const Words& words = SecureRandom::word);
+QString make(int length, bool symbols, const Words& words);
 // "Good" below 18 characters, "Strong" from 18 on.
 QString strength(int length);
 // The clipboard content: the password as plain text, marked as a secret for clipboard managers.
@@ -70,6 +70,8 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
+    // Words from the tile's random source (TileContext::random).
+    PasswordGenerator::Words words() const;
     QString password_;
     int length_ = PasswordGenerator::kDefaultLength;
     bool symbols_ = true;

@@ -145,7 +145,7 @@ void EyeCareSchedule::stopAll()
 
 QDateTime EyeCareSchedule::now() const
 {
-    return clock_ ? clock_() : QDateTime::currentDateTimeUtc();
+    return clock_();
 }
 
 // ----------------------------------------------------------------------------------------------
@@ -185,7 +185,7 @@ EyeCareView::EyeCareView(const TileContext& env, WidgetSize size, std::optional<
         schedule_ = wellnessOf(env).tileStates->eyeCare(placed->id);
     } else {
         schedule_ = std::make_shared<EyeCareSchedule>(
-            [this] { return this->env().clock ? this->env().clock->now() : QDateTime::currentDateTimeUtc(); },
+            [this] { return clockNow(); },
             // Every break opens with the desktop's alert sound.
             [this] {
                 if (this->env().soundPlayer)

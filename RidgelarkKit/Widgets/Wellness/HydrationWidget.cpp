@@ -76,11 +76,11 @@ void HydrationCounter::keepIn(UserDefaults& defaults, const QString& key)
 {
     defaults_ = nullptr;
     const QVariantMap saved = defaults.dictionaryForKey(key);
-    const QDate today = startOfToday().date();
-    if (QDate::fromString(saved.value(QStringLiteral("day")).toString(), Qt::ISODate) == today) {
+    const QDateTime startOfDay = startOfToday();
+    if (QDate::fromString(saved.value(QStringLiteral("day")).toString(), Qt::ISODate) == startOfDay.date()) {
         const double count = saved.value(QStringLiteral("glasses")).toDouble();
         glasses_ = std::isfinite(count) ? qint64(std::clamp(count, 0.0, double(goal_))) : 0;
-        lastReset_ = today.startOfDay();
+        lastReset_ = startOfDay;
     } else {
         glasses_ = 0;
     }
@@ -98,8 +98,9 @@ void HydrationCounter::save()
 
 QDateTime HydrationCounter::startOfToday() const
 {
-    const QDateTime now = clock_ ? clock_() : QDateTime::currentDateTime();
-    return now.toLocalTime().date().startOfDay();
+    // The clock gives local time: today is the date on it, from its zone's midnight.
+    const QDateTime now = clock_();
+    return now.date().startOfDay(now.timeZone());
 }
 
 QList<QPointF> WaveShape::outline(const QSizeF& size, double offset, double amplitude)
@@ -170,7 +171,7 @@ HydrationView::HydrationView(const TileContext& env, WidgetSize size, std::optio
     if (placed && wellnessOf(env).tileStates)
         counter_ = wellnessOf(env).tileStates->hydration(placed->id);
     else
-        counter_ = std::make_shared<HydrationCounter>(*env.scheduler, HydrationCounter::Clock{}, [this] {
+        counter_ = std::make_shared<HydrationCounter>(*env.scheduler, [this] { return local(clockNow()); }, [this] {
             updateWave();
             update();
         });

@@ -19,6 +19,7 @@ class UserDefaults;
 // The count, the goal, the pulse flag of an accepted add and the day the count belongs to.
 class HydrationCounter {
 public:
+    // The present as local time (in the user's zone): its date is the day the count belongs to.
     using Clock = std::function<QDateTime()>;
     // `changed` runs after the pulse flag clears (delayed; bound to the counter).
     HydrationCounter(Scheduler& scheduler, Clock clock, std::function<void()> changed = {});

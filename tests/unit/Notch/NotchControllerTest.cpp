@@ -61,14 +61,12 @@ TEST_F(ControllerTest, ContentBuiltOnExpansionTakesTheCurrentTimeNotTheLastColla
     });
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
-        const QDateTime last = c.ticker()->now();
-        while (QDateTime::currentDateTime() <= last) {
-        }
-        const QDateTime asked = QDateTime::currentDateTime();
+        platform.wallClock->advance(90);
+        const QDateTime asked = platform.wallClock->now();
         seenByContent.reset();
         c.setExpanded(true);
         ASSERT_TRUE(seenByContent);
-        EXPECT_GE(*seenByContent, asked);
+        EXPECT_EQ(*seenByContent, asked);
         c.setExpanded(false);
     }
 }

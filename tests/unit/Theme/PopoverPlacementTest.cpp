@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QWidget>
 #include <gtest/gtest.h>
 
 // A popover is kept inside the screen it opens on; without a screen it stays where it was put
@@ -27,7 +28,8 @@ TEST(PopoverPlacement, AreaIsTheScreenUnderThePoint)
     QScreen* screen = QGuiApplication::primaryScreen();
     ASSERT_TRUE(screen);
     const QRect avail = screen->availableGeometry();
-    EXPECT_EQ(PopoverPlacement::availableArea(nullptr, avail.center()), avail);
-    EXPECT_EQ(PopoverPlacement::availableArea(nullptr, QPoint(-100000, -100000)), avail)
-        << "off every screen: the primary one";
+    const QWidget anchor;
+    EXPECT_EQ(PopoverPlacement::availableArea(anchor, avail.center()), avail);
+    EXPECT_EQ(PopoverPlacement::availableArea(anchor, QPoint(-100000, -100000)), anchor.screen()->availableGeometry())
+        << "off every screen: the anchor's";
 }

@@ -4,7 +4,6 @@
 #include "Services/Calendar/RemindersStore.h"
 #include "support/FakeCalendarSource.h"
 #include "support/ManualWallClock.h"
-#include "support/ScopedTimeZone.h"
 #include "support/TestEnvironment.h"
 
 #include <QRegularExpression>
@@ -60,8 +59,8 @@ TEST(CalendarEventsStore, TodaysRangeRunsFromTheFirstMomentOfTheDayToTheNext)
         {"America/Santiago", QDate(2026, 9, 6), QTime(1, 0), 23},    // midnight does not exist
     };
     for (const auto& r : rows) {
-        ScopedTimeZone zone(r.zone);
-        const auto [start, end] = CalendarEventsStore::dayRange(QDateTime(r.day, QTime(15, 0)));
+        const QTimeZone zone(r.zone);
+        const auto [start, end] = CalendarEventsStore::dayRange(QDateTime(r.day, QTime(15, 0), zone), zone);
         EXPECT_EQ(start.date(), r.day) << r.zone << " " << r.day.toString().toStdString();
         EXPECT_EQ(start.time(), r.firstMoment) << r.zone;
         EXPECT_EQ(start.secsTo(end), r.hours * 3600) << r.zone << " " << r.day.toString().toStdString();
@@ -119,7 +118,7 @@ TEST(CalendarEventsStore, AccessIsTheUsersConsentAndNeedsAReachableService)
     EXPECT_TRUE(store.authorized());
     ASSERT_EQ(store.events().size(), 1);
     EXPECT_EQ(store.events()[0].title, "Stand-up");
-    const auto [start, end] = CalendarEventsStore::dayRange(clock.now());
+    const auto [start, end] = CalendarEventsStore::dayRange(clock.now(), clock.timeZone());
     EXPECT_EQ(source->eventRanges.back(), std::make_pair(start, end));
 
     // A later start with the consent kept reads at once; losing the service keeps the last list.
@@ -153,7 +152,7 @@ TEST(CalendarEventsStore, AnOlderLoadAnsweringLastIsDropped)
 
 TEST(RemindersStore, ItemsPutDatedOnesFirstAndMakeDueDatesInTheUsersZone)
 {
-    ScopedTimeZone zone("Europe/Berlin");
+    const QTimeZone berlin("Europe/Berlin");
     const QDate today(2026, 12, 14);
     const QList<CalendarTask> tasks{
         task("none-1", ""),
@@ -163,16 +162,16 @@ TEST(RemindersStore, ItemsPutDatedOnesFirstAndMakeDueDatesInTheUsersZone)
         task("floating", "Walk", CalendarDue{today, QTime(9, 0), {}}),
         task("bad", "Broken", CalendarDue{QDate(), QTime(9, 0), {}}),
     };
-    const auto items = RemindersStore::items(tasks);
+    const auto items = RemindersStore::items(tasks, berlin);
     EXPECT_EQ(ids(items), (QStringList{"utc", "floating", "tomorrow", "none-1", "none-2", "bad"}));
     const struct {
         const char* id;
         std::optional<QDateTime> due;
         bool hasTime;
     } rows[] = {
-        {"floating", QDateTime(today, QTime(9, 0)), true},
-        {"utc", QDateTime(today, QTime(8, 30)), true}, // 07:30 UTC is 08:30 in Berlin
-        {"tomorrow", QDateTime(today.addDays(1), QTime(0, 0)), false},
+        {"floating", QDateTime(today, QTime(9, 0), berlin), true},
+        {"utc", QDateTime(today, QTime(8, 30), berlin), true}, // 07:30 UTC is 08:30 in Berlin
+        {"tomorrow", QDateTime(today.addDays(1), QTime(0, 0), berlin), false},
         {"none-1", std::nullopt, false},
         {"bad", std::nullopt, true},
     };
@@ -187,8 +186,8 @@ TEST(RemindersStore, ItemsPutDatedOnesFirstAndMakeDueDatesInTheUsersZone)
     QList<CalendarTask> many;
     for (int i = 0; i < 9; ++i)
         many << task(qPrintable(QString::number(i)), "t");
-    EXPECT_EQ(RemindersStore::items(many).size(), 8);
-    EXPECT_EQ(RemindersStore::items(many.mid(0, 8)).size(), 8);
+    EXPECT_EQ(RemindersStore::items(many, berlin).size(), 8);
+    EXPECT_EQ(RemindersStore::items(many.mid(0, 8), berlin).size(), 8);
 }
 
 struct RemindersFlow : ::testing::Test {

@@ -240,8 +240,6 @@ TEST(AppSettings, HourMinuteAndMeridiemFollowTheClockStyle)
     EXPECT_EQ(s.hourMinute(QDateTime(QDate(2024, 7, 5), QTime(13, 5), utc), berlin), QStringLiteral("3:05"));
     s.setClock24h(true);
     EXPECT_EQ(s.hourMinute(afternoon, berlin), QStringLiteral("14:05"));
-    // Without a zone the system zone applies.
-    EXPECT_EQ(s.hourMinute(afternoon), afternoon.toLocalTime().toString(QStringLiteral("HH:mm")));
 }
 
 TEST(AppSettings, MeridiemUsesTheLocaleSymbols)

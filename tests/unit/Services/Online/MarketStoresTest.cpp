@@ -11,6 +11,9 @@
 
 namespace {
 
+// For stores that only read their saved settings here.
+const RefreshCycle::Clock stoppedClock = [] { return QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC); };
+
 using Coin = CryptoStore::Coin;
 using Quote = StocksStore::Quote;
 using Rate = CurrencyStore::Rate;
@@ -119,7 +122,7 @@ TEST(CryptoStoreList, SavedListIsTakenAsItIsOrFallsBackToTheDefaults)
         if (c.saved.isValid())
             d.defaults().setObject(CryptoStore::kIdsKey, c.saved);
         WebClient web;
-        CryptoStore store(d, web);
+        CryptoStore store(d, web, stoppedClock);
         EXPECT_EQ(store.ids(), c.ids);
     }
 }
@@ -250,11 +253,11 @@ TEST(StocksStoreList, SetSymbolsNormalisesAndSaves)
 
     ScopedDefaults d;
     WebClient web;
-    EXPECT_EQ(StocksStore(d, web).symbols(), (QStringList{"AAPL", "MSFT", "NVDA"}));
+    EXPECT_EQ(StocksStore(d, web, stoppedClock).symbols(), (QStringList{"AAPL", "MSFT", "NVDA"}));
     d.defaults().setArray(StocksStore::kSymbolsKey, {});
-    EXPECT_EQ(StocksStore(d, web).symbols(), (QStringList{"AAPL", "MSFT", "NVDA"}));
+    EXPECT_EQ(StocksStore(d, web, stoppedClock).symbols(), (QStringList{"AAPL", "MSFT", "NVDA"}));
     d.defaults().setArray(StocksStore::kSymbolsKey, {"spy", ".."});
-    EXPECT_EQ(StocksStore(d, web).symbols(), (QStringList{"spy", ".."}));
+    EXPECT_EQ(StocksStore(d, web, stoppedClock).symbols(), (QStringList{"spy", ".."}));
 }
 
 TEST(StocksStoreRequests, SymbolIsSentAsOnePathSegment)

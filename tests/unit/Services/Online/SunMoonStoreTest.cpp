@@ -3,6 +3,7 @@
 #include "Platform/UserDefaults.h"
 #include "Services/Online/WeatherStore.h"
 #include "support/LocalHttpServer.h"
+#include "support/ManualWallClock.h"
 #include "support/TestEnvironment.h"
 #include "support/TestWebClient.h"
 
@@ -40,9 +41,9 @@ void savePlace(UserDefaults& defaults, const QString& name, double lat, double l
 struct SunFixture {
     ScopedDefaults defaults;
     LocalHttpServer server;
-    QDateTime now = QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC);
+    ManualWallClock clock{QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC)};
     WebClient web{testWebOptions()};
-    SunMoonStore store{defaults, web, [this] { return now; }};
+    SunMoonStore store{defaults, web, clock};
 
     SunFixture()
     {
@@ -111,7 +112,7 @@ TEST(SunMoonStoreRequests, UrlAndDecoding)
               "https://w.example/v1/forecast?latitude=10.0&longitude=1e-05&daily=sunrise,sunset&timezone=auto&forecast_days=1");
 
     using Times = SunMoonStore::Times;
-    const QTimeZone system = QTimeZone::systemTimeZone();
+    const QTimeZone local("America/Sao_Paulo"); // the user's zone, for answers in a zone unknown here
     struct Case {
         const char* name;
         QByteArray body;
@@ -122,8 +123,8 @@ TEST(SunMoonStoreRequests, UrlAndDecoding)
          Times{utc("2026-06-20T19:25:00Z"), utc("2026-06-21T10:00:00Z")}},
         {"later days ignored", sunBody("Europe/Berlin", R"(["2026-06-21T04:43","2026-06-22T04:43"])", R"(["2026-06-21T21:33"])"),
          Times{utc("2026-06-21T02:43:00Z"), utc("2026-06-21T19:33:00Z")}},
-        {"unknown zone reads in the system zone", sunBody("Mars/Olympus", R"(["2026-06-21T04:25"])", "[]"),
-         Times{QDateTime(QDate(2026, 6, 21), QTime(4, 25), system).toUTC(), std::nullopt}},
+        {"unknown zone reads in the user's zone", sunBody("Mars/Olympus", R"(["2026-06-21T04:25"])", "[]"),
+         Times{utc("2026-06-21T07:25:00Z"), std::nullopt}},
         {"no sunrise", sunBody("UTC", "[]", R"(["2026-06-21T20:00"])"), Times{std::nullopt, utc("2026-06-21T20:00:00Z")}},
         {"seconds do not match the pattern", sunBody("UTC", R"(["2026-06-21T04:25:00"])", "[]"), Times{}},
         {"no timezone", R"({"daily":{"sunrise":["2026-06-21T04:25"],"sunset":[]}})", Times{}},
@@ -132,9 +133,9 @@ TEST(SunMoonStoreRequests, UrlAndDecoding)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(SunMoonStore::decode(answer(c.body)), c.expected);
+        EXPECT_EQ(SunMoonStore::decode(answer(c.body), local), c.expected);
     }
-    EXPECT_EQ(SunMoonStore::decode(WebResponse{}), Times{});
+    EXPECT_EQ(SunMoonStore::decode(WebResponse{}, local), Times{});
 }
 
 TEST(SunMoonStore, SavedPlaceFallsBackToBerlin)
@@ -157,10 +158,10 @@ TEST(SunMoonStore, RefreshFollowsAgeAndThePlaceIncludingItsCoordinates)
     EXPECT_EQ(fx.store.placeName(), "Berlin");
     EXPECT_TRUE(fx.server.requests()[0].target.startsWith("/v1/forecast?latitude=52.52&longitude=13.405&daily=sunrise,sunset"));
 
-    fx.now = fx.now.addSecs(1799);
+    fx.clock.advance(1799);
     fx.refreshAndSettle();
     EXPECT_EQ(fx.loads(), 1);
-    fx.now = fx.now.addSecs(1);
+    fx.clock.advance(1);
     fx.refreshAndSettle();
     EXPECT_EQ(fx.loads(), 2);
 

@@ -13,6 +13,9 @@
 
 namespace {
 
+// For stores that only read their saved settings here.
+const RefreshCycle::Clock stoppedClock = [] { return QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC); };
+
 using Place = WeatherStore::Place;
 using SearchResult = WeatherStore::SearchResult;
 
@@ -197,7 +200,7 @@ TEST(WeatherStorePlace, SavedPlaceReadsOrFallsBackToBerlin)
         if (c.saved.isValid())
             defaults.defaults().setObject(WeatherStore::kPlaceKey, c.saved);
         WebClient web;
-        WeatherStore store{defaults, web};
+        WeatherStore store{defaults, web, stoppedClock};
         EXPECT_EQ(store.place(), c.expected);
         EXPECT_EQ(defaults.defaults().object(WeatherStore::kPlaceKey), c.saved); // nothing written back
     }
@@ -332,7 +335,7 @@ TEST(WeatherStoreSearch, SearchesSupersedeShortTextsClearAndChoosingSavesAndLoad
     EXPECT_EQ(saved, (QJsonObject{{"name", "Springfield"}, {"latitude", 39.8}, {"longitude", -89.65}}));
     ASSERT_TRUE(waitUntil([&] { return !store->loading(); }));
     EXPECT_TRUE(fx.server.requests().last().target.startsWith("/v1/forecast?latitude=39.8&longitude=-89.65&"));
-    EXPECT_EQ(WeatherStore(fx.defaults, fx.web).place(), store->place()); // the next start reads it back
+    EXPECT_EQ(WeatherStore(fx.defaults, fx.web, stoppedClock).place(), store->place()); // the next start reads it back
 }
 
 TEST(WeatherGlyph, CodesGiveSymbolsAndLabels)

@@ -5,6 +5,7 @@
 #include "Services/System/TemperatureFilters.h"
 #include "Services/System/TemperatureService.h"
 #include "support/SensorFakes.h"
+#include "support/ManualWallClock.h"
 
 #include <gtest/gtest.h>
 
@@ -27,6 +28,7 @@ struct Rig {
     std::shared_ptr<FakePowerSupplies> supplies = std::make_shared<FakePowerSupplies>();
     UserDefaults defaults{QString()};
     ManualClock clock;
+    ManualWallClock wallClock;
 
     std::unique_ptr<TemperatureService> make()
     {
@@ -39,6 +41,7 @@ struct Rig {
         s.powerSupplies = supplies;
         s.defaults = &defaults;
         s.clock = &clock;
+        s.wallClock = &wallClock;
         return std::make_unique<TemperatureService>(std::move(s));
     }
 };
@@ -83,6 +86,7 @@ TEST(TemperatureService, ControllerReadingsAreSmoothedAndPublishedEveryRefresh)
     auto service = rig.make(); // first reading in the constructor
     ASSERT_TRUE(service->latest());
     EXPECT_EQ(service->latest()->cpuMaxC, 60.0);
+    EXPECT_EQ(service->latest()->timestamp, rig.wallClock.now()); // stamped on the service's clock
     int published = 0;
     QObject::connect(service.get(), &TemperatureService::latestChanged, [&] { ++published; });
     std::vector<double> seen;
@@ -204,6 +208,10 @@ TEST(TemperatureServiceBenchmark, DISABLED_RefreshOverALaptopTree)
     s.sensors = TemperatureSensorClient::hwmon(fixtureRoot("hwmon", "intel-laptop"));
     s.powerSupplies = PowerSupplySource::sysfs(fixtureRoot("power_supply", "energy-laptop"));
     s.defaults = &defaults;
+    ManualClock steadyClock;
+    ManualWallClock wallClock;
+    s.clock = &steadyClock;
+    s.wallClock = &wallClock;
     TemperatureService service(std::move(s));
     ASSERT_TRUE(service.latest() && service.latest()->cpuMaxC && service.latest()->batteryC);
     constexpr int rounds = 2000;

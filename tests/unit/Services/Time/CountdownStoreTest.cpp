@@ -1,7 +1,6 @@
 #include "Platform/UserDefaults.h"
 #include "Services/Time/CountdownStore.h"
 #include "support/ManualWallClock.h"
-#include "support/ScopedTimeZone.h"
 
 #include <QTemporaryDir>
 #include <cmath>
@@ -10,28 +9,33 @@
 
 namespace {
 
-QDateTime local(int y, int mo, int d, int h = 0, int mi = 0, int s = 0)
+const QTimeZone berlin("Europe/Berlin");
+const QTimeZone newYork("America/New_York");
+
+QDateTime at(const QTimeZone& zone, int y, int mo, int d, int h = 0, int mi = 0, int s = 0)
 {
-    return QDateTime(QDate(y, mo, d), QTime(h, mi, s), Qt::LocalTime);
+    return QDateTime(QDate(y, mo, d), QTime(h, mi, s), zone);
 }
 
 } // namespace
 
 TEST(CountdownStoreTest, DefaultsToTheNextNewYearWithoutWritingAnything)
 {
-    ScopedTimeZone zone("Europe/Berlin");
+    // The clock's zone decides the year and its midnight, whatever the zone of the date it reads.
     struct Case {
         QDateTime now;
         QDateTime target;
     };
     const Case cases[] = {
-        {local(2026, 12, 14, 10), local(2027, 1, 1)},
-        {local(2026, 12, 31, 23, 59), local(2027, 1, 1)},
-        {local(2027, 1, 1, 0, 0, 30), local(2028, 1, 1)},
+        {at(berlin, 2026, 12, 14, 10), at(berlin, 2027, 1, 1)},
+        {at(berlin, 2026, 12, 31, 23, 59), at(berlin, 2027, 1, 1)},
+        {at(berlin, 2027, 1, 1, 0, 0, 30), at(berlin, 2028, 1, 1)},
+        // 23:30 UTC on New Year's Eve is already the new year in Berlin.
+        {QDateTime(QDate(2026, 12, 31), QTime(23, 30), Qt::UTC), at(berlin, 2028, 1, 1)},
     };
     for (const Case& c : cases) {
         UserDefaults defaults(QString{});
-        ManualWallClock clock(c.now);
+        ManualWallClock clock(c.now, berlin);
         CountdownStore store(defaults, clock);
         EXPECT_EQ(store.title(), "New Year");
         EXPECT_EQ(store.target(), c.target) << c.now.toString(Qt::ISODate).toStdString();
@@ -39,7 +43,7 @@ TEST(CountdownStoreTest, DefaultsToTheNextNewYearWithoutWritingAnything)
         EXPECT_FALSE(defaults.contains(CountdownStore::kTargetKey));
     }
     // Midnight of 1 January is local midnight: 23:00 UTC in Berlin.
-    EXPECT_EQ(CountdownStore::defaultTarget(local(2026, 6, 1)).toUTC(),
+    EXPECT_EQ(CountdownStore::defaultTarget(at(berlin, 2026, 6, 1), berlin).toUTC(),
               QDateTime(QDate(2026, 12, 31), QTime(23, 0), Qt::UTC));
 }
 
@@ -71,9 +75,8 @@ TEST(CountdownStoreTest, EditsWriteBothKeysAndSurviveARestart)
 
 TEST(CountdownStoreTest, StoredValuesAreUsedOnlyWhenTheyMakeSense)
 {
-    ScopedTimeZone zone("America/New_York");
-    ManualWallClock clock(local(2026, 12, 14, 10));
-    const QDateTime fallback = local(2027, 1, 1);
+    ManualWallClock clock(at(newYork, 2026, 12, 14, 10), newYork);
+    const QDateTime fallback = at(newYork, 2027, 1, 1);
     struct Case {
         const char* name;
         QVariant title;

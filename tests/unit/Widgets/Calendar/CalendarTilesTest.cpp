@@ -12,7 +12,7 @@
 #include "Widgets/Grid/WidgetRegistry.h"
 #include "support/FakeCalendarSource.h"
 #include "support/ManualWallClock.h"
-#include "support/ScopedTimeZone.h"
+#include "support/ScopedLocale.h"
 #include "support/TestEnvironment.h"
 
 #include <QTemporaryDir>
@@ -23,17 +23,20 @@
 
 namespace {
 
+// The tiles' local time: the wall clock's zone, whatever the process's is.
+const QTimeZone berlin("Europe/Berlin");
+
 QDateTime at(int y, int m, int d, int h = 0, int min = 0)
 {
-    return QDateTime(QDate(y, m, d), QTime(h, min));
+    return QDateTime(QDate(y, m, d), QTime(h, min), berlin);
 }
 
 struct CalendarTiles : ::testing::Test {
     ScopedDefaults defaults;
-    ManualWallClock clock{at(2026, 12, 14, 10)};
     QTemporaryDir themeFolder;
     ThemeStore theme{defaults, themeFolder.filePath(QStringLiteral("theme.json"))};
-    TickCoordinator ticker;
+    ManualWallClock clock{at(2026, 12, 14, 10), berlin};
+    TickCoordinator ticker{clock};
     AppSettings settings{defaults};
     std::shared_ptr<FakeCalendarSource> source = std::make_shared<FakeCalendarSource>();
     CalendarEventsStore events{defaults, source, clock};
@@ -181,8 +184,8 @@ TEST_F(CalendarTiles, EventsTileAsksForAccessThenListsTodaysEvents)
     QTest::mouseClick(&view, Qt::LeftButton, {}, view.accessButtonRect().center().toPoint());
     source->answerAll();
     EXPECT_EQ(view.content(), CalendarEventsView::Content::list);
-    EXPECT_EQ(CalendarEventsView::timeLabel(events.events()[0]), "all-day");
-    EXPECT_EQ(CalendarEventsView::timeLabel(events.events()[1]), "14:30");
+    EXPECT_EQ(view.timeLabel(events.events()[0]), "all-day");
+    EXPECT_EQ(view.timeLabel(events.events()[1]), "14:30");
 
     // The next time the tile is shown it reads again; an empty day says so.
     source->events.clear();

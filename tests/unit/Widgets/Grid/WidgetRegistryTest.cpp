@@ -2,7 +2,9 @@
 
 #include "Platform/Log.h"
 #include "support/Fakes.h"
+#include "support/ManualWallClock.h"
 #include "support/SettingsWidgetFakes.h"
+#include "support/ToolFakes.h"
 
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -86,8 +88,12 @@ TEST(WidgetRegistry, ListsBuiltKindsInGalleryOrderAndLooksThemUpExactly)
     EXPECT_EQ(WidgetRegistry::definition(QString()), nullptr);
     // Every built kind's view can be made without an instance, as the gallery does.
     ManualScheduler scheduler;
+    ManualWallClock clock;
+    FixedRandom random;
     TileContext env;
     env.scheduler = &scheduler;
+    env.clock = &clock;
+    env.random = &random;
     for (const WidgetDefinition& d : list) {
         QWidget parent;
         QWidget* view = d.makeView(env, d.metadata.defaultSize, std::nullopt, &parent);

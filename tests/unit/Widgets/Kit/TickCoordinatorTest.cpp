@@ -1,6 +1,7 @@
 #include "Widgets/Kit/TickCoordinator.h"
 
 #include "Platform/Log.h"
+#include "support/ManualWallClock.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -34,7 +35,8 @@ int waitForPublications(TickCoordinator& t, int count, int limitMs)
 TEST(TickCoordinator, StartsInactiveAtOneSecondAndTracesOnlyChanges)
 {
     LogCapture cap;
-    TickCoordinator t;
+    ManualWallClock wallClock;
+    TickCoordinator t{wallClock};
     EXPECT_FALSE(t.isActive());
     EXPECT_EQ(t.interval(), 1.0);
     EXPECT_EQ(t.timer(), nullptr);
@@ -55,7 +57,8 @@ TEST(TickCoordinator, StartsInactiveAtOneSecondAndTracesOnlyChanges)
 TEST(TickCoordinator, IntervalSetWhileInactiveAppliesAtTheNextStart)
 {
     LogCapture cap;
-    TickCoordinator t;
+    ManualWallClock wallClock;
+    TickCoordinator t{wallClock};
     t.setInterval(2);
     EXPECT_EQ(t.timer(), nullptr);
     t.setActive(true);
@@ -72,7 +75,8 @@ TEST(TickCoordinator, IntervalSetWhileInactiveAppliesAtTheNextStart)
 
 TEST(TickCoordinator, NewIntervalWhileActiveRestartsAndPublishesAtOnce)
 {
-    TickCoordinator t;
+    ManualWallClock wallClock;
+    TickCoordinator t{wallClock};
     int published = 0;
     QObject::connect(&t, &TickCoordinator::nowChanged, [&] { ++published; });
     t.setActive(true);
@@ -94,7 +98,8 @@ TEST(TickCoordinator, NewIntervalWhileActiveRestartsAndPublishesAtOnce)
 
 TEST(TickCoordinator, TicksRepeatWhileActiveAndStopWhenInactive)
 {
-    TickCoordinator t;
+    ManualWallClock wallClock;
+    TickCoordinator t{wallClock};
     t.setInterval(0.05);
     t.setActive(true);
     EXPECT_EQ(waitForPublications(t, 3, 2000), 3);

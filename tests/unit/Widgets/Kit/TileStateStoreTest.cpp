@@ -24,7 +24,7 @@ struct TileStates : ::testing::Test {
     ScopedDefaults defaults;
     QTemporaryDir themeFolder;
     ThemeStore theme{defaults, themeFolder.filePath(QStringLiteral("theme.json"))};
-    ManualWallClock clock{QDateTime(QDate(2026, 12, 14), QTime(9, 0), Qt::LocalTime)};
+    ManualWallClock clock{QDateTime(QDate(2026, 12, 14), QTime(9, 0), Qt::UTC)};
     ManualScheduler scheduler;
     FakeSoundPlayer sound;
     QTemporaryDir dir;

@@ -23,7 +23,7 @@ void draw(QWidget& view, QSize size)
 
 struct ListTiles : ::testing::Test {
     UserDefaults defaults{QString()};
-    DailyHabitsStore habits{defaults};
+    DailyHabitsStore habits{defaults, [] { return QDateTime(QDate(2026, 12, 14), QTime(10, 0)); }};
     TaskStore tasks{defaults};
     NotesContext notesStores;
     TileContext env;

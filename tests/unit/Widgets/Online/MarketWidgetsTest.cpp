@@ -12,6 +12,7 @@
 #include "support/LocalHttpServer.h"
 #include "support/TestEnvironment.h"
 #include "support/TestWebClient.h"
+#include "support/ManualWallClock.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -44,7 +45,8 @@ struct MarketTiles {
     std::unique_ptr<StocksStore> stocks;
     std::unique_ptr<CryptoStore> crypto;
     std::unique_ptr<CurrencyStore> currency;
-    TickCoordinator ticker;
+    ManualWallClock wallClock;
+    TickCoordinator ticker{wallClock};
     OnlineContext onlineStores;
     TileContext env;
 
@@ -56,9 +58,9 @@ struct MarketTiles {
         for (const char* symbol : {"AAPL", "MSFT", "NVDA"})
             server.setFixture(QStringLiteral("/v8/finance/chart/") + symbol, QStringLiteral("web/stocks/%1.json").arg(symbol));
         server.setFixture("/v1/latest", "web/currency/latest.json");
-        stocks = std::make_unique<StocksStore>(defaults, web);
-        crypto = std::make_unique<CryptoStore>(defaults, web);
-        currency = std::make_unique<CurrencyStore>(defaults, web);
+        stocks = std::make_unique<StocksStore>(defaults, web, [this] { return wallClock.now(); });
+        crypto = std::make_unique<CryptoStore>(defaults, web, [this] { return wallClock.now(); });
+        currency = std::make_unique<CurrencyStore>(defaults, web, [this] { return wallClock.now(); });
         env.defaults = &defaults.defaults();
         onlineStores.stocks = stocks.get();
         onlineStores.crypto = crypto.get();

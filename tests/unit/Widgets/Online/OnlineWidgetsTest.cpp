@@ -12,6 +12,7 @@
 #include "support/LocalHttpServer.h"
 #include "support/TestEnvironment.h"
 #include "support/TestWebClient.h"
+#include "support/ManualWallClock.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -47,7 +48,8 @@ struct OnlineFixture {
     WebClient web{testWebOptions()};
     std::unique_ptr<WeatherStore> weather;
     std::unique_ptr<SunMoonStore> sunMoon;
-    TickCoordinator ticker;
+    ManualWallClock wallClock;
+    TickCoordinator ticker{wallClock};
     OnlineContext onlineStores;
     TileContext env;
 
@@ -57,8 +59,8 @@ struct OnlineFixture {
             server.useFor(service, defaults);
         server.setFixture("/v1/forecast", "web/forecast/berlin.json");
         server.setFixture("/v1/search", "web/geocoding/berlin.json");
-        weather = std::make_unique<WeatherStore>(defaults, web);
-        sunMoon = std::make_unique<SunMoonStore>(defaults, web);
+        weather = std::make_unique<WeatherStore>(defaults, web, [this] { return wallClock.now(); });
+        sunMoon = std::make_unique<SunMoonStore>(defaults, web, wallClock);
         env.defaults = &defaults.defaults();
         onlineStores.weather = weather.get();
         onlineStores.sunMoon = sunMoon.get();
@@ -267,8 +269,9 @@ TEST(GitHubStatusWidget, LoadsOnAppearAndTicksShowsTheRunAndEditsADraft)
     OnlineFixture fx;
     fx.server.setFixture("/repos/octo/hello/actions/runs", "web/github/runs-completed-success.json");
     fx.defaults.defaults().setString(GitHubRunPoller::kRepositoryKey, "octo/hello");
-    QDateTime now = QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC);
-    GitHubStatusView tile(fx.env, WidgetSize::large, placed("github", WidgetSize::large), nullptr, [&] { return now; });
+    fx.wallClock.set(QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC));
+    fx.env.clock = &fx.wallClock;
+    GitHubStatusView tile(fx.env, WidgetSize::large, placed("github", WidgetSize::large));
     tile.resize(144, 144);
     EXPECT_EQ(tile.statusText(), "Loading...");
     tile.show();
@@ -282,7 +285,7 @@ TEST(GitHubStatusWidget, LoadsOnAppearAndTicksShowsTheRunAndEditsADraft)
     tile.openForm();
     tile.field()->setText("octo/other");
     fx.defaults.defaults().setString(GitHubRunPoller::kRepositoryKey, "octo/hello");
-    now = now.addSecs(61);
+    fx.wallClock.advance(61);
     tile.loadData();
     EXPECT_EQ(tile.field()->text(), "octo/other");
     tile.field()->setText("octo/../../user");

@@ -7,6 +7,7 @@
 #include "Widgets/Kit/TickCoordinator.h"
 #include "support/SensorFakes.h"
 #include "support/TestEnvironment.h"
+#include "support/ManualWallClock.h"
 
 #include <QTemporaryDir>
 #include <QComboBox>
@@ -139,7 +140,8 @@ TEST(BatteryWidget, TileReadsOnTicksWhileShownAndPulsesOnlyWhileCharging)
     ScopedDefaults themeDefaults;
     QTemporaryDir themeFolder;
     ThemeStore theme{themeDefaults.defaults(), themeFolder.filePath(QStringLiteral("theme.json"))};
-    TickCoordinator ticker;
+    ManualWallClock wallClock;
+    TickCoordinator ticker{wallClock};
     auto supplies = std::make_shared<FakePowerSupplies>();
     supplies->list = chargingAt73();
     SystemContext systemStores;
@@ -201,7 +203,8 @@ TEST(BatteryHealthWidget, ReadsWhenBuiltAndWhenShownButNotOnTicks)
     ScopedDefaults themeDefaults;
     QTemporaryDir themeFolder;
     ThemeStore theme{themeDefaults.defaults(), themeFolder.filePath(QStringLiteral("theme.json"))};
-    TickCoordinator ticker;
+    ManualWallClock wallClock;
+    TickCoordinator ticker{wallClock};
     auto supplies = std::make_shared<FakePowerSupplies>();
     SystemContext systemStores;
     TileContext env;

@@ -14,6 +14,7 @@
 #include "Widgets/System/UsageGraphWidget.h"
 #include "support/Fakes.h"
 #include "support/SystemFakes.h"
+#include "support/ManualWallClock.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +23,8 @@ namespace {
 // Shared stores and fake counters for one tile; tick() publishes the shared clock once.
 struct TileBench {
     std::shared_ptr<FakeSystemCounters> counters = std::make_shared<FakeSystemCounters>();
-    TickCoordinator ticker;
+    ManualWallClock wallClock;
+    TickCoordinator ticker{wallClock};
     ManualScheduler clock;
     SystemHistoryStore history{counters, clock};
     SystemContext systemStores;

@@ -7,6 +7,7 @@
 #include "Widgets/Kit/TickCoordinator.h"
 #include "support/SensorFakes.h"
 #include "support/TestEnvironment.h"
+#include "support/ManualWallClock.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -79,15 +80,20 @@ TEST(TemperatureWidget, ShownTileRefreshesOnEveryTickAndPreviewsNever)
     smc->add("TC0P", 60);
     auto thermal = std::make_shared<FakeThermalState>();
     thermal->state = ThermalState::serious;
+    ManualClock steadyClock;
+    ManualWallClock readingClock;
     TemperatureService::Sources sources;
     sources.smc = std::make_shared<FakeAppleSmcSensors>(smc);
     sources.thermalState = thermal;
     sources.defaults = &scoped.defaults();
+    sources.clock = &steadyClock;
+    sources.wallClock = &readingClock;
     TemperatureService service(sources);
     ScopedDefaults themeDefaults;
     QTemporaryDir themeFolder;
     ThemeStore theme{themeDefaults.defaults(), themeFolder.filePath(QStringLiteral("theme.json"))};
-    TickCoordinator ticker;
+    ManualWallClock wallClock;
+    TickCoordinator ticker{wallClock};
     AppSettings settings{themeDefaults.defaults()};
     SystemContext systemStores;
     TileContext env;
@@ -138,12 +144,16 @@ TEST(TemperatureWidget, WithoutACPUValueTheTileNamesTheThermalState)
     supplies->tenths = 305;
     auto thermal = std::make_shared<FakeThermalState>();
     thermal->state = ThermalState::fair;
+    ManualClock steadyClock;
+    ManualWallClock readingClock;
     TemperatureService::Sources sources;
     sources.sensors = std::make_shared<FakeSensorClient>();
     std::static_pointer_cast<FakeSensorClient>(sources.sensors)->services.emplace();
     sources.powerSupplies = supplies;
     sources.thermalState = thermal;
     sources.defaults = &scoped.defaults();
+    sources.clock = &steadyClock;
+    sources.wallClock = &readingClock;
     TemperatureService service(sources);
     ASSERT_TRUE(service.latest() && service.latest()->batteryC);
     ScopedDefaults themeDefaults;

@@ -32,7 +32,7 @@ TEST(AnalogClockWidget, HandAngles)
         {23, 59, 59, 360 - 1.0 / 120, 359.9, 354},
     };
     for (const auto& c : cases) {
-        const ClockHandAngles a = AnalogClockView::angles(QDateTime(QDate(2024, 6, 1), QTime(c.h, c.m, c.s, 999)));
+        const ClockHandAngles a = AnalogClockView::angles(QDateTime(QDate(2024, 6, 1), QTime(c.h, c.m, c.s, 999), Qt::UTC), QTimeZone::utc());
         EXPECT_NEAR(a.hour, c.hour, 1e-9) << c.h << ":" << c.m << ":" << c.s;
         EXPECT_NEAR(a.minute, c.minute, 1e-9) << c.h << ":" << c.m << ":" << c.s;
         EXPECT_NEAR(a.second, c.second, 1e-9) << "whole seconds only";
@@ -46,7 +46,8 @@ TEST(AnalogClockWidget, FaceSitsCentredWithTheDialFromTheShorterSide)
     QImage img(200, 104, QImage::Format_ARGB32_Premultiplied);
     img.fill(Qt::black);
     QPainter p(&img);
-    AnalogClockView::paintFace(p, QRectF(0, 0, 200, 104), QDateTime(QDate(2024, 6, 1), QTime(3, 0)), theme);
+    AnalogClockView::paintFace(p, QRectF(0, 0, 200, 104), QDateTime(QDate(2024, 6, 1), QTime(3, 0), Qt::UTC),
+                               QTimeZone::utc(), theme);
     p.end();
     const double d = 100; // height less 4
     const QPoint c(100, 52);

@@ -5,6 +5,7 @@
 #include "Widgets/Grid/GridStore.h"
 #include "Widgets/Kit/TickCoordinator.h"
 #include "support/TestEnvironment.h"
+#include "support/ManualWallClock.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -31,9 +32,12 @@ WidgetInstance clockInstance(std::optional<std::map<QString, QString>> settings 
 }
 
 // 21:05:09 local time on a Friday.
+// The faces below are read in UTC, the zone of a manual wall clock that names none.
+const QTimeZone utc = QTimeZone::utc();
+
 QDateTime evening()
 {
-    return QDateTime(QDate(2024, 3, 15), QTime(21, 5, 9));
+    return QDateTime(QDate(2024, 3, 15), QTime(21, 5, 9), Qt::UTC);
 }
 
 } // namespace
@@ -96,29 +100,29 @@ TEST(ClockWidget, FaceFollowsSizeAndPreferences)
     const QDateTime at = evening();
 
     // 24-hour clock with seconds: no marker is built at all.
-    ClockFace wide = ClockWidget::face(at, WidgetSize::wide, &settings);
+    ClockFace wide = ClockWidget::face(at, utc, WidgetSize::wide, &settings);
     EXPECT_EQ(wide.time, QStringLiteral("21:05"));
     EXPECT_EQ(wide.seconds, QStringLiteral("09"));
     EXPECT_FALSE(wide.meridiem.has_value());
     ASSERT_TRUE(wide.date.has_value());
-    EXPECT_EQ(*wide.date, ClockWidget::dateLine(at));
+    EXPECT_EQ(*wide.date, ClockWidget::dateLine(at, utc));
 
     // 12-hour clock: "9:05", then the seconds and the locale's PM symbol.
     settings.setClock24h(false);
-    wide = ClockWidget::face(at, WidgetSize::wide, &settings);
+    wide = ClockWidget::face(at, utc, WidgetSize::wide, &settings);
     EXPECT_EQ(wide.time, QStringLiteral("9:05"));
     EXPECT_EQ(wide.seconds, QStringLiteral("09"));
     ASSERT_TRUE(wide.meridiem.has_value());
-    EXPECT_EQ(*wide.meridiem, settings.meridiem(at));
+    EXPECT_EQ(*wide.meridiem, settings.meridiem(at, utc));
     EXPECT_FALSE(wide.meridiem->isEmpty());
-    EXPECT_NE(*wide.meridiem, settings.meridiem(at.addSecs(-12 * 3600))) << "PM and AM alike";
+    EXPECT_NE(*wide.meridiem, settings.meridiem(at.addSecs(-12 * 3600), utc)) << "PM and AM alike";
 
     // A small tile shows hours and minutes only, whatever the preferences.
-    const ClockFace small = ClockWidget::face(at, WidgetSize::small, &settings);
+    const ClockFace small = ClockWidget::face(at, utc, WidgetSize::small, &settings);
     EXPECT_EQ(small, (ClockFace{QStringLiteral("9:05"), std::nullopt, std::nullopt, std::nullopt}));
 
     settings.setShowSeconds(false);
-    const ClockFace banner = ClockWidget::face(at, WidgetSize::banner, &settings);
+    const ClockFace banner = ClockWidget::face(at, utc, WidgetSize::banner, &settings);
     EXPECT_FALSE(banner.seconds.has_value());
     EXPECT_TRUE(banner.meridiem.has_value());
     EXPECT_TRUE(banner.date.has_value());
@@ -126,16 +130,16 @@ TEST(ClockWidget, FaceFollowsSizeAndPreferences)
 
 TEST(ClockWidget, DateLineNamesWeekdayDayAndShortMonth)
 {
-    EXPECT_EQ(ClockWidget::dateLine(evening(), QLocale(QLocale::English, QLocale::UnitedStates)),
+    EXPECT_EQ(ClockWidget::dateLine(evening(), utc, QLocale(QLocale::English, QLocale::UnitedStates)),
               QStringLiteral("Friday, 15 Mar"));
-    EXPECT_EQ(ClockWidget::dateLine(evening(), QLocale(QLocale::German, QLocale::Germany)),
+    EXPECT_EQ(ClockWidget::dateLine(evening(), utc, QLocale(QLocale::German, QLocale::Germany)),
               QStringLiteral("Freitag, 15 März"));
-    // Just before midnight and just after it fall on different days of the local calendar.
-    EXPECT_EQ(ClockWidget::dateLine(QDateTime(QDate(2024, 3, 15), QTime(23, 59, 59)), QLocale(QLocale::English)),
+    // Just before midnight and just after it fall on different days of the zone's calendar.
+    EXPECT_EQ(ClockWidget::dateLine(QDateTime(QDate(2024, 3, 15), QTime(23, 59, 59), Qt::UTC), utc, QLocale(QLocale::English)),
               QStringLiteral("Friday, 15 Mar"));
-    EXPECT_EQ(ClockWidget::dateLine(QDateTime(QDate(2024, 3, 16), QTime(0, 0, 1)), QLocale(QLocale::English)),
+    EXPECT_EQ(ClockWidget::dateLine(QDateTime(QDate(2024, 3, 16), QTime(0, 0, 1), Qt::UTC), utc, QLocale(QLocale::English)),
               QStringLiteral("Saturday, 16 Mar"));
-    EXPECT_TRUE(ClockWidget::dateLine(QDateTime()).isEmpty());
+    EXPECT_TRUE(ClockWidget::dateLine(QDateTime(), utc).isEmpty());
 }
 
 TEST(ClockWidgetView, FollowsTheSharedTickAndLaysTheRowOnOneBaseline)
@@ -145,7 +149,8 @@ TEST(ClockWidgetView, FollowsTheSharedTickAndLaysTheRowOnOneBaseline)
     settings.setClock24h(false);
     QTemporaryDir themeFolder;
     ThemeStore theme{defaults, themeFolder.filePath(QStringLiteral("theme.json"))};
-    TickCoordinator ticker;
+    ManualWallClock wallClock;
+    TickCoordinator ticker{wallClock};
     TileContext env;
     env.appSettings = &settings;
     env.themeStore = &theme;
@@ -155,7 +160,7 @@ TEST(ClockWidgetView, FollowsTheSharedTickAndLaysTheRowOnOneBaseline)
     view.resize(140, 54);
     view.setAttribute(Qt::WA_DontShowOnScreen);
     view.show();
-    EXPECT_EQ(view.face(), ClockWidget::face(ticker.now(), WidgetSize::wide, &settings));
+    EXPECT_EQ(view.face(), ClockWidget::face(ticker.now(), utc, WidgetSize::wide, &settings));
 
     // Seconds, marker and digits sit on one baseline; the date line lies below them.
     const double baseline = view.timeRect().top() + QFontMetricsF(view.timeFont()).ascent();
@@ -176,6 +181,8 @@ TEST(ClockWidgetView, FollowsTheSharedTickAndLaysTheRowOnOneBaseline)
     ticker.setInterval(0.5);
     ticker.setActive(true);
     const QString first = view.secondsText();
+    wallClock.advance(1); // shown at the next tick, not before
+    EXPECT_EQ(view.secondsText(), first);
     QElapsedTimer elapsed;
     elapsed.start();
     while (view.secondsText() == first && elapsed.elapsed() < 3000)
@@ -185,13 +192,13 @@ TEST(ClockWidgetView, FollowsTheSharedTickAndLaysTheRowOnOneBaseline)
         loop.exec();
     }
     EXPECT_NE(view.secondsText(), first);
-    EXPECT_EQ(view.face(), ClockWidget::face(ticker.now(), WidgetSize::wide, &settings));
+    EXPECT_EQ(view.face(), ClockWidget::face(ticker.now(), utc, WidgetSize::wide, &settings));
     ticker.setActive(false);
 
     // A preference change redraws at once.
     settings.setClock24h(true);
     EXPECT_FALSE(view.face().meridiem.has_value());
-    EXPECT_EQ(view.timeText(), settings.hourMinute(ticker.now()));
+    EXPECT_EQ(view.timeText(), settings.hourMinute(ticker.now(), utc));
 }
 
 TEST(ClockSettingsView, WritesCreateTheMapFirstThenSetTheKey)

@@ -1,6 +1,5 @@
 #include "Widgets/Time/CountdownDate.h"
 #include "Widgets/Time/TimeTexts.h"
-#include "support/ScopedTimeZone.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -10,9 +9,10 @@ using namespace TimeTexts;
 
 namespace {
 
+// A wall date and time; each case puts it in its own zone.
 QDateTime local(int y, int mo, int d, int h = 0, int mi = 0, int s = 0)
 {
-    return QDateTime(QDate(y, mo, d), QTime(h, mi, s), Qt::LocalTime);
+    return QDateTime(QDate(y, mo, d), QTime(h, mi, s), Qt::UTC);
 }
 
 const double kInf = std::numeric_limits<double>::infinity();
@@ -58,11 +58,11 @@ TEST(TimeTextsTest, CountdownCountsCalendarDaysHoursAndMinutes)
         {"America/New_York", local(2026, 10, 31, 12), local(2026, 11, 1, 11, 30), {0, 24, 30, false}},
     };
     for (const Case& c : cases) {
-        ScopedTimeZone zone(c.zone);
-        // The dates are made in the zone of the case.
-        const QDateTime now(c.now.date(), c.now.time(), Qt::LocalTime);
-        const QDateTime target(c.target.date(), c.target.time(), Qt::LocalTime);
-        EXPECT_EQ(countdownLeft(now, target), c.left)
+        // The dates are made in the zone of the case, and the calendar counted is that zone's.
+        const QTimeZone zone(c.zone);
+        const QDateTime now(c.now.date(), c.now.time(), zone);
+        const QDateTime target(c.target.date(), c.target.time(), zone);
+        EXPECT_EQ(countdownLeft(now, target, zone), c.left)
             << c.zone << " " << target.toString(Qt::ISODate).toStdString();
     }
     EXPECT_EQ(countdownHoursMinutes({1, 2, 3, false}), "2h 3m left");
@@ -93,13 +93,13 @@ TEST(TimeTextsTest, PeriodProgressFollowsTheCalendar)
         {"Europe/Berlin", Period::month, local(2026, 12, 1), Qt::Monday, 0, 0},
     };
     for (const Case& c : cases) {
-        ScopedTimeZone zone(c.zone);
-        const QDateTime at(c.at.date(), c.at.time(), Qt::LocalTime);
-        const double f = periodProgress(c.period, at, c.first);
+        const QTimeZone zone(c.zone);
+        const QDateTime at(c.at.date(), c.at.time(), zone);
+        const double f = periodProgress(c.period, at, c.first, zone);
         EXPECT_NEAR(f, c.fraction, 1e-9) << c.zone << " " << at.toString(Qt::ISODate).toStdString();
         EXPECT_EQ(percent(f), c.percent) << at.toString(Qt::ISODate).toStdString();
     }
-    EXPECT_EQ(periodProgress(Period::day, QDateTime(), Qt::Monday), 0);
+    EXPECT_EQ(periodProgress(Period::day, QDateTime(), Qt::Monday, QTimeZone::utc()), 0);
     const std::pair<double, int> percents[] = {{0.999, 99}, {0.9999, 99}, {1, 100}, {-0.5, 0}, {std::nan(""), 0}};
     for (const auto& [f, p] : percents)
         EXPECT_EQ(percent(f), p) << f;
@@ -121,7 +121,6 @@ TEST(TimeTextsTest, CountdownDateLineUsesTheLocalesMediumDateAndShortTime)
         {"America/New_York", "en_US", QDateTime(QDate(2026, 7, 1), QTime(10, 30), Qt::UTC), QString("Jul 1, 2026, 6:30\u202FAM")},
     };
     for (const Case& c : cases) {
-        ScopedTimeZone zone(c.zone);
-        EXPECT_EQ(CountdownDate::format(c.utc, QLocale(c.locale)), c.text) << c.locale;
+        EXPECT_EQ(CountdownDate::format(c.utc, QTimeZone(c.zone), QLocale(c.locale)), c.text) << c.locale;
     }
 }

@@ -4,6 +4,7 @@
 #include "Services/Time/StopwatchStore.h"
 #include "Services/Time/TimerStore.h"
 #include "Theme/ThemeStore.h"
+#include "Widgets/Time/ClockWidget.h"
 #include "Widgets/Time/CountdownDate.h"
 #include "Widgets/Time/CountdownWidget.h"
 #include "Widgets/Time/PomodoroWidget.h"
@@ -17,7 +18,6 @@
 #include "support/FakeSoundPlayer.h"
 #include "support/ManualWallClock.h"
 #include "support/PaintRecorder.h"
-#include "support/ScopedTimeZone.h"
 #include "support/TestEnvironment.h"
 
 #include <QTemporaryDir>
@@ -39,13 +39,11 @@ struct TimeTiles : ::testing::Test {
     FakeSoundPlayer sound;
     QTemporaryDir themeFolder;
     ThemeStore theme{defaults, themeFolder.filePath(QStringLiteral("theme.json"))};
-    TickCoordinator ticker;
+    TickCoordinator ticker{clock};
     AppSettings settings{defaults};
     TimerStore timer{clock, sound};
     StopwatchStore stopwatch{clock};
     CountdownStore countdown{defaults.defaults(), clock};
-
-    TimeTiles() { clock.set(ticker.now()); }
 
     TimeContext timeStores;
     TileContext env()
@@ -233,11 +231,8 @@ TEST_F(TimeTiles, WorldClockRowsZonesAndDaylight)
     for (const auto& h : hours)
         EXPECT_EQ(WorldClockWidget::isDay(QDateTime(QDate(2026, 12, 14), h.time, london), london), h.day)
             << h.time.toString().toStdString();
-    // An id the system does not know is the local zone.
+    // An id the system does not know has no zone of its own (the row shows the local zone).
     EXPECT_FALSE(WorldClockWidget::zone(QByteArray("Mars/Olympus_Mons")));
-    ScopedTimeZone zone("Asia/Tokyo");
-    const QDateTime tokyoMorning(QDate(2026, 12, 14), QTime(7, 0), Qt::LocalTime);
-    EXPECT_TRUE(WorldClockWidget::isDay(tokyoMorning, WorldClockWidget::zone(QByteArray("Mars/Olympus_Mons"))));
     settings.setClock24h(false);
     EXPECT_EQ(settings.hourMinute(QDateTime(QDate(2026, 12, 14), QTime(21, 5), london), london), "9:05");
 }
@@ -269,8 +264,9 @@ TEST_F(TimeTiles, CountdownEditorWritesTheStoreAtOnce)
 
     // The picker sets the target.
     view.setEditing(true);
-    const QDateTime newTarget(QDate(2030, 5, 1), QTime(9, 30), Qt::LocalTime);
-    view.editor()->datePicker()->setDateTime(newTarget);
+    // Its fields are the wall time in the clock's zone.
+    const QDateTime newTarget(QDate(2030, 5, 1), QTime(9, 30), clock.timeZone());
+    view.editor()->datePicker()->setDateTime(QDateTime(QDate(2030, 5, 1), QTime(9, 30), Qt::UTC));
     EXPECT_EQ(countdown.target(), newTarget);
     EXPECT_EQ(defaults.defaults().numberForKey(CountdownStore::kTargetKey), newTarget.toMSecsSinceEpoch() / 1000.0);
 
@@ -310,7 +306,7 @@ TEST_F(TimeTiles, ReachedCountdownShowsItsWholeDateOnTheWideTile)
     // Once reached, the word takes most of a wide tile's width: the date must still show whole,
     // inside the tile, on lines no wider than where they stand.
     countdown.setTarget(ticker.now().addSecs(-3600));
-    const QString whole = CountdownDate::format(countdown.target());
+    const QString whole = CountdownDate::format(countdown.target(), clock.timeZone());
     for (const QSize size : {QSize(140, 54), QSize(156, 58)}) {
         CountdownView view(env(), WidgetSize::wide, instance("countdown", WidgetSize::wide));
         show(view, size);
@@ -322,4 +318,27 @@ TEST_F(TimeTiles, ReachedCountdownShowsItsWholeDateOnTheWideTile)
         for (const QString& line : date.text.lines)
             EXPECT_LE(QFontMetricsF(date.text.font).horizontalAdvance(line), date.rect.width()) << line.toStdString();
     }
+}
+
+// Local time on the tiles is the wall clock's zone, not the process's: at 22:05 UTC on Sunday the
+// 13th a clock in Tokyo shows Monday the 14th, 07:05, and a countdown to the next midnight there
+// has 16 h 55 min to go.
+TEST_F(TimeTiles, FollowTheWallClocksZone)
+{
+    const QTimeZone tokyo("Asia/Tokyo");
+    clock.setTimeZone(tokyo);
+    clock.set(QDateTime(QDate(2026, 12, 13), QTime(22, 5), Qt::UTC));
+    ticker.setActive(true); // publishes the new time
+    ticker.setActive(false);
+    settings.setClock24h(true);
+    countdown.setTarget(QDateTime(QDate(2026, 12, 15), QTime(0, 0), tokyo));
+
+    ClockWidgetView view(env(), WidgetSize::wide, instance("clock", WidgetSize::wide));
+    show(view, QSize(140, 54));
+    EXPECT_EQ(view.face().time, "07:05");
+    EXPECT_EQ(view.face().date, ClockWidget::dateLine(QDateTime(QDate(2026, 12, 14), QTime(12, 0), tokyo), tokyo));
+    EXPECT_NE(view.face().date, ClockWidget::dateLine(clock.now(), QTimeZone::utc())) << "Sunday in UTC";
+
+    CountdownView counting(env(), WidgetSize::wide, instance("countdown", WidgetSize::wide));
+    EXPECT_EQ(counting.remaining(), (TimeTexts::CountdownLeft{0, 16, 55, false}));
 }

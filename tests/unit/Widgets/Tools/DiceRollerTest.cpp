@@ -1,5 +1,6 @@
 #include "Widgets/Tools/DiceRollerWidget.h"
 #include "support/Fakes.h"
+#include "support/ToolFakes.h"
 
 #include <QImage>
 #include <QPainter>
@@ -87,14 +88,12 @@ TEST(DiceRoller, PipsAndSystemFaces)
         EXPECT_EQ(DiceRoller::pipPositions(face), QList<QPointF>{QPointF(0, 0)});
     for (int face = 1; face <= 6; ++face)
         EXPECT_EQ(DiceRoller::pipPositions(face).size(), face);
-    QSet<int> seen;
-    for (int i = 0; i < 600; ++i) {
-        const int f = DiceRoller::systemFace();
-        ASSERT_GE(f, 1);
-        ASSERT_LE(f, 6);
-        seen.insert(f);
-    }
-    EXPECT_EQ(seen.size(), 6);
+    // Every word of the source gives a face from 1 to 6, the extremes included.
+    FixedRandom words({0, 1, 2, 3, 4, 5, 6, ~std::uint64_t(0), std::uint64_t(1) << 63});
+    QList<int> faces;
+    for (int i = 0; i < 9; ++i)
+        faces.append(DiceRoller::face(words));
+    EXPECT_EQ(faces, (QList<int>{1, 2, 3, 4, 5, 6, 1, 4, 3}));
     EXPECT_EQ(DiceRollerView::largeDieSize(2), 42);
     EXPECT_EQ(DiceRollerView::largeDieSize(3), 32);
 }
@@ -102,8 +101,10 @@ TEST(DiceRoller, PipsAndSystemFaces)
 TEST(DiceRollerView, LargeTileOffersCountButtonsAndRollWhileSmallRollsAnywhere)
 {
     ManualScheduler scheduler;
+    FixedRandom random;
     TileContext env;
     env.scheduler = &scheduler;
+    env.random = &random;
     WidgetInstance instance;
     instance.kind = "dice";
     for (WidgetSize size : {WidgetSize::small, WidgetSize::wide, WidgetSize::large}) {
@@ -121,8 +122,10 @@ TEST(DiceRollerView, LargeTileOffersCountButtonsAndRollWhileSmallRollsAnywhere)
 TEST(DiceRollerView, EveryCountFitsEverySize)
 {
     ManualScheduler scheduler;
+    FixedRandom random;
     TileContext env;
     env.scheduler = &scheduler;
+    env.random = &random;
     WidgetInstance instance;
     instance.kind = "dice";
     const std::pair<WidgetSize, QSize> sizes[] = {{WidgetSize::wide, QSize(140, 54)},

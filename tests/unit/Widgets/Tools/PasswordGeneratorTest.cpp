@@ -1,5 +1,6 @@
 #include "Widgets/Tools/PasswordGeneratorWidget.h"
 #include "support/Fakes.h"
+#include "support/ToolFakes.h"
 
 #include <QMimeData>
 #include <gtest/gtest.h>
@@ -28,12 +29,12 @@ TEST(PasswordGenerator, PoolsLeaveOutLookAlikesAndEveryDrawComesFromThePool)
         const QString pool = PasswordGenerator::pool(symbols);
         for (QChar c : QStringLiteral("IOl01"))
             EXPECT_FALSE(pool.contains(c));
-        const QString password = PasswordGenerator::make(32, symbols);
+        const QString password = PasswordGenerator::make(32, symbols, SecureRandom::word);
         ASSERT_EQ(password.size(), 32);
         for (QChar c : password)
             EXPECT_TRUE(pool.contains(c)) << QString(c).toStdString();
     }
-    EXPECT_EQ(PasswordGenerator::make(0, true), QString());
+    EXPECT_EQ(PasswordGenerator::make(0, true, SecureRandom::word), QString());
 }
 
 TEST(PasswordGenerator, RejectsTheBiasedLowWords)
@@ -77,8 +78,10 @@ TEST(PasswordGenerator, StrengthAndSecretClipboardData)
 TEST(PasswordGeneratorView, StepperStaysInRangeAndChangesRegenerate)
 {
     ManualScheduler scheduler;
+    FixedRandom random;
     TileContext env;
     env.scheduler = &scheduler;
+    env.random = &random;
     PasswordGeneratorView view(env, WidgetSize::large, WidgetInstance{});
     EXPECT_EQ(view.password().size(), 18);
     view.copy();

@@ -10,6 +10,7 @@
 #include "Widgets/Tools/PasswordGeneratorWidget.h"
 #include "Widgets/Grid/WidgetRegistry.h"
 #include "support/Fakes.h"
+#include "support/ToolFakes.h"
 
 #include <QImage>
 #include <gtest/gtest.h>
@@ -55,14 +56,16 @@ TEST(WellnessKinds, RegisteredAtTheirGalleryPlacesWithTheirSizes)
 TEST(WellnessKinds, ControlsLieInsideTheTileAtEverySize)
 {
     UserDefaults defaults{QString()};
-    DailyHabitsStore habits{defaults};
+    DailyHabitsStore habits{defaults, [] { return QDateTime(QDate(2026, 12, 14), QTime(10, 0)); }};
     habits.open();
     for (int i = 0; i < 5; ++i)
         habits.add(QStringLiteral("Habit %1").arg(i));
     ManualScheduler scheduler;
     NotesContext notesStores;
+    FixedRandom random;
     TileContext env;
     env.scheduler = &scheduler;
+    env.random = &random;
     notesStores.dailyHabits = &habits;
     env.notes = &notesStores;
 
