@@ -289,11 +289,15 @@ SPANS = {"small": (1, 1), "wide": (2, 1), "tall": (1, 2), "large": (2, 2)}
 def kinds_with_default_sizes(source):
     """[(kind, default size)] in the registry's order, read from the widget sources."""
     widgets = os.path.join(source, "RidgelarkKit", "Widgets")
-    with open(os.path.join(widgets, "WidgetRegistry.cpp")) as f:
+    sources = {}  # file name -> path; the sources live in one folder per facility
+    for folder, _, files in os.walk(widgets):
+        for name in files:
+            sources.setdefault(name, os.path.join(folder, name))
+    with open(sources["WidgetRegistry.cpp"]) as f:
         entries = re.findall(r'\{"(\w+)", \[\] \{ return (\w+)::definition\(\); \}\}', f.read())
     kinds = []
     for kind, type_name in dict.fromkeys(entries):  # the file's comment shows one entry as an example
-        with open(os.path.join(widgets, type_name + ".cpp")) as f:
+        with open(sources[type_name + ".cpp"]) as f:
             size = re.search(r"defaultSize = WidgetSize::(\w+);", f.read())
         kinds.append((kind, size.group(1) if size else "small"))
     return kinds
