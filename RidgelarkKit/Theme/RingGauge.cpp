@@ -1,6 +1,7 @@
 #include "Theme/RingGauge.h"
 
 #include "Theme/AppearanceSettings.h"
+#include "Theme/PaintCache.h"
 
 #include <QConicalGradient>
 #include <QPainter>
@@ -14,6 +15,9 @@ RingGauge::RingGauge(double value, double lineWidth, QColor tint, QColor track, 
     : QWidget(parent), value_(value), lineWidth_(lineWidth), tint_(std::move(tint)), track_(std::move(track))
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    // A ring's arc moves a few pixels a frame: 30 frames a second look as smooth as 60, and each
+    // frame repaints the panel beneath the ring.
+    spring_.setFrameInterval(kSpringFrameMs);
     entrance_.setDuration(450);
     entrance_.setEasingCurve(QEasingCurve::OutCubic);
     connect(&entrance_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
@@ -114,10 +118,31 @@ void RingGauge::paintRing(QPainter& p, const QRectF& rect, double fraction, doub
                         side - lineWidth, side - lineWidth);
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
-    QPen trackPen(track, lineWidth, Qt::SolidLine, Qt::FlatCap);
-    p.setPen(trackPen);
-    p.setBrush(Qt::NoBrush);
-    p.drawEllipse(circle);
+    // The track is the same for every ring of one size, width and colour: it is drawn once and
+    // kept, and a moving arc only blits it. The picture starts at the whole pixel below the
+    // ring's corner, with the circle at the same fraction of a pixel inside it as on screen. A
+    // scaled or turned painter (a gallery preview) draws it as a line.
+    if (p.transform().type() > QTransform::TxTranslate) {
+        p.setPen(QPen(track, lineWidth, Qt::SolidLine, Qt::FlatCap));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(circle);
+    } else {
+        static KeptPictures tracks(16);
+        const QPointF origin(std::floor(rect.x()), std::floor(rect.y()));
+        const QPointF offset = rect.topLeft() - origin;
+        const QSizeF area(std::ceil(rect.width() + offset.x()), std::ceil(rect.height() + offset.y()));
+        const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+        const QRectF inside = circle.translated(-origin);
+        const QImage& picture = tracks.picture(
+            paintKey(area.width(), area.height(), inside.x(), inside.y(), inside.width(), lineWidth, dpr,
+                     static_cast<quint64>(track.rgba64())),
+            area, dpr, [&](QPainter& g) {
+                g.setPen(QPen(track, lineWidth, Qt::SolidLine, Qt::FlatCap));
+                g.setBrush(Qt::NoBrush);
+                g.drawEllipse(inside);
+            });
+        p.drawImage(origin, picture);
+    }
 
     // The arc starts at the top and runs clockwise; the gradient runs with it.
     QConicalGradient gradient(circle.center(), 90);

@@ -18,6 +18,8 @@ public:
     static double clampedFraction(double value);
     // The least drawn fraction; a ring at it (or below) shows its track only.
     static constexpr double kEmpty = 0.001;
+    // The least time between two frames of a spring.
+    static constexpr int kSpringFrameMs = 33;
 
     void setValue(double value);
     double value() const { return value_; }

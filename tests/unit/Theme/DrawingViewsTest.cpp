@@ -304,3 +304,42 @@ TEST(RingGauge, NothingOfTheArcIsDrawnAtZero)
         EXPECT_EQ(drawn, 0) << fraction;
     }
 }
+
+// The track is drawn once per size, width, colour and position within a pixel and kept: each ring
+// still shows its own track, where a line drawn in its place would be.
+TEST(RingGauge, KeptTrackLooksLikeTheLineItStandsFor)
+{
+    struct Case { QRectF rect; double width; QColor track; };
+    const Case cases[] = {
+        {QRectF(4, 4, 38, 38), 6, QColor(255, 255, 255, 40)},
+        {QRectF(4, 4, 38, 38), 6, QColor(0, 200, 80)},       // another colour, same place
+        {QRectF(4.5, 3.25, 38, 38), 6, QColor(0, 200, 80)},  // the same within a pixel
+        {QRectF(10, 0, 40, 44), 8, QColor(0, 200, 80)},      // not square: centred on the shorter side
+    };
+    for (const Case& c : cases) {
+        QImage kept(60, 50, QImage::Format_ARGB32_Premultiplied);
+        kept.fill(Qt::black);
+        {
+            QPainter p(&kept);
+            RingGauge::paintRing(p, c.rect, 0, c.width, Qt::red, c.track);
+        }
+        QImage line(kept.size(), kept.format());
+        line.fill(Qt::black);
+        {
+            QPainter p(&line);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(QPen(c.track, c.width, Qt::SolidLine, Qt::FlatCap));
+            const double side = std::min(c.rect.width(), c.rect.height());
+            p.drawEllipse(QRectF(c.rect.center().x() - side / 2 + c.width / 2,
+                                 c.rect.center().y() - side / 2 + c.width / 2, side - c.width, side - c.width));
+        }
+        int worst = 0;
+        for (int y = 0; y < kept.height(); ++y)
+            for (int x = 0; x < kept.width(); ++x) {
+                const QRgb a = kept.pixel(x, y), b = line.pixel(x, y);
+                worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                  std::abs(qBlue(a) - qBlue(b))});
+            }
+        EXPECT_LE(worst, 2) << c.rect.x() << "," << c.rect.y() << " " << c.track.name().toStdString();
+    }
+}
