@@ -56,16 +56,48 @@ void RingGauge::setValue(double value)
     if (!moving && (comingIntoView_ || arcPixels(shown_, target) < 1.0 || !isVisible() ||
                     AppearanceSettings::instance().reduceMotion())) {
         if (shown_ != target) {
+            update(arcChange(shown_, target));
             shown_ = target;
-            update();
         }
         return;
     }
     entrance_.stop();
     spring_.animate(shown_, target, 0.5, 0.8, arcPixels(shown_, target), [this](double v) {
+        update(arcChange(shown_, v));
         shown_ = v;
-        update();
     });
+}
+
+QRect RingGauge::arcChange(double fromFraction, double toFraction) const
+{
+    // The arc keeps its start and the pieces both values cover, and its gradient depends on the
+    // place alone: what changes lies between the two ends, with the glow's width and its round cap
+    // around them.
+    const double side = std::max(0.0, std::min(width(), height()) - lineWidth_);
+    const double r = side / 2;
+    const QPointF c = QRectF(rect()).center();
+    // From the start of the piece the nearer end lies in.
+    const double a = std::floor(std::clamp(std::min(fromFraction, toFraction), 0.0, 1.0) * kArcPieces) / kArcPieces;
+    const double b = std::clamp(std::max(fromFraction, toFraction), 0.0, 1.0);
+    // Points along the way, at most 10 degrees apart (a chord that short stays within a
+    // fraction of a pixel of the circle at these sizes).
+    const int steps = std::max(1, static_cast<int>(std::ceil((b - a) * 36)));
+    double left = c.x(), right = c.x(), top = c.y(), bottom = c.y();
+    for (int i = 0; i <= steps; ++i) {
+        const double angle = (90.0 - 360.0 * (a + (b - a) * i / steps)) * std::numbers::pi / 180.0;
+        const double x = c.x() + r * std::cos(angle), y = c.y() - r * std::sin(angle);
+        if (i == 0) {
+            left = right = x;
+            top = bottom = y;
+        }
+        left = std::min(left, x);
+        right = std::max(right, x);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+    }
+    const double margin = (lineWidth_ + 5.0) / 2 + 2;
+    return QRectF(QPointF(left - margin, top - margin), QPointF(right + margin, bottom + margin)).toAlignedRect() &
+           rect();
 }
 
 void RingGauge::hideEvent(QHideEvent* event)
@@ -109,6 +141,28 @@ void RingGauge::showEvent(QShowEvent* event)
     entrance_.setEndValue(target);
     entrance_.start();
 }
+
+namespace {
+
+// The arc is built of pieces of a fixed length from the top, so the part of it that two values
+// share is drawn alike to the pixel, and a change repaints only the piece where the end moves.
+constexpr double kPieceDegrees = 360.0 / RingGauge::kArcPieces;
+
+// An arc from the top of `circle` over `span` degrees (negative: clockwise).
+QPainterPath arcPath(const QRectF& circle, double span)
+{
+    QPainterPath path;
+    path.arcMoveTo(circle, 90);
+    const double total = std::min(std::abs(span), 360.0);
+    const double turn = span < 0 ? -1.0 : 1.0;
+    for (int i = 0; i * kPieceDegrees < total; ++i) {
+        const double done = i * kPieceDegrees;
+        path.arcTo(circle, 90 + turn * done, turn * std::min(kPieceDegrees, total - done));
+    }
+    return path;
+}
+
+} // namespace
 
 void RingGauge::paintRing(QPainter& p, const QRectF& rect, double fraction, double lineWidth, const QColor& tint,
                           const QColor& track)
@@ -168,12 +222,8 @@ void RingGauge::paintRing(QPainter& p, const QRectF& rect, double fraction, doub
     QColor glow = tint;
     glow.setAlphaF(tint.alphaF() * 0.4 * 0.5);
     const double span = -360.0 * std::clamp(fraction, 0.0, 1.0);
-    QPen glowPen(glow, lineWidth + 5.0, Qt::SolidLine, Qt::RoundCap);
-    p.setPen(glowPen);
-    p.drawArc(circle, 90 * 16, static_cast<int>(span * 16));
-    QPen arcPen(brush, lineWidth, Qt::SolidLine, Qt::RoundCap);
-    p.setPen(arcPen);
-    p.drawArc(circle, 90 * 16, static_cast<int>(std::min(-1.0, span * 16)));
+    p.strokePath(arcPath(circle, span), QPen(glow, lineWidth + 5.0, Qt::SolidLine, Qt::RoundCap));
+    p.strokePath(arcPath(circle, std::min(-1.0 / 16, span)), QPen(brush, lineWidth, Qt::SolidLine, Qt::RoundCap));
     p.restore();
 }
 

@@ -20,6 +20,8 @@ public:
     static constexpr double kEmpty = 0.001;
     // The least time between two frames of a spring.
     static constexpr int kSpringFrameMs = 33;
+    // The arc is drawn in this many pieces of equal length from the top.
+    static constexpr int kArcPieces = 24;
 
     void setValue(double value);
     double value() const { return value_; }
@@ -43,6 +45,8 @@ protected:
 private:
     // The length along the arc, in pixels, between two drawn fractions.
     double arcPixels(double fromFraction, double toFraction) const;
+    // The part of the view that changes when the arc goes from one drawn fraction to another.
+    QRect arcChange(double fromFraction, double toFraction) const;
 
     double value_;
     double lineWidth_;

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <gtest/gtest.h>
 #include <numeric>
+#include <numbers>
 #include <vector>
 #include <limits>
 
@@ -341,5 +342,50 @@ TEST(RingGauge, KeptTrackLooksLikeTheLineItStandsFor)
                                   std::abs(qBlue(a) - qBlue(b))});
             }
         EXPECT_LE(worst, 2) << c.rect.x() << "," << c.rect.y() << " " << c.track.name().toStdString();
+    }
+}
+
+// A change of value repaints the part of the ring between the arc's old and new ends (a spring's
+// frames included), not the whole ring: every pixel that differs between the two rings lies in
+// what was repainted, and the far side of the ring was left alone.
+TEST(RingGauge, AChangeRepaintsOnlyWhereTheArcsEndMoves)
+{
+    QWidget window;
+    window.resize(60, 60);
+    auto* ring = new RingGauge(0.30, 6, QColor(40, 140, 255), QColor(255, 255, 255, 40), &window);
+    ring->setGeometry(11, 11, 38, 38);
+    window.show();
+    settle(700); // the entrance is over
+    const double cases[] = {0.302, 0.31, 0.55, 0.20, 0.999};
+    double before = 0.30;
+    auto picture = [&](double fraction) {
+        QImage img(ring->size(), QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::black);
+        QPainter p(&img);
+        RingGauge::paintRing(p, QRectF(ring->rect()), fraction, 6, ring->tint(), QColor(255, 255, 255, 40));
+        return img;
+    };
+    for (double next : cases) {
+        PaintSpy spy(ring);
+        ring->setValue(next);
+        settle(1300); // a spring is over
+        ASSERT_DOUBLE_EQ(ring->shownFraction(), next);
+        const QImage a = picture(before), b = picture(next);
+        int outside = 0;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x)
+                if (!spy.painted.contains(QPoint(x, y))) {
+                    const QRgb u = a.pixel(x, y), v = b.pixel(x, y);
+                    outside = std::max({outside, std::abs(qRed(u) - qRed(v)), std::abs(qGreen(u) - qGreen(v)),
+                                        std::abs(qBlue(u) - qBlue(v))});
+                }
+        EXPECT_EQ(outside, 0) << before << " -> " << next;
+        if (std::abs(next - before) < 0.4) {
+            const double far = (90.0 - 360.0 * ((before + next) / 2 + 0.5)) * std::numbers::pi / 180.0;
+            const QPoint opposite(qRound(19 + 16 * std::cos(far)), qRound(19 - 16 * std::sin(far)));
+            EXPECT_FALSE(spy.painted.contains(opposite)) << before << " -> " << next;
+        }
+        ring->removeEventFilter(&spy);
+        before = next;
     }
 }
