@@ -4,6 +4,7 @@
 #include "Theme/PaintCache.h"
 
 #include <QConicalGradient>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTimer>
@@ -148,14 +149,44 @@ namespace {
 // share is drawn alike to the pixel, and a change repaints only the piece where the end moves.
 constexpr double kPieceDegrees = 360.0 / RingGauge::kArcPieces;
 
-// An arc from the top of `circle` over `span` degrees (negative: clockwise).
-QPainterPath arcPath(const QRectF& circle, double span)
+// An arc from the top of `circle` over `span` degrees (negative: clockwise), of the pieces that
+// can reach `exposed` (all when it is null) and one more on either side: the round cap at a
+// piece left out lies beyond the next piece, outside what is drawn.
+QPainterPath arcPath(const QRectF& circle, double span, double reach, const QRectF& exposed)
 {
-    QPainterPath path;
-    path.arcMoveTo(circle, 90);
     const double total = std::min(std::abs(span), 360.0);
     const double turn = span < 0 ? -1.0 : 1.0;
-    for (int i = 0; i * kPieceDegrees < total; ++i) {
+    const int pieces = static_cast<int>(std::ceil(total / kPieceDegrees));
+    int first = 0, last = pieces - 1;
+    if (!exposed.isNull()) {
+        const QPointF c = circle.center();
+        const double r = circle.width() / 2;
+        auto reaches = [&](int i) {
+            // The piece's ends and middle, widened by the pen and a chord's distance from the arc.
+            double left = 1e9, right = -1e9, top = 1e9, bottom = -1e9;
+            for (double k : {0.0, 0.5, 1.0}) {
+                const double angle = (90 + turn * std::min(total, (i + k) * kPieceDegrees)) * std::numbers::pi / 180;
+                const double x = c.x() + r * std::cos(angle), y = c.y() - r * std::sin(angle);
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+            const double m = reach + 2 + 0.01 * r;
+            return QRectF(QPointF(left - m, top - m), QPointF(right + m, bottom + m)).intersects(exposed);
+        };
+        while (first < pieces && !reaches(first))
+            ++first;
+        while (last >= first && !reaches(last))
+            --last;
+        if (first > last)
+            return {};
+        first = std::max(0, first - 1);
+        last = std::min(pieces - 1, last + 1);
+    }
+    QPainterPath path;
+    path.arcMoveTo(circle, 90 + turn * first * kPieceDegrees);
+    for (int i = first; i <= last; ++i) {
         const double done = i * kPieceDegrees;
         path.arcTo(circle, 90 + turn * done, turn * std::min(kPieceDegrees, total - done));
     }
@@ -165,7 +196,7 @@ QPainterPath arcPath(const QRectF& circle, double span)
 } // namespace
 
 void RingGauge::paintRing(QPainter& p, const QRectF& rect, double fraction, double lineWidth, const QColor& tint,
-                          const QColor& track)
+                          const QColor& track, const QRectF& exposed)
 {
     const double side = std::min(rect.width(), rect.height());
     const QRectF circle(rect.center().x() - side / 2 + lineWidth / 2, rect.center().y() - side / 2 + lineWidth / 2,
@@ -222,14 +253,20 @@ void RingGauge::paintRing(QPainter& p, const QRectF& rect, double fraction, doub
     QColor glow = tint;
     glow.setAlphaF(tint.alphaF() * 0.4 * 0.5);
     const double span = -360.0 * std::clamp(fraction, 0.0, 1.0);
-    p.strokePath(arcPath(circle, span), QPen(glow, lineWidth + 5.0, Qt::SolidLine, Qt::RoundCap));
-    p.strokePath(arcPath(circle, std::min(-1.0 / 16, span)), QPen(brush, lineWidth, Qt::SolidLine, Qt::RoundCap));
+    // What the glow reaches on either side of the arc's middle line.
+    const double reach = (lineWidth + 5.0) / 2;
+    if (const QPainterPath glowPath = arcPath(circle, span, reach, exposed); !glowPath.isEmpty())
+        p.strokePath(glowPath, QPen(glow, lineWidth + 5.0, Qt::SolidLine, Qt::RoundCap));
+    if (const QPainterPath arc = arcPath(circle, std::min(-1.0 / 16, span), reach, exposed); !arc.isEmpty())
+        p.strokePath(arc, QPen(brush, lineWidth, Qt::SolidLine, Qt::RoundCap));
     p.restore();
 }
 
-void RingGauge::paintEvent(QPaintEvent*)
+void RingGauge::paintEvent(QPaintEvent* event)
 {
     QPainter p(this);
-    // A gauge painted before it was ever shown (an off-screen rendering) shows its value.
-    paintRing(p, QRectF(rect()), appeared_ ? shown_ : clampedFraction(value_), lineWidth_, tint_, track_);
+    // A gauge painted before it was ever shown (an off-screen rendering) shows its value. A
+    // spring's frame repaints a little of the ring, and only the arc's pieces there are drawn.
+    paintRing(p, QRectF(rect()), appeared_ ? shown_ : clampedFraction(value_), lineWidth_, tint_, track_,
+              event->rect() == rect() ? QRectF() : QRectF(event->rect()));
 }

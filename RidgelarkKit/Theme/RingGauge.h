@@ -34,8 +34,10 @@ public:
     // Whether the entrance or a spring is moving the arc.
     bool isAnimating() const;
     // Paints the ring at a fraction into a rectangle (used by the widget and by renderings).
+    // Only what can reach `exposed` (in the painter's coordinates; everything when null) is
+    // drawn: pixels outside it may be left as they were.
     static void paintRing(QPainter& p, const QRectF& rect, double fraction, double lineWidth, const QColor& tint,
-                          const QColor& track);
+                          const QColor& track, const QRectF& exposed = QRectF());
 
 protected:
     void showEvent(QShowEvent* event) override;

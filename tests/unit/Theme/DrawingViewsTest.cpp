@@ -389,3 +389,39 @@ TEST(RingGauge, AChangeRepaintsOnlyWhereTheArcsEndMoves)
         before = next;
     }
 }
+
+// A repaint of part of a ring draws only the arc's pieces near it, and what it draws there is
+// the same, to the pixel, as a repaint of the whole ring.
+TEST(RingGauge, PartOfTheRingDrawsAsTheWholeDoesThere)
+{
+    struct Case { double fraction; QRect exposed; };
+    const Case cases[] = {
+        {0.30, QRect(26, 8, 12, 14)},  // around the arc's end
+        {0.30, QRect(0, 0, 19, 19)},   // the start at the top and the empty upper left
+        {0.97, QRect(12, 0, 14, 10)},  // the end close to the start
+        {0.62, QRect(2, 20, 16, 16)},  // the middle of a long arc
+        {0.05, QRect(30, 30, 8, 8)},   // nothing of the arc there
+    };
+    const QRectF ringRect(0, 0, 38, 38);
+    const QColor tint(40, 140, 255), track(255, 255, 255, 40);
+    QImage whole(38, 38, QImage::Format_ARGB32_Premultiplied);
+    for (const Case& c : cases) {
+        whole.fill(Qt::black);
+        {
+            QPainter p(&whole);
+            RingGauge::paintRing(p, ringRect, c.fraction, 6, tint, track);
+        }
+        QImage part(whole.size(), whole.format());
+        part.fill(Qt::black);
+        {
+            QPainter p(&part);
+            p.setClipRect(c.exposed);
+            RingGauge::paintRing(p, ringRect, c.fraction, 6, tint, track, QRectF(c.exposed));
+        }
+        int differing = 0;
+        for (int y = c.exposed.top(); y <= c.exposed.bottom(); ++y)
+            for (int x = c.exposed.left(); x <= c.exposed.right(); ++x)
+                differing += whole.pixel(x, y) != part.pixel(x, y);
+        EXPECT_EQ(differing, 0) << c.fraction << " " << c.exposed.x() << "," << c.exposed.y();
+    }
+}
