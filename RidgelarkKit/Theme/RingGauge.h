@@ -22,6 +22,10 @@ public:
     static double clampedFraction(double value);
     // The least drawn fraction; a ring at it (or below) shows its track only.
     static constexpr double kEmpty = 0.001;
+    // The least time between two frames of a spring.
+    static constexpr int kSpringFrameMs = 33;
+    // The arc is drawn in this many pieces of equal length from the top.
+    static constexpr int kArcPieces = 24;
 
     void setValue(double value);
     double value() const { return value_; }
@@ -34,8 +38,10 @@ public:
     // Whether the entrance or a spring is moving the arc.
     bool isAnimating() const;
     // Paints the ring at a fraction into a rectangle (used by the widget and by renderings).
+    // Only what can reach `exposed` (in the painter's coordinates; everything when null) is
+    // drawn: pixels outside it may be left as they were.
     static void paintRing(QPainter& p, const QRectF& rect, double fraction, double lineWidth, const QColor& tint,
-                          const QColor& track);
+                          const QColor& track, const QRectF& exposed = QRectF());
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -45,6 +51,8 @@ protected:
 private:
     // The length along the arc, in pixels, between two drawn fractions.
     double arcPixels(double fromFraction, double toFraction) const;
+    // The part of the view that changes when the arc goes from one drawn fraction to another.
+    QRect arcChange(double fromFraction, double toFraction) const;
 
     const AppearanceSettings* appearance_;
     double value_;

@@ -98,10 +98,10 @@ void SpringAnimator::frame()
             return;
     }
     // The next frame is due when the value will have moved half a pixel again (or at the end).
-    qint64 next = now + kFrameMs;
+    qint64 next = now + frameMs_;
     if (sized) {
         while (next < durationMs_ && std::abs(progressAt(next) - appliedProgress_) * pixels_ < 0.5)
-            next += kFrameMs;
+            next += frameMs_;
     }
     frames_.start(int(std::min<qint64>(next, durationMs_) - now));
 }
@@ -149,7 +149,7 @@ void SpringAnimator::start(double seconds)
     appliedProgress_ = 0;
     running_ = true;
     clock_.start();
-    frames_.start(std::min(kFrameMs, durationMs_));
+    frames_.start(std::min(frameMs_, durationMs_));
     // A motion without a known size shows its start at once.
     if (!std::isfinite(pixels_) && apply_)
         apply_(from_);

@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
+#include <algorithm>
 #include <functional>
 
 class AppearanceSettings;
@@ -38,6 +39,10 @@ public:
     bool isRunning() const { return running_; }
     // The length of the current (or last) motion in milliseconds.
     int durationMs() const { return durationMs_; }
+    // The least time between two frames (kFrameMs unless set): a small drawing that moves a few
+    // pixels looks as smooth at a slower pace, and each frame repaints the translucent panel.
+    void setFrameInterval(int ms) { frameMs_ = std::max(1, ms); }
+    int frameInterval() const { return frameMs_; }
 
     // The frame interval of a motion without a known size on screen.
     static constexpr int kFrameMs = 16;
@@ -59,4 +64,5 @@ private:
     bool spring_ = true;
     double pixels_ = 0;          // the change's size on screen; infinite: every frame is applied
     double appliedProgress_ = 0; // the progress last applied
+    int frameMs_ = kFrameMs;
 };

@@ -3,8 +3,10 @@
 // hands for the current local time, the same face at every size, scaled to the tile.
 #include "Widgets/Kit/TileView.h"
 #include "Widgets/Grid/WidgetMetadata.h"
+#include "Theme/PaintCache.h"
 
 #include <QDateTime>
+#include <QRegion>
 #include <QWidget>
 
 struct Theme;
@@ -23,8 +25,8 @@ struct ClockHandAngles {
     bool operator==(const ClockHandAngles&) const = default;
 };
 
-// The tile. It redraws on every tick of the shared clock and on theme changes; it keeps no state
-// and has no timer of its own.
+// The tile. It follows the shared clock's tick and repaints only where a hand was or now is; the
+// dial (ring and hour marks) is drawn once and kept. It has no timer of its own.
 class AnalogClockView : public TileView {
     Q_OBJECT
 public:
@@ -37,8 +39,18 @@ public:
     // The whole face for `date` in a W × H area: dial diameter min(W, H) − 4, centred.
     static void paintFace(QPainter& painter, const QRectF& area, const QDateTime& date, const QTimeZone& zone,
                           const Theme& theme);
+    // What changes in the face of a W × H area when the hands turn from `from` to `to`: the
+    // bounds of each hand that turned, where it was and where it is, and the centre cap over
+    // them; empty when no hand turned.
+    static QRegion changedRegion(const QRectF& area, const ClockHandAngles& from, const ClockHandAngles& to);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void tick(const QDateTime&) override { update(); }
+    void tick(const QDateTime& now) override;
+    void themeChanged() override { dial_.clear(); }
+
+private:
+    ClockHandAngles shown_;
+    bool hasShown_ = false;
+    PaintCache dial_;
 };

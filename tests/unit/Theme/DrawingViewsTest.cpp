@@ -14,6 +14,7 @@
 #include <cmath>
 #include <gtest/gtest.h>
 #include <numeric>
+#include <numbers>
 #include <vector>
 #include <limits>
 
@@ -327,5 +328,125 @@ TEST(RingGauge, NothingOfTheArcIsDrawnAtZero)
             for (int x = 0; x < img.width(); ++x)
                 drawn += qAlpha(img.pixel(x, y)) > 0;
         EXPECT_EQ(drawn, 0) << fraction;
+    }
+}
+
+// The track is drawn once per size, width, colour and position within a pixel and kept: each ring
+// still shows its own track, where a line drawn in its place would be.
+TEST(RingGauge, KeptTrackLooksLikeTheLineItStandsFor)
+{
+    struct Case { QRectF rect; double width; QColor track; };
+    const Case cases[] = {
+        {QRectF(4, 4, 38, 38), 6, QColor(255, 255, 255, 40)},
+        {QRectF(4, 4, 38, 38), 6, QColor(0, 200, 80)},       // another colour, same place
+        {QRectF(4.5, 3.25, 38, 38), 6, QColor(0, 200, 80)},  // the same within a pixel
+        {QRectF(10, 0, 40, 44), 8, QColor(0, 200, 80)},      // not square: centred on the shorter side
+    };
+    for (const Case& c : cases) {
+        QImage kept(60, 50, QImage::Format_ARGB32_Premultiplied);
+        kept.fill(Qt::black);
+        {
+            QPainter p(&kept);
+            RingGauge::paintRing(p, c.rect, 0, c.width, Qt::red, c.track);
+        }
+        QImage line(kept.size(), kept.format());
+        line.fill(Qt::black);
+        {
+            QPainter p(&line);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(QPen(c.track, c.width, Qt::SolidLine, Qt::FlatCap));
+            const double side = std::min(c.rect.width(), c.rect.height());
+            p.drawEllipse(QRectF(c.rect.center().x() - side / 2 + c.width / 2,
+                                 c.rect.center().y() - side / 2 + c.width / 2, side - c.width, side - c.width));
+        }
+        int worst = 0;
+        for (int y = 0; y < kept.height(); ++y)
+            for (int x = 0; x < kept.width(); ++x) {
+                const QRgb a = kept.pixel(x, y), b = line.pixel(x, y);
+                worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                  std::abs(qBlue(a) - qBlue(b))});
+            }
+        EXPECT_LE(worst, 2) << c.rect.x() << "," << c.rect.y() << " " << c.track.name().toStdString();
+    }
+}
+
+// A change of value repaints the part of the ring between the arc's old and new ends (a spring's
+// frames included), not the whole ring: every pixel that differs between the two rings lies in
+// what was repainted, and the far side of the ring was left alone.
+TEST(RingGauge, AChangeRepaintsOnlyWhereTheArcsEndMoves)
+{
+    QWidget window;
+    window.resize(60, 60);
+    auto* ring = new RingGauge(0.30, 6, QColor(40, 140, 255), QColor(255, 255, 255, 40), nullptr, &window);
+    ring->setGeometry(11, 11, 38, 38);
+    window.show();
+    settle(700); // the entrance is over
+    const double cases[] = {0.302, 0.31, 0.55, 0.20, 0.999};
+    double before = 0.30;
+    auto picture = [&](double fraction) {
+        QImage img(ring->size(), QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::black);
+        QPainter p(&img);
+        RingGauge::paintRing(p, QRectF(ring->rect()), fraction, 6, ring->tint(), QColor(255, 255, 255, 40));
+        return img;
+    };
+    for (double next : cases) {
+        PaintSpy spy(ring);
+        ring->setValue(next);
+        settle(1300); // a spring is over
+        ASSERT_DOUBLE_EQ(ring->shownFraction(), next);
+        const QImage a = picture(before), b = picture(next);
+        int outside = 0;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x)
+                if (!spy.painted.contains(QPoint(x, y))) {
+                    const QRgb u = a.pixel(x, y), v = b.pixel(x, y);
+                    outside = std::max({outside, std::abs(qRed(u) - qRed(v)), std::abs(qGreen(u) - qGreen(v)),
+                                        std::abs(qBlue(u) - qBlue(v))});
+                }
+        EXPECT_EQ(outside, 0) << before << " -> " << next;
+        if (std::abs(next - before) < 0.4) {
+            const double far = (90.0 - 360.0 * ((before + next) / 2 + 0.5)) * std::numbers::pi / 180.0;
+            const QPoint opposite(qRound(19 + 16 * std::cos(far)), qRound(19 - 16 * std::sin(far)));
+            EXPECT_FALSE(spy.painted.contains(opposite)) << before << " -> " << next;
+        }
+        ring->removeEventFilter(&spy);
+        before = next;
+    }
+}
+
+// A repaint of part of a ring draws only the arc's pieces near it, and what it draws there is
+// the same, to the pixel, as a repaint of the whole ring.
+TEST(RingGauge, PartOfTheRingDrawsAsTheWholeDoesThere)
+{
+    struct Case { double fraction; QRect exposed; };
+    const Case cases[] = {
+        {0.30, QRect(26, 8, 12, 14)},  // around the arc's end
+        {0.30, QRect(0, 0, 19, 19)},   // the start at the top and the empty upper left
+        {0.97, QRect(12, 0, 14, 10)},  // the end close to the start
+        {0.62, QRect(2, 20, 16, 16)},  // the middle of a long arc
+        {0.05, QRect(30, 30, 8, 8)},   // nothing of the arc there
+    };
+    const QRectF ringRect(0, 0, 38, 38);
+    const QColor tint(40, 140, 255), track(255, 255, 255, 40);
+    QImage whole(38, 38, QImage::Format_ARGB32_Premultiplied);
+    for (const Case& c : cases) {
+        whole.fill(Qt::black);
+        {
+            QPainter p(&whole);
+            RingGauge::paintRing(p, ringRect, c.fraction, 6, tint, track);
+        }
+        QImage part(whole.size(), whole.format());
+        part.fill(Qt::black);
+        {
+            QPainter p(&part);
+            p.setClipRect(c.exposed);
+            RingGauge::paintRing(p, ringRect, c.fraction, 6, tint, track, QRectF(c.exposed));
+        }
+        int differing = 0;
+        for (int y = c.exposed.top(); y <= c.exposed.bottom(); ++y)
+            for (int x = c.exposed.left(); x <= c.exposed.right(); ++x)
+                differing += whole.pixel(x, y) != part.pixel(x, y);
+        EXPECT_EQ(differing, 0) << c.fraction << " " << c.exposed.x() << "," << c.exposed.y();
     }
 }

@@ -62,3 +62,43 @@ TEST(AnalogClockWidget, FaceSitsCentredWithTheDialFromTheShorterSide)
     EXPECT_EQ(img.pixel(c.x() - 54, c.y()), qRgb(0, 0, 0));
     EXPECT_EQ(img.pixel(c.x() + 54, c.y()), qRgb(0, 0, 0));
 }
+
+// A tick repaints where a hand was or now is, not the whole face: every pixel that differs
+// between the two faces lies in the repainted region, and the hour marks away from the hands
+// stay out of it.
+TEST(AnalogClockWidget, TickRepaintsOnlyWhereTheHandsMove)
+{
+    const Theme theme = Theme::defaultTheme();
+    const QDate day(2024, 6, 1);
+    struct Case { QSizeF size; QTime from, to; };
+    const Case cases[] = {
+        {QSizeF(54, 54), QTime(10, 10, 5), QTime(10, 10, 6)},
+        {QSizeF(54, 54), QTime(10, 10, 59), QTime(10, 11, 0)},
+        {QSizeF(54, 54), QTime(12, 59, 59), QTime(13, 0, 0)},
+        {QSizeF(140, 140), QTime(3, 44, 20), QTime(3, 44, 21)},
+    };
+    for (const Case& c : cases) {
+        const QRectF area(QPointF(0, 0), c.size);
+        auto face = [&](const QTime& t) {
+            QImage img(c.size.toSize(), QImage::Format_ARGB32_Premultiplied);
+            img.fill(Qt::black);
+            QPainter p(&img);
+            AnalogClockView::paintFace(p, area, QDateTime(day, t, Qt::UTC), QTimeZone::utc(), theme);
+            return img;
+        };
+        const QImage before = face(c.from), after = face(c.to);
+        const QRegion changed = AnalogClockView::changedRegion(area, AnalogClockView::angles(QDateTime(day, c.from, Qt::UTC), QTimeZone::utc()),
+            AnalogClockView::angles(QDateTime(day, c.to, Qt::UTC), QTimeZone::utc()));
+        int outside = 0;
+        for (int y = 0; y < before.height(); ++y)
+            for (int x = 0; x < before.width(); ++x)
+                outside += before.pixel(x, y) != after.pixel(x, y) && !changed.contains(QPoint(x, y));
+        EXPECT_EQ(outside, 0) << c.from.toString().toStdString();
+        // The 9 o'clock mark is far from every hand in these cases.
+        const double d = std::min(c.size.width(), c.size.height()) - 4;
+        EXPECT_FALSE(changed.contains(QPointF(area.center().x() - 0.42 * d, area.center().y()).toPoint()))
+            << c.from.toString().toStdString();
+    }
+    const ClockHandAngles same = AnalogClockView::angles(QDateTime(day, QTime(8, 0, 0), Qt::UTC), QTimeZone::utc());
+    EXPECT_TRUE(AnalogClockView::changedRegion(QRectF(0, 0, 54, 54), same, same).isEmpty());
+}
