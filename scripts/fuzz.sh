@@ -19,7 +19,11 @@ fi
 if [ ! -f "$build/build.ninja" ]; then
     CXX=clang++ cmake -S "$here/fuzz" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 fi
-ninja -C "$build" -j "${RIDGELARK_FUZZ_JOBS:-4}" >/dev/null
+if ! ninja -C "$build" -j "${RIDGELARK_FUZZ_JOBS:-4}" >"$build/ninja.log" 2>&1; then
+    echo "fuzz: the targets do not build" >&2
+    grep -E "error|FAILED|undefined" "$build/ninja.log" | head -n 40 >&2
+    exit 1
+fi
 
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
