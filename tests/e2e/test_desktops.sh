@@ -19,6 +19,14 @@ stop_desktop() {
     typing_pid=""
     for p in "${desktop_pids[@]}"; do kill "$p" 2>/dev/null || true; done
     [ -n "$E2E_X_PID" ] && kill "$E2E_X_PID" 2>/dev/null || true
+    # A program that is slow to end (or ignores the request) on a loaded machine is given ten
+    # seconds, then killed, so that the wait below cannot hang the test.
+    local deadline=$((SECONDS + 10))
+    while [ -n "$(jobs -pr)" ] && [ "$SECONDS" -lt "$deadline" ]; do sleep 0.1; done
+    for p in $(jobs -pr); do
+        echo "stop_desktop: killing $(ps -o comm= -p "$p" 2>/dev/null || echo "$p"), still running" >&2
+        kill -9 "$p" 2>/dev/null || true
+    done
     wait 2>/dev/null || true
     desktop_pids=()
     E2E_APP_PID=""
