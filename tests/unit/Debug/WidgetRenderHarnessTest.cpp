@@ -141,20 +141,25 @@ TEST(WidgetRenderHarness, RendersEveryKindAtEverySizeIntoTheFolder)
 
 TEST(WidgetRenderHarness, ContentFillsTheTileInsideItsPadding)
 {
-    WidgetDefinition solid;
-    solid.metadata.kind = QStringLiteral("probe");
-    solid.makeView = [](const TileContext&, WidgetSize, const std::optional<WidgetInstance>& instance,
-                        QWidget* parent) -> QWidget* {
-        EXPECT_TRUE(instance.has_value());
-        EXPECT_FALSE(instance->isPlaced());
-        EXPECT_FALSE(instance->settings.has_value());
-        auto* w = new QWidget(parent);
-        w->setAutoFillBackground(true);
-        QPalette p = w->palette();
-        p.setColor(QPalette::Window, Qt::red);
-        w->setPalette(p);
-        return w;
+    // A definition whose view is one colour; it checks the instance it is handed.
+    auto filled = [](QColor color) {
+        WidgetDefinition definition;
+        definition.metadata.kind = QStringLiteral("probe");
+        definition.makeView = [color](const TileContext&, WidgetSize, const std::optional<WidgetInstance>& instance,
+                                      QWidget* parent) -> QWidget* {
+            EXPECT_TRUE(instance.has_value());
+            EXPECT_FALSE(instance->isPlaced());
+            EXPECT_FALSE(instance->settings.has_value());
+            auto* w = new QWidget(parent);
+            w->setAutoFillBackground(true);
+            QPalette p = w->palette();
+            p.setColor(QPalette::Window, color);
+            w->setPalette(p);
+            return w;
+        };
+        return definition;
     };
+    const WidgetDefinition solid = filled(Qt::red);
     const QImage image = WidgetRenderHarness::renderTile(solid, WidgetSize::small, TileContext{});
     ASSERT_EQ(image.size(), QSize(180, 180));
     auto isRed = [&](int x, int y) {
@@ -169,16 +174,7 @@ TEST(WidgetRenderHarness, ContentFillsTheTileInsideItsPadding)
     EXPECT_EQ(image.pixelColor(2, 2).rgb(), WidgetRenderHarness::backdropColor().rgb());
 
     // Tiles of one size are drawn in one buffer: an image still held keeps its own pixels.
-    WidgetDefinition blue = solid;
-    blue.makeView = [](const TileContext&, WidgetSize, const std::optional<WidgetInstance>&, QWidget* parent) {
-        auto* w = new QWidget(parent);
-        w->setAutoFillBackground(true);
-        QPalette p = w->palette();
-        p.setColor(QPalette::Window, Qt::blue);
-        w->setPalette(p);
-        return w;
-    };
-    const QImage next = WidgetRenderHarness::renderTile(blue, WidgetSize::small, TileContext{});
+    const QImage next = WidgetRenderHarness::renderTile(filled(Qt::blue), WidgetSize::small, TileContext{});
     EXPECT_TRUE(isRed(90, 90));
     EXPECT_GT(next.pixelColor(90, 90).blue(), 200);
     EXPECT_EQ(next.pixelColor(2, 2).rgb(), WidgetRenderHarness::backdropColor().rgb());
