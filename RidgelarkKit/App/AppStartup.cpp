@@ -32,7 +32,7 @@ void AppStartup::start()
         QObject::connect(controller->contentView(), &NotchContentView::secondaryClicked, menu,
                          [menu](const QPoint& at) { menu->popup(at); });
     }
-    DebugSignalControls::installIfEnabled(debugSignals_, controller.get());
+    DebugSignalControls::installIfEnabled(debugSignals_, controller.get(), platform_.environment);
     notch_ = std::move(controller);
 }
 

@@ -5,13 +5,13 @@
 #include "Theme/AppStyle.h"
 #include "Theme/AppearanceSettings.h"
 #include "Debug/DebugFlags.h"
-#include "Debug/DebugSignalControls.h"
 #include "Debug/WidgetRenderHarness.h"
 #include "Platform/CaptureBackend.h"
 #include "Platform/Log.h"
 #include "Platform/PlatformServices.h"
 #include "Platform/ProcessVariables.h"
 #include "Platform/RasterThreads.h"
+#include "Platform/SignalChannel.h"
 
 #include "Platform/InstanceLock.h"
 #include "Services/Core/AppPaths.h"
@@ -20,7 +20,6 @@
 #include <QDir>
 #include <QThreadPool>
 #include <QTimer>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <unistd.h>
@@ -79,8 +78,8 @@ int RidgelarkApp::run(int argc, char** argv)
     // The session ends every program with SIGTERM (a terminal with SIGINT or SIGHUP). Each ends
     // the program through the event loop like a normal quit, so every pending save is written and
     // the web helper ends with it.
-    for (const int signalNumber : {SIGTERM, SIGINT, SIGHUP})
-        DebugSignalControls::install(signalNumber, [] { QCoreApplication::quit(); });
+    for (const int signalNumber : {SignalChannel::terminate, SignalChannel::interrupt, SignalChannel::hangUp})
+        SignalChannel::install(signalNumber, [] { QCoreApplication::quit(); });
 
     AppStartup startup(PlatformServices::system(environment), debugSignals);
     QObject::connect(&lock, &InstanceLock::activationRequested, &startup, [&startup] { startup.openPanel(); });
