@@ -9,6 +9,7 @@
 #include "Platform/CaptureBackend.h"
 #include "Platform/Log.h"
 #include "Platform/PlatformServices.h"
+#include "Platform/ProcessEnd.h"
 #include "Platform/ProcessVariables.h"
 #include "Platform/RasterThreads.h"
 #include "Platform/SignalChannel.h"
@@ -22,7 +23,6 @@
 #include <QTimer>
 #include <cstdio>
 #include <cstring>
-#include <unistd.h>
 
 const char* RidgelarkApp::versionString()
 {
@@ -92,10 +92,7 @@ int RidgelarkApp::run(int argc, char** argv)
     // The multimedia backend's threads may still be dispatching while the application and the static
     // objects are torn down, which crashes now and then on the way out. Once it was loaded, the
     // process leaves here (everything it keeps is saved as it changes).
-    if (CaptureBackend::moduleLoaded()) {
-        std::fflush(stdout);
-        std::fflush(stderr);
-        ::_exit(status);
-    }
+    if (CaptureBackend::moduleLoaded())
+        ProcessEnd::endNow(status);
     return status;
 }
