@@ -25,7 +25,7 @@ void AppStartup::start()
     // The collapsed panel draws no text: the fonts are first needed from here on (the status
     // icon), and their configuration is read after the panel is on screen.
     FontFormats::leaveOutWebFonts();
-    trayIcon_ = std::make_unique<TrayIcon>(controller.get(), controller->autostart());
+    trayIcon_ = std::make_unique<TrayIcon>(controller.get(), controller->autostart(), platform_.pointer.get());
     if (!TrayIcon::trayAvailable()) {
         // Without a tray the same menu opens from a secondary click on the collapsed notch.
         QMenu* menu = trayIcon_->menu();
