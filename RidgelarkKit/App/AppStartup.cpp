@@ -25,14 +25,14 @@ void AppStartup::start()
     // The collapsed panel draws no text: the fonts are first needed from here on (the status
     // icon), and their configuration is read after the panel is on screen.
     FontFormats::leaveOutWebFonts();
-    trayIcon_ = std::make_unique<TrayIcon>(controller.get(), controller->autostart());
+    trayIcon_ = std::make_unique<TrayIcon>(controller.get(), controller->autostart(), platform_.pointer.get());
     if (!TrayIcon::trayAvailable()) {
         // Without a tray the same menu opens from a secondary click on the collapsed notch.
         QMenu* menu = trayIcon_->menu();
         QObject::connect(controller->contentView(), &NotchContentView::secondaryClicked, menu,
                          [menu](const QPoint& at) { menu->popup(at); });
     }
-    DebugSignalControls::installIfEnabled(debugSignals_, controller.get());
+    DebugSignalControls::installIfEnabled(debugSignals_, controller.get(), platform_.environment);
     notch_ = std::move(controller);
 }
 

@@ -5,13 +5,14 @@
 #include "Theme/AppStyle.h"
 #include "Theme/AppearanceSettings.h"
 #include "Debug/DebugFlags.h"
-#include "Debug/DebugSignalControls.h"
 #include "Debug/WidgetRenderHarness.h"
 #include "Platform/CaptureBackend.h"
 #include "Platform/Log.h"
 #include "Platform/PlatformServices.h"
+#include "Platform/ProcessEnd.h"
 #include "Platform/ProcessVariables.h"
 #include "Platform/RasterThreads.h"
+#include "Platform/SignalChannel.h"
 
 #include "Platform/InstanceLock.h"
 #include "Services/Core/AppPaths.h"
@@ -20,10 +21,8 @@
 #include <QDir>
 #include <QThreadPool>
 #include <QTimer>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <unistd.h>
 
 const char* RidgelarkApp::versionString()
 {
@@ -79,8 +78,8 @@ int RidgelarkApp::run(int argc, char** argv)
     // The session ends every program with SIGTERM (a terminal with SIGINT or SIGHUP). Each ends
     // the program through the event loop like a normal quit, so every pending save is written and
     // the web helper ends with it.
-    for (const int signalNumber : {SIGTERM, SIGINT, SIGHUP})
-        DebugSignalControls::install(signalNumber, [] { QCoreApplication::quit(); });
+    for (const int signalNumber : {SignalChannel::terminate, SignalChannel::interrupt, SignalChannel::hangUp})
+        SignalChannel::install(signalNumber, [] { QCoreApplication::quit(); });
 
     AppStartup startup(PlatformServices::system(environment), debugSignals);
     QObject::connect(&lock, &InstanceLock::activationRequested, &startup, [&startup] { startup.openPanel(); });
@@ -93,10 +92,7 @@ int RidgelarkApp::run(int argc, char** argv)
     // The multimedia backend's threads may still be dispatching while the application and the static
     // objects are torn down, which crashes now and then on the way out. Once it was loaded, the
     // process leaves here (everything it keeps is saved as it changes).
-    if (CaptureBackend::moduleLoaded()) {
-        std::fflush(stdout);
-        std::fflush(stderr);
-        ::_exit(status);
-    }
+    if (CaptureBackend::moduleLoaded())
+        ProcessEnd::endNow(status);
     return status;
 }

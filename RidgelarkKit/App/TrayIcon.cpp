@@ -3,6 +3,8 @@
 #include "Notch/NotchController.h"
 #include "Notch/NotchViewModel.h"
 #include "Platform/Log.h"
+#include "Platform/Pointer.h"
+#include "Platform/ScreenDescriptor.h"
 #include "Services/Core/AutostartService.h"
 #include "Services/Core/UpdateService.h"
 #include "Theme/Symbols.h"
@@ -14,8 +16,9 @@
 #include <QPalette>
 #include <QSystemTrayIcon>
 
-TrayIcon::TrayIcon(NotchController* controller, AutostartService* autostart, QObject* parent)
-    : QObject(parent), controller_(controller), autostart_(autostart)
+TrayIcon::TrayIcon(NotchController* controller, AutostartService* autostart, PointerSource* pointer,
+                   QObject* parent)
+    : QObject(parent), controller_(controller), autostart_(autostart), pointer_(pointer)
 {
     // Created first so the check mark has an item to follow.
     loginMenuItem_ = new QAction(QStringLiteral("Launch at Login"), this);
@@ -35,8 +38,8 @@ TrayIcon::TrayIcon(NotchController* controller, AutostartService* autostart, QOb
     item_->setContextMenu(menu_);
     // A primary click on the item opens the same menu where the tray reports it as a click.
     connect(item_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        if (reason == QSystemTrayIcon::Trigger && menu_ && !menu_->isVisible())
-            menu_->popup(QCursor::pos());
+        if (reason == QSystemTrayIcon::Trigger && menu_ && !menu_->isVisible() && pointer_)
+            menu_->popup(ScreenCoordinates::pointToQt(pointer_->location()).toPoint());
     });
     // The offscreen platform (tests, rendering) has no status area to show the item in.
     if (QGuiApplication::platformName() != QLatin1String("offscreen"))

@@ -8,6 +8,7 @@
 
 class AutostartService;
 class NotchController;
+class PointerSource;
 class QAction;
 class QMenu;
 class QSystemTrayIcon;
@@ -15,7 +16,10 @@ class QSystemTrayIcon;
 class TrayIcon : public QObject {
     Q_OBJECT
 public:
-    TrayIcon(NotchController* controller, AutostartService* autostart, QObject* parent = nullptr);
+    // `pointer` places the menu a primary click opens (the tray reports no position); it must
+    // outlive the item.
+    TrayIcon(NotchController* controller, AutostartService* autostart, PointerSource* pointer,
+             QObject* parent = nullptr);
     ~TrayIcon() override;
 
     // The one menu, built once; the same object serves the tray item and the notch's fallback.
@@ -43,6 +47,7 @@ private:
     QSystemTrayIcon* item_ = nullptr;
     QPointer<NotchController> controller_;
     QPointer<AutostartService> autostart_;
+    PointerSource* pointer_ = nullptr;
     QMenu* menu_ = nullptr; // owned here: a QMenu cannot have a QObject parent that is not a widget
     QAction* loginMenuItem_ = nullptr;
 };

@@ -1,20 +1,16 @@
 #pragma once
-#include <csignal>
-#include <functional>
+#include "Platform/SignalChannel.h"
 
+class Environment;
 class NotchController;
 
-// While the debug flag is on, SIGUSR1 expands and SIGUSR2 collapses the panel. The signal handler
-// only writes the signal number to a socket pair; the main loop reads it and runs the actions in a
-// later turn, one signal after the other in the order they arrived, so no program code runs inside
-// the asynchronous handler. (The kernel itself merges a signal sent again while it is still
-// pending.)
+// While the debug flag is on, SIGUSR1 expands and SIGUSR2 collapses the panel. The signals reach
+// the main loop through the SignalChannel, one after the other in the order they arrived.
 struct DebugSignalControls {
     // When `enabled` (the diagnostics switch, DebugFlags), installs the two controls and
     // traces "Debug signal controls ready …" when both are in place. Returns whether they are.
-    static bool installIfEnabled(bool enabled, NotchController* controller, int expandSignal = SIGUSR1,
-                                 int collapseSignal = SIGUSR2);
-    // Installs `action` for `signalNumber` in place of any action installed for it before; the
-    // action runs on the main thread. False when the signal cannot be caught. Serves the signals that end the program too, debug flag or not.
-    static bool install(int signalNumber, std::function<void()> action);
+    // RIDGELARK_DEBUG_TIMER_MINUTES in `environment` starts the kitchen timer at once.
+    static bool installIfEnabled(bool enabled, NotchController* controller, const Environment& environment,
+                                 int expandSignal = SignalChannel::userOne,
+                                 int collapseSignal = SignalChannel::userTwo);
 };

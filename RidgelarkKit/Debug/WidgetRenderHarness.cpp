@@ -1,6 +1,9 @@
 #include "Debug/WidgetRenderHarness.h"
 
+#include "Platform/FileSteps.h"
 #include "Platform/FontFormats.h"
+#include "Platform/ProcessEnd.h"
+#include "Platform/ProcessVariables.h"
 
 #include "Widgets/Grid/GridMetrics.h"
 #include "Notch/StoreGraph.h"
@@ -23,20 +26,11 @@
 #include <QPainterPath>
 #include <QUuid>
 #include <QWidget>
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
-
-QString errnoText(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
 
 void writeLine(std::FILE* stream, const QString& line)
 {
@@ -88,19 +82,11 @@ QColor WidgetRenderHarness::backdropColor()
 
 std::optional<QString> WidgetRenderHarness::prepareFolder(const OutputFolder& folder)
 {
+    // A shared name in the temporary directory: whoever made it first owns it. Only a real
+    // directory of this user is written into, never one of another user or a link.
+    if (folder.isDefault)
+        return FileSteps::makeOwnedFolder(folder.path);
     const QByteArray path = QFile::encodeName(folder.path);
-    if (folder.isDefault) {
-        // A shared name in the temporary directory: whoever made it first owns it. Only a real
-        // directory of this user is written into, never one of another user or a link.
-        if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
-            return QStringLiteral("Could not create the folder \"%1\": %2").arg(folder.path, errnoText(errno));
-        struct stat st{};
-        if (::lstat(path.constData(), &st) != 0)
-            return QStringLiteral("Could not create the folder \"%1\": %2").arg(folder.path, errnoText(errno));
-        if (!S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
-            return QStringLiteral("The folder \"%1\" is not a directory owned by this user").arg(folder.path);
-        return std::nullopt;
-    }
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(path.toStdString()), ec);
     if (ec)
@@ -245,7 +231,7 @@ bool WidgetRenderHarness::runIfRequested(int argc, char** argv, const Environmen
 
     // Rendering needs no screen: it always runs on the offscreen platform, so a display that is
     // set but does not answer cannot stop it.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    ProcessVariables::set("QT_QPA_PLATFORM", "offscreen");
     FontFormats::leaveOutWebFonts();
     static int appArgc = argc;
     // Lives until the process ends; like every object of the render it is never destroyed.
@@ -259,7 +245,5 @@ bool WidgetRenderHarness::runIfRequested(int argc, char** argv, const Environmen
     const int status = report(result, folder, stdout, stderr);
     // End here, without destructors of live Qt objects and threads, so a finished render cannot
     // turn into a crash on the way out.
-    std::fflush(stdout);
-    std::fflush(stderr);
-    ::_exit(status);
+    ProcessEnd::endNow(status);
 }

@@ -221,7 +221,8 @@ void NotchContentView::rebuildContent()
     case Shown::onboarding: content_ = new NotchOnboardingView(env_, layer_); break;
     case Shown::settings:
         content_ = new ThemeSettingsView(
-            {env_.themeStore, env_.appSettings, env_.autostartService, env_.updateService, env_.appearance}, layer_);
+            {env_.themeStore, env_.appSettings, env_.autostartService, env_.updateService, env_.appearance,
+             env_.screens}, layer_);
         break;
     case Shown::grid: {
         auto* scroll = new QScrollArea(layer_);

@@ -126,6 +126,8 @@ NotchEnvironment StoreGraph::environment() const
     env.random = platform.random.get();
     env.soundPlayer = platform.sound.get();
     env.scheduler = platform.scheduler.get();
+    env.pointer = platform.pointer.get();
+    env.screens = platform.screens.get();
     env.appearance = appearance.get();
     env.updateService = update.get();
     env.setFacilities(std::make_shared<const NotchFacilities>(NotchFacilities{

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -71,6 +72,23 @@ bool FileSteps::isPrivateFolder(const QString& path, Links links, Others others)
     if ((st.st_mode & 077) == 0)
         return true;
     return others == Others::shutOut && ::chmod(native.constData(), 0700) == 0;
+}
+
+std::optional<QString> FileSteps::makeOwnedFolder(const QString& path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    const auto failed = [&path] {
+        return QStringLiteral("Could not create the folder \"%1\": %2")
+            .arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+    };
+    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
+        return failed();
+    struct stat st{};
+    if (::lstat(native.constData(), &st) != 0)
+        return failed();
+    if (!S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
+        return QStringLiteral("The folder \"%1\" is not a directory owned by this user").arg(path);
+    return std::nullopt;
 }
 
 QString FileSteps::privateTemporaryFolder(const QString& temporaryFolder)

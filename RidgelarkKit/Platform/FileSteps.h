@@ -3,6 +3,7 @@
 // user can reach. The program's steps are the system calls; a test can hand a FileSteps whose
 // step fails as a file system without it would.
 #include <QString>
+#include <optional>
 #include <utility>
 
 class FileSteps {
@@ -47,6 +48,11 @@ public:
     enum class Links { follow, refuse };
     enum class Others { shutOut, refuse };
     static bool isPrivateFolder(const QString& path, Links links, Others others);
+    // Makes the folder `path` (mode 0700) unless it exists, and accepts it only as a real directory
+    // owned by this user, never a link or one of another user: a shared name in the temporary
+    // folder is owned by whoever made it first. Nothing when the folder may be written into, else
+    // the reason, for the user.
+    static std::optional<QString> makeOwnedFolder(const QString& path);
     // A folder under `temporaryFolder` that only this user can reach: "ridgelark-<uid>" when it
     // is a real directory owned by the user (its mode is tightened to 0700), else a fresh unique one.
     static QString privateTemporaryFolder(const QString& temporaryFolder);

@@ -3,11 +3,10 @@
 #include "Platform/KeyboardFocus.h"
 #include "Theme/PopoverPlacement.h"
 
-#include <QGuiApplication>
-#include <QScreen>
 #include <QSignalBlocker>
 
-ColorPickerPopover::ColorPickerPopover(QWidget* parent) : QColorDialog(parent)
+ColorPickerPopover::ColorPickerPopover(const ScreenSource* screens, QWidget* parent)
+    : QColorDialog(parent), screens_(screens)
 {
     setOptions(QColorDialog::ShowAlphaChannel | QColorDialog::DontUseNativeDialog | QColorDialog::NoButtons);
     setWindowFlag(Qt::WindowStaysOnTopHint);
@@ -24,7 +23,7 @@ void ColorPickerPopover::present(const QColor& color, QWidget* anchor)
     if (!isVisible() && anchor) {
         // Beside the panel, so the pointer travels straight from the well into the panel.
         const QRect panel = anchor->window()->frameGeometry();
-        const QRect avail = PopoverPlacement::availableArea(*anchor, panel.topRight());
+        const QRect avail = PopoverPlacement::availableArea(screens_, *anchor, panel.topRight());
         adjustSize();
         QPoint at(panel.right() + 8, panel.top());
         if (!avail.isEmpty() && at.x() + width() > avail.right())

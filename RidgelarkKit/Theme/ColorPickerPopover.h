@@ -5,10 +5,13 @@
 // while the pointer is over it (its class name marks it as one of our popovers).
 #include <QColorDialog>
 
+class ScreenSource;
+
 class ColorPickerPopover : public QColorDialog {
     Q_OBJECT
 public:
-    explicit ColorPickerPopover(QWidget* parent = nullptr);
+    // `screens`: the screens it is kept on (null: the anchor's screen); they outlive the panel.
+    explicit ColorPickerPopover(const ScreenSource* screens, QWidget* parent = nullptr);
 
     // Shows the panel for a new colour without reporting it as a pick, next to `anchor`'s
     // window, and asks for the keyboard.
@@ -16,4 +19,7 @@ public:
 
 protected:
     void hideEvent(QHideEvent* event) override;
+
+private:
+    const ScreenSource* screens_ = nullptr;
 };

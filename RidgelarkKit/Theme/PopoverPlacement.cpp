@@ -1,6 +1,7 @@
 #include "Theme/PopoverPlacement.h"
 
-#include <QGuiApplication>
+#include "Platform/ScreenDescriptor.h"
+
 #include <QScreen>
 #include <QWidget>
 
@@ -8,11 +9,15 @@
 
 namespace PopoverPlacement {
 
-QRect availableArea(const QWidget& anchor, QPoint point)
+QRect availableArea(const ScreenSource* screens, const QWidget& anchor, QPoint point)
 {
-    QScreen* screen = QGuiApplication::screenAt(point);
-    if (!screen)
-        screen = anchor.screen();
+    if (screens) {
+        const ScreenCoordinates::Axis axis = ScreenCoordinates::currentAxis();
+        for (const ScreenDescriptor& screen : screens->screens())
+            if (ScreenCoordinates::toQt(screen.frame, axis).toRect().contains(point))
+                return ScreenCoordinates::toQt(screen.visibleFrame, axis).toRect();
+    }
+    QScreen* screen = anchor.screen();
     return screen ? screen->availableGeometry() : QRect();
 }
 

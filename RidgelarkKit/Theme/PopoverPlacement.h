@@ -5,11 +5,12 @@
 #include <QRect>
 
 class QWidget;
+class ScreenSource;
 
 namespace PopoverPlacement {
-// The available area of the screen under `point`, else of the anchor's screen; an empty
-// rectangle when there is no screen at all.
-QRect availableArea(const QWidget& anchor, QPoint point);
+// The available area of the screen of `screens` under `point` (Qt's coordinates), else of the
+// anchor's screen; an empty rectangle when there is no screen at all.
+QRect availableArea(const ScreenSource* screens, const QWidget& anchor, QPoint point);
 // `x` (or `y`) moved so that a box `length` long stays inside the area, its start edge winning
 // when the box is larger; unchanged for an empty area.
 int clampX(int x, int length, const QRect& area);

@@ -22,6 +22,7 @@ class SettingsTabButton;
 class SpringAnimator;
 class ColorPickerPopover;
 class AppearanceSettings;
+class ScreenSource;
 
 // The stores the settings page writes to; a null pointer leaves its controls without effect.
 struct SettingsEnvironment {
@@ -30,6 +31,7 @@ struct SettingsEnvironment {
     AutostartService* autostartService = nullptr;
     UpdateService* updateService = nullptr; // null: no software update card
     const AppearanceSettings* appearance = nullptr; // null: full motion
+    const ScreenSource* screens = nullptr; // the screens the colour panel is kept on
 };
 
 class ThemeSettingsView : public QWidget {

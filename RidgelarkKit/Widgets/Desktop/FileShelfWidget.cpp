@@ -9,7 +9,6 @@
 #include "Widgets/Kit/TileText.h"
 
 #include <QApplication>
-#include <QCursor>
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -217,7 +216,7 @@ void FileShelfView::mouseReleaseEvent(QMouseEvent* event)
     if (removeRect(row).contains(event->position())) {
         store->remove(item.id);
     } else if (shareRect(row).contains(event->position())) {
-        share(item.path);
+        share(item.path, event->globalPosition().toPoint());
     } else {
         if (desktopOf(env()).fileActions)
             desktopOf(env()).fileActions->reveal(item.path);
@@ -225,7 +224,7 @@ void FileShelfView::mouseReleaseEvent(QMouseEvent* event)
     }
 }
 
-void FileShelfView::share(const QString& path)
+void FileShelfView::share(const QString& path, const QPoint& at)
 {
     FileActions* actions = desktopOf(env()).fileActions;
     if (!actions)
@@ -237,7 +236,7 @@ void FileShelfView::share(const QString& path)
     menu->addAction(QStringLiteral("Copy"), this, [actions, path] { actions->copyToClipboard(path); });
     if (actions->canOpenWith())
         menu->addAction(QStringLiteral("Open With\u2026"), this, [actions, path] { actions->openWith(path); });
-    menu->popup(QCursor::pos());
+    menu->popup(at);
 }
 
 void FileShelfView::wheelEvent(QWheelEvent* event)

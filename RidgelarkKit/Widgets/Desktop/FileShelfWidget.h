@@ -50,7 +50,8 @@ protected:
 
 private:
     int rowAt(const QPointF& point) const;
-    void share(const QString& path);
+    // Offers the file to the clipboard or another application, in a menu at `at` (global).
+    void share(const QString& path, const QPoint& at);
     void clampScroll();
     QIcon iconFor(const QString& path);
 

@@ -1,5 +1,7 @@
 #include "Widgets/Grid/WidgetGridView.h"
 
+#include "Platform/Pointer.h"
+#include "Platform/ScreenDescriptor.h"
 #include "Theme/PaintCache.h"
 
 #include "Theme/Colors.h"
@@ -10,7 +12,6 @@
 #include "Widgets/Grid/GridStore.h"
 #include "Widgets/Grid/WidgetTileView.h"
 
-#include <QCursor>
 #include <QTimer>
 #include <QDrag>
 #include <QDragEnterEvent>
@@ -385,7 +386,11 @@ void WidgetGridView::dragMoveEvent(QDragMoveEvent* event)
 
 void WidgetGridView::dragLeaveEvent(QDragLeaveEvent*)
 {
-    exitAt(QPointF(mapFromGlobal(QCursor::pos())));
+    // The leave carries no position: where the pointer is now says which way the drag went.
+    if (env_.pointer)
+        exitAt(mapFromGlobal(ScreenCoordinates::pointToQt(env_.pointer->location())));
+    else
+        update();
 }
 
 void WidgetGridView::dropEvent(QDropEvent* event)

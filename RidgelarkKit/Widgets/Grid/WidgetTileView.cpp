@@ -1,6 +1,8 @@
 #include "Widgets/Grid/WidgetTileView.h"
 
 #include "Platform/CheckedConversion.h"
+#include "Platform/Pointer.h"
+#include "Platform/ScreenDescriptor.h"
 #include "Widgets/Kit/TileInteraction.h"
 #include "Theme/AppearanceSettings.h"
 #include "Theme/Glass.h"
@@ -17,7 +19,6 @@
 #include <QImage>
 #include <QContextMenuEvent>
 #include <QLabel>
-#include <QCursor>
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
@@ -365,7 +366,8 @@ QMenu* WidgetTileView::buildMenu(QWidget* parent)
     // The open menu holds the pointer, so the tile sees no leave while the pointer moves away:
     // when the menu goes, the highlight follows where the pointer is now.
     connect(menu, &QMenu::aboutToHide, this, [this] {
-        const bool inside = rect().contains(mapFromGlobal(QCursor::pos()));
+        const bool inside = env_.pointer
+            && rect().contains(mapFromGlobal(ScreenCoordinates::pointToQt(env_.pointer->location())).toPoint());
         if (inside != hovering_) {
             hovering_ = inside;
             update();

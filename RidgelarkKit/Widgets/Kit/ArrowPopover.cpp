@@ -27,12 +27,12 @@ ArrowPopover::~ArrowPopover()
     KeyboardFocus::release(this);
 }
 
-void ArrowPopover::present(QWidget* anchor)
+void ArrowPopover::present(QWidget* anchor, const ScreenSource* screens)
 {
     adjustSize();
     if (anchor) {
         const QPoint bottom = anchor->mapToGlobal(QPoint(anchor->width() / 2, anchor->height()));
-        const QRect avail = PopoverPlacement::availableArea(*anchor, bottom);
+        const QRect avail = PopoverPlacement::availableArea(screens, *anchor, bottom);
         QPoint at(bottom.x() - width() / 2, bottom.y());
         at.setX(PopoverPlacement::clampX(at.x(), width(), avail));
         move(at);

@@ -5,6 +5,7 @@
 #include <QPainterPath>
 #include <QWidget>
 
+class ScreenSource;
 struct Theme;
 
 class ArrowPopover : public QWidget {
@@ -16,8 +17,8 @@ public:
     ~ArrowPopover() override;
 
     // Shows the popover below `anchor` with its arrow on the anchor's bottom centre, kept on the
-    // anchor's screen, and gives it the keyboard.
-    void present(QWidget* anchor);
+    // screen of `screens` it opens on (else the anchor's), and gives it the keyboard.
+    void present(QWidget* anchor, const ScreenSource* screens = nullptr);
 
 signals:
     void closed();

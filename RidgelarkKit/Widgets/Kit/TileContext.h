@@ -20,6 +20,8 @@ class MonotonicClock;
 class RandomSource;
 class SoundPlayer;
 class Scheduler;
+class PointerSource;
+class ScreenSource;
 
 struct TimeContext;
 struct CalendarContext;
@@ -49,6 +51,10 @@ struct TileContext {
     SoundPlayer* soundPlayer = nullptr;
     // Delayed and repeating work (the tiles' own pauses and ticks).
     Scheduler* scheduler = nullptr;
+    // Where the pointer is, for a view that follows it where no event says (a menu closing, a
+    // drag leaving), and the screens a popover is kept on.
+    PointerSource* pointer = nullptr;
+    const ScreenSource* screens = nullptr;
     // The accessibility wishes and the compositor's state the views draw by (null: the defaults).
     const AppearanceSettings* appearance = nullptr;
 

@@ -1,5 +1,6 @@
 #include "Widgets/Media/SoundMeterWidget.h"
 
+#include "Platform/SecureRandom.h"
 #include "Theme/Fonts.h"
 #include "Theme/Symbols.h"
 #include "Theme/Theme.h"
@@ -16,13 +17,13 @@
 // Model
 
 SoundMeterModel::SoundMeterModel(Random random)
-    : random_(random ? std::move(random) : systemRandom()), levels_(kBarCount, kRestLevel)
+    : random_(random ? std::move(random) : seededFrom(nullptr)), levels_(kBarCount, kRestLevel)
 {
 }
 
-SoundMeterModel::Random SoundMeterModel::systemRandom()
+SoundMeterModel::Random SoundMeterModel::seededFrom(RandomSource* source)
 {
-    auto engine = std::make_shared<std::mt19937_64>(std::random_device{}());
+    auto engine = source ? std::make_shared<std::mt19937_64>(source->word()) : std::make_shared<std::mt19937_64>();
     return [engine](double low, double high) {
         // Closed range: the upper end is reachable (nextafter past it).
         std::uniform_real_distribution<double> d(low, std::nextafter(high, high + 1));
@@ -167,7 +168,8 @@ const QColor kRed = QColor(255, 59, 48);
 
 SoundMeterView::SoundMeterView(const TileContext& env, WidgetSize size, std::optional<WidgetInstance> instance,
                                QWidget* parent, SoundMeterModel::Random random)
-    : TileView(env, size, std::move(instance), parent), model_(std::move(random))
+    : TileView(env, size, std::move(instance), parent),
+      model_(random ? std::move(random) : SoundMeterModel::seededFrom(env.random))
 {
     timer_.setInterval(SoundMeterModel::kStepMilliseconds);
     connect(&timer_, &QTimer::timeout, this, [this] {

@@ -14,6 +14,8 @@
 #include <QTimer>
 #include <functional>
 
+class RandomSource;
+
 // The meter's state and its generator; the random source is handed in so a test can fix it.
 class SoundMeterModel {
 public:
@@ -27,8 +29,9 @@ public:
     static constexpr double kPeakFall = 0.003;
     static constexpr int kStepMilliseconds = 80;
 
-    explicit SoundMeterModel(Random random = systemRandom());
-    static Random systemRandom();
+    explicit SoundMeterModel(Random random = seededFrom(nullptr));
+    // A generator seeded with a draw from `source`; with a fixed seed without one.
+    static Random seededFrom(RandomSource* source);
 
     const QList<double>& levels() const { return levels_; }
     double peakLevel() const { return peakLevel_; }
@@ -73,7 +76,7 @@ class SoundMeterView : public TileView {
     Q_OBJECT
 public:
     SoundMeterView(const TileContext& env, WidgetSize size, std::optional<WidgetInstance> instance,
-                   QWidget* parent = nullptr, SoundMeterModel::Random random = SoundMeterModel::systemRandom());
+                   QWidget* parent = nullptr, SoundMeterModel::Random random = {});
     ~SoundMeterView() override;
 
     const SoundMeterModel& model() const { return model_; }

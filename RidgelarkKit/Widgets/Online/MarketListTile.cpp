@@ -101,7 +101,7 @@ void MarketListTile::setEditing(bool editing)
             editor_->deleteLater();
         editor_ = nullptr;
     });
-    editor_->present(edit_);
+    editor_->present(edit_, env().screens);
 }
 
 QString MarketListTile::emptyText() const

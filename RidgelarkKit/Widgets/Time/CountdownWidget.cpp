@@ -170,7 +170,7 @@ void CountdownView::setEditing(bool editing)
             editor_->deleteLater();
         editor_ = nullptr;
     });
-    editor_->present(edit_);
+    editor_->present(edit_, env().screens);
 }
 
 void CountdownView::refresh()

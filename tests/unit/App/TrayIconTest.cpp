@@ -12,6 +12,8 @@
 
 #include <QAction>
 #include <QFile>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QMenu>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
@@ -46,7 +48,7 @@ struct LoginFixture {
 TEST(TrayIcon, MenuHasTheCommandsInOrderWithTheirKeys)
 {
     LoginFixture login;
-    TrayIcon bar(nullptr, login.service.get());
+    TrayIcon bar(nullptr, login.service.get(), nullptr);
     const QList<QAction*> actions = bar.menu()->actions();
     const struct {
         const char* title; // nullptr: a separator
@@ -81,7 +83,7 @@ TEST(TrayIcon, MenuHasTheCommandsInOrderWithTheirKeys)
 TEST(TrayIcon, LaunchAtLoginWritesTheEntryAndTheCheckMarkFollowsIt)
 {
     LoginFixture login;
-    TrayIcon bar(nullptr, login.service.get());
+    TrayIcon bar(nullptr, login.service.get(), nullptr);
     auto opened = [&] {
         emit bar.menu()->aboutToShow();
         return bar.loginMenuItem()->isChecked();
@@ -116,7 +118,7 @@ TEST(TrayIcon, OpenAndSettingsCommandsPinAndExpand)
 {
     {
         ControllerFixture f;
-        TrayIcon bar(f.controller.get(), f.controller->autostart());
+        TrayIcon bar(f.controller.get(), f.controller->autostart(), nullptr);
         NotchViewModel* vm = f.controller->viewModel();
         bar.menu()->actions()[0]->trigger();
         EXPECT_TRUE(vm->isPinned());
@@ -130,7 +132,7 @@ TEST(TrayIcon, OpenAndSettingsCommandsPinAndExpand)
     }
     {
         ControllerFixture f;
-        TrayIcon bar(f.controller.get(), f.controller->autostart());
+        TrayIcon bar(f.controller.get(), f.controller->autostart(), nullptr);
         NotchViewModel* vm = f.controller->viewModel();
         ASSERT_FALSE(vm->isExpanded());
         bar.menu()->actions()[1]->trigger();
@@ -146,7 +148,7 @@ TEST(TrayIcon, CheckForUpdatesAsksTheUpdateEndpoint)
     LocalHttpServer server;
     server.useFor(UpdateService::kEndpointService, *f.platform.defaults);
     server.setAnswer("/api/update", {200, R"({"tag_name":"v999.0"})"});
-    TrayIcon bar(f.controller.get(), f.controller->autostart());
+    TrayIcon bar(f.controller.get(), f.controller->autostart(), nullptr);
     for (int round = 1; round <= 2; ++round) {
         bar.menu()->actions()[2]->trigger();
         ASSERT_TRUE(waitUntil([&] {
@@ -154,4 +156,18 @@ TEST(TrayIcon, CheckForUpdatesAsksTheUpdateEndpoint)
                 && f.controller->updateService()->state().phase == UpdateService::Phase::available;
         }));
     }
+}
+
+// The tray reports a primary click without a position: the menu opens where the pointer is.
+TEST(TrayIcon, PrimaryClickOpensTheMenuAtThePointer)
+{
+    LoginFixture login;
+    FakePointer pointer;
+    const QRect main = QGuiApplication::primaryScreen()->geometry();
+    pointer.at = QPointF(120, main.height() - 90); // global coordinates grow upward
+    TrayIcon bar(nullptr, login.service.get(), &pointer);
+    emit bar.trayIcon()->activated(QSystemTrayIcon::Trigger);
+    ASSERT_TRUE(bar.menu()->isVisible());
+    EXPECT_EQ(bar.menu()->pos(), QPoint(main.left() + 120, main.top() + 90));
+    bar.menu()->hide();
 }

@@ -1,5 +1,7 @@
 #include "Theme/PopoverPlacement.h"
 
+#include "support/Fakes.h"
+
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
@@ -23,13 +25,37 @@ TEST(PopoverPlacement, KeepsTheBoxInsideTheAreaAndLeavesItAloneWithoutOne)
     EXPECT_EQ(PopoverPlacement::clampY(-40, 300, QRect()), -40);
 }
 
+// The area comes from the screens handed in (global coordinates, y up), turned into Qt's.
 TEST(PopoverPlacement, AreaIsTheScreenUnderThePoint)
 {
-    QScreen* screen = QGuiApplication::primaryScreen();
-    ASSERT_TRUE(screen);
-    const QRect avail = screen->availableGeometry();
+    QScreen* primary = QGuiApplication::primaryScreen();
+    ASSERT_TRUE(primary);
+    const QRect main = primary->geometry();
+    FakeScreens screens;
+    // The main screen with a 30 point bar at its top; to its right a smaller one, bottoms aligned,
+    // with a 50 point bar.
+    ScreenDescriptor right;
+    right.frame = QRectF(main.width(), 0, 400, 300);
+    right.visibleFrame = QRectF(main.width(), 0, 400, 250);
+    screens.list = {FakeScreens::plain(main.width(), main.height(), 30), right};
     const QWidget anchor;
-    EXPECT_EQ(PopoverPlacement::availableArea(anchor, avail.center()), avail);
-    EXPECT_EQ(PopoverPlacement::availableArea(anchor, QPoint(-100000, -100000)), anchor.screen()->availableGeometry())
-        << "off every screen: the anchor's";
+    const QRect anchorArea = anchor.screen()->availableGeometry();
+
+    const QRect mainArea(main.left(), main.top() + 30, main.width(), main.height() - 30);
+    const QRect rightArea(main.left() + main.width(), main.top() + main.height() - 250, 400, 250);
+    struct Case {
+        const char* what;
+        const ScreenSource* screens;
+        QPoint point;
+        QRect area;
+    };
+    const Case cases[] = {
+        {"on the main screen", &screens, main.center(), mainArea},
+        {"on the second screen", &screens, rightArea.center(), rightArea},
+        {"beside the main screen, above the second", &screens, QPoint(rightArea.center().x(), main.top() + 10), anchorArea},
+        {"off every screen", &screens, QPoint(-100000, -100000), anchorArea},
+        {"no screens handed in", nullptr, main.center(), anchorArea},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PopoverPlacement::availableArea(c.screens, anchor, c.point), c.area) << c.what;
 }

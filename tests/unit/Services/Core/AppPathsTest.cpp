@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <optional>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -94,4 +96,53 @@ TEST(AppPaths, APrivateFolderIsADirectoryOfThisUserThatNobodyElseCanReach)
     EXPECT_EQ(mode(open), 0755u) << "a refused folder is left as it is";
     EXPECT_TRUE(FileSteps::isPrivateFolder(open, Links::refuse, Others::shutOut));
     EXPECT_EQ(mode(open), 0700u);
+}
+
+// The check behind a shared folder name in the temporary folder: made when missing, written into
+// only as a real directory of this user.
+TEST(AppPaths, AnOwnedFolderIsMadeOrARealDirectoryOfThisUser)
+{
+    QTemporaryDir base;
+    ASSERT_TRUE(base.isValid());
+    const QString own = base.path() + QStringLiteral("/own");
+    const QString link = base.path() + QStringLiteral("/link");
+    const QString file = base.path() + QStringLiteral("/file");
+    const QString others = base.path() + QStringLiteral("/others");
+    ASSERT_EQ(::mkdir(QFile::encodeName(own).constData(), 0755), 0);
+    ASSERT_TRUE(QFile::link(own, link));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    ASSERT_EQ(::mkdir(QFile::encodeName(others).constData(), 0700), 0);
+    // Only the superuser can give a folder away; elsewhere that case is left out.
+    const bool othersOwned = ::chown(QFile::encodeName(others).constData(), 65534, 65534) == 0;
+
+    const QString notOwned = QStringLiteral("The folder \"%1\" is not a directory owned by this user");
+    struct Case {
+        const char* what;
+        QString path;
+        std::optional<QString> expected; // a prefix of the refusal
+    };
+    std::vector<Case> cases = {
+        {"missing: made", base.path() + QStringLiteral("/new"), std::nullopt},
+        {"a directory of this user, even an open one", own, std::nullopt},
+        {"a link to one", link, notOwned.arg(link)},
+        {"a regular file", file, notOwned.arg(file)},
+        {"below a missing folder", base.path() + QStringLiteral("/missing/new"),
+         QStringLiteral("Could not create the folder \"%1/missing/new\": ").arg(base.path())},
+    };
+    if (othersOwned)
+        cases.push_back({"a directory of another user", others, notOwned.arg(others)});
+    for (const Case& c : cases) {
+        const std::optional<QString> refusal = FileSteps::makeOwnedFolder(c.path);
+        ASSERT_EQ(refusal.has_value(), c.expected.has_value()) << c.what << ": " << refusal.value_or(QString()).toStdString();
+        if (refusal) {
+            EXPECT_TRUE(refusal->startsWith(*c.expected)) << c.what << ": " << refusal->toStdString();
+        }
+    }
+    struct stat st{};
+    ASSERT_EQ(::lstat(QFile::encodeName(base.path() + QStringLiteral("/new")).constData(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_TRUE(QFileInfo(link).isSymLink()) << "a refused link is left as it is";
 }

@@ -14,7 +14,7 @@
 #include "support/Fakes.h"
 
 #include <QCoreApplication>
-#include <QCursor>
+#include <QDragLeaveEvent>
 #include <QEnterEvent>
 #include <QMenu>
 #include <QPointer>
@@ -135,6 +135,12 @@ protected:
         env.gridStore = &grid;
         env.appSettings = &settings;
         env.scheduler = &scheduler;
+        env.pointer = &pointer;
+    }
+    // Puts the pointer on `local` of `widget`.
+    void pointAt(const QWidget& widget, QPoint local)
+    {
+        pointer.at = ScreenCoordinates::pointFromQt(QPointF(widget.mapToGlobal(local)));
     }
     ScopedDefaults defaults;
     QTemporaryDir dir;
@@ -143,6 +149,7 @@ protected:
     GridStore grid{dir.filePath("grid.json")};
     AppSettings settings{defaults};
     ManualScheduler scheduler;
+    FakePointer pointer;
     TileContext env;
 };
 } // namespace
@@ -208,11 +215,35 @@ TEST_F(GridViewTest, HoverFollowsThePointerWhenTheTileMenuCloses)
         QCoreApplication::sendEvent(tile, &enter);
         ASSERT_TRUE(tile->isHovering());
         menu->popup(tile->mapToGlobal(QPoint(5, 5)));
-        QCursor::setPos(tile->mapToGlobal(inside ? tile->rect().center() : QPoint(-40, tile->height() + 40)));
+        pointAt(*tile, inside ? tile->rect().center() : QPoint(-40, tile->height() + 40));
         menu->hide();
         EXPECT_EQ(tile->isHovering(), inside) << (inside ? "pointer on the tile" : "pointer elsewhere");
     }
     delete menu;
+}
+
+// A drag's leave carries no position: where the pointer went says whether the drag left the grid
+// (the target goes) or only moved onto a tile's edge (it stays).
+TEST_F(GridViewTest, DragLeaveClearsTheTargetOnlyWhenThePointerLeftTheGrid)
+{
+    // The event does not reach a grid that is not on screen: the handler is called as Qt would.
+    struct Grid : WidgetGridView {
+        using WidgetGridView::WidgetGridView;
+        void leave()
+        {
+            QDragLeaveEvent event;
+            dragLeaveEvent(&event);
+        }
+    } view(env, 0, 2);
+    view.beginDrag(grid.instances(0).front().id);
+    for (const auto& [where, clears] : {std::pair{QPoint(-3, 10), false}, std::pair{QPoint(-20, 10), true}}) {
+        view.updateTarget({5, 5});
+        ASSERT_TRUE(view.target().has_value());
+        pointAt(view, where);
+        view.leave();
+        EXPECT_EQ(view.target().has_value(), !clears) << where.x() << "," << where.y();
+    }
+    view.endDrag();
 }
 
 TEST_F(GridViewTest, EditedTilesAreKeptAndTheTurnedOneStandsOnTop)

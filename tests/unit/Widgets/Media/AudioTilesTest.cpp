@@ -201,7 +201,7 @@ TEST(AudioTilesTest, SoundMeterStepFollowsTheSineNoiseAndSpikes)
 
 TEST(AudioTilesTest, SoundMeterStaysInItsRanges)
 {
-    SoundMeterModel m; // the system's random source
+    SoundMeterModel m; // its own generator
     m.startListening();
     double previousPeak = 0;
     for (int step = 0; step < 2000; ++step) {

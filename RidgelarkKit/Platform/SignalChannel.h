@@ -1,0 +1,25 @@
+#pragma once
+// Process signals delivered on the Qt event loop. The handler installed for a signal only writes
+// the signal's number to a socket pair; the main loop reads it and runs the signal's action in a
+// later turn, one signal after the other in the order they arrived, so no program code runs inside
+// the asynchronous handler. (The kernel itself merges a signal sent again while it is still
+// pending.) Needs the application object.
+#include <QtGlobal>
+#include <functional>
+
+namespace SignalChannel {
+// The signals the program listens to.
+extern const int userOne;   // SIGUSR1
+extern const int userTwo;   // SIGUSR2
+extern const int terminate; // SIGTERM
+extern const int interrupt; // SIGINT
+extern const int hangUp;    // SIGHUP
+
+// Installs `action` for `signalNumber` in place of any action installed for it before (which may
+// refer to an object that is gone by now); the action runs on the main thread. False when the
+// signal cannot be caught.
+bool install(int signalNumber, std::function<void()> action);
+
+// The id other programs send this process's signals to.
+qint64 processId();
+}
