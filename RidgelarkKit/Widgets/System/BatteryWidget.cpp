@@ -102,6 +102,7 @@ double BatteryWidget::barWidth(double available, double fraction)
 BatteryWidgetView::BatteryWidgetView(const TileContext& env, WidgetSize size, std::optional<WidgetInstance> instance,
                                      QWidget* parent)
     : TileView(env, size, std::move(instance), parent)
+    , pulseClock_(env.steadyClock)
 {
     const Theme& t = theme();
     ring_ = new RingGauge(0, kLineWidth, t.textPrimary.color(), t.textSecondary.color(0.2), env.appearance, this);

@@ -7,9 +7,9 @@
 #include "Widgets/Kit/TileSettingsView.h"
 #include "Widgets/Kit/TileView.h"
 #include "Widgets/Grid/WidgetMetadata.h"
+#include "Widgets/Kit/PhaseClock.h"
 
 #include <QColor>
-#include <QElapsedTimer>
 #include <QTimer>
 
 class RingGauge;
@@ -67,7 +67,7 @@ private:
     bool shown_ = false;
     double boltOpacity_ = 1.0;
     QTimer pulse_;
-    QElapsedTimer pulseClock_;
+    PhaseClock pulseClock_;
     RingGauge* ring_ = nullptr;
     RollingNumber* number_ = nullptr;
     QRectF ringRect_;

@@ -193,6 +193,8 @@ WidgetDefinition BreathingWidget::definition()
 BreathingView::BreathingView(const TileContext& env, WidgetSize size, std::optional<WidgetInstance> instance,
                              QWidget* parent)
     : TileView(env, size, std::move(instance), parent)
+    , since_(env.steadyClock)
+    , arcClock_(env.steadyClock)
 {
     const auto& placed = this->instance();
     if (placed && wellnessOf(env).tileStates)

@@ -8,12 +8,12 @@
 #include "Widgets/Grid/WidgetMetadata.h"
 
 #include <QColor>
-#include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 #include <memory>
 
 #include "Platform/Scheduler.h"
+#include "Widgets/Kit/PhaseClock.h"
 
 enum class BreathPattern { calm, box, fourSevenEight };
 enum class BreathPhase { idle, inhale, hold, exhale, holdOut };
@@ -112,7 +112,7 @@ private:
     // Drawn values move toward the machine's targets while the tile is shown.
     BreathCircle from_;
     BreathCircle shown_;
-    QElapsedTimer since_;
-    QElapsedTimer arcClock_;
+    PhaseClock since_;
+    PhaseClock arcClock_;
     QTimer frames_;
 };

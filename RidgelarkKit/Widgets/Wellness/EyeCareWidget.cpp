@@ -179,6 +179,7 @@ WidgetDefinition EyeCareWidget::definition()
 EyeCareView::EyeCareView(const TileContext& env, WidgetSize size, std::optional<WidgetInstance> instance,
                          QWidget* parent)
     : TileView(env, size, std::move(instance), parent)
+    , motion_(env.steadyClock)
 {
     const auto& placed = this->instance();
     if (placed && wellnessOf(env).tileStates) {

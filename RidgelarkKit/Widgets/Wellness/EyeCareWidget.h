@@ -9,13 +9,13 @@
 #include "Widgets/Grid/WidgetMetadata.h"
 
 #include <QDateTime>
-#include <QElapsedTimer>
 #include <QTimer>
 #include <functional>
 #include <memory>
 #include <optional>
 
 #include "Platform/Scheduler.h"
+#include "Widgets/Kit/PhaseClock.h"
 
 // The routine's state and transitions, driven by ticks with the current time.
 class EyeCareSchedule {
@@ -106,7 +106,7 @@ private:
     std::shared_ptr<EyeCareSchedule> schedule_;
     TileTaps taps_;
     std::unique_ptr<ScheduledWork> timer_;
-    QElapsedTimer motion_; // the eye's swell and the break's pulse
+    PhaseClock motion_; // the eye's swell and the break's pulse
     bool breaking_ = false; // the look the eye springs to
     double eyeChange_ = 1;
     SpringAnimator eyeSpring_{env().appearance};
