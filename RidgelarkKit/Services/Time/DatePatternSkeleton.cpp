@@ -31,12 +31,11 @@ QString fromIcu(const UChar* text, int32_t length)
     return QString::fromUtf16(reinterpret_cast<const char16_t*>(text), length);
 }
 
-// The ICU locale id of `locale` (its language, script and region).
+// The ICU locale id of `locale`: its language, script and region, as "sr_Latn_RS". (ICU's tag
+// parser would give the same for these tags, with more of its code and data loaded.)
 QByteArray icuLocaleId(const QLocale& locale)
 {
-    UErrorCode status = U_ZERO_ERROR;
-    const icu::Locale l = icu::Locale::forLanguageTag(locale.bcp47Name().toLatin1().constData(), status);
-    return U_FAILURE(status) ? QByteArray("root") : QByteArray(l.getBaseName());
+    return locale.bcp47Name().toLatin1().replace('-', '_');
 }
 
 // The locale's Gregorian calendar table with `key` in it; null when it cannot be opened.
