@@ -1,5 +1,6 @@
 #include "Platform/SystemSwitches.h"
 
+#include "Platform/ChildProcess.h"
 #include "Platform/GioLibrary.h"
 #include "Platform/Log.h"
 #include "Platform/PulseLibrary.h"
@@ -13,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QMetaObject>
 #include <QPointer>
+#include <QStandardPaths>
 #include <QThreadPool>
 
 namespace {
@@ -145,8 +147,40 @@ GSettings* interfaceSettings()
     return settings;
 }
 
+// The colour scheme is read and written through the desktop's gsettings tool where there is one:
+// a short process of its own loads GIO and the settings backend (some 2 MiB that would otherwise
+// stay in the program for one key); without the tool, GIO is loaded here.
+QString settingsTool()
+{
+    static const QString path = QStandardPaths::findExecutable(QStringLiteral("gsettings"));
+    return path;
+}
+
+ChildProcessResult runSettingsTool(const QStringList& arguments)
+{
+    return ChildProcess::run(settingsTool(),
+                             QStringList{arguments.front(), QStringLiteral("org.gnome.desktop.interface"),
+                                         QStringLiteral("color-scheme")} + arguments.mid(1));
+}
+
+// Whether the schema is installed and knows the colour scheme.
+bool settingsKnowScheme()
+{
+    static const bool known = settingsTool().isEmpty() ? interfaceSettings() != nullptr
+                                                       : runSettingsTool({QStringLiteral("range")}).succeeded();
+    return known;
+}
+
+// Blocks: run it off the main thread.
 std::optional<bool> settingsDark()
 {
+    if (!settingsTool().isEmpty()) {
+        const ChildProcessResult r = runSettingsTool({QStringLiteral("get")});
+        if (!r.succeeded())
+            return std::nullopt;
+        // The value is the last line (the settings backend may warn before it).
+        return r.output.trimmed().split('\n').constLast().trimmed() == "'prefer-dark'";
+    }
     GSettings* settings = interfaceSettings();
     if (!settings)
         return std::nullopt;
@@ -154,6 +188,21 @@ std::optional<bool> settingsDark()
     const bool dark = scheme && g_strcmp0(scheme, "prefer-dark") == 0;
     g_free(scheme);
     return dark;
+}
+
+// Blocks: run it off the main thread.
+bool setSettingsDark(bool dark)
+{
+    const char* value = dark ? "prefer-dark" : "default";
+    if (!settingsTool().isEmpty())
+        return runSettingsTool({QStringLiteral("set"), QString::fromLatin1(value)}).succeeded();
+    GSettings* settings = interfaceSettings();
+    if (!settings)
+        return false;
+    const GioLibrary* gio = gioLibrary(); // loaded: the settings came from it
+    const bool ok = gio->g_settings_set_string(settings, "color-scheme", value);
+    gio->g_settings_sync();
+    return ok;
 }
 
 class DesktopSystemSwitches final : public SystemSwitches {
@@ -196,21 +245,20 @@ public:
         bus->asyncCall(call, 5000);
     }
 
-    bool darkModeWritable() override { return interfaceSettings() != nullptr; }
+    bool darkModeWritable() override { return settingsKnowScheme(); }
 
     void readDarkMode(QObject* context, Reading reading) override
     {
         auto bus = bus_();
         if (!bus) {
-            const std::optional<bool> dark = settingsDark();
-            later(context, [reading, dark] { reading(dark); });
+            inBackground<std::optional<bool>>(context, settingsDark, std::move(reading));
             return;
         }
         QDBusMessage call = QDBusMessage::createMethodCall(
             QStringLiteral("org.freedesktop.portal.Desktop"), QStringLiteral("/org/freedesktop/portal/desktop"),
             QStringLiteral("org.freedesktop.portal.Settings"), QStringLiteral("Read"));
         call << QStringLiteral("org.freedesktop.appearance") << QStringLiteral("color-scheme");
-        watch(bus->asyncCall(call, 3000), context, [reading](const QDBusMessage& reply) {
+        watch(bus->asyncCall(call, 3000), context, [context, reading](const QDBusMessage& reply) {
             if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {
                 // 1 prefers dark, 2 prefers light, 0 states no wish.
                 bool ok = false;
@@ -220,20 +268,13 @@ public:
                     return;
                 }
             }
-            reading(settingsDark()); // no portal: the setting itself
+            inBackground<std::optional<bool>>(context, settingsDark, reading); // no portal: the setting itself
         });
     }
 
     void setDarkMode(bool dark, QObject* context, Done done) override
     {
-        GSettings* settings = interfaceSettings();
-        bool ok = false;
-        if (settings) {
-            const GioLibrary* gio = gioLibrary(); // loaded: the settings came from it
-            ok = gio->g_settings_set_string(settings, "color-scheme", dark ? "prefer-dark" : "default");
-            gio->g_settings_sync();
-        }
-        later(context, [done, ok] { done(ok); });
+        inBackground<bool>(context, [dark] { return setSettingsDark(dark); }, std::move(done));
     }
 
     void readMuted(QObject* context, Reading reading) override

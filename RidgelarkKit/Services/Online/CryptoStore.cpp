@@ -6,8 +6,8 @@
 #include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QRegularExpression>
 #include <QUrlQuery>
+#include <algorithm>
 
 namespace {
 
@@ -52,8 +52,11 @@ QStringList CryptoStore::defaultIds()
 
 bool CryptoStore::isValidId(const QString& id)
 {
-    static const QRegularExpression pattern(QStringLiteral("^[a-z0-9-]+$"));
-    return pattern.match(id).hasMatch();
+    // Lower-case ASCII letters, digits and dashes (a plain loop: no regular expression engine
+    // loads for it).
+    return !id.isEmpty() && std::all_of(id.cbegin(), id.cend(), [](QChar c) {
+        return (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'-';
+    });
 }
 
 QString CryptoStore::ticker(const QString& id)

@@ -5,8 +5,8 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QRegularExpression>
 #include <QUrlQuery>
+#include <algorithm>
 
 namespace {
 
@@ -51,8 +51,9 @@ QStringList CurrencyStore::defaultTargets()
 
 bool CurrencyStore::isValidCode(const QString& code)
 {
-    static const QRegularExpression pattern(QStringLiteral("^[A-Z]{3}$"));
-    return pattern.match(code).hasMatch();
+    // Three upper-case ASCII letters.
+    return code.size() == 3
+        && std::all_of(code.cbegin(), code.cend(), [](QChar c) { return c >= u'A' && c <= u'Z'; });
 }
 
 QUrl CurrencyStore::requestUrl(const QUrl& address, const QString& base, const QStringList& targets)

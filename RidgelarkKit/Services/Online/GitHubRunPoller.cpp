@@ -3,7 +3,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QRegularExpression>
+#include <algorithm>
 
 GitHubRunPoller::State GitHubRunPoller::Run::state() const
 {
@@ -19,10 +19,20 @@ GitHubRunPoller::GitHubRunPoller(const UserDefaults* settings, WebClient* web, R
 
 bool GitHubRunPoller::isValidRepository(const QString& repository)
 {
-    static const QRegularExpression shape(QStringLiteral("^[A-Za-z0-9-]+/[A-Za-z0-9._-]+$"));
-    if (!shape.match(repository).hasMatch())
+    // "owner/name": the owner of ASCII letters, digits and dashes, the name of those and dots and
+    // underscores, neither empty (plain loops: no regular expression engine loads for it).
+    const qsizetype slash = repository.indexOf(QLatin1Char('/'));
+    if (slash <= 0 || slash == repository.size() - 1)
         return false;
-    const QString name = repository.section(QLatin1Char('/'), 1);
+    const auto plain = [](QChar c) {
+        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'-';
+    };
+    const QStringView owner = QStringView(repository).first(slash);
+    const QStringView name = QStringView(repository).sliced(slash + 1);
+    if (!std::all_of(owner.begin(), owner.end(), plain))
+        return false;
+    if (!std::all_of(name.begin(), name.end(), [&plain](QChar c) { return plain(c) || c == u'.' || c == u'_'; }))
+        return false;
     return name != QLatin1String(".") && name != QLatin1String("..");
 }
 

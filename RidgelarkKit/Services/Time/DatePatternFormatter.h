@@ -29,8 +29,11 @@ public:
 
     // The locale's own Gregorian pattern for the fields of a skeleton ("yMMMM": the month's full
     // name and the year, in the locale's order); the skeleton itself when none is known.
-    // Kept in its own source: it asks the locale data of ICU's pattern generator.
+    // Kept in its own source: it asks ICU's locale data.
     static QString bestPattern(const QLocale& locale, const QString& skeleton);
+    // The locale's Gregorian pattern of a medium date with a short time ("MMM d, y, h:mm a" in
+    // American English); "" when the locale data has none.
+    static QString mediumDateShortTimePattern(const QLocale& locale);
 
 private:
     struct Impl;

@@ -21,7 +21,7 @@ TEST(GitHubRunPoller, RepositoriesAreCheckedAndEncoded)
     for (const auto& [repo, url] : accepted)
         EXPECT_EQ(GitHubRunPoller::requestUrl(base, repo).toString(QUrl::FullyEncoded), url) << repo;
     for (const char* repo : {"", "norepo", "octo/", "/hello", "octo/hello/extra", "octo/..", "octo/.", "oc to/x",
-                             "octo/hello?x=1", "octo/hello#f", "o_ct/x", "octo/h%2Fx", "../../x"}) {
+                             "octo/hello?x=1", "octo/hello#f", "o_ct/x", "octo/h%2Fx", "../../x", "octo/hello\n", "\u00f6cto/x", "octo/h\u00e9"}) {
         EXPECT_FALSE(GitHubRunPoller::isValidRepository(repo)) << repo;
         EXPECT_TRUE(GitHubRunPoller::requestUrl(base, repo).isEmpty()) << repo;
     }

@@ -127,6 +127,24 @@ TEST(CryptoStoreList, SavedListIsTakenAsItIsOrFallsBackToTheDefaults)
     }
 }
 
+// Identifiers and currency codes go into request addresses: only the plain forms pass, also not
+// one with a line break at its end or a letter outside ASCII.
+TEST(MarketStoreRequests, IdentifiersAndCurrencyCodesArePlainAsciiOnly)
+{
+    const std::pair<const char*, bool> ids[] = {
+        {"bitcoin", true}, {"avalanche-2", true}, {"0x", true}, {"-", true}, {"", false}, {"Bitcoin", false},
+        {"bitcoin\n", false}, {"bit coin", false}, {"bitcoin_", false}, {"\u00e4ther", false}, {"b%2Cc", false},
+    };
+    for (const auto& [id, valid] : ids)
+        EXPECT_EQ(CryptoStore::isValidId(QString::fromUtf8(id)), valid) << id;
+    const std::pair<const char*, bool> codes[] = {
+        {"USD", true}, {"EUR", true}, {"usd", false}, {"US", false}, {"USDT", false}, {"", false},
+        {"USD\n", false}, {"\u00c4UD", false}, {"U1D", false},
+    };
+    for (const auto& [code, valid] : codes)
+        EXPECT_EQ(CurrencyStore::isValidCode(QString::fromUtf8(code)), valid) << code;
+}
+
 TEST(CryptoStoreRequests, AddressCarriesOnlyValidIdsJoinedWithCommas)
 {
     const QUrl base("https://coins.example");

@@ -3,6 +3,8 @@
 #include <QTimeZone>
 #include <gtest/gtest.h>
 #include <memory>
+#include <unicode/datefmt.h>
+#include <unicode/dtptngen.h>
 #include <unicode/simpletz.h>
 #include <unicode/smpdtfmt.h>
 
@@ -143,6 +145,36 @@ TEST(DatePatternFormatter, KnownDifferencesFromIcuStillHold)
         DatePatternFormatter formatter(locale, pattern);
         EXPECT_EQ(formatter.format(at, 0), QString::fromUtf8(k.ours)) << k.locale << " " << k.pattern;
         EXPECT_EQ(icuFormat(locale, pattern, at, 0, false), QString::fromUtf8(k.icu)) << k.locale << " " << k.pattern;
+    }
+}
+
+// The patterns read from the locale data are those ICU's pattern generator and date formatter
+// build, also where the generator has to make one from parts (a skeleton the data does not hold
+// as such) and for locales whose own calendar is not the Gregorian one.
+TEST(DatePatternFormatter, LocalePatternsAreThoseOfIcusGeneratorAndFormatter)
+{
+    const char16_t* const skeletons[] = {u"yMMMM", u"yMMMd", u"MMMEd", u"dMMMMy"};
+    for (const char* name : kLocales) {
+        const QLocale locale{QLatin1String(name)};
+        UErrorCode status = U_ZERO_ERROR;
+        const icu::Locale icuLocale =
+            icu::Locale::forLanguageTag((locale.bcp47Name().toLatin1() + "-u-ca-gregory").constData(), status);
+        std::unique_ptr<icu::DateTimePatternGenerator> generator(
+            icu::DateTimePatternGenerator::createInstance(icuLocale, status));
+        ASSERT_TRUE(U_SUCCESS(status)) << name;
+        for (const char16_t* skeleton : skeletons) {
+            const icu::UnicodeString best = generator->getBestPattern(icu::UnicodeString(skeleton), status);
+            EXPECT_EQ(DatePatternFormatter::bestPattern(locale, QString::fromUtf16(skeleton)).toStdString(),
+                      QString::fromUtf16(reinterpret_cast<const char16_t*>(best.getBuffer()), best.length()).toStdString())
+                << name << " " << QString::fromUtf16(skeleton).toStdString();
+        }
+        std::unique_ptr<icu::DateFormat> format(
+            icu::DateFormat::createDateTimeInstance(icu::DateFormat::kMedium, icu::DateFormat::kShort, icuLocale));
+        icu::UnicodeString pattern;
+        dynamic_cast<icu::SimpleDateFormat&>(*format).toPattern(pattern);
+        EXPECT_EQ(DatePatternFormatter::mediumDateShortTimePattern(locale).toStdString(),
+                  QString::fromUtf16(reinterpret_cast<const char16_t*>(pattern.getBuffer()), pattern.length()).toStdString())
+            << name;
     }
 }
 

@@ -1,9 +1,13 @@
 #include "Widgets/Time/CountdownDate.h"
 #include "Widgets/Time/TimeTexts.h"
 
+#include <QTimeZone>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
+#include <memory>
+#include <unicode/datefmt.h>
+#include <unicode/simpletz.h>
 
 using namespace TimeTexts;
 
@@ -122,5 +126,29 @@ TEST(TimeTextsTest, CountdownDateLineUsesTheLocalesMediumDateAndShortTime)
     };
     for (const Case& c : cases) {
         EXPECT_EQ(CountdownDate::format(c.utc, QTimeZone(c.zone), QLocale(c.locale)), c.text) << c.locale;
+    }
+}
+
+// Other scripts, digits, day periods and a glue of their own: the line is ICU's medium date and
+// short time (of the Gregorian calendar), also for a locale whose time pattern holds a field only
+// ICU writes ("Bh:mm" in Taiwan).
+TEST(TimeTextsTest, CountdownDateLineIsIcusMediumDateAndShortTime)
+{
+    const QDateTime utc(QDate(2026, 3, 15), QTime(15, 30), Qt::UTC);
+    const QTimeZone zone("Asia/Tokyo");
+    for (const char* name : {"fr_FR", "ru_RU", "ja_JP", "zh_CN", "zh_TW", "ko_KR", "ar_EG", "hi_IN", "fa_IR", "th_TH",
+                             "es_ES", "pl_PL"}) {
+        const QLocale locale{QLatin1String(name)};
+        UErrorCode status = U_ZERO_ERROR;
+        const icu::Locale icuLocale =
+            icu::Locale::forLanguageTag((locale.bcp47Name().toLatin1() + "-u-ca-gregory").constData(), status);
+        std::unique_ptr<icu::DateFormat> format(
+            icu::DateFormat::createDateTimeInstance(icu::DateFormat::kMedium, icu::DateFormat::kShort, icuLocale));
+        format->adoptTimeZone(new icu::SimpleTimeZone(zone.offsetFromUtc(utc) * 1000, icu::UnicodeString(u"Local")));
+        icu::UnicodeString out;
+        format->format(static_cast<UDate>(utc.toMSecsSinceEpoch()), out);
+        EXPECT_EQ(CountdownDate::format(utc, zone, locale).toStdString(),
+                  QString::fromUtf16(reinterpret_cast<const char16_t*>(out.getBuffer()), out.length()).toStdString())
+            << name;
     }
 }
