@@ -450,6 +450,16 @@ TEST_F(RootViewTest, TheShapeIsTheNativeWindowsAndRepaintsStayWholeRectangles)
     EXPECT_TRUE(recorder.painted.contains(body));
     EXPECT_EQ(recorder.painted.rectCount(), 1);
 
+    // A smaller body on the way repaints itself alone: the larger one before it lies outside the
+    // shape, where nothing shows.
+    const QRect smaller(120, 0, 296, 120);
+    recorder.painted = QRegion();
+    root()->setBody(smaller, root()->targetRect());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(recorder.painted.isEmpty());
+    EXPECT_TRUE(smaller.adjusted(-2, -2, 2, 2).contains(recorder.painted.boundingRect()))
+        << "repainted " << recorder.painted.boundingRect().width() << "x" << recorder.painted.boundingRect().height();
+
     // At rest the shape is the outline of the whole shown frame.
     controller->container()->setShownRect(QRect(QPoint(0, 0), panel->size()), false);
     EXPECT_EQ(panel->windowHandle()->mask(), NotchShape::maskRegion(QRect(QPoint(0, 0), panel->size())));
