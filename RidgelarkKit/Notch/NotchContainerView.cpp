@@ -7,6 +7,7 @@
 #include <QPainterPath>
 #include <QRegion>
 #include <QWheelEvent>
+#include <QWindow>
 
 NotchContainerView::NotchContainerView(QWidget* parent) : QWidget(parent)
 {
@@ -75,13 +76,30 @@ void NotchContainerView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     // The shape may have been made before the window existed on the display.
-    if (!mask_.isEmpty())
+    if (!mask_.isEmpty()) {
+        applyShape();
         X11::setBlurBehind(window(), mask_);
+    }
 }
 
-void NotchContainerView::setShownRect(const QRect& shown)
+void NotchContainerView::applyShape()
 {
-    if (shown == shown_)
+    // The shape belongs to the native window: the display clips the window to it, and the
+    // widgets' repaints stay plain rectangles. (A widget mask would clip every painter to it,
+    // one rectangle per row of the rounded corners, and the clip's working memory grows with
+    // the window's height times their number.)
+    QWindow* native = window()->windowHandle();
+    if (!native || (native == shapedWindow_ && native->mask() == mask_))
+        return;
+    native->setMask(mask_);
+    shapedWindow_ = native;
+}
+
+void NotchContainerView::setShownRect(const QRect& shown, bool moving)
+{
+    const bool stopped = moving_ && !moving;
+    moving_ = moving;
+    if (shown == shown_ && !stopped)
         return;
     shown_ = shown;
     updateMask();
@@ -93,13 +111,14 @@ void NotchContainerView::updateMask()
     QWidget* w = window();
     if (w && w != this)
         region.translate(mapTo(w, QPoint(0, 0)));
-    if (region == mask_ && !(w ? w : this)->mask().isEmpty())
+    const bool sameShape = region == mask_ && shapedWindow_ && shapedWindow_ == window()->windowHandle();
+    if (sameShape && (moving_ || blurAsked_ == X11::BlurCheck::fresh))
         return;
     mask_ = region;
-    if (w && w != this)
-        w->setMask(region);
-    else
-        setMask(region);
+    applyShape();
     // The compositor, where it can, blurs what lies behind the shape; the glass is tinted over it.
-    X11::setBlurBehind(w ? w : this, region);
+    // A shape on its way does not ask the server on every step whether the compositor still
+    // offers it; the shape at rest does.
+    blurAsked_ = moving_ ? X11::BlurCheck::recent : X11::BlurCheck::fresh;
+    X11::setBlurBehind(w ? w : this, region, blurAsked_);
 }

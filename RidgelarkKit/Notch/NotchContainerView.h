@@ -1,6 +1,8 @@
 #pragma once
 #include "Notch/SwipeTracker.h"
+#include "Platform/X11.h"
 
+#include <QPointer>
 #include <QWidget>
 
 // The panel's content: reports pointer entry and exit and trackpad swipes, and clips the window
@@ -12,8 +14,9 @@ public:
     explicit NotchContainerView(QWidget* parent = nullptr);
 
     // The part of the view the panel shows now (all of it when never set): the window's shape,
-    // which also takes the pointer, is the notch outline of this rectangle.
-    void setShownRect(const QRect& shown);
+    // which also takes the pointer, is the notch outline of this rectangle. `moving` while the
+    // panel is on its way to another frame.
+    void setShownRect(const QRect& shown, bool moving = false);
     QRect shownRect() const { return shown_.isNull() ? rect() : shown_; }
     // Rebuilds the window's clip for the shown rectangle.
     void updateMask();
@@ -36,7 +39,13 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // Gives the native window the shape of mask_ (once it exists).
+    void applyShape();
+
     SwipeTracker swipes_;
     QRect shown_;
     QRegion mask_;
+    QPointer<QWindow> shapedWindow_; // the native window that has the shape of mask_
+    bool moving_ = false;
+    X11::BlurCheck blurAsked_ = X11::BlurCheck::fresh; // how the blur of mask_ was last asked for
 };

@@ -419,7 +419,6 @@ void NotchContentView::dropLayerShot()
 
 void NotchContentView::setBody(const QRect& body, const QRect& target)
 {
-    const QRect before = bodyRect();
     const bool moved = target != target_;
     body_ = body;
     target_ = target;
@@ -449,10 +448,12 @@ void NotchContentView::setBody(const QRect& body, const QRect& target)
         hud_ = nullptr;
         hudLeaving_ = false;
     }
+    // Only the body is drawn anew: the window's shape (the container's) hides what lies outside
+    // it, also the part of a larger body shown before.
     if (moved)
         update();
     else
-        update(before.united(bodyRect()).adjusted(-2, -2, 2, 2));
+        update(bodyRect().adjusted(-2, -2, 2, 2));
 }
 
 void NotchContentView::resizeEvent(QResizeEvent*)

@@ -285,7 +285,7 @@ void NotchController::setPanelFrame(const QRectF& f, PanelMotion motion)
 
 void NotchController::followPanel()
 {
-    container_->setShownRect(panel_->shownRect());
+    container_->setShownRect(panel_->shownRect(), panel_->isAnimating());
     contentView_->setBody(panel_->shownRect(), panel_->targetRect());
 }
 

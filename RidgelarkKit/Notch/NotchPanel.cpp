@@ -20,6 +20,9 @@ NotchPanel::NotchPanel(const AppearanceSettings* appearance, QWidget* parent)
     setFocusPolicy(Qt::NoFocus);
     setWindowTitle(QStringLiteral("Ridgelark"));
     setGeometry(0, 0, 200, 32);
+    // A step comes at most every kStepMs: the translucent window is painted anew on each, and
+    // the spring's timer wakes no more often than that.
+    motion_.setFrameInterval(kStepMs);
 }
 
 void NotchPanel::setContentView(QWidget* view)
@@ -48,7 +51,6 @@ void NotchPanel::setFrameGlobal(const QRectF& frame, PanelMotion motion)
     }
     moveFrom_ = shownGlobal_;
     moving_ = true;
-    stepClock_.invalidate();
     applyGeometry(); // the window takes the union of both frames once, for the whole move
     auto step = [this](double t) {
         // The shape stays within the window: a spring's overshoot is not drawn.
@@ -58,12 +60,9 @@ void NotchPanel::setFrameGlobal(const QRectF& frame, PanelMotion motion)
                           ScreenCoordinates::toQt(next).toAlignedRect() == ScreenCoordinates::toQt(frameGlobal_).toAlignedRect();
         if (done)
             motion_.stop();
-        // The spring's tail moves less than a pixel per step: such steps draw nothing new. And
-        // a step comes at most every kStepMs: the translucent window is painted anew on each.
-        if (!done && (ScreenCoordinates::toQt(next).toAlignedRect() == ScreenCoordinates::toQt(shownGlobal_).toAlignedRect() ||
-                      (stepClock_.isValid() && stepClock_.elapsed() < kStepMs)))
+        // The spring's tail moves less than a pixel per step: such steps draw nothing new.
+        if (!done && ScreenCoordinates::toQt(next).toAlignedRect() == ScreenCoordinates::toQt(shownGlobal_).toAlignedRect())
             return;
-        stepClock_.start();
         shownGlobal_ = next;
         if (done) {
             moving_ = false;

@@ -1,7 +1,6 @@
 #pragma once
 #include "Theme/Spring.h"
 
-#include <QElapsedTimer>
 #include <QPointer>
 #include <QRectF>
 #include <QWidget>
@@ -75,8 +74,7 @@ private:
     QRectF shownGlobal_{0, 0, 200, 32};
     QRectF moveFrom_;
     bool moving_ = false;
-    QElapsedTimer stepClock_;
-    static constexpr int kStepMs = 30;
+    static constexpr int kStepMs = 32; // two 16 ms display frames
     const AppearanceSettings* appearance_;
     SpringAnimator motion_;
     QPointer<QWidget> content_;

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QHash>
 #include <QPointer>
 #include <QRect>
 #include <QRegion>
@@ -72,12 +74,25 @@ bool throughXWayland()
 
 uint32_t atom(xcb_connection_t* c, const char* name, bool onlyIfExists)
 {
+    // An atom, once named, stays for the server's life: each is asked for once per connection.
+    // A name nobody gave yet is asked for again next time (someone may name it meanwhile).
+    static xcb_connection_t* known = nullptr;
+    static QHash<QByteArray, xcb_atom_t> atoms;
+    if (known != c) {
+        known = c;
+        atoms.clear();
+    }
+    const QByteArray key(name);
+    if (const auto it = atoms.constFind(key); it != atoms.constEnd())
+        return *it;
     xcb_intern_atom_cookie_t cookie = xcb_intern_atom(c, onlyIfExists ? 1 : 0, static_cast<uint16_t>(strlen(name)), name);
     xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(c, cookie, nullptr);
     if (!reply)
         return XCB_ATOM_NONE;
     const xcb_atom_t a = reply->atom;
     free(reply);
+    if (a != XCB_ATOM_NONE)
+        atoms.insert(key, a);
     return a;
 }
 
@@ -237,20 +252,50 @@ void selectMore(xcb_connection_t* c, xcb_window_t w, uint32_t mask)
 
 } // namespace
 
-void setBlurBehind(QWidget* window, const QRegion& region)
+namespace {
+
+// Whether the compositor offers to blur (the atom, and the root window's announcement), as last
+// asked of the server.
+struct BlurOffer {
+    xcb_connection_t* connection = nullptr;
+    QElapsedTimer asked;
+    xcb_atom_t atom = XCB_ATOM_NONE;
+    bool supported = false;
+};
+
+const BlurOffer& blurOffer(xcb_connection_t* c, BlurCheck check)
+{
+    static BlurOffer offer;
+    // Two round trips to the server: a moving shape asks once in a while, a shape at rest always.
+    constexpr qint64 kRecentMs = 1000;
+    if (check == BlurCheck::recent && offer.connection == c && offer.asked.isValid() && offer.asked.elapsed() < kRecentMs)
+        return offer;
+    offer.connection = c;
+    offer.asked.start();
+    offer.supported = false;
+    offer.atom = atom(c, "_KDE_NET_WM_BLUR_BEHIND_REGION", /*onlyIfExists=*/true);
+    if (offer.atom == XCB_ATOM_NONE)
+        return offer;
+    if (auto* reply = xcb_get_property_reply(c, askProperty(c, rootWindow(c), offer.atom, 1), nullptr)) {
+        offer.supported = reply->type != XCB_ATOM_NONE;
+        free(reply);
+    }
+    return offer;
+}
+
+} // namespace
+
+void setBlurBehind(QWidget* window, const QRegion& region, BlurCheck check)
 {
     xcb_connection_t* c = connection();
     if (!c || !window || !window->internalWinId())
         return;
     const auto w = static_cast<xcb_window_t>(window->internalWinId());
-    const xcb_atom_t blur = atom(c, "_KDE_NET_WM_BLUR_BEHIND_REGION", /*onlyIfExists=*/true);
+    const BlurOffer& offer = blurOffer(c, check);
+    const xcb_atom_t blur = offer.atom;
     if (blur == XCB_ATOM_NONE)
         return; // nobody named it: no compositor offers it, and no region was ever set
-    bool supported = false;
-    if (auto* reply = xcb_get_property_reply(c, askProperty(c, rootWindow(c), blur, 1), nullptr)) {
-        supported = reply->type != XCB_ATOM_NONE;
-        free(reply);
-    }
+    const bool supported = offer.supported;
     if (!supported || region.isEmpty()) {
         // An empty list would ask for the whole window to be blurred.
         xcb_delete_property(c, w, blur);

@@ -37,8 +37,10 @@ bool anyMouseButtonPressed();
 // Where the compositor announces that it blurs what lies behind a window (it names
 // _KDE_NET_WM_BLUR_BEHIND_REGION on the root window), asks it to blur behind `region` of the
 // top-level `window` (in the window's coordinates). Elsewhere, and for an empty region, the
-// window asks for no blur.
-void setBlurBehind(QWidget* window, const QRegion& region);
+// window asks for no blur. `recent` lets an answer of the server given within the last second
+// stand (for a shape on its way, changed on every step); `fresh` asks again.
+enum class BlurCheck { fresh, recent };
+void setBlurBehind(QWidget* window, const QRegion& region, BlurCheck check = BlurCheck::fresh);
 // Asks the window manager to put the mapped top-level `window` above its siblings, as a pager
 // would (EWMH _NET_RESTACK_WINDOW; window managers honour it where they may refuse a program's
 // own restack request).

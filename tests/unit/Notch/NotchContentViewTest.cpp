@@ -1,7 +1,10 @@
+#include "Notch/NotchContainerView.h"
 #include "Notch/NotchContentView.h"
 #include "Notch/NotchController.h"
 #include "Notch/NotchHeaderButton.h"
 #include "Notch/NotchHeaderView.h"
+#include "Notch/NotchPanel.h"
+#include "Notch/NotchShape.h"
 #include "Theme/ThemeStore.h"
 #include "Widgets/Grid/GridStore.h"
 #include "Widgets/Grid/WidgetGalleryView.h"
@@ -14,6 +17,7 @@
 #include "Services/Core/AppSettings.h"
 #include "Services/Desktop/ShelfStore.h"
 #include "support/ControllerFixture.h"
+#include "support/PaintRecorder.h"
 #include "support/StatusFakes.h"
 
 #include <QCoreApplication>
@@ -22,6 +26,7 @@
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -417,4 +422,45 @@ TEST_F(RootViewTest, OpenedAndClosedContentMovesWithTheBodyAndNeverOutsideIt)
     EXPECT_TRUE(root()->headerView()->isVisible());
     vm->setExpanded(false);
     EXPECT_FALSE(root()->isInTransition());
+}
+
+TEST_F(RootViewTest, TheShapeIsTheNativeWindowsAndRepaintsStayWholeRectangles)
+{
+    controller->show();
+    NotchPanel* panel = controller->panel();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel));
+    controller->setExpanded(true);
+    flush();
+    QCoreApplication::processEvents();
+    // A step on the way between the notch and the open panel.
+    const QRect body(84, 0, 368, 195);
+    ASSERT_TRUE(QRect(QPoint(0, 0), panel->size()).contains(body));
+    controller->container()->setShownRect(body, true);
+
+    // The window takes the notch outline of the shown part; the widgets are not clipped to it.
+    ASSERT_NE(panel->windowHandle(), nullptr);
+    EXPECT_EQ(panel->windowHandle()->mask(), NotchShape::maskRegion(body));
+    EXPECT_TRUE(panel->mask().isEmpty());
+
+    // A repaint of the body reaches the content as one rectangle, not as one per row of the
+    // rounded corners (a painter's clip works per rectangle and row).
+    PaintRecorder recorder(root());
+    root()->update(body);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(recorder.painted.contains(body));
+    EXPECT_EQ(recorder.painted.rectCount(), 1);
+
+    // A smaller body on the way repaints itself alone: the larger one before it lies outside the
+    // shape, where nothing shows.
+    const QRect smaller(120, 0, 296, 120);
+    recorder.painted = QRegion();
+    root()->setBody(smaller, root()->targetRect());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(recorder.painted.isEmpty());
+    EXPECT_TRUE(smaller.adjusted(-2, -2, 2, 2).contains(recorder.painted.boundingRect()))
+        << "repainted " << recorder.painted.boundingRect().width() << "x" << recorder.painted.boundingRect().height();
+
+    // At rest the shape is the outline of the whole shown frame.
+    controller->container()->setShownRect(QRect(QPoint(0, 0), panel->size()), false);
+    EXPECT_EQ(panel->windowHandle()->mask(), NotchShape::maskRegion(QRect(QPoint(0, 0), panel->size())));
 }
