@@ -100,7 +100,7 @@ void focusDirectly(xcb_window_t window)
     if (!c)
         return;
     xcb_set_input_focus(c, window == kNoWindow ? XCB_INPUT_FOCUS_POINTER_ROOT : XCB_INPUT_FOCUS_PARENT,
-                        window == kNoWindow ? XCB_INPUT_FOCUS_POINTER_ROOT : window, XCB_CURRENT_TIME);
+                        window == kNoWindow ? uint32_t(XCB_INPUT_FOCUS_POINTER_ROOT) : window, XCB_CURRENT_TIME);
     xcb_flush(c);
 }
 

@@ -99,7 +99,7 @@ uint32_t atom(xcb_connection_t* c, const char* name, bool onlyIfExists)
 uint32_t rootWindow(xcb_connection_t* c)
 {
     const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-    return screen ? screen->root : XCB_WINDOW_NONE;
+    return screen ? screen->root : uint32_t(XCB_WINDOW_NONE);
 }
 
 bool compositingManagerRunning(xcb_connection_t* c)
