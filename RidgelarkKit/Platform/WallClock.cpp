@@ -2,12 +2,14 @@
 
 #include "Platform/Log.h"
 
+#include <QElapsedTimer>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <cerrno>
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <mutex>
 #include <ctime>
 #include <sys/timerfd.h>
 #include <unistd.h>
@@ -129,11 +131,24 @@ public:
     QDateTime now() const override { return QDateTime::currentDateTime(); }
     QTimeZone timeZone() const override
     {
-        // Asked each time, so a change of the system's zone shows at the next reading.
-        QTimeZone zone = QTimeZone::systemTimeZone();
-        return zone.isValid() ? zone : QTimeZone::utc();
+        // Finding the system's zone reads the zone files; the tiles ask for it many times a
+        // second, so the answer is kept for a moment: a change of the system's zone shows
+        // within kZoneKeptMs.
+        const std::lock_guard<std::mutex> lock(zoneMutex_);
+        if (!zoneAge_.isValid() || zoneAge_.hasExpired(kZoneKeptMs)) {
+            const QTimeZone zone = QTimeZone::systemTimeZone();
+            zone_ = zone.isValid() ? zone : QTimeZone::utc();
+            zoneAge_.start();
+        }
+        return zone_;
     }
     std::unique_ptr<WallClockAlarm> makeAlarm() override { return std::make_unique<TimerFdAlarm>(); }
+
+private:
+    static constexpr qint64 kZoneKeptMs = 1000;
+    mutable std::mutex zoneMutex_;
+    mutable QElapsedTimer zoneAge_;
+    mutable QTimeZone zone_;
 };
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "Theme/RingGauge.h"
 
 #include "Theme/AppearanceSettings.h"
+#include "Theme/FrameClock.h"
 #include "Theme/PaintCache.h"
 
 #include <QConicalGradient>
@@ -21,6 +22,8 @@ RingGauge::RingGauge(double value, double lineWidth, QColor tint, QColor track, 
     // A ring's arc moves a few pixels a frame: 30 frames a second look as smooth as 60, and each
     // frame repaints the panel beneath the ring.
     spring_.setFrameInterval(kSpringFrameMs);
+    // Its frames join those of the other tiles' rings and digits moving at the same moment.
+    spring_.setFrameClock(&FrameClock::shared());
     entrance_.setDuration(450);
     entrance_.setEasingCurve(QEasingCurve::OutCubic);
     connect(&entrance_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {

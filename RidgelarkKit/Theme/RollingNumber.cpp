@@ -4,6 +4,7 @@
 
 #include "Platform/CheckedConversion.h"
 #include "Theme/AppearanceSettings.h"
+#include "Theme/FrameClock.h"
 
 #include <QEasingCurve>
 #include <QFontMetricsF>
@@ -17,12 +18,22 @@ RollingNumber::RollingNumber(QString text, QFont font, QColor color, const Appea
     : QWidget(parent), appearance_(appearance), text_(std::move(text)), font_(std::move(font)), color_(std::move(color))
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+RollingNumber::~RollingNumber()
+{
+    if (rolling_)
+        FrameClock::shared().cancel(this);
+}
+
+void RollingNumber::nextRollFrame()
+{
     // 25 frames a second are enough for digits that move a few pixels, and cost few wake-ups.
-    roll_.setInterval(kFrameMs);
-    roll_.setTimerType(Qt::PreciseTimer);
-    connect(&roll_, &QTimer::timeout, this, [this] {
+    FrameClock::shared().request(this, kFrameMs, [this] {
         advanceRoll(rollClock_.elapsed());
         update(dirty_);
+        if (rolling_)
+            nextRollFrame();
     });
 }
 
@@ -35,7 +46,9 @@ void RollingNumber::advanceRoll(qint64 elapsedMs)
     progress_ = QEasingCurve(QEasingCurve::OutCubic).valueForProgress(t);
     if (t >= 1.0 || (1 - progress_) * layout().height < 2.0) {
         progress_ = 1;
-        roll_.stop();
+        if (rolling_)
+            FrameClock::shared().cancel(this);
+        rolling_ = false;
     }
 }
 
@@ -48,11 +61,15 @@ void RollingNumber::setText(const QString& text)
     dirty_ = changedRegion();
     if (AppearanceSettings::reducesMotion(appearance_) || !isVisible()) {
         progress_ = 1;
+        if (rolling_)
+            FrameClock::shared().cancel(this);
+        rolling_ = false;
         update(dirty_);
         return;
     }
     rollClock_.start();
-    roll_.start();
+    rolling_ = true;
+    nextRollFrame();
     advanceRoll(0);
     update(dirty_);
 }

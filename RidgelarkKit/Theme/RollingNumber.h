@@ -21,6 +21,9 @@ class RollingNumber : public QWidget {
 public:
     RollingNumber(QString text, QFont font, QColor color, const AppearanceSettings* appearance,
                   QWidget* parent = nullptr);
+    ~RollingNumber() override;
+    // Whether a change is rolling in.
+    bool isRolling() const { return rolling_; }
 
     void setText(const QString& text);
     const QString& text() const { return text_; }
@@ -84,6 +87,8 @@ private:
     void advanceRoll(qint64 elapsedMs);
     static constexpr int kRollMs = 150;
     static constexpr int kFrameMs = 40;
-    QTimer roll_;
+    // Rolling frames come from the shared frame clock, with those of other moving tiles.
+    void nextRollFrame();
+    bool rolling_ = false;
     QElapsedTimer rollClock_;
 };

@@ -24,6 +24,9 @@ Sparkline::Sparkline(std::vector<double> values, QColor color, const AppearanceS
 
 void Sparkline::setValues(std::vector<double> values)
 {
+    // The same values draw the same chart: a tick that read nothing new paints nothing.
+    if (values == values_)
+        return;
     values_ = std::move(values);
     update();
 }

@@ -2,6 +2,7 @@
 
 #include "Platform/CheckedConversion.h"
 #include "Theme/AppearanceSettings.h"
+#include "Theme/FrameClock.h"
 
 #include <QEasingCurve>
 
@@ -68,6 +69,28 @@ SpringAnimator::SpringAnimator(const AppearanceSettings* appearance, QObject* pa
     connect(&frames_, &QTimer::timeout, this, &SpringAnimator::frame);
 }
 
+SpringAnimator::~SpringAnimator()
+{
+    if (frameClock_)
+        frameClock_->cancel(this);
+}
+
+void SpringAnimator::setFrameClock(FrameClock* clock)
+{
+    if (clock == frameClock_)
+        return;
+    stop();
+    frameClock_ = clock;
+}
+
+void SpringAnimator::scheduleFrame(int ms)
+{
+    if (frameClock_)
+        frameClock_->request(this, ms, [this] { frame(); });
+    else
+        frames_.start(ms);
+}
+
 double SpringAnimator::progressAt(qint64 ms) const
 {
     if (spring_)
@@ -103,7 +126,7 @@ void SpringAnimator::frame()
         while (next < durationMs_ && std::abs(progressAt(next) - appliedProgress_) * pixels_ < 0.5)
             next += frameMs_;
     }
-    frames_.start(int(std::min<qint64>(next, durationMs_) - now));
+    scheduleFrame(int(std::min<qint64>(next, durationMs_) - now));
 }
 
 void SpringAnimator::animate(double from, double to, double response, double damping, std::function<void(double)> apply)
@@ -149,7 +172,7 @@ void SpringAnimator::start(double seconds)
     appliedProgress_ = 0;
     running_ = true;
     clock_.start();
-    frames_.start(std::min(frameMs_, durationMs_));
+    scheduleFrame(std::min(frameMs_, durationMs_));
     // A motion without a known size shows its start at once.
     if (!std::isfinite(pixels_) && apply_)
         apply_(from_);
@@ -160,4 +183,6 @@ void SpringAnimator::stop()
     ++run_;
     running_ = false;
     frames_.stop();
+    if (frameClock_)
+        frameClock_->cancel(this);
 }

@@ -1,7 +1,10 @@
 #pragma once
 // One spring for every animation that names a response and a damping fraction.
+#include "Theme/FrameClock.h"
+
 #include <QElapsedTimer>
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
 #include <algorithm>
 #include <functional>
@@ -27,6 +30,7 @@ class SpringAnimator : public QObject {
     Q_OBJECT
 public:
     explicit SpringAnimator(const AppearanceSettings* appearance, QObject* parent = nullptr);
+    ~SpringAnimator() override;
     void animate(double from, double to, double response, double damping, std::function<void(double)> apply);
     // The same for a change drawn over `pixels` on screen: the spring ends (with the final value)
     // once the rest of its motion stays under half a pixel, so a small change takes few frames,
@@ -43,6 +47,10 @@ public:
     // pixels looks as smooth at a slower pace, and each frame repaints the translucent panel.
     void setFrameInterval(int ms) { frameMs_ = std::max(1, ms); }
     int frameInterval() const { return frameMs_; }
+    // Takes its frames from a shared clock instead of a timer of its own, so they join the frames
+    // of other motions due at about the same time (none: its own timer). The clock must outlive
+    // the animator.
+    void setFrameClock(FrameClock* clock);
 
     // The frame interval of a motion without a known size on screen.
     static constexpr int kFrameMs = 16;
@@ -50,11 +58,13 @@ public:
 private:
     void start(double seconds);
     void frame();
+    void scheduleFrame(int ms);
     // The progress `ms` after the start.
     double progressAt(qint64 ms) const;
 
     const AppearanceSettings* appearance_;
     QTimer frames_{this};
+    QPointer<FrameClock> frameClock_;
     QElapsedTimer clock_;
     int durationMs_ = 0;
     bool running_ = false;

@@ -125,7 +125,16 @@ void DiskWidgetView::refresh()
         detail_.setText(DiskWidget::gb(snapshot_.freeBytes) + QStringLiteral(" free \u00b7 ") +
                         DiskWidget::gb(snapshot_.totalBytes));
     status_.setText(DiskWidget::status(used));
-    update();
+    // The ring repaints itself; the view paints again only when what it draws would look
+    // different: the texts of a wide tile, and a large one's status colour and bar too (a small
+    // tile draws none of them).
+    std::size_t drawn = 0;
+    if (tileSize() == WidgetSize::wide)
+        drawn = qHashMulti(0, title_.text(), detail_.text());
+    else if (tileSize() == WidgetSize::large)
+        drawn = qHashMulti(0, title_.text(), detail_.text(), status_.text(), std::lround(barFill().width() * 4),
+                           DiskWidget::tint(used, t).rgba());
+    updateWhenChanged(drawn);
 }
 
 QStringList DiskWidgetView::texts() const

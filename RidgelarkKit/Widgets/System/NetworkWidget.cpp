@@ -7,6 +7,7 @@
 #include "Widgets/System/SystemContext.h"
 
 #include <QPainter>
+#include <QRegion>
 #include <algorithm>
 
 WidgetMetadata NetworkWidget::metadata()
@@ -131,17 +132,34 @@ void NetworkWidgetView::refresh()
     const QString downText = small ? NetworkWidget::compact(snapshot_.down) : NetworkWidget::format(snapshot_.down);
     const QString upText = small ? NetworkWidget::compact(snapshot_.up) : NetworkWidget::format(snapshot_.up);
     const bool widthChanged = downText.size() != down_.value.text().size() || upText.size() != up_.value.text().size();
+    // Only what reads differently is painted again: most ticks of an idle link change nothing.
+    QRegion changed;
+    if (downText != down_.value.text())
+        changed += down_.valueRect.toAlignedRect();
+    if (upText != up_.value.text())
+        changed += up_.valueRect.toAlignedRect();
     down_.value.setText(downText);
     up_.value.setText(upText);
-    if (tileSize() == WidgetSize::large)
-        peak_.setText(NetworkWidget::format(NetworkWidget::peak(history_)));
+    if (tileSize() == WidgetSize::large) {
+        const QString peakText = NetworkWidget::format(NetworkWidget::peak(history_));
+        if (peakText != peak_.text()) {
+            // The peak stands right-aligned at its natural width: a longer one moves the title's end.
+            changed += peakRect_.toAlignedRect() | titleRect_.toAlignedRect();
+            peak_.setText(peakText);
+            relayout();
+            changed += peakRect_.toAlignedRect() | titleRect_.toAlignedRect();
+        }
+    }
     if (chart_) {
         chart_->setValues(NetworkWidget::chartValues(history_));
         chart_->setColor(theme().accent.color());
     }
-    if (widthChanged)
+    if (widthChanged) {
         relayout();
-    update();
+        update();
+    } else if (!changed.isEmpty()) {
+        update(changed);
+    }
 }
 
 QStringList NetworkWidgetView::texts() const

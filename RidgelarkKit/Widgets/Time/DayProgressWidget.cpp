@@ -69,9 +69,27 @@ void DayProgressView::tick(const QDateTime& now)
     updateWhenChanged(drawn);
 }
 
+Qt::DayOfWeek DayProgressView::firstDayOfWeek() const
+{
+    // Asking the system locale for its first weekday is slow; asked again only when the default
+    // locale is another one.
+    const QLocale locale;
+    if (!firstDay_ || firstDay_->first != locale)
+        firstDay_ = std::make_pair(locale, locale.firstDayOfWeek());
+    return firstDay_->second;
+}
+
 double DayProgressView::progress(Period period, const QDateTime& at) const
 {
-    return TimeTexts::periodProgress(period, at, QLocale().firstDayOfWeek(), timeZone());
+    if (!at.isValid())
+        return 0;
+    const qint64 ms = at.toMSecsSinceEpoch();
+    const QTimeZone zone = timeZone();
+    const Qt::DayOfWeek firstDay = period == Period::weekOfYear ? firstDayOfWeek() : Qt::Monday;
+    std::optional<KnownPeriod>& known = periods_[static_cast<size_t>(period)];
+    if (!known || !known->bounds.contains(ms) || known->firstDay != firstDay || known->zone != zone)
+        known = KnownPeriod{TimeTexts::periodBounds(period, at, firstDay, zone), zone, firstDay};
+    return known->bounds.fraction(ms);
 }
 
 double DayProgressView::ringHeight(double side)

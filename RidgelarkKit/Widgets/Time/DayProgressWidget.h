@@ -8,8 +8,12 @@
 
 #include "Widgets/Kit/TileView.h"
 
+#include <QLocale>
+#include <QTimeZone>
 #include <QWidget>
+#include <array>
 #include <optional>
+#include <utility>
 
 struct Theme;
 
@@ -48,5 +52,15 @@ private:
     void paintWide(QPainter& p, const Theme& theme, const QDateTime& now);
     void paintBanner(QPainter& p, const Theme& theme, const QDateTime& now);
     void paintRich(QPainter& p, const Theme& theme, const QDateTime& now, bool bars);
+    Qt::DayOfWeek firstDayOfWeek() const;
 
+    // The last period of each kind worked out, with the zone and first weekday it was worked out
+    // for: a tick inside the same periods computes its fractions without calendar arithmetic.
+    struct KnownPeriod {
+        TimeTexts::PeriodBounds bounds;
+        QTimeZone zone;
+        Qt::DayOfWeek firstDay = Qt::Monday;
+    };
+    mutable std::array<std::optional<KnownPeriod>, 3> periods_;
+    mutable std::optional<std::pair<QLocale, Qt::DayOfWeek>> firstDay_;
 };

@@ -51,10 +51,10 @@ QString countdownHoursMinutes(const CountdownLeft& left)
     return QStringLiteral("%1h %2m left").arg(left.hours).arg(left.minutes);
 }
 
-double periodProgress(Period period, const QDateTime& at, Qt::DayOfWeek firstDayOfWeek, const QTimeZone& zone)
+PeriodBounds periodBounds(Period period, const QDateTime& at, Qt::DayOfWeek firstDayOfWeek, const QTimeZone& zone)
 {
     if (!at.isValid())
-        return 0;
+        return {};
     const QDate d = at.toTimeZone(zone).date();
     QDate first, next;
     switch (period) {
@@ -74,14 +74,26 @@ double periodProgress(Period period, const QDateTime& at, Qt::DayOfWeek firstDay
     const QDateTime start = first.startOfDay(zone);
     const QDateTime end = next.startOfDay(zone);
     if (!start.isValid() || !end.isValid())
-        return 0;
-    const qint64 length = start.msecsTo(end);
+        return {};
+    return {start.toMSecsSinceEpoch(), end.toMSecsSinceEpoch()};
+}
+
+double PeriodBounds::fraction(qint64 ms) const
+{
+    const qint64 length = end - start;
     if (length <= 0)
         return 0;
-    const double f = double(start.msecsTo(at)) / double(length);
+    const double f = double(ms - start) / double(length);
     if (std::isnan(f) || f < 0)
         return 0;
     return f > 1 ? 1 : f;
+}
+
+double periodProgress(Period period, const QDateTime& at, Qt::DayOfWeek firstDayOfWeek, const QTimeZone& zone)
+{
+    if (!at.isValid())
+        return 0;
+    return periodBounds(period, at, firstDayOfWeek, zone).fraction(at.toMSecsSinceEpoch());
 }
 
 int percent(double fraction)

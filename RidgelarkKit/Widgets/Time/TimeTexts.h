@@ -35,6 +35,16 @@ enum class Period { day, weekOfYear, month };
 // The part of the calendar period of `zone` containing `at` that lies before it, 0…1 (0 for a NaN
 // or an invalid date). Weeks start on `firstDayOfWeek`.
 double periodProgress(Period period, const QDateTime& at, Qt::DayOfWeek firstDayOfWeek, const QTimeZone& zone);
+// The calendar period of `zone` containing `at`, as milliseconds since the epoch: its start and
+// the start of the next (both 0 for an invalid date or a period the zone cannot place).
+struct PeriodBounds {
+    qint64 start = 0;
+    qint64 end = 0;
+    bool contains(qint64 ms) const { return start < end && ms >= start && ms < end; }
+    // The part of the period before `ms`, 0…1 (0 for an empty period).
+    double fraction(qint64 ms) const;
+};
+PeriodBounds periodBounds(Period period, const QDateTime& at, Qt::DayOfWeek firstDayOfWeek, const QTimeZone& zone);
 // The fraction × 100 cut toward zero, 0…100.
 int percent(double fraction);
 

@@ -1,6 +1,7 @@
 #include "Theme/RingGauge.h"
 #include "Theme/AppearanceSettings.h"
 #include "Theme/Fonts.h"
+#include "Theme/FrameClock.h"
 #include "Theme/RollingNumber.h"
 #include "Theme/Sparkline.h"
 
@@ -11,7 +12,9 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
+#include <string>
 #include <gtest/gtest.h>
 #include <numeric>
 #include <numbers>
@@ -173,19 +176,54 @@ TEST(ReducedMotion, FollowsTheHandedSettingsAsTheyAreWhenAMotionStarts)
 TEST(Spring, AStepThatStopsItsMotionIsTheLast)
 {
     // A motion that ends itself from its step (it reached what it shows) gets no further steps
-    // until its planned end.
-    SpringAnimator spring(nullptr);
-    int steps = 0;
-    spring.animate(0, 100, 0.5, 0.8, 100, [&](double) {
-        if (++steps == 2)
-            spring.stop();
+    // until its planned end, with frames of its own timer or of a shared frame clock.
+    FrameClock shared;
+    for (FrameClock* clock : {static_cast<FrameClock*>(nullptr), &shared}) {
+        SpringAnimator spring(nullptr);
+        spring.setFrameClock(clock);
+        int steps = 0;
+        spring.animate(0, 100, 0.5, 0.8, 100, [&](double) {
+            if (++steps == 2)
+                spring.stop();
+        });
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < 1200)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        EXPECT_FALSE(spring.isRunning()) << (clock ? "shared clock" : "own timer");
+        EXPECT_EQ(steps, 2) << (clock ? "shared clock" : "own timer");
+    }
+}
+
+TEST(FrameClock, FramesDueTogetherRunInOneWakeAndOnlyTheLastRequestOfALiveOwnerRuns)
+{
+    // Two motions whose frames fall due a few milliseconds apart (a ring's spring and rolling
+    // digits started by the same tick) are served by one wake-up, so the panel repaints once.
+    FrameClock clock;
+    QObject ring, digits, replaced;
+    auto* ended = new QObject;
+    std::vector<std::pair<std::string, quint64>> ran; // which frame ran in which wake-up
+    auto note = [&](const char* name) { return [&, name] { ran.emplace_back(name, clock.wakes()); }; };
+    QObject cancelled;
+    clock.request(&ring, 30, [&] {
+        ran.emplace_back("ring", clock.wakes());
+        // A frame cancelled by another frame of the same wake-up does not run.
+        clock.cancel(&cancelled);
     });
+    clock.request(&digits, 30 + FrameClock::kJoinMs - 2, note("digits"));
+    clock.request(&replaced, 5, note("replaced, first"));
+    clock.request(&replaced, 2000, note("replaced"));
+    clock.request(ended, 30, note("ended"));
+    delete ended;
+    clock.request(&cancelled, 30 + FrameClock::kJoinMs - 2, note("cancelled"));
     QElapsedTimer waited;
     waited.start();
-    while (waited.elapsed() < 1200)
+    while (clock.isPending(&replaced) && waited.elapsed() < 10000)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    EXPECT_FALSE(spring.isRunning());
-    EXPECT_EQ(steps, 2);
+    const std::vector<std::pair<std::string, quint64>> expected{{"digits", 1}, {"ring", 1}, {"replaced", 2}};
+    std::sort(ran.begin(), ran.end(), [](const auto& a, const auto& b) { return a.second < b.second || (a.second == b.second && a.first < b.first); });
+    EXPECT_EQ(ran, expected);
+    EXPECT_EQ(clock.wakes(), 2u);
 }
 
 TEST(Sparkline, PointsAndPaths)

@@ -15,6 +15,9 @@
 #include "support/Fakes.h"
 #include "support/SystemFakes.h"
 #include "support/ManualWallClock.h"
+#include "support/PaintRecorder.h"
+
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -142,6 +145,42 @@ TEST(NetworkWidgetView, ChartsTheLast24DownloadRates)
     EXPECT_NE(wide->chart(), nullptr);
     EXPECT_EQ(small->texts(), (QStringList{"2K", "999"}));
     EXPECT_EQ(small->chart(), nullptr);
+}
+
+TEST(SystemWidgetViews, ATickRepaintsOnlyWhatReadsDifferently)
+{
+    // The network and disk tiles read their counters every second; most readings show the same
+    // texts, and the tile then paints nothing but what its rings or chart move.
+    TileBench b;
+    b.counters->iface("eth0");
+    b.counters->volume = VolumeCapacity{150'000'000'000, 500'000'000'000};
+    auto network = b.make<NetworkWidgetView>("network", WidgetSize::wide);
+    auto disk = b.make<DiskWidgetView>("disk", WidgetSize::wide);
+    for (std::size_t i = 0; i <= NetworkWidget::historyLimit; ++i) // the chart's history full of idle seconds
+        b.tick(1);
+    QTest::qWait(1000); // the rings' and the chart's entrances end
+
+    {
+        PaintRecorder onNetwork(network.get()), onDisk(disk.get());
+        b.counters->volume = VolumeCapacity{150'000'001'000, 500'000'000'000}; // the same texts and ring
+        b.tick(1); // an idle link: no bytes either way
+        QTest::qWait(50);
+        EXPECT_TRUE(onNetwork.painted.isEmpty()) << "an idle link repainted the network tile";
+        EXPECT_TRUE(disk->ring()->geometry().contains(onDisk.painted.boundingRect()))
+            << "a reading that shows the same texts repainted the disk tile's texts";
+    }
+    {
+        PaintRecorder onNetwork(network.get());
+        b.counters->iface("eth0").sent += 5; // the upload reads "5 B/s", the download stays
+        b.tick(1);
+        QTest::qWait(50);
+        EXPECT_EQ(network->texts(), (QStringList{"0 B/s", "5 B/s"}));
+        const QRect chart = network->chart()->geometry();
+        const QRect painted = onNetwork.painted.boundingRect();
+        ASSERT_FALSE(painted.isEmpty());
+        EXPECT_GE(painted.left(), network->width() / 2) << "the download's side was repainted";
+        EXPECT_FALSE(painted.intersects(chart)) << "the unchanged chart was repainted";
+    }
 }
 
 TEST(DiskWidgetView, KeepsTheLastGoodReading)

@@ -14,6 +14,7 @@
 #include "Widgets/Time/TimeTileParts.h"
 #include "Widgets/Time/TimerWidget.h"
 #include "Widgets/Grid/WidgetRegistry.h"
+#include "Widgets/Time/DayProgressWidget.h"
 #include "Widgets/Time/WorldClockWidget.h"
 #include "support/FakeSoundPlayer.h"
 #include "support/ManualWallClock.h"
@@ -213,6 +214,36 @@ TEST_F(TimeTiles, ATickThatChangesNothingDrawnPaintsNothing)
         }
         EXPECT_TRUE(recorder.painted.isEmpty()) << kind << " repainted on a tick that moved nothing";
     }
+}
+
+TEST_F(TimeTiles, DayProgressFollowsTheDayTheZoneAndTheFirstWeekday)
+{
+    // The tile keeps the periods it worked out; a new day, another zone or another first weekday
+    // must each give the fractions worked out afresh.
+    struct LocaleBack {
+        QLocale before;
+        ~LocaleBack() { QLocale::setDefault(before); }
+    } localeBack;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany)); // weeks start on Monday
+    // Tuesday 10 March 2026, noon UTC.
+    clock.set(QDateTime(QDate(2026, 3, 10), QTime(12, 0), QTimeZone::utc()));
+    DayProgressView view(env(), WidgetSize::wide, instance("day_progress", WidgetSize::wide));
+    using TimeTexts::Period;
+    auto at = [&](Period period) { return view.progress(period, clock.now()); };
+
+    EXPECT_NEAR(at(Period::day), 0.5, 1e-9);
+    EXPECT_NEAR(at(Period::weekOfYear), 1.5 / 7, 1e-9);
+    EXPECT_NEAR(at(Period::month), 9.5 / 31, 1e-9);
+
+    clock.set(QDateTime(QDate(2026, 3, 11), QTime(0, 0, 1), QTimeZone::utc()));
+    EXPECT_NEAR(at(Period::day), 1.0 / 86400, 1e-9) << "the day before was kept";
+
+    clock.setTimeZone(QTimeZone(6 * 3600)); // 06:00:01 local
+    EXPECT_NEAR(at(Period::day), 0.25 + 1.0 / 86400, 1e-9) << "the zone before was kept";
+
+    clock.setTimeZone(QTimeZone::utc());
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); // weeks start on Sunday
+    EXPECT_NEAR(at(Period::weekOfYear), (3.0 + 1.0 / 86400) / 7, 1e-9) << "the first weekday before was kept";
 }
 
 TEST_F(TimeTiles, WorldClockRowsZonesAndDaylight)
