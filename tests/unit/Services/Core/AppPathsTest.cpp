@@ -12,6 +12,23 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace {
+// In `base`: a folder "<name>" with `mode`, a link "link" to it and an empty regular file "file".
+struct FolderLinkAndFile {
+    QString folder, link, file;
+};
+FolderLinkAndFile makeFolderLinkAndFile(const QTemporaryDir& base, const QString& name, mode_t mode)
+{
+    FolderLinkAndFile made{base.path() + QLatin1Char('/') + name, base.path() + QStringLiteral("/link"),
+                           base.path() + QStringLiteral("/file")};
+    EXPECT_EQ(::mkdir(QFile::encodeName(made.folder).constData(), mode), 0);
+    EXPECT_TRUE(QFile::link(made.folder, made.link));
+    QFile f(made.file);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    return made;
+}
+} // namespace
+
 TEST(AppPaths, FilesLiveInTheRidgelarkFolderOfTheDataHome)
 {
     QTemporaryDir data;
@@ -59,14 +76,7 @@ TEST(AppPaths, APrivateFolderIsADirectoryOfThisUserThatNobodyElseCanReach)
     using Others = FileSteps::Others;
     QTemporaryDir base;
     ASSERT_TRUE(base.isValid());
-    const QString closed = base.path() + QStringLiteral("/closed");
-    const QString link = base.path() + QStringLiteral("/link");
-    const QString file = base.path() + QStringLiteral("/file");
-    ASSERT_EQ(::mkdir(QFile::encodeName(closed).constData(), 0700), 0);
-    ASSERT_TRUE(QFile::link(closed, link));
-    QFile f(file);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.close();
+    const auto [closed, link, file] = makeFolderLinkAndFile(base, QStringLiteral("closed"), 0700);
     auto mode = [](const QString& path) {
         struct stat st{};
         return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 0777 : 0u;
@@ -104,15 +114,8 @@ TEST(AppPaths, AnOwnedFolderIsMadeOrARealDirectoryOfThisUser)
 {
     QTemporaryDir base;
     ASSERT_TRUE(base.isValid());
-    const QString own = base.path() + QStringLiteral("/own");
-    const QString link = base.path() + QStringLiteral("/link");
-    const QString file = base.path() + QStringLiteral("/file");
+    const auto [own, link, file] = makeFolderLinkAndFile(base, QStringLiteral("own"), 0755);
     const QString others = base.path() + QStringLiteral("/others");
-    ASSERT_EQ(::mkdir(QFile::encodeName(own).constData(), 0755), 0);
-    ASSERT_TRUE(QFile::link(own, link));
-    QFile f(file);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.close();
     ASSERT_EQ(::mkdir(QFile::encodeName(others).constData(), 0700), 0);
     // Only the superuser can give a folder away; elsewhere that case is left out.
     const bool othersOwned = ::chown(QFile::encodeName(others).constData(), 65534, 65534) == 0;
