@@ -1,10 +1,12 @@
 #include "Theme/AppearanceSettings.h"
 
+#include "Theme/FrameClock.h"
+
 #include "Theme/Glass.h"
 
 #include "Platform/Compositor.h"
 
-AppearanceSettings::AppearanceSettings(QObject* parent) : QObject(parent) {}
+AppearanceSettings::AppearanceSettings(QObject* parent) : QObject(parent), frameClock_(new FrameClock(this)) {}
 
 void AppearanceSettings::setReduceTransparency(bool on)
 {

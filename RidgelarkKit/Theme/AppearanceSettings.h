@@ -9,6 +9,7 @@
 #include <optional>
 
 class Compositor;
+class FrameClock;
 struct GlassContext;
 
 class AppearanceSettings : public QObject {
@@ -26,6 +27,9 @@ public:
         return settings && settings->reduceTransparency();
     }
     static GlassContext glassContext(const AppearanceSettings* settings);
+    // The frames of the small motions of the views it is handed (a ring's spring, rolling digits),
+    // shared so that motions running in the same moment wake and repaint once; null without settings.
+    static FrameClock* frameClock(const AppearanceSettings* settings) { return settings ? settings->frameClock_ : nullptr; }
 
     bool reduceTransparency() const { return reduceTransparency_; }
     void setReduceTransparency(bool on);
@@ -55,4 +59,5 @@ private:
     bool reduceMotion_ = false;
     std::shared_ptr<Compositor> compositor_;
     mutable std::optional<bool> compositorRunning_;
+    FrameClock* frameClock_; // a child
 };

@@ -1,6 +1,5 @@
 #include "Theme/FrameClock.h"
 
-#include <QCoreApplication>
 #include <algorithm>
 #include <limits>
 
@@ -10,16 +9,6 @@ FrameClock::FrameClock(QObject* parent) : QObject(parent)
     timer_.setTimerType(Qt::PreciseTimer);
     connect(&timer_, &QTimer::timeout, this, &FrameClock::wake);
     clock_.start();
-}
-
-FrameClock& FrameClock::shared()
-{
-    // Owned by the application, so it ends before the event loop's machinery does; made again
-    // for a later application (the tests start one after another in some runs).
-    static QPointer<FrameClock> clock;
-    if (!clock)
-        clock = new FrameClock(QCoreApplication::instance());
-    return *clock;
 }
 
 void FrameClock::request(QObject* owner, int delayMs, std::function<void()> frame)

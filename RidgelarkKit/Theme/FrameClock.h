@@ -15,9 +15,6 @@ class FrameClock : public QObject {
 public:
     explicit FrameClock(QObject* parent = nullptr);
 
-    // The clock of the application's thread (made on first use, owned by the application).
-    static FrameClock& shared();
-
     // Runs `frame` once, `delayMs` from now or at most kJoinMs sooner together with other frames
     // due then. An owner has one frame at a time: a new request replaces the one it had. A frame
     // whose owner was destroyed does not run.

@@ -1,7 +1,6 @@
 #include "Theme/RingGauge.h"
 
 #include "Theme/AppearanceSettings.h"
-#include "Theme/FrameClock.h"
 #include "Theme/PaintCache.h"
 
 #include <QConicalGradient>
@@ -23,7 +22,7 @@ RingGauge::RingGauge(double value, double lineWidth, QColor tint, QColor track, 
     // frame repaints the panel beneath the ring.
     spring_.setFrameInterval(kSpringFrameMs);
     // Its frames join those of the other tiles' rings and digits moving at the same moment.
-    spring_.setFrameClock(&FrameClock::shared());
+    spring_.setFrameClock(AppearanceSettings::frameClock(appearance));
     entrance_.setDuration(450);
     entrance_.setEasingCurve(QEasingCurve::OutCubic);
     connect(&entrance_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {

@@ -17,19 +17,25 @@ RollingNumber::RollingNumber(QString text, QFont font, QColor color, const Appea
                              QWidget* parent)
     : QWidget(parent), appearance_(appearance), text_(std::move(text)), font_(std::move(font)), color_(std::move(color))
 {
+    // Without settings the digits keep a clock of their own.
+    frames_ = AppearanceSettings::frameClock(appearance);
+    if (!frames_)
+        frames_ = new FrameClock(this);
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
 RollingNumber::~RollingNumber()
 {
-    if (rolling_)
-        FrameClock::shared().cancel(this);
+    if (rolling_ && frames_)
+        frames_->cancel(this);
 }
 
 void RollingNumber::nextRollFrame()
 {
     // 25 frames a second are enough for digits that move a few pixels, and cost few wake-ups.
-    FrameClock::shared().request(this, kFrameMs, [this] {
+    if (!frames_)
+        return;
+    frames_->request(this, kFrameMs, [this] {
         advanceRoll(rollClock_.elapsed());
         update(dirty_);
         if (rolling_)
@@ -46,8 +52,8 @@ void RollingNumber::advanceRoll(qint64 elapsedMs)
     progress_ = QEasingCurve(QEasingCurve::OutCubic).valueForProgress(t);
     if (t >= 1.0 || (1 - progress_) * layout().height < 2.0) {
         progress_ = 1;
-        if (rolling_)
-            FrameClock::shared().cancel(this);
+        if (rolling_ && frames_)
+            frames_->cancel(this);
         rolling_ = false;
     }
 }
@@ -61,8 +67,8 @@ void RollingNumber::setText(const QString& text)
     dirty_ = changedRegion();
     if (AppearanceSettings::reducesMotion(appearance_) || !isVisible()) {
         progress_ = 1;
-        if (rolling_)
-            FrameClock::shared().cancel(this);
+        if (rolling_ && frames_)
+            frames_->cancel(this);
         rolling_ = false;
         update(dirty_);
         return;

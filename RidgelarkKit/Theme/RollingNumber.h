@@ -1,6 +1,7 @@
 #pragma once
 #include <QFont>
 #include <QHash>
+#include <QPointer>
 #include <QStaticText>
 #include <QElapsedTimer>
 #include <QTimer>
@@ -10,6 +11,7 @@
 #include <vector>
 
 class AppearanceSettings;
+class FrameClock;
 
 // A number whose changed characters roll to their new value. The text is shown as given, on one
 // line that shrinks to 70 % of the font size before it is cut. Digits stand in cells of equal
@@ -74,6 +76,7 @@ private:
     QRect changedRegion();
 
     const AppearanceSettings* appearance_;
+    QPointer<FrameClock> frames_; // the settings' shared clock, else one of its own
     Layout layout_;
     QRect dirty_;
     QString text_;
