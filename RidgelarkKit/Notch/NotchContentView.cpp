@@ -94,7 +94,7 @@ NotchContentView::NotchContentView(const NotchEnvironment& env, QWidget* parent)
 {
     setAcceptDrops(true);
     spareRelease_.setSingleShot(true);
-    spareRelease_.setInterval(10000);
+    spareRelease_.setInterval(2000);
     connect(&spareRelease_, &QTimer::timeout, this, [this] { spareShot_ = QPixmap(); });
     layer_ = new QWidget(this);
     auto* vm = env_.viewModel;
@@ -366,7 +366,7 @@ double NotchContentView::openness() const
     switch (motion_) {
     case Motion::opening:
     case Motion::closing:
-        return NotchTransition::openness(bodyRect().height(), notchHeight(), height());
+        return NotchTransition::openness(bodyRect().height(), notchHeight(), spanRect().height());
     case Motion::still: break;
     }
     return env_.viewModel->isExpanded() ? 1.0 : 0.0;
@@ -417,11 +417,12 @@ void NotchContentView::dropLayerShot()
         spareRelease_.start();
 }
 
-void NotchContentView::setBody(const QRect& body, const QRect& target)
+void NotchContentView::setBody(const QRect& body, const QRect& target, const QRect& span)
 {
-    const bool moved = target != target_;
+    const bool moved = target != target_ || span != span_;
     body_ = body;
     target_ = target;
+    span_ = span;
     if (moved)
         layoutChildren();
     else
@@ -430,8 +431,6 @@ void NotchContentView::setBody(const QRect& body, const QRect& target)
         if (body == target) {
             motion_ = Motion::still;
             dropLayerShot();
-            glassBrush_ = QBrush();
-            glassBrushKey_ = 0;
             layer_->show();
         } else if (layerShot_.isNull()) {
             takeLayerShot();
@@ -439,8 +438,6 @@ void NotchContentView::setBody(const QRect& body, const QRect& target)
     } else if (motion_ == Motion::closing && body == target) {
         motion_ = Motion::still;
         dropLayerShot();
-        glassBrush_ = QBrush();
-        glassBrushKey_ = 0;
     }
     if (hudLeaving_ && body.height() <= notchHeight()) {
         if (hud_)
@@ -478,11 +475,14 @@ void NotchContentView::paintEvent(QPaintEvent*)
         p.setOpacity(1);
     }
     if (open > 0) {
-        // The glass is drawn once at the window's size; a body on its way shows the part of it
-        // inside its own outline.
+        // The glass is drawn once at the size of the panel's largest frame (the open one, or the
+        // larger of two during a move). A body on its way shows the part of it inside its own
+        // outline: the window's shape, which follows the body on every step, cuts away what lies
+        // outside it, so the part is copied as a plain rectangle.
         const GlassContext ctx = AppearanceSettings::glassContext(env_.appearance);
         const double strength = env_.themeStore->glassStrength();
-        const QSize full = size();
+        const QRect span = spanRect();
+        const QSize full = span.size();
         const QPixmap& glass = glass_.pixmap(
             full, devicePixelRatioF(), paintKey(glassRevision_, ctx.reduceTransparency, ctx.compositorAvailable),
             [&](QPainter& g) {
@@ -490,22 +490,17 @@ void NotchContentView::paintEvent(QPaintEvent*)
                                     true, false);
             });
         p.setOpacity(open);
-        if (body == rect()) {
-            p.drawPixmap(QPointF(0, 0), glass);
-        } else {
-            // The brush holds the image itself, made once per drawing of the glass (a brush made
-            // from the pixmap would copy it on every step).
-            if (glass.cacheKey() != glassBrushKey_) {
-                glassBrush_ = QBrush(glass.toImage());
-                glassBrushKey_ = glass.cacheKey();
-            }
-            p.fillPath(outline, glassBrush_);
-        }
+        const QRect part = body.intersected(span);
+        const double dpr = glass.devicePixelRatio();
+        if (!part.isEmpty())
+            p.drawPixmap(part.topLeft(), glass,
+                         QRectF(QPointF(part.topLeft() - span.topLeft()) * dpr, QSizeF(part.size()) * dpr));
         p.setOpacity(1);
     }
     if (motion_ != Motion::still && !layerShot_.isNull() && open > 0) {
         const QSizeF shot = layerShot_.deviceIndependentSize();
-        const QRectF layout(QPointF((width() - shot.width()) / 2, 0), shot);
+        const QRect span = spanRect();
+        const QRectF layout(QPointF(span.left() + (span.width() - shot.width()) / 2, span.top()), shot);
         const QRectF r = NotchTransition::layerRect(layout, QRectF(body), open, motion_ == Motion::opening);
         // Unfiltered: the picture is on screen for a few tenths of a second while it fades and
         // grows, and filtering it on every step would cost more than the rest of the step.

@@ -35,9 +35,12 @@ public:
     void setStatusMarks(bool dnd, bool muted);
     // Where the body's outline lies now and where the panel is heading, in this view's
     // coordinates; the view fills the window, which may be larger while the panel moves.
-    void setBody(const QRect& body, const QRect& target);
+    // `span` holds every body of the move under way (the body's frame at rest), and the glass is
+    // drawn at its size; the window may be larger.
+    void setBody(const QRect& body, const QRect& target, const QRect& span = QRect());
     QRect bodyRect() const { return body_.isNull() ? rect() : body_; }
     QRect targetRect() const { return target_.isNull() ? rect() : target_; }
+    QRect spanRect() const { return span_.isNull() ? rect() : span_; }
     // Expanding and collapsing come in and go out with the moving body (the panel animates its
     // moves); off, every change shows at once.
     void setTransitionsEnabled(bool on) { transitions_ = on; }
@@ -98,10 +101,9 @@ private:
 
     int glassRevision_ = 0;
     PaintCache glass_;
-    QBrush glassBrush_; // the glass as a brush while the body moves
-    qint64 glassBrushKey_ = 0;
     QRect body_;
     QRect target_;
+    QRect span_;
     bool transitions_ = false;
     enum class Motion { still, opening, closing };
     Motion motion_ = Motion::still;

@@ -286,7 +286,7 @@ void NotchController::setPanelFrame(const QRectF& f, PanelMotion motion)
 void NotchController::followPanel()
 {
     container_->setShownRect(panel_->shownRect(), panel_->isAnimating());
-    contentView_->setBody(panel_->shownRect(), panel_->targetRect());
+    contentView_->setBody(panel_->shownRect(), panel_->targetRect(), panel_->spanRect());
 }
 
 // --- frames ------------------------------------------------------------------------------------

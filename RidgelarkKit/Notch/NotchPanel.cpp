@@ -23,6 +23,13 @@ NotchPanel::NotchPanel(const AppearanceSettings* appearance, QWidget* parent)
     // A step comes at most every kStepMs: the translucent window is painted anew on each, and
     // the spring's timer wakes no more often than that.
     motion_.setFrameInterval(kStepMs);
+    keptRelease_.setSingleShot(true);
+    keptRelease_.setInterval(kKeptWindowMs);
+    connect(&keptRelease_, &QTimer::timeout, this, [this] {
+        keptWindow_ = QRectF();
+        if (!moving_)
+            applyGeometry();
+    });
 }
 
 void NotchPanel::setContentView(QWidget* view)
@@ -93,9 +100,28 @@ QRect NotchPanel::targetRect() const
     return toWindow(frameGlobal_);
 }
 
+QRect NotchPanel::spanRect() const
+{
+    return toWindow(moving_ ? frameGlobal_.united(moveFrom_) : frameGlobal_);
+}
+
 void NotchPanel::applyGeometry()
 {
-    const QRectF windowGlobal = moving_ ? frameGlobal_.united(moveFrom_) : frameGlobal_;
+    QRectF windowGlobal = moving_ ? frameGlobal_.united(moveFrom_) : frameGlobal_;
+    if (!keptWindow_.isEmpty() && keptWindow_.contains(windowGlobal)) {
+        windowGlobal = keptWindow_;
+    } else {
+        keptWindow_ = QRectF();
+        keptRelease_.stop();
+    }
+    if (!moving_ && windowGlobal != frameGlobal_) {
+        if (!keptRelease_.isActive())
+            keptRelease_.start();
+    } else if (!moving_) {
+        // At rest at its own size: this is the window a later smaller panel keeps.
+        keptWindow_ = windowGlobal;
+        keptRelease_.stop();
+    }
     const QRect windowQt = ScreenCoordinates::toQt(windowGlobal).toAlignedRect();
     requestedQt_ = windowQt;
     if (geometry() != windowQt)

@@ -3,6 +3,7 @@
 
 #include <QPointer>
 #include <QRectF>
+#include <QTimer>
 #include <QWidget>
 
 // How the panel passes from one frame to the next.
@@ -50,6 +51,10 @@ public:
     QRectF shownGlobal() const { return shownGlobal_; }
     QRect shownRect() const;
     QRect targetRect() const;
+    // Every frame of the move under way (the asked-for frame when still), in the content view's
+    // coordinates. The window holds it and may be larger: a panel that shrank keeps its larger
+    // window for a while.
+    QRect spanRect() const;
 
     // Shows the panel above other windows without activating it, and keeps it there: another
     // window restacked over it sends it back on top.
@@ -75,10 +80,15 @@ private:
     QRectF moveFrom_;
     bool moving_ = false;
     static constexpr int kStepMs = 32; // two 16 ms display frames
+    static constexpr int kKeptWindowMs = 2000;
     const AppearanceSettings* appearance_;
     SpringAnimator motion_;
     QPointer<QWidget> content_;
     QRect requestedQt_{0, 0, 200, 32};
     QPoint displacement_;
     bool watchingCovers_ = false;
+    // A panel that shrank keeps its larger window (shaped to the panel) for a while: opened
+    // again soon, it does not make and fill a new window surface on the way.
+    QRectF keptWindow_;
+    QTimer keptRelease_;
 };

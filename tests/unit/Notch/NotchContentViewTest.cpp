@@ -454,7 +454,7 @@ TEST_F(RootViewTest, TheShapeIsTheNativeWindowsAndRepaintsStayWholeRectangles)
     // shape, where nothing shows.
     const QRect smaller(120, 0, 296, 120);
     recorder.painted = QRegion();
-    root()->setBody(smaller, root()->targetRect());
+    root()->setBody(smaller, root()->targetRect(), root()->spanRect());
     QCoreApplication::processEvents();
     EXPECT_FALSE(recorder.painted.isEmpty());
     EXPECT_TRUE(smaller.adjusted(-2, -2, 2, 2).contains(recorder.painted.boundingRect()))
@@ -463,4 +463,43 @@ TEST_F(RootViewTest, TheShapeIsTheNativeWindowsAndRepaintsStayWholeRectangles)
     // At rest the shape is the outline of the whole shown frame.
     controller->container()->setShownRect(QRect(QPoint(0, 0), panel->size()), false);
     EXPECT_EQ(panel->windowHandle()->mask(), NotchShape::maskRegion(QRect(QPoint(0, 0), panel->size())));
+}
+
+TEST_F(RootViewTest, AClosedPanelKeepsItsOpenWindowForAWhileShapedToTheNotch)
+{
+    controller->show();
+    NotchPanel* panel = controller->panel();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel));
+    controller->setExpanded(true);
+    flush();
+    const QRect open = panel->geometry();
+    const QSize notch(200, 32);
+    ASSERT_GT(open.height(), notch.height());
+
+    // Closed, the window stays as it was; what shows (and takes the pointer) is the notch alone,
+    // and the content draws the notch's frame, not the window's.
+    controller->setExpanded(false);
+    flush();
+    EXPECT_EQ(panel->geometry(), open);
+    const QRect shown = panel->shownRect();
+    EXPECT_EQ(shown.size(), notch);
+    EXPECT_DOUBLE_EQ(QRectF(shown).center().x(), open.width() / 2.0);
+    EXPECT_EQ(root()->bodyRect(), shown);
+    EXPECT_EQ(root()->spanRect(), shown);
+    EXPECT_EQ(panel->windowHandle()->mask(), NotchShape::maskRegion(shown));
+
+    // Opened again soon, it grows within the same window.
+    controller->setExpanded(true);
+    flush();
+    EXPECT_EQ(panel->geometry(), open);
+    EXPECT_EQ(root()->spanRect(), QRect(QPoint(0, 0), open.size()));
+
+    // Left closed, the window shrinks to the notch after a while.
+    controller->setExpanded(false);
+    flush();
+    EXPECT_EQ(panel->geometry(), open);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return panel->size() == notch; }, 5000));
+    EXPECT_EQ(panel->shownRect(), QRect(QPoint(0, 0), notch));
+    EXPECT_EQ(root()->bodyRect(), QRect(QPoint(0, 0), notch));
+    EXPECT_EQ(panel->windowHandle()->mask(), NotchShape::maskRegion(QRect(QPoint(0, 0), notch)));
 }
