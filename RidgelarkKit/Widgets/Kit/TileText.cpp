@@ -12,6 +12,8 @@
 
 namespace {
 
+quint64 layouts = 0;
+
 // Shrinks `font` until `text` fits `width` or `minimumScale` is reached.
 QFont shrunkFont(const QFont& font, const QString& text, double width, double minimumScale)
 {
@@ -61,6 +63,7 @@ const FittedLine& fittedLine(const QString& text, const QFont& font, double widt
         return *it;
     if (cache.size() >= kCapacity)
         cache.clear();
+    ++layouts;
     FittedLine line;
     line.font = shrunkFont(font, text, width, minimumScale);
     const QFontMetricsF metrics(line.font);
@@ -112,8 +115,14 @@ void TileText::drawLine(QPainter& painter, const QRectF& rect, const QString& te
     drawFitted(painter, rect, fittedLine(text, font, rect.width(), minimumScale), color, alignment);
 }
 
+quint64 TileText::layoutCount()
+{
+    return layouts;
+}
+
 QFont TileText::commonFont(const QStringList& texts, const QFont& font, double width, double minimumScale)
 {
+    ++layouts;
     QString widest;
     double widestW = -1;
     const QFontMetricsF fm(font);
@@ -127,10 +136,11 @@ QFont TileText::commonFont(const QStringList& texts, const QFont& font, double w
     return shrunkFont(font, widest, width, minimumScale);
 }
 
-TileText::Wrapped TileText::wrap(const QString& text, const QFont& font, double width, int maxLines,
-                                 double minimumScale)
+namespace {
+
+TileText::Wrapped wrapWords(const QString& text, const QFont& font, double width, int maxLines, double minimumScale)
 {
-    Wrapped out;
+    TileText::Wrapped out;
     const QStringList words = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     QString widest;
     double widestW = -1;
@@ -162,6 +172,37 @@ TileText::Wrapped TileText::wrap(const QString& text, const QFont& font, double 
     if (!line.isEmpty())
         out.lines << fm.elidedText(line, Qt::ElideRight, std::max(0.0, width));
     return out;
+}
+
+struct WrapKey {
+    QString text;
+    QFont font;
+    double width;
+    int maxLines;
+    double minimumScale;
+    bool operator==(const WrapKey&) const = default;
+};
+
+size_t qHash(const WrapKey& k, size_t seed = 0)
+{
+    return qHashMulti(seed, k.text, k.font, k.width, k.maxLines, k.minimumScale);
+}
+
+} // namespace
+
+TileText::Wrapped TileText::wrap(const QString& text, const QFont& font, double width, int maxLines,
+                                 double minimumScale)
+{
+    // Kept like the single lines: a tile that repaints with the same text measures no word again.
+    constexpr qsizetype kCapacity = 256;
+    static QHash<WrapKey, Wrapped> cache;
+    WrapKey key{text, font, width, maxLines, minimumScale};
+    if (const auto it = cache.constFind(key); it != cache.constEnd())
+        return *it;
+    if (cache.size() >= kCapacity)
+        cache.clear();
+    ++layouts;
+    return *cache.insert(std::move(key), wrapWords(text, font, width, maxLines, minimumScale));
 }
 
 void TileText::drawWrapped(QPainter& painter, const QRectF& rect, const Wrapped& text, const QColor& color,
@@ -210,6 +251,7 @@ void TextLine::fit(double width) const
 {
     if (valid_ && fittedWidth_ == width)
         return;
+    ++layouts;
     fitted_ = shrunkFont(font_, text_, width, minimumScale_);
     shown_ = QFontMetricsF(fitted_).elidedText(text_, Qt::ElideRight, std::max(0.0, width));
     fittedWidth_ = width;
@@ -230,16 +272,32 @@ const QString& TextLine::shownText(double width) const
 
 double TextLine::naturalWidth() const
 {
-    if (natural_ < 0)
+    if (natural_ < 0) {
+        ++layouts;
         natural_ = QFontMetricsF(font_).horizontalAdvance(text_);
+    }
     return natural_;
+}
+
+void TextLine::measureFont() const
+{
+    if (height_ >= 0)
+        return;
+    const QFontMetricsF metrics(font_);
+    height_ = metrics.height();
+    ascent_ = metrics.ascent();
 }
 
 double TextLine::height() const
 {
-    if (height_ < 0)
-        height_ = QFontMetricsF(font_).height();
+    measureFont();
     return height_;
+}
+
+double TextLine::ascent() const
+{
+    measureFont();
+    return ascent_;
 }
 
 void TextLine::draw(QPainter& painter, const QRectF& rect, const QColor& color, Qt::Alignment alignment) const
@@ -247,6 +305,26 @@ void TextLine::draw(QPainter& painter, const QRectF& rect, const QColor& color, 
     if (text_.isEmpty() || rect.width() <= 0)
         return;
     drawFitted(painter, rect, fittedLine(text_, font_, rect.width(), minimumScale_), color, alignment);
+}
+
+void TextLine::drawClipped(QPainter& painter, const QRectF& rect, const QColor& color, Qt::Alignment alignment) const
+{
+    const double natural = naturalWidth();
+    if (text_.isEmpty() || rect.width() <= 0 || natural <= rect.width()) {
+        draw(painter, rect, color, alignment);
+        return;
+    }
+    // Room for the whole line, placed as the alignment says, and the rest cut off at the rectangle.
+    QRectF whole = rect;
+    whole.setWidth(natural + 1);
+    if (alignment & Qt::AlignRight)
+        whole.moveRight(rect.right());
+    else if (alignment & (Qt::AlignHCenter | Qt::AlignJustify))
+        whole.moveCenter(QPointF(rect.center().x(), whole.center().y()));
+    painter.save();
+    painter.setClipRect(rect, Qt::IntersectClip);
+    draw(painter, whole, color, alignment);
+    painter.restore();
 }
 
 void TileText::styleField(QLineEdit& field, const Theme& theme)

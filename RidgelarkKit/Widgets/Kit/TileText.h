@@ -34,7 +34,7 @@ QFont commonFont(const QStringList& texts, const QFont& font, double width, doub
 // A text that may take more than one line where a tile is narrow: the font shrunk (down to
 // `minimumScale`) until its widest word fits `width`, and the words broken into at most
 // `maxLines` lines. Words left over end the last line with an ellipsis; a word still too wide
-// is cut the same way.
+// is cut the same way. Like the lines, a wrapped text is kept (a bounded set of recent ones).
 struct Wrapped {
     QFont font;
     QStringList lines;
@@ -46,6 +46,9 @@ Wrapped wrap(const QString& text, const QFont& font, double width, int maxLines,
 // aligned horizontally as `alignment` says.
 void drawWrapped(QPainter& painter, const QRectF& rect, const Wrapped& text, const QColor& color,
                  Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignTop);
+// How many times so far these helpers have measured or laid out a text (a line, a wrapped text,
+// a text line's width): read around a repaint, it shows whether unchanged texts were laid out again.
+quint64 layoutCount();
 // The entry field of a tile (a checklist's or a habit list's "add" row) in the theme's colours.
 void styleField(QLineEdit& field, const Theme& theme);
 } // namespace TileText
@@ -69,14 +72,20 @@ public:
     const QString& shownText(double width) const;
     // The natural width of the text at the full font size.
     double naturalWidth() const;
-    // The height of one line at the full font size.
+    // The height of one line and the height above its baseline, at the full font size.
     double height() const;
+    double ascent() const;
 
     void draw(QPainter& painter, const QRectF& rect, const QColor& color,
               Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter) const;
+    // Draws the whole text at the full font size, clipped to `rect` where it is wider, as
+    // QPainter::drawText would: for labels that are cut at the tile's edge rather than shortened.
+    void drawClipped(QPainter& painter, const QRectF& rect, const QColor& color,
+                     Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter) const;
 
 private:
     void fit(double width) const;
+    void measureFont() const;
 
     QString text_;
     QFont font_;
@@ -87,4 +96,5 @@ private:
     mutable QString shown_;
     mutable double natural_ = -1;
     mutable double height_ = -1;
+    mutable double ascent_ = -1;
 };

@@ -4,8 +4,12 @@
 #include "Widgets/Kit/TileText.h"
 
 #include <QFontMetricsF>
+#include <QImage>
+#include <QPainter>
+#include <QUuid>
 
 #include <cmath>
+#include <functional>
 #include <gtest/gtest.h>
 
 // A bar at zero draws nothing (no dot of its round cap); a small share shows at least the cap.
@@ -91,4 +95,92 @@ TEST(TileText, CommonFontFitsTheWidestLabel)
         EXPECT_LE(QFontMetricsF(common).horizontalAdvance(label), width) << label.toStdString();
     // Labels that all fit keep the full size.
     EXPECT_EQ(TileText::commonFont(labels, font, 1000, 0.6), font);
+}
+
+// A kept line is laid out again after a change of its text, font, width or minimum scale and at
+// no other time: what it draws and measures follows every change (as a new line's would), and
+// drawing or measuring it again lays nothing out.
+TEST(TileText, AKeptLineIsLaidOutAgainOnlyWhenItChanges)
+{
+    // Texts of this run's own, so that no line another test drew is found kept.
+    const QString tag = QUuid::createUuid().toString(QUuid::Id128).left(8);
+    double scale = 0.8;
+    TextLine line(TileText::font(12), scale);
+    line.setText("Sunrise " + tag);
+    auto drawn = [&](double width) {
+        QImage image(160, 24, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        line.draw(p, QRectF(0, 0, width, 24), Qt::white);
+        line.drawClipped(p, QRectF(0, 0, width, 24), Qt::white);
+        line.naturalWidth();
+        line.shownText(width);
+        return image;
+    };
+    QImage last = drawn(150);
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+        double width;
+        bool changes;
+    };
+    const Step steps[] = {
+        {"nothing", [] {}, 150, false},
+        {"the same text and font", [&] { line.setText("Sunrise " + tag); line.setFont(TileText::font(12)); }, 150, false},
+        {"narrower", [] {}, 40, true},
+        {"the same width again", [] {}, 40, false},
+        {"another text", [&] { line.setText("Sunset " + tag); }, 40, true},
+        {"another font", [&] { line.setFont(TileText::font(14, QFont::Bold)); }, 40, true},
+        {"another minimum scale", [&] { line.setMinimumScale(scale = 0.6); }, 40, true},
+    };
+    for (const Step& s : steps) {
+        s.change();
+        const quint64 before = TileText::layoutCount();
+        const QImage image = drawn(s.width);
+        EXPECT_EQ(image != last, s.changes) << s.name;
+        if (!s.changes) {
+            EXPECT_EQ(TileText::layoutCount(), before) << s.name;
+        }
+        last = image;
+        TextLine fresh(line.font(), scale);
+        fresh.setText(line.text());
+        EXPECT_EQ(line.naturalWidth(), fresh.naturalWidth()) << s.name;
+        EXPECT_EQ(line.height(), fresh.height()) << s.name;
+        EXPECT_EQ(line.ascent(), fresh.ascent()) << s.name;
+        EXPECT_EQ(line.fittedFont(s.width), fresh.fittedFont(s.width)) << s.name;
+        EXPECT_EQ(line.shownText(s.width), fresh.shownText(s.width)) << s.name;
+    }
+
+    // A wrapped text asked for again is the one kept.
+    const QString date = "Jan 1, 2027, 12:00 AM " + tag;
+    const TileText::Wrapped once = TileText::wrap(date, TileText::font(9), 60, 2, 0.8);
+    const quint64 before = TileText::layoutCount();
+    const TileText::Wrapped again = TileText::wrap(date, TileText::font(9), 60, 2, 0.8);
+    EXPECT_EQ(again.lines, once.lines);
+    EXPECT_EQ(again.font, once.font);
+    EXPECT_EQ(TileText::layoutCount(), before);
+    EXPECT_NE(TileText::wrap(date, TileText::font(9), 200, 2, 0.8).lines, once.lines);
+}
+
+// A clipped line shows its whole text at the full size up to the rectangle's edge, where it is
+// cut instead of shortened, and nothing beyond.
+TEST(TileText, AClippedLineIsCutAtTheEdge)
+{
+    TextLine line(TileText::font(12));
+    line.setText("Thunderstorm, hail");
+    const int edge = int(line.naturalWidth() / 2);
+    auto drawn = [&](double width) {
+        QImage image(200, 24, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        line.drawClipped(p, QRectF(0, 0, width, 24), Qt::white);
+        return image;
+    };
+    const QImage whole = drawn(200);
+    const QImage cut = drawn(edge);
+    EXPECT_EQ(cut.copy(0, 0, edge, 24), whole.copy(0, 0, edge, 24));
+    QImage beyond(200 - edge, 24, QImage::Format_ARGB32_Premultiplied);
+    beyond.fill(Qt::transparent);
+    EXPECT_EQ(cut.copy(edge, 0, 200 - edge, 24), beyond);
+    EXPECT_NE(whole.copy(edge, 0, 200 - edge, 24), beyond);
 }
