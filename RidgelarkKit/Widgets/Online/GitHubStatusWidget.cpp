@@ -77,7 +77,9 @@ WidgetDefinition GitHubStatusWidget::definition()
 GitHubStatusView::GitHubStatusView(const TileContext& env, WidgetSize size, std::optional<WidgetInstance> instance,
                                    QWidget* parent)
     : TileView(env, size, std::move(instance), parent),
-      poller_(env.defaults, onlineOf(env).web, [this] { return clockNow(); }), statusColor_(NamedColors::gray())
+      poller_(env.defaults, onlineOf(env).web, [this] { return clockNow(); }), statusColor_(NamedColors::gray()),
+      name_(Fonts::system(11, QFont::Bold)), status_(Fonts::system(10, QFont::DemiBold)),
+      commitLines_{TextLine(Fonts::system(9)), TextLine(Fonts::system(9))}
 {
     setAttribute(Qt::WA_TranslucentBackground);
     const Theme& theme = this->theme();
@@ -255,40 +257,41 @@ void GitHubStatusView::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF area(rect());
-    const QFont nameFont = Fonts::system(11, QFont::Bold);
-    const QFont statusFont = Fonts::system(10, QFont::DemiBold);
-    const QFont commitFont = Fonts::system(9);
     const double headerH = 16, statusH = 14;
-    QStringList commitLines;
-    if (tileSize() == WidgetSize::large && !commitMsg_.isEmpty())
-        commitLines = wrapped(commitMsg_, commitFont, area.width(), 2);
-    const double lineH = QFontMetricsF(commitFont).height();
-    const double total = headerH + 4 + statusH + (commitLines.isEmpty() ? 0 : 4 + 4 + commitLines.size() * lineH);
+    // The message is broken into lines again only when it or the width changed.
+    const QString message = tileSize() == WidgetSize::large ? commitMsg_ : QString();
+    if (message != wrappedMessage_ || area.width() != wrappedWidth_) {
+        const QStringList lines = message.isEmpty() ? QStringList() : wrapped(message, commitLines_[0].font(), area.width(), 2);
+        for (qsizetype i = 0; i < qsizetype(commitLines_.size()); ++i)
+            commitLines_[size_t(i)].setText(lines.value(i));
+        commitLineCount_ = std::min<qsizetype>(lines.size(), qsizetype(commitLines_.size()));
+        wrappedMessage_ = message;
+        wrappedWidth_ = area.width();
+    }
+    const double lineH = commitLines_[0].height();
+    const double total = headerH + 4 + statusH + (commitLineCount_ == 0 ? 0 : 4 + 4 + commitLineCount_ * lineH);
     double y = area.top() + std::max(0.0, (area.height() - total) / 2);
 
     const QRectF button = editButtonRect().translated(0, y);
-    p.setFont(nameFont);
-    p.setPen(theme.textPrimary.color());
     const double nameW = std::max(0.0, button.left() - 4 - area.left());
-    p.drawText(QRectF(area.left(), y, nameW, headerH), Qt::AlignLeft | Qt::AlignVCenter,
-               QFontMetricsF(nameFont).elidedText(GitHubRunPoller::displayName(repoPath_), Qt::ElideRight, nameW));
+    name_.setText(GitHubRunPoller::displayName(repoPath_));
+    name_.draw(p, QRectF(area.left(), y, nameW, headerH), theme.textPrimary.color(), Qt::AlignLeft | Qt::AlignVCenter);
     Symbols::paint(p, button, sym("pencil"), theme.textSecondary.color(), 9);
     y += headerH + 4;
 
     p.setPen(Qt::NoPen);
     p.setBrush(statusColor_);
     p.drawEllipse(QRectF(area.left(), y + statusH / 2 - 4, 8, 8));
-    p.setFont(statusFont);
-    p.setPen(theme.textPrimary.color());
-    p.drawText(QRectF(area.left() + 14, y, area.width() - 14, statusH), Qt::AlignLeft | Qt::AlignVCenter, statusText_);
+    status_.setText(statusText_);
+    status_.drawClipped(p, QRectF(area.left() + 14, y, area.width() - 14, statusH), theme.textPrimary.color(),
+                        Qt::AlignLeft | Qt::AlignVCenter);
     y += statusH;
 
-    if (!commitLines.isEmpty()) {
+    if (commitLineCount_ > 0) {
         y += 4 + 4;
-        p.setFont(commitFont);
-        p.setPen(theme.textSecondary.color());
-        for (const QString& line : commitLines) {
-            p.drawText(QRectF(area.left(), y, area.width(), lineH), Qt::AlignLeft | Qt::AlignVCenter, line);
+        for (qsizetype i = 0; i < commitLineCount_; ++i) {
+            commitLines_[size_t(i)].drawClipped(p, QRectF(area.left(), y, area.width(), lineH), theme.textSecondary.color(),
+                                                Qt::AlignLeft | Qt::AlignVCenter);
             y += lineH;
         }
     }

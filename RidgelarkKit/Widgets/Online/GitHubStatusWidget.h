@@ -3,10 +3,12 @@
 // coloured dot and a word, on the large tile with the head commit's message. The repository is
 // edited in a small form on the tile and kept in "ridgelark.github.repo".
 #include "Services/Online/GitHubRunPoller.h"
+#include "Widgets/Kit/TileText.h"
 #include "Widgets/Kit/TileView.h"
 #include "Widgets/Grid/WidgetMetadata.h"
 
 #include <QColor>
+#include <array>
 
 class QLabel;
 class QLineEdit;
@@ -65,4 +67,12 @@ private:
     QLineEdit* field_ = nullptr;
     QLabel* formMessage_ = nullptr;
     QPushButton* done_ = nullptr;
+    // The texts as last drawn, laid out again only when they change; the message's lines are
+    // broken again only when it or the tile's width changes.
+    TextLine name_;
+    TextLine status_;
+    std::array<TextLine, 2> commitLines_;
+    qsizetype commitLineCount_ = 0;
+    QString wrappedMessage_;
+    double wrappedWidth_ = -1;
 };

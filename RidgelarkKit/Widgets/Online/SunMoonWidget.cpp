@@ -37,7 +37,9 @@ WidgetDefinition SunMoonWidget::definition()
 }
 
 SunMoonView::SunMoonView(const TileContext& env, WidgetSize size, std::optional<WidgetInstance> instance, QWidget* parent)
-    : TileView(env, size, std::move(instance), parent)
+    : TileView(env, size, std::move(instance), parent), sunrise_(Fonts::rounded(12, QFont::DemiBold)),
+      sunset_(Fonts::rounded(12, QFont::DemiBold)), phaseName_(Fonts::system(12, QFont::DemiBold)),
+      detail_(Fonts::system(10))
 {
     setAttribute(Qt::WA_TranslucentBackground);
     auto repaint = qOverload<>(&QWidget::update);
@@ -122,19 +124,16 @@ void SunMoonView::paintEvent(QPaintEvent*)
     double y = area.top() + std::max(0.0, (area.height() - contentH) / 2);
 
     // Markers.
-    const QFont timeFont = Fonts::rounded(12, QFont::DemiBold);
-    const QFontMetricsF tfm(timeFont);
-    auto marker = [&](double x, const QString& symbol, const QString& text, bool alignRight) {
-        const double textW = tfm.horizontalAdvance(text);
+    auto marker = [&](double x, const QString& symbol, TextLine& line, const QString& text, bool alignRight) {
+        line.setText(text);
+        const double textW = line.naturalWidth();
         const double total = 14 + 4 + textW;
         const double left = alignRight ? x - total : x;
         Symbols::paint(p, QRectF(left, y, 14, markerH), symbol, NamedColors::orange(), 12);
-        p.setFont(timeFont);
-        p.setPen(theme.textPrimary.color());
-        p.drawText(QRectF(left + 18, y, textW + 1, markerH), Qt::AlignVCenter | Qt::AlignLeft, text);
+        line.draw(p, QRectF(left + 18, y, textW + 1, markerH), theme.textPrimary.color(), Qt::AlignVCenter | Qt::AlignLeft);
     };
-    marker(area.left(), sym("sunrise.fill"), timeText(times.sunrise), false);
-    marker(area.right(), sym("sunset.fill"), timeText(times.sunset), true);
+    marker(area.left(), sym("sunrise.fill"), sunrise_, timeText(times.sunrise), false);
+    marker(area.right(), sym("sunset.fill"), sunset_, timeText(times.sunset), true);
     y += markerH + 6;
 
     // Daylight bar.
@@ -172,16 +171,13 @@ void SunMoonView::paintEvent(QPaintEvent*)
                    NamedColors::gray(lit * 0.6 + 0.4), moonSymbol);
     const double textX = area.left() + moonSymbol + 2 + 10;
     const double textW = std::max(0.0, area.right() - textX);
-    const QFont nameFont = Fonts::system(12, QFont::DemiBold);
-    const QFont detailFont = Fonts::system(10);
-    const double nameH = QFontMetricsF(nameFont).height();
-    const double detailH = QFontMetricsF(detailFont).height();
+    phaseName_.setText(MoonPhase::name(clock));
+    detail_.setText(moonDetail(lit, placeName));
+    const double nameH = phaseName_.height();
+    const double detailH = detail_.height();
     const double textTop = y + (moonRowH - nameH - 1 - detailH) / 2;
-    p.setFont(nameFont);
-    p.setPen(theme.textPrimary.color());
-    p.drawText(QRectF(textX, textTop, textW, nameH), Qt::AlignLeft | Qt::AlignVCenter, MoonPhase::name(clock));
-    p.setFont(detailFont);
-    p.setPen(theme.textSecondary.color());
-    const QString detail = QFontMetricsF(detailFont).elidedText(moonDetail(lit, placeName), Qt::ElideRight, textW);
-    p.drawText(QRectF(textX, textTop + nameH + 1, textW, detailH), Qt::AlignLeft | Qt::AlignVCenter, detail);
+    phaseName_.drawClipped(p, QRectF(textX, textTop, textW, nameH), theme.textPrimary.color(),
+                           Qt::AlignLeft | Qt::AlignVCenter);
+    detail_.draw(p, QRectF(textX, textTop + nameH + 1, textW, detailH), theme.textSecondary.color(),
+                 Qt::AlignLeft | Qt::AlignVCenter);
 }

@@ -3,9 +3,9 @@
 // daylight bar that follows the shared clock and, on the larger sizes, the moon's phase, its lit
 // part and the place's name.
 #include "Services/Online/SunMoonStore.h"
+#include "Widgets/Kit/TileText.h"
 #include "Widgets/Kit/TileView.h"
 #include "Widgets/Grid/WidgetMetadata.h"
-
 
 struct SunMoonWidget {
     static WidgetMetadata metadata();
@@ -37,4 +37,10 @@ protected:
 
 private:
     QString timeText(const std::optional<QDateTime>& time) const;
+
+    // The texts as last drawn, laid out again only when they change.
+    TextLine sunrise_;
+    TextLine sunset_;
+    TextLine phaseName_;
+    TextLine detail_;
 };

@@ -68,18 +68,16 @@ QString temperatureText(const TileContext& env, std::optional<double> value)
 }
 
 // A row of a symbol and a text, as a label with title and icon; returns its width.
-double labelWidth(const QString& text, const QFont& font, double symbolSize)
+double labelWidth(const TextLine& text, double symbolSize)
 {
-    return symbolSize + 3 + QFontMetricsF(font).horizontalAdvance(text);
+    return symbolSize + 3 + text.naturalWidth();
 }
-void paintLabel(QPainter& p, double x, double centreY, const QString& symbol, const QString& text, const QFont& font, double symbolSize,
+void paintLabel(QPainter& p, double x, double centreY, const QString& symbol, const TextLine& text, double symbolSize,
                 const QColor& color)
 {
     Symbols::paint(p, QRectF(x, centreY - symbolSize / 2 - 1, symbolSize, symbolSize + 2), symbol, color, symbolSize);
-    p.setFont(font);
-    p.setPen(color);
-    const double w = QFontMetricsF(font).horizontalAdvance(text) + 1;
-    p.drawText(QRectF(x + symbolSize + 3, centreY - 10, w, 20), Qt::AlignLeft | Qt::AlignVCenter, text);
+    text.draw(p, QRectF(x + symbolSize + 3, centreY - 10, text.naturalWidth() + 1, 20), color,
+              Qt::AlignLeft | Qt::AlignVCenter);
 }
 
 } // namespace
@@ -633,10 +631,11 @@ void WeatherWidgetView::paintContent(QPainter& p, const Theme& theme)
     WeatherStore* store = onlineOf(env_).weather;
     const auto conditions = store ? store->conditions() : std::nullopt;
     const QString place = store ? store->place().label() : WeatherStore::defaultPlace().label();
-    const QString temp = temperatureText(env_, conditions ? std::optional<double>(conditions->temperature) : std::nullopt);
-    const QString high = temperatureText(env_, conditions ? std::optional<double>(conditions->high) : std::nullopt);
-    const QString low = temperatureText(env_, conditions ? std::optional<double>(conditions->low) : std::nullopt);
     const QString condition = WeatherGlyph::label(conditions ? conditions->code : 3);
+    temp_.setText(temperatureText(env_, conditions ? std::optional<double>(conditions->temperature) : std::nullopt));
+    high_.setText(temperatureText(env_, conditions ? std::optional<double>(conditions->high) : std::nullopt));
+    low_.setText(temperatureText(env_, conditions ? std::optional<double>(conditions->low) : std::nullopt));
+    place_.setText(place);
 
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
@@ -648,68 +647,65 @@ void WeatherWidgetView::paintContent(QPainter& p, const Theme& theme)
     const QColor primary = theme.textPrimary.color();
     const QColor secondary = theme.textSecondary.color();
 
-    auto hiLoWidth = [&](const QFont& f) { return labelWidth(high, f, 10) + 6 + labelWidth(low, f, 10); };
-    auto paintHiLo = [&](double x, double cy, const QFont& f) {
-        paintLabel(p, x, cy, sym("arrow.up"), high, f, 10, secondary);
-        paintLabel(p, x + labelWidth(high, f, 10) + 6, cy, sym("arrow.down"), low, f, 10, secondary);
+    auto hiLoWidth = [&] { return labelWidth(high_, 10) + 6 + labelWidth(low_, 10); };
+    auto paintHiLo = [&](double x, double cy) {
+        paintLabel(p, x, cy, sym("arrow.up"), high_, 10, secondary);
+        paintLabel(p, x + labelWidth(high_, 10) + 6, cy, sym("arrow.down"), low_, 10, secondary);
     };
 
     switch (tileSize()) {
     case WidgetSize::small:
     case WidgetSize::tall: {
-        const QFont tempFont = Fonts::rounded(18, QFont::Bold);
-        const QFont placeFont = Fonts::system(9);
+        temp_.setFont(Fonts::rounded(18, QFont::Bold));
+        place_.setFont(Fonts::system(9));
         // The glow may spill over the symbol's square; the column is measured by the symbol.
-        const double iconH = 22, tempH = QFontMetricsF(tempFont).ascent() + QFontMetricsF(tempFont).descent() * 0.5,
-                     placeH = QFontMetricsF(placeFont).height();
+        const double tempDescent = temp_.height() - temp_.ascent();
+        const double iconH = 22, tempH = temp_.ascent() + tempDescent * 0.5, placeH = place_.height();
         const double total = iconH + 2 + tempH + 2 + placeH;
         double y = area.center().y() - total / 2;
         placeIcon(QPointF(area.center().x(), y + iconH / 2), 22);
         y += iconH + 2;
-        p.setFont(tempFont);
-        p.setPen(primary);
-        p.drawText(QRectF(area.left(), y, area.width(), tempH), Qt::AlignHCenter | Qt::AlignVCenter, temp);
+        temp_.drawClipped(p, QRectF(area.left(), y, area.width(), tempH), primary, Qt::AlignHCenter | Qt::AlignVCenter);
         y += tempH + 2;
-        p.setFont(placeFont);
-        p.setPen(secondary);
-        p.drawText(QRectF(area.left(), y, area.width(), placeH), Qt::AlignHCenter | Qt::AlignVCenter,
-                   QFontMetricsF(placeFont).elidedText(place, Qt::ElideRight, area.width()));
+        place_.draw(p, QRectF(area.left(), y, area.width(), placeH), secondary, Qt::AlignHCenter | Qt::AlignVCenter);
         break;
     }
     case WidgetSize::wide:
     case WidgetSize::banner: {
         const double icon = 26;
-        const QFont tempFont = Fonts::rounded(20, QFont::Bold);
-        const QFont hiLoFont = Fonts::system(10, QFont::Medium);
-        const QFontMetricsF tfm(tempFont);
-        const double rowH = tfm.height(), hiLoH = 14;
+        temp_.setFont(Fonts::rounded(20, QFont::Bold));
+        high_.setFont(Fonts::system(10, QFont::Medium));
+        low_.setFont(Fonts::system(10, QFont::Medium));
+        const double rowH = temp_.height(), hiLoH = 14;
         const double x0 = area.left();
         const double textX = x0 + icon * 1.2 + 8;
         const double textW = std::max(0.0, area.right() - textX);
         double y = area.center().y() - (rowH + 2 + hiLoH) / 2;
         placeIcon(QPointF(x0 + icon * 0.6, area.center().y()), icon);
-        p.setFont(tempFont);
-        p.setPen(primary);
-        const double tempW = tfm.horizontalAdvance(temp);
-        p.drawText(QRectF(textX, y, tempW + 1, rowH), Qt::AlignLeft | Qt::AlignVCenter, temp);
+        const double tempW = temp_.naturalWidth();
+        temp_.draw(p, QRectF(textX, y, tempW + 1, rowH), primary, Qt::AlignLeft | Qt::AlignVCenter);
         // The place shares the temperature's baseline; it shrinks to 0.8 of its size before it is cut.
         const double placeW = std::max(0.0, textW - tempW - 4);
-        QFont placeFont = Fonts::system(10, QFont::Medium);
-        if (QFontMetricsF(placeFont).horizontalAdvance(place) > placeW)
-            placeFont = Fonts::system(std::max(8.0, 10 * std::max(0.8, placeW / std::max(1.0, QFontMetricsF(placeFont).horizontalAdvance(place)))), QFont::Medium);
-        p.setFont(placeFont);
-        p.setPen(secondary);
-        const double baseline = y + tfm.ascent();
-        p.drawText(QPointF(textX + tempW + 4, baseline), QFontMetricsF(placeFont).elidedText(place, Qt::ElideRight, placeW));
+        place_.setFont(Fonts::system(10, QFont::Medium));
+        QFont placeFont = place_.font();
+        if (place_.naturalWidth() > placeW)
+            placeFont = Fonts::system(std::max(8.0, 10 * std::max(0.8, placeW / std::max(1.0, place_.naturalWidth()))), QFont::Medium);
+        placeFitted_.setFont(placeFont);
+        placeFitted_.setText(place);
+        const double baseline = y + temp_.ascent();
+        placeFitted_.draw(p, QRectF(textX + tempW + 4, baseline - placeFitted_.ascent(), placeW, placeFitted_.height()),
+                          secondary, Qt::AlignLeft | Qt::AlignTop);
         y += rowH + 2;
-        paintHiLo(textX, y + hiLoH / 2, hiLoFont);
+        paintHiLo(textX, y + hiLoH / 2);
         break;
     }
     default: { // large, wideTall (and huge)
-        const QFont placeFont = Fonts::system(12, QFont::DemiBold);
-        const QFont tempFont = Fonts::rounded(34, QFont::Bold);
-        const QFont conditionFont = Fonts::system(11);
-        const QFont smallFont = Fonts::system(10, QFont::Medium);
+        place_.setFont(Fonts::system(12, QFont::DemiBold));
+        temp_.setFont(Fonts::rounded(34, QFont::Bold));
+        condition_.setFont(Fonts::system(11));
+        condition_.setText(condition);
+        high_.setFont(Fonts::system(10, QFont::Medium));
+        low_.setFont(Fonts::system(10, QFont::Medium));
         // Header: place, location button and (after a failure) the warning mark.
         const double headerH = 18;
         const QRectF button = locationButtonRect();
@@ -719,60 +715,53 @@ void WeatherWidgetView::paintContent(QPainter& p, const Theme& theme)
             right = warningRect().left();
         }
         Symbols::paint(p, button, sym("location.magnifyingglass"), secondary, 11);
-        p.setFont(placeFont);
-        p.setPen(primary);
         const double placeW = std::max(0.0, right - 6 - area.left());
-        p.drawText(QRectF(area.left(), 0, placeW, headerH), Qt::AlignLeft | Qt::AlignVCenter,
-                   QFontMetricsF(placeFont).elidedText(place, Qt::ElideRight, placeW));
+        place_.draw(p, QRectF(area.left(), 0, placeW, headerH), primary, Qt::AlignLeft | Qt::AlignVCenter);
         // Icon, temperature and condition.
         const double icon = 40;
-        const QFontMetricsF tfm(tempFont);
-        const double blockH = std::max(icon * 1.2, tfm.height() + QFontMetricsF(conditionFont).height());
+        const double tempH = temp_.height(), conditionH = condition_.height();
+        const double blockH = std::max(icon * 1.2, tempH + conditionH);
         const double blockTop = headerH + 6;
         placeIcon(QPointF(area.left() + icon * 0.6, blockTop + blockH / 2), icon);
         const double textX = area.left() + icon * 1.2 + 12;
-        const double textTop = blockTop + (blockH - tfm.height() - QFontMetricsF(conditionFont).height()) / 2;
-        p.setFont(tempFont);
-        p.setPen(primary);
-        p.drawText(QRectF(textX, textTop, area.right() - textX, tfm.height()), Qt::AlignLeft | Qt::AlignVCenter, temp);
-        p.setFont(conditionFont);
-        p.setPen(secondary);
-        p.drawText(QRectF(textX, textTop + tfm.height(), area.right() - textX, QFontMetricsF(conditionFont).height()),
-                   Qt::AlignLeft | Qt::AlignVCenter, condition);
+        const double textTop = blockTop + (blockH - tempH - conditionH) / 2;
+        temp_.drawClipped(p, QRectF(textX, textTop, area.right() - textX, tempH), primary, Qt::AlignLeft | Qt::AlignVCenter);
+        condition_.drawClipped(p, QRectF(textX, textTop + tempH, area.right() - textX, conditionH), secondary,
+                               Qt::AlignLeft | Qt::AlignVCenter);
         // Bottom row: extremes, condition pill and wind, centred.
-        const QFont pillFont = Fonts::rounded(9, QFont::DemiBold);
-        const double pillW = QFontMetricsF(pillFont).horizontalAdvance(condition) + 14;
-        const double pillH = QFontMetricsF(pillFont).height() + 6;
-        const QString wind = conditions ? weatherWindText(conditions->wind) : QString();
-        const double windW = conditions ? labelWidth(wind, Fonts::system(10), 10) : 0;
+        pill_.setFont(Fonts::rounded(9, QFont::DemiBold));
+        pill_.setText(condition);
+        const double pillW = pill_.naturalWidth() + 14;
+        const double pillH = pill_.height() + 6;
+        wind_.setFont(Fonts::system(10));
+        wind_.setText(conditions ? weatherWindText(conditions->wind) : QString());
+        const double windW = conditions ? labelWidth(wind_, 10) : 0;
         // On a narrow tile the row gives up spacing first, then the pill (the condition is also
         // shown under the temperature).
         double gap = 14;
         bool withPill = true;
-        auto rowWidth = [&] { return hiLoWidth(smallFont) + (withPill ? gap + pillW : 0) + (conditions ? gap + windW : 0); };
+        auto rowWidth = [&] { return hiLoWidth() + (withPill ? gap + pillW : 0) + (conditions ? gap + windW : 0); };
         if (rowWidth() > area.width())
             gap = 8;
         if (rowWidth() > area.width())
             withPill = false;
         const double cy = area.bottom() - pillH / 2 - 1;
         double x = area.center().x() - rowWidth() / 2;
-        paintHiLo(x, cy, smallFont);
-        x += hiLoWidth(smallFont) + gap;
+        paintHiLo(x, cy);
+        x += hiLoWidth() + gap;
         if (withPill) {
             QPainterPath pill;
             pill.addRoundedRect(QRectF(x, cy - pillH / 2, pillW, pillH), pillH / 2, pillH / 2);
             QColor pillFill = weatherIconTint(conditions, theme);
             pillFill.setAlphaF(pillFill.alphaF() * 0.16f);
             p.fillPath(pill, pillFill);
-            p.setFont(pillFont);
             QColor pillText = primary;
             pillText.setAlphaF(pillText.alphaF() * 0.85f);
-            p.setPen(pillText);
-            p.drawText(QRectF(x, cy - pillH / 2, pillW, pillH), Qt::AlignCenter, condition);
+            pill_.draw(p, QRectF(x, cy - pillH / 2, pillW, pillH), pillText, Qt::AlignCenter);
             x += pillW + gap;
         }
         if (conditions)
-            paintLabel(p, x, cy, sym("wind"), wind, Fonts::system(10), 10, secondary);
+            paintLabel(p, x, cy, sym("wind"), wind_, 10, secondary);
         break;
     }
     }

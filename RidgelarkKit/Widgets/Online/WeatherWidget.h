@@ -3,6 +3,7 @@
 // weather symbol, a loading spinner and a warning mark after a failed load; it opens the city
 // search in a popover below the tile.
 #include "Services/Online/WeatherStore.h"
+#include "Widgets/Kit/TileText.h"
 #include "Widgets/Kit/TileView.h"
 #include "Widgets/Grid/WidgetMetadata.h"
 
@@ -133,4 +134,13 @@ private:
     double iconSize_ = 0;
     qint64 frameKey_ = -1;
     int spinnerLead_ = -1;
+    // The layer's texts, laid out again only when they (or the tile's size) change.
+    TextLine temp_;
+    TextLine place_;       // the place at its full size
+    TextLine placeFitted_; // the wide layouts' place at the size it is drawn, shrunk where it is long
+    TextLine condition_;
+    TextLine pill_;
+    TextLine high_;
+    TextLine low_;
+    TextLine wind_;
 };

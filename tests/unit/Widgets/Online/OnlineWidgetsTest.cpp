@@ -8,6 +8,8 @@
 #include "Widgets/Online/OnlineContext.h"
 #include "Widgets/Online/SunMoonWidget.h"
 #include "Widgets/Kit/TickCoordinator.h"
+#include "Widgets/Kit/TileText.h"
+#include "Widgets/Grid/WidgetRegistry.h"
 #include "Widgets/Online/WeatherWidget.h"
 #include "support/LocalHttpServer.h"
 #include "support/TestEnvironment.h"
@@ -15,12 +17,15 @@
 #include "support/ManualWallClock.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTimeZone>
+#include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace {
 
@@ -322,5 +327,54 @@ TEST(GitHubStatusWidget, FormFitsEverySize)
             for (int j = i + 1; j < 3; ++j)
                 EXPECT_FALSE(parts[i].intersects(parts[j])) << toString(size).toStdString() << " parts " << i << j;
         }
+    }
+}
+
+// A tile keeps its texts laid out: painting it again with the same texts, also into a picture at
+// twice the scale (which draws the weather's kept texts anew), lays none of them out again.
+TEST(OnlineTiles, APaintWithTheSameTextsLaysNoneOutAgain)
+{
+    OnlineFixture fx;
+    fx.server.setFixture("/repos/octo/hello/actions/runs", "web/github/runs-completed-success.json");
+    fx.defaults.defaults().setString(GitHubRunPoller::kRepositoryKey, "octo/hello");
+    fx.wallClock.set(QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC));
+    fx.env.clock = &fx.wallClock;
+    auto weatherLoaded = [&] { return fx.weather->conditions().has_value() && !fx.weather->loading(); };
+    auto sunLoaded = [&] { return fx.sunMoon->times().sunrise.has_value(); };
+    struct Case {
+        const char* kind;
+        WidgetSize size;
+        QSize box;
+        const char* forecast;
+        std::function<bool(QWidget*)> loaded;
+    };
+    const Case cases[] = {
+        {"weather", WidgetSize::small, {58, 58}, "web/forecast/berlin.json", [&](QWidget*) { return weatherLoaded(); }},
+        {"weather", WidgetSize::wide, {148, 58}, "web/forecast/berlin.json", [&](QWidget*) { return weatherLoaded(); }},
+        {"weather", WidgetSize::large, {144, 144}, "web/forecast/berlin.json", [&](QWidget*) { return weatherLoaded(); }},
+        {"sunmoon", WidgetSize::wide, {148, 58}, "web/forecast/sun-tokyo.json", [&](QWidget*) { return sunLoaded(); }},
+        {"sunmoon", WidgetSize::large, {144, 144}, "web/forecast/sun-tokyo.json", [&](QWidget*) { return sunLoaded(); }},
+        {"github", WidgetSize::large, {144, 144}, "web/forecast/berlin.json",
+         [](QWidget* w) { return static_cast<GitHubStatusView*>(w)->statusText() == "Success"; }},
+    };
+    for (const Case& c : cases) {
+        const std::string name = std::string(c.kind) + " " + toString(c.size).toStdString();
+        fx.server.setFixture("/v1/forecast", c.forecast);
+        std::unique_ptr<QWidget> view(
+            WidgetRegistry::definition(QString::fromLatin1(c.kind))->makeView(fx.env, c.size, placed(c.kind, c.size), nullptr));
+        ASSERT_NE(view, nullptr) << name;
+        view->resize(c.box);
+        view->setAttribute(Qt::WA_DontShowOnScreen);
+        view->show();
+        ASSERT_TRUE(waitUntil([&] { return c.loaded(view.get()); })) << name;
+        spinEventLoop(50);
+        const QImage first = view->grab().toImage();
+        const quint64 before = TileText::layoutCount();
+        EXPECT_EQ(view->grab().toImage(), first) << name;
+        QImage picture(view->size() * 2, QImage::Format_ARGB32_Premultiplied);
+        picture.setDevicePixelRatio(2);
+        picture.fill(Qt::transparent);
+        view->render(&picture);
+        EXPECT_EQ(TileText::layoutCount(), before) << name;
     }
 }
