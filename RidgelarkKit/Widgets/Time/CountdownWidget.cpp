@@ -20,6 +20,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
+#include <cmath>
+#include <numeric>
 
 WidgetMetadata CountdownWidget::metadata()
 {
@@ -121,8 +123,11 @@ void CountdownEditorPopover::focusFirstField()
 // Tile
 
 CountdownView::CountdownView(const TileContext& environment, WidgetSize size, std::optional<WidgetInstance> instance, QWidget* parent)
-    : TileView(environment, size, std::move(instance), parent)
+    : TileView(environment, size, std::move(instance), parent), title_(Fonts::system(11, QFont::DemiBold)),
+      unit_(Fonts::system(11)), reached_(Fonts::rounded(15, QFont::Bold)), hours_(Fonts::system(10)),
+      date_(Fonts::system(9), 0.7)
 {
+    reached_.setText(QStringLiteral("Reached 🎉"));
     setAttribute(Qt::WA_TranslucentBackground);
     const Theme& theme = this->theme();
     edit_ = new TileSymbolButton(sym("pencil"), 10, theme.textSecondary.color(), 14, this);
@@ -190,7 +195,7 @@ void CountdownView::refresh()
 
 double CountdownView::titleRowHeight() const
 {
-    return std::max<double>(TimeTileParts::lineHeight(Fonts::system(11, QFont::DemiBold)), edit_->height());
+    return std::max<double>(std::ceil(title_.height()), edit_->height());
 }
 
 QString CountdownView::unitText() const
@@ -198,24 +203,46 @@ QString CountdownView::unitText() const
     return remaining().days == 1 ? QStringLiteral("day") : QStringLiteral("days");
 }
 
-// The day count's font: its size for the tile, made smaller (down to 70 %) by the rolling number
-// where the number and its unit would not fit the width (a tall tile is one column wide).
-QFont CountdownView::digitsFont() const
+const CountdownView::Digits& CountdownView::measuredDigits()
 {
-    return RollingNumber::fittingFont(daysFont(tileSize()), days_->text(), days_->width());
+    if (!digits_.measured || digits_.text != days_->text()) {
+        const QFont f = daysFont(tileSize());
+        digits_.measured = true;
+        digits_.text = days_->text();
+        const std::vector<double> advances = RollingNumber::advances(f, digits_.text);
+        digits_.natural = std::accumulate(advances.begin(), advances.end(), 4.0);
+        digits_.lineHeight = TimeTileParts::lineHeight(f);
+        digits_.width = -1;
+    }
+    return digits_;
+}
+
+const CountdownView::Digits& CountdownView::fittedDigits()
+{
+    measuredDigits();
+    if (digits_.width != days_->width()) {
+        // Its size for the tile, made smaller (down to 70 %) by the rolling number where the
+        // number and its unit would not fit the width (a tall tile is one column wide).
+        digits_.width = days_->width();
+        digits_.font = RollingNumber::fittingFont(daysFont(tileSize()), digits_.text, digits_.width);
+        const std::vector<double> advances = RollingNumber::advances(digits_.font, digits_.text);
+        digits_.drawn = std::accumulate(advances.begin(), advances.end(), 0.0);
+        const QFontMetricsF metrics(digits_.font);
+        digits_.ascent = metrics.ascent();
+        digits_.height = metrics.height();
+    }
+    return digits_;
 }
 
 void CountdownView::resizeEvent(QResizeEvent*)
 {
     edit_->move(width() - edit_->width(), qRound((titleRowHeight() - edit_->height()) / 2));
     const double y = titleRowHeight() + 3;
-    const QFont f = daysFont(tileSize());
-    const double unitW = QFontMetricsF(Fonts::system(11)).horizontalAdvance(unitText()) + 4;
-    double natural = 4;
-    for (double advance : RollingNumber::advances(f, days_->text()))
-        natural += advance;
-    const double w = std::max(1.0, std::min(natural, width() - unitW));
-    days_->setGeometry(0, qRound(y), qRound(w), qRound(TimeTileParts::lineHeight(f)));
+    unit_.setText(unitText());
+    const double unitW = unit_.naturalWidth() + 4;
+    const Digits& d = measuredDigits();
+    const double w = std::max(1.0, std::min(d.natural, width() - unitW));
+    days_->setGeometry(0, qRound(y), qRound(w), qRound(d.lineHeight));
 }
 
 void CountdownView::paintEvent(QPaintEvent*)
@@ -224,10 +251,9 @@ void CountdownView::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
     const Theme& theme = this->theme();
-    const QString title = timeOf(env()).countdown ? timeOf(env()).countdown->title() : QStringLiteral("New Year");
+    title_.setText(timeOf(env()).countdown ? timeOf(env()).countdown->title() : QStringLiteral("New Year"));
     const double rowH = titleRowHeight();
-    TileText::drawLine(p, QRectF(0, 0, width() - edit_->width() - 4, rowH), title, Fonts::system(11, QFont::DemiBold),
-                       theme.textPrimary.color(), Qt::AlignLeft | Qt::AlignVCenter);
+    title_.draw(p, QRectF(0, 0, width() - edit_->width() - 4, rowH), theme.textPrimary.color(), Qt::AlignLeft | Qt::AlignVCenter);
     double y = rowH + 3;
     const TimeTexts::CountdownLeft left = remaining();
     const bool small = tileSize() == WidgetSize::small;
@@ -239,54 +265,45 @@ void CountdownView::paintEvent(QPaintEvent*)
     double lineLeft = 0;
     QString besideHours;
     if (left.past) {
-        const QFont f = Fonts::rounded(15, QFont::Bold);
-        const QString reached = QStringLiteral("Reached 🎉");
-        double h = TimeTileParts::lineHeight(f);
+        double h = std::ceil(reached_.height());
         if (narrow) {
-            const TileText::Wrapped text = TileText::wrap(reached, f, width(), 2, 0.8);
+            const TileText::Wrapped text = TileText::wrap(reached_.text(), reached_.font(), width(), 2, 0.8);
             h = text.height();
             TileText::drawWrapped(p, QRectF(0, y, width(), h), text, theme.accent.color());
         } else {
-            TileText::drawLine(p, QRectF(0, y, width(), h), reached, f, theme.accent.color(),
-                               Qt::AlignLeft | Qt::AlignVCenter);
+            reached_.draw(p, QRectF(0, y, width(), h), theme.accent.color(), Qt::AlignLeft | Qt::AlignVCenter);
         }
-        lineLeft = QFontMetricsF(f).horizontalAdvance(reached) + 8;
+        lineLeft = reached_.naturalWidth() + 8;
         y += h + 3;
     } else {
         // The unit sits on the digits' baseline.
-        const QFont digits = digitsFont();
-        const QFontMetricsF dm(digits);
+        const Digits& d = fittedDigits();
         const double digitsH = days_->height();
-        const double baseline = y + (digitsH - dm.height()) / 2 + dm.ascent();
-        const QFont unitFont = Fonts::system(11);
-        p.setFont(unitFont);
-        p.setPen(theme.textSecondary.color());
-        double drawn = 0;
-        for (double advance : RollingNumber::advances(digits, days_->text()))
-            drawn += advance;
-        const double unitX = drawn + 6;
-        p.drawText(QPointF(unitX, baseline), unitText());
-        lineLeft = unitX + QFontMetricsF(unitFont).horizontalAdvance(unitText()) + 6;
+        const double baseline = y + (digitsH - d.height) / 2 + d.ascent;
+        unit_.setText(unitText());
+        const double unitX = d.drawn + 6;
+        unit_.draw(p, QRectF(unitX, baseline - unit_.ascent(), unit_.naturalWidth() + 1, unit_.height()),
+                   theme.textSecondary.color(), Qt::AlignLeft | Qt::AlignTop);
+        lineLeft = unitX + unit_.naturalWidth() + 6;
         y += digitsH + 3;
         if (!small) {
-            const QFont f = Fonts::system(10);
-            const double h = TimeTileParts::lineHeight(f);
-            const QString hours = TimeTexts::countdownHoursMinutes(left);
+            const double h = std::ceil(hours_.height());
+            hours_.setText(TimeTexts::countdownHoursMinutes(left));
             if (beside) {
-                besideHours = hours;
+                besideHours = hours_.text();
             } else if (narrow) {
-                const TileText::Wrapped text = TileText::wrap(hours, f, width(), 2);
+                const TileText::Wrapped text = TileText::wrap(hours_.text(), hours_.font(), width(), 2);
                 TileText::drawWrapped(p, QRectF(0, y, width(), text.height()), text, theme.textSecondary.color());
                 y += text.height() + 3;
             } else {
-                TileText::drawLine(p, QRectF(0, y, width(), h), hours, f, theme.textSecondary.color());
+                hours_.draw(p, QRectF(0, y, width(), h), theme.textSecondary.color());
                 y += h + 3;
             }
         }
     }
     if (!small && timeOf(env()).countdown) {
-        const QFont f = Fonts::system(9);
-        const double h = TimeTileParts::lineHeight(f);
+        const QFont f = date_.font();
+        const double h = std::ceil(date_.height());
         // The date line changes only with the target: formatted once per target, not per tick.
         if (dateFor_ != timeOf(env()).countdown->target()) {
             dateFor_ = timeOf(env()).countdown->target();
@@ -302,7 +319,7 @@ void CountdownView::paintEvent(QPaintEvent*)
             // The column right of the number: the hours and the date, each on up to two lines
             // where the column is narrow; the date keeps one line when both do not fit.
             const QRectF column(lineLeft, rowH + 3, std::max(0.0, width() - lineLeft), height() - rowH - 3);
-            const TileText::Wrapped hours = TileText::wrap(besideHours, Fonts::system(10), column.width(), 2);
+            const TileText::Wrapped hours = TileText::wrap(besideHours, hours_.font(), column.width(), 2);
             date = TileText::wrap(dateText_, f, column.width(), 2, 0.8);
             if (hours.height() + 2 + date.height() > column.height())
                 date = TileText::wrap(dateText_, f, column.width(), 1, 0.7);
@@ -317,9 +334,8 @@ void CountdownView::paintEvent(QPaintEvent*)
             area = QRectF(0, y, width(), date.height());
         } else {
             // One line, made smaller (down to 70 %) before it is cut.
-            const QFont fitted = TileText::commonFont({dateText_}, f, width(), 0.7);
-            date = TileText::Wrapped{fitted, {QFontMetricsF(fitted).elidedText(dateText_, Qt::ElideRight, width())},
-                                     h};
+            date_.setText(dateText_);
+            date = TileText::Wrapped{date_.fittedFont(width()), {date_.shownText(width())}, h};
             area = QRectF(0, y, width(), h);
             alignment = Qt::AlignLeft | Qt::AlignVCenter;
         }

@@ -80,7 +80,23 @@ private:
     void refresh();
     double titleRowHeight() const;
     QString unitText() const;
-    QFont digitsFont() const;
+    // The day count as last measured: its width in the tile's font (with 4 points to spare), and
+    // the font it is drawn with in the number's view (`width` wide), with its metrics and the
+    // width of the drawn count. Measured again when the count changes, fitted again when it or
+    // the view's width changes.
+    struct Digits {
+        bool measured = false;
+        QString text;
+        double natural = 0;
+        double lineHeight = 0;
+        int width = -1;
+        QFont font;
+        double drawn = 0;
+        double ascent = 0;
+        double height = 0;
+    };
+    const Digits& measuredDigits();
+    const Digits& fittedDigits();
 
     TileSymbolButton* edit_;
     RollingNumber* days_;
@@ -88,4 +104,11 @@ private:
     QDateTime dateFor_;
     QString dateText_;
     PaintedDate paintedDate_;
+    Digits digits_;
+    // The texts as last drawn, laid out again only when they change.
+    TextLine title_;
+    TextLine unit_;
+    TextLine reached_;
+    TextLine hours_;
+    TextLine date_; // the one-line date of the larger tiles, made smaller (down to 70 %) before it is cut
 };

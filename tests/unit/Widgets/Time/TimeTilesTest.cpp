@@ -10,6 +10,7 @@
 #include "Widgets/Time/PomodoroWidget.h"
 #include "Widgets/Time/StopwatchWidget.h"
 #include "Widgets/Kit/TickCoordinator.h"
+#include "Widgets/Kit/TileText.h"
 #include "Widgets/Time/TimeContext.h"
 #include "Widgets/Time/TimeTileParts.h"
 #include "Widgets/Time/TimerWidget.h"
@@ -25,6 +26,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDateTimeEdit>
+#include <QImage>
 #include <QLineEdit>
 #include <QTest>
 #include <QUuid>
@@ -348,6 +350,31 @@ TEST_F(TimeTiles, ReachedCountdownShowsItsWholeDateOnTheWideTile)
         EXPECT_TRUE(QRectF(view.rect()).contains(date.rect)) << size.width();
         for (const QString& line : date.text.lines)
             EXPECT_LE(QFontMetricsF(date.text.font).horizontalAdvance(line), date.rect.width()) << line.toStdString();
+    }
+}
+
+// The countdown keeps its texts laid out: a paint with the same count, counting or reached, lays
+// none of them out again, also into a picture at twice the scale.
+TEST_F(TimeTiles, CountdownPaintsWithTheSameTextsLayNoneOutAgain)
+{
+    countdown.setTitle(QStringLiteral("A title longer than the tile"));
+    for (const qint64 seconds : {qint64(3 * 86400 + 7200), qint64(-3600)}) {
+        countdown.setTarget(ticker.now().addSecs(seconds));
+        for (WidgetSize size : CountdownWidget::metadata().allowedSizes) {
+            const QSize box = size == WidgetSize::small ? QSize(58, 58)
+                              : size == WidgetSize::wide ? QSize(140, 54)
+                              : size == WidgetSize::tall ? QSize(58, 140)
+                                                         : QSize(140, 140);
+            CountdownView view(env(), size, instance("countdown", size));
+            show(view, box);
+            view.grab();
+            const quint64 before = TileText::layoutCount();
+            view.grab();
+            QImage picture(view.size() * 2, QImage::Format_ARGB32_Premultiplied);
+            picture.setDevicePixelRatio(2);
+            view.render(&picture);
+            EXPECT_EQ(TileText::layoutCount(), before) << toString(size).toStdString() << " " << seconds;
+        }
     }
 }
 
