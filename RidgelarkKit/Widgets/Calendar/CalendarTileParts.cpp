@@ -6,6 +6,7 @@
 #include "Widgets/Kit/TileText.h"
 
 #include <QFontMetricsF>
+#include <QHash>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextLayout>
@@ -22,7 +23,7 @@ struct Wrapped {
     QStringList lines;
 };
 
-Wrapped wrap(const QString& text, const QFont& font, double width, int maxLines)
+Wrapped wrapText(const QString& text, const QFont& font, double width, int maxLines)
 {
     Wrapped out;
     if (text.isEmpty() || width <= 0 || maxLines <= 0)
@@ -48,6 +49,58 @@ Wrapped wrap(const QString& text, const QFont& font, double width, int maxLines)
     layout.endLayout();
     return out;
 }
+
+struct WrapKey {
+    QString text;
+    QFont font;
+    double width;
+    int maxLines;
+    bool operator==(const WrapKey&) const = default;
+};
+
+size_t qHash(const WrapKey& k, size_t seed = 0)
+{
+    return qHashMulti(seed, k.text, k.font, k.width, k.maxLines);
+}
+
+// The texts wrapped lately: a list that repaints (or measures its rows) with the same texts
+// breaks none of them again. Bounded: when full it starts afresh.
+Wrapped wrap(const QString& text, const QFont& font, double width, int maxLines)
+{
+    constexpr qsizetype kCapacity = 256;
+    static QHash<WrapKey, Wrapped> cache;
+    WrapKey key{text, font, width, maxLines};
+    if (const auto it = cache.constFind(key); it != cache.constEnd())
+        return *it;
+    if (cache.size() >= kCapacity)
+        cache.clear();
+    return *cache.insert(std::move(key), wrapText(text, font, width, maxLines));
+}
+
+struct AdvanceKey {
+    QString text;
+    QFont font;
+    bool operator==(const AdvanceKey&) const = default;
+};
+
+size_t qHash(const AdvanceKey& k, size_t seed = 0)
+{
+    return qHashMulti(seed, k.text, k.font);
+}
+
+// The width of `text` in `font`, kept like the wrapped texts: a prompt measures the same button
+// title on every paint.
+double advance(const QString& text, const QFont& font)
+{
+    constexpr qsizetype kCapacity = 256;
+    static QHash<AdvanceKey, double> cache;
+    AdvanceKey key{text, font};
+    if (const auto it = cache.constFind(key); it != cache.constEnd())
+        return *it;
+    if (cache.size() >= kCapacity)
+        cache.clear();
+    return *cache.insert(std::move(key), QFontMetricsF(font).horizontalAdvance(text));
+}
 } // namespace
 
 double CalendarTileParts::lineHeight(const QFont& font)
@@ -65,16 +118,12 @@ void CalendarTileParts::drawWrapped(QPainter& painter, const QRectF& rect, const
 {
     const Wrapped w = wrap(text, font, rect.width(), maxLines);
     const double h = lineHeight(font);
-    painter.save();
-    painter.setFont(font);
-    painter.setPen(color);
+    const Qt::Alignment horizontal = (alignment & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter;
     double y = rect.top();
     for (const QString& line : w.lines) {
-        painter.drawText(QRectF(rect.left(), y, rect.width(), h), int(alignment) | Qt::AlignVCenter | Qt::TextSingleLine,
-                         line);
+        TileText::drawLine(painter, QRectF(rect.left(), y, rect.width(), h), line, font, color, horizontal);
         y += h;
     }
-    painter.restore();
 }
 
 QRectF CalendarTileParts::paintAccessPrompt(QPainter& painter, const QRectF& area, const QString& symbol,
@@ -87,13 +136,13 @@ QRectF CalendarTileParts::paintAccessPrompt(QPainter& painter, const QRectF& are
     // title's font shrinks (to 80 % at most) until its longest word fits.
     const bool roomy = area.height() >= 100;
     const double textH = wrappedHeight(text, textFont, area.width(), roomy ? 3 : 1);
-    const double natural = QFontMetricsF(buttonFont).horizontalAdvance(button) + 20;
+    const double natural = advance(button, buttonFont) + 20;
     const double buttonW = std::min(natural, area.width());
     const double padding = natural > area.width() ? 4 : 6;
     if (roomy) {
         double longest = 0;
         for (const QString& word : button.split(QLatin1Char(' '), Qt::SkipEmptyParts))
-            longest = std::max(longest, QFontMetricsF(buttonFont).horizontalAdvance(word));
+            longest = std::max(longest, advance(word, buttonFont));
         const double room = buttonW - 2 * padding;
         if (longest > room)
             buttonFont.setPixelSize(int(std::floor(buttonFont.pixelSize() * std::max(0.8, room / longest))));
