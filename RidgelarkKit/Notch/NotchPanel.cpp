@@ -100,27 +100,31 @@ QRect NotchPanel::targetRect() const
     return toWindow(frameGlobal_);
 }
 
+QRectF NotchPanel::spanGlobal() const
+{
+    return moving_ ? frameGlobal_.united(moveFrom_) : frameGlobal_;
+}
+
 QRect NotchPanel::spanRect() const
 {
-    return toWindow(moving_ ? frameGlobal_.united(moveFrom_) : frameGlobal_);
+    return toWindow(spanGlobal());
 }
 
 void NotchPanel::applyGeometry()
 {
-    QRectF windowGlobal = moving_ ? frameGlobal_.united(moveFrom_) : frameGlobal_;
-    if (!keptWindow_.isEmpty() && keptWindow_.contains(windowGlobal)) {
-        windowGlobal = keptWindow_;
-    } else {
+    // The window holds the span, or the larger window kept from before that holds it too.
+    const QRectF span = spanGlobal();
+    if (!keptWindow_.contains(span))
         keptWindow_ = QRectF();
-        keptRelease_.stop();
-    }
-    if (!moving_ && windowGlobal != frameGlobal_) {
-        if (!keptRelease_.isActive())
+    const QRectF windowGlobal = keptWindow_.isEmpty() ? span : keptWindow_;
+    if (!moving_) {
+        if (windowGlobal == frameGlobal_) {
+            // At rest at its own size: this is the window a later smaller panel keeps.
+            keptWindow_ = windowGlobal;
+            keptRelease_.stop();
+        } else if (!keptRelease_.isActive()) {
             keptRelease_.start();
-    } else if (!moving_) {
-        // At rest at its own size: this is the window a later smaller panel keeps.
-        keptWindow_ = windowGlobal;
-        keptRelease_.stop();
+        }
     }
     const QRect windowQt = ScreenCoordinates::toQt(windowGlobal).toAlignedRect();
     requestedQt_ = windowQt;

@@ -73,6 +73,7 @@ protected:
 
 private:
     void applyGeometry();
+    QRectF spanGlobal() const;
     QRect toWindow(const QRectF& global) const;
 
     QRectF frameGlobal_{0, 0, 200, 32};

@@ -3,10 +3,10 @@
 #include "Theme/Colors.h"
 #include "Theme/Symbols.h"
 #include "Theme/Theme.h"
+#include "Widgets/Kit/KeptResults.h"
 #include "Widgets/Kit/TileText.h"
 
 #include <QFontMetricsF>
-#include <QHash>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextLayout>
@@ -67,14 +67,8 @@ size_t qHash(const WrapKey& k, size_t seed = 0)
 // breaks none of them again. Bounded: when full it starts afresh.
 Wrapped wrap(const QString& text, const QFont& font, double width, int maxLines)
 {
-    constexpr qsizetype kCapacity = 256;
-    static QHash<WrapKey, Wrapped> cache;
-    WrapKey key{text, font, width, maxLines};
-    if (const auto it = cache.constFind(key); it != cache.constEnd())
-        return *it;
-    if (cache.size() >= kCapacity)
-        cache.clear();
-    return *cache.insert(std::move(key), wrapText(text, font, width, maxLines));
+    static KeptResults<WrapKey, Wrapped> kept(256);
+    return kept.get(WrapKey{text, font, width, maxLines}, [&] { return wrapText(text, font, width, maxLines); });
 }
 
 struct AdvanceKey {
@@ -92,14 +86,8 @@ size_t qHash(const AdvanceKey& k, size_t seed = 0)
 // title on every paint.
 double advance(const QString& text, const QFont& font)
 {
-    constexpr qsizetype kCapacity = 256;
-    static QHash<AdvanceKey, double> cache;
-    AdvanceKey key{text, font};
-    if (const auto it = cache.constFind(key); it != cache.constEnd())
-        return *it;
-    if (cache.size() >= kCapacity)
-        cache.clear();
-    return *cache.insert(std::move(key), QFontMetricsF(font).horizontalAdvance(text));
+    static KeptResults<AdvanceKey, double> kept(256);
+    return kept.get(AdvanceKey{text, font}, [&] { return QFontMetricsF(font).horizontalAdvance(text); });
 }
 } // namespace
 

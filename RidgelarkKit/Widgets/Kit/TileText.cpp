@@ -1,4 +1,5 @@
 #include "Widgets/Kit/TileText.h"
+#include "Widgets/Kit/KeptResults.h"
 
 #include "Theme/Theme.h"
 
@@ -56,29 +57,25 @@ size_t qHash(const FitKey& k, size_t seed = 0)
 // again. Bounded: when full it starts afresh.
 const FittedLine& fittedLine(const QString& text, const QFont& font, double width, double minimumScale)
 {
-    constexpr qsizetype kCapacity = 512;
-    static QHash<FitKey, FittedLine> cache;
-    FitKey key{text, font, width, minimumScale};
-    if (const auto it = cache.constFind(key); it != cache.constEnd())
-        return *it;
-    if (cache.size() >= kCapacity)
-        cache.clear();
-    ++layouts;
-    FittedLine line;
-    line.font = shrunkFont(font, text, width, minimumScale);
-    const QFontMetricsF metrics(line.font);
-    // One line, as drawText's single-line flag gives it: every break or tab shows as a space.
-    QString shown = metrics.elidedText(text, Qt::ElideRight, width);
-    for (QChar& c : shown)
-        if (c == u'\n' || c == u'\r' || c == u'\t' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
-            c = u' ';
-    line.glyphs.setText(shown);
-    line.glyphs.setTextFormat(Qt::PlainText);
-    line.glyphs.setPerformanceHint(QStaticText::AggressiveCaching);
-    line.glyphs.prepare(QTransform(), line.font);
-    line.width = line.glyphs.size().width();
-    line.height = metrics.height();
-    return *cache.insert(std::move(key), std::move(line));
+    static KeptResults<FitKey, FittedLine> kept(512);
+    return kept.get(FitKey{text, font, width, minimumScale}, [&] {
+        ++layouts;
+        FittedLine line;
+        line.font = shrunkFont(font, text, width, minimumScale);
+        const QFontMetricsF metrics(line.font);
+        // One line, as drawText's single-line flag gives it: every break or tab shows as a space.
+        QString shown = metrics.elidedText(text, Qt::ElideRight, width);
+        for (QChar& c : shown)
+            if (c == u'\n' || c == u'\r' || c == u'\t' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+                c = u' ';
+        line.glyphs.setText(shown);
+        line.glyphs.setTextFormat(Qt::PlainText);
+        line.glyphs.setPerformanceHint(QStaticText::AggressiveCaching);
+        line.glyphs.prepare(QTransform(), line.font);
+        line.width = line.glyphs.size().width();
+        line.height = metrics.height();
+        return line;
+    });
 }
 
 // Draws a fitted line in `rect` at `alignment` where QPainter::drawText would put it.
@@ -194,15 +191,11 @@ TileText::Wrapped TileText::wrap(const QString& text, const QFont& font, double 
                                  double minimumScale)
 {
     // Kept like the single lines: a tile that repaints with the same text measures no word again.
-    constexpr qsizetype kCapacity = 256;
-    static QHash<WrapKey, Wrapped> cache;
-    WrapKey key{text, font, width, maxLines, minimumScale};
-    if (const auto it = cache.constFind(key); it != cache.constEnd())
-        return *it;
-    if (cache.size() >= kCapacity)
-        cache.clear();
-    ++layouts;
-    return *cache.insert(std::move(key), wrapWords(text, font, width, maxLines, minimumScale));
+    static KeptResults<WrapKey, Wrapped> kept(256);
+    return kept.get(WrapKey{text, font, width, maxLines, minimumScale}, [&] {
+        ++layouts;
+        return wrapWords(text, font, width, maxLines, minimumScale);
+    });
 }
 
 void TileText::drawWrapped(QPainter& painter, const QRectF& rect, const Wrapped& text, const QColor& color,
