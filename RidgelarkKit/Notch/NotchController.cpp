@@ -292,7 +292,7 @@ void NotchController::setPanelFrame(const QRectF& f, PanelMotion motion)
 
 void NotchController::followPanel()
 {
-    container_->setShownRect(panel_->shownRect(), panel_->isAnimating());
+    container_->setShownRect(panel_->shownRect());
     contentView_->setBody(panel_->shownRect(), panel_->targetRect(), panel_->spanRect());
 }
 
