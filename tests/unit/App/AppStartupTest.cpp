@@ -76,14 +76,14 @@ TEST(AppStartup, TraceKeepsItsLinesAndTheDetailsTheirSwitch)
             ASSERT_EQ(controller->viewModel()->currentPage(), 0);
             EXPECT_TRUE(log.messages().filter("Page ->").isEmpty()) << log.messages().join("\n").toStdString();
             emit controller->container()->swipedLeft();
-            EXPECT_EQ(log.messages().filter("Page ->"), QStringList({"Page -> 1/1"}));
+            EXPECT_EQ(log.messages().filter("Page ->").join(" | ").toStdString(), "Page -> 1/1");
             controller->setExpanded(false);
             QCoreApplication::sendPostedEvents();
         }
         const QStringList lines = log.messages();
         EXPECT_EQ(lines.filter("Panel frame settled").isEmpty(), !details) << lines.join("\n").toStdString();
-        const QStringList shown = details ? QStringList{"Page shown 1/1", "Page shown 0/1", "Page shown 1/1"} : QStringList();
-        EXPECT_EQ(lines.filter(QRegularExpression("^Page shown ")), shown);
+        EXPECT_EQ(lines.filter(QRegularExpression("^Page shown ")).join(" | ").toStdString(),
+                  details ? "Page shown 1/1 | Page shown 0/1 | Page shown 1/1" : "");
     }
     ::signal(SIGUSR1, SIG_IGN);
     ::signal(SIGUSR2, SIG_IGN);
