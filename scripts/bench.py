@@ -208,7 +208,7 @@ class Desktop:
         self.env.update(HOME=home, XDG_CONFIG_HOME=os.path.join(self.tmp, "config"),
                         XDG_DATA_HOME=os.path.join(self.tmp, "data"), XDG_CACHE_HOME=os.path.join(self.tmp, "cache"),
                         XDG_RUNTIME_DIR=os.path.join(self.tmp, "runtime"), QT_QPA_PLATFORM="xcb",
-                        RIDGELARK_DEBUG_SIGNALS="1")
+                        RIDGELARK_DEBUG_SIGNALS="1", RIDGELARK_TRACE_DETAILS="1")
         for key in ("HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"):
             os.makedirs(self.env[key], mode=0o700, exist_ok=True)
         # First-run tiles without the welcome page.
@@ -313,7 +313,8 @@ class Desktop:
 
 class Program:
     """`settled_line` follows an expansion or collapse once the panel's frame has stopped moving
-    (None: the panel does not move, its change line is enough)."""
+    (None: the panel does not move, its change line is enough). The program writes it, and the
+    line of each page shown, only with RIDGELARK_TRACE_DETAILS=1, which every run here sets."""
 
     def __init__(self, name, binary, shown_line, pin_line, settled_line, pages):
         self.name, self.binary, self.shown_line, self.pin_line = name, binary, shown_line, pin_line
@@ -430,7 +431,7 @@ def show_page(desktop, page):
     x += (16 if page == desktop.page else 6) // 2
     mark = desktop.mark()
     desktop.pointer(x, HEADER_Y, click=True)
-    desktop.wait_line(f"Page -> {page}/", mark, timeout=3)
+    desktop.wait_line(f"Page shown {page}/", mark, timeout=3)
     desktop.page = page
     desktop.pointer(*AWAY)
 

@@ -11,8 +11,8 @@
 #include "Platform/FontFormats.h"
 #include "Platform/Log.h"
 
-AppStartup::AppStartup(PlatformServices platform, bool debugSignals)
-    : platform_(std::move(platform)), debugSignals_(debugSignals)
+AppStartup::AppStartup(PlatformServices platform, bool debugSignals, bool traceDetails)
+    : platform_(std::move(platform)), debugSignals_(debugSignals), traceDetails_(traceDetails)
 {
 }
 AppStartup::~AppStartup() = default;
@@ -22,6 +22,8 @@ void AppStartup::start()
     appLog().info(QStringLiteral("Ridgelark %1 launched").arg(QString::fromUtf8(RidgelarkApp::versionString())));
     auto controller = std::make_unique<NotchController>(platform_);
     controller->show();
+    // The detail lines follow the start-up lines: the first placement writes none.
+    controller->setTracesDetails(traceDetails_);
     // The collapsed panel draws no text: the fonts are first needed from here on (the status
     // icon), and their configuration is read after the panel is on screen.
     FontFormats::leaveOutWebFonts();

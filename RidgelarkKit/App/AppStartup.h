@@ -13,8 +13,9 @@ class AppStartup : public QObject {
     Q_OBJECT
 public:
     // Starts the program on these facilities (PlatformServices::system() in the
-    // program, fakes in tests); `debugSignals` is the diagnostics switch (DebugFlags).
-    explicit AppStartup(PlatformServices platform, bool debugSignals = false);
+    // program, fakes in tests); `debugSignals` is the diagnostics switch and `traceDetails` the
+    // switch of the detail lines (both DebugFlags).
+    explicit AppStartup(PlatformServices platform, bool debugSignals = false, bool traceDetails = false);
     ~AppStartup() override;
     void start();
     // A later start on the same profile asked this copy to show itself.
@@ -24,6 +25,7 @@ public:
 private:
     PlatformServices platform_;
     bool debugSignals_ = false;
+    bool traceDetails_ = false;
     std::unique_ptr<NotchController> notch_;
     std::unique_ptr<TrayIcon> trayIcon_;
 };

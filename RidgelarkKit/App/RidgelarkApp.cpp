@@ -34,6 +34,7 @@ int RidgelarkApp::run(int argc, char** argv)
 {
     const bool debugSignals = DebugFlags::enabledBy(ProcessVariables::value(DebugFlags::kVariable));
     setTraceMirroring(debugSignals);
+    const bool traceDetails = DebugFlags::enabledBy(ProcessVariables::value(DebugFlags::kDetailsVariable));
     RasterThreads::paintInline();
     // The process's variables as the platform services see them; nothing below reads them itself.
     const Environment environment = Environment::process();
@@ -81,7 +82,7 @@ int RidgelarkApp::run(int argc, char** argv)
     for (const int signalNumber : {SignalChannel::terminate, SignalChannel::interrupt, SignalChannel::hangUp})
         SignalChannel::install(signalNumber, [] { QCoreApplication::quit(); });
 
-    AppStartup startup(PlatformServices::system(environment), debugSignals);
+    AppStartup startup(PlatformServices::system(environment), debugSignals, traceDetails);
     QObject::connect(&lock, &InstanceLock::activationRequested, &startup, [&startup] { startup.openPanel(); });
     lock.listen();
     // The panel is put on screen before the event loop starts (what it sets going runs from the

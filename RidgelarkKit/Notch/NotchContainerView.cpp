@@ -20,6 +20,12 @@ NotchContainerView::NotchContainerView(QWidget* parent) : QWidget(parent)
         case SwipeTracker::Direction::down: emit swipedDown(); break;
         }
     });
+    // A compositor that starts or stops offering blur (it loaded or unloaded its effect) gets
+    // the shape's region, or its withdrawal, at once.
+    X11::watchBlurOffer(this, [this] {
+        if (!mask_.isEmpty())
+            X11::setBlurBehind(window(), mask_);
+    });
 }
 
 void NotchContainerView::enterEvent(QEnterEvent*)
@@ -95,11 +101,9 @@ void NotchContainerView::applyShape()
     shapedWindow_ = native;
 }
 
-void NotchContainerView::setShownRect(const QRect& shown, bool moving)
+void NotchContainerView::setShownRect(const QRect& shown)
 {
-    const bool stopped = moving_ && !moving;
-    moving_ = moving;
-    if (shown == shown_ && !stopped)
+    if (shown == shown_)
         return;
     shown_ = shown;
     updateMask();
@@ -111,14 +115,10 @@ void NotchContainerView::updateMask()
     QWidget* w = window();
     if (w && w != this)
         region.translate(mapTo(w, QPoint(0, 0)));
-    const bool sameShape = region == mask_ && shapedWindow_ && shapedWindow_ == window()->windowHandle();
-    if (sameShape && (moving_ || blurAsked_ == X11::BlurCheck::fresh))
+    if (region == mask_ && shapedWindow_ && shapedWindow_ == window()->windowHandle())
         return;
     mask_ = region;
     applyShape();
     // The compositor, where it can, blurs what lies behind the shape; the glass is tinted over it.
-    // A shape on its way does not ask the server on every step whether the compositor still
-    // offers it; the shape at rest does.
-    blurAsked_ = moving_ ? X11::BlurCheck::recent : X11::BlurCheck::fresh;
-    X11::setBlurBehind(w ? w : this, region, blurAsked_);
+    X11::setBlurBehind(w ? w : this, region);
 }

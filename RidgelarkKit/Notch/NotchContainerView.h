@@ -1,6 +1,5 @@
 #pragma once
 #include "Notch/SwipeTracker.h"
-#include "Platform/X11.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -14,9 +13,8 @@ public:
     explicit NotchContainerView(QWidget* parent = nullptr);
 
     // The part of the view the panel shows now (all of it when never set): the window's shape,
-    // which also takes the pointer, is the notch outline of this rectangle. `moving` while the
-    // panel is on its way to another frame.
-    void setShownRect(const QRect& shown, bool moving = false);
+    // which also takes the pointer, is the notch outline of this rectangle.
+    void setShownRect(const QRect& shown);
     QRect shownRect() const { return shown_.isNull() ? rect() : shown_; }
     // Rebuilds the window's clip for the shown rectangle.
     void updateMask();
@@ -46,6 +44,4 @@ private:
     QRect shown_;
     QRegion mask_;
     QPointer<QWindow> shapedWindow_; // the native window that has the shape of mask_
-    bool moving_ = false;
-    X11::BlurCheck blurAsked_ = X11::BlurCheck::fresh; // how the blur of mask_ was last asked for
 };

@@ -144,10 +144,11 @@ void NotchController::subscribe()
     connect(stores_.grid.get(), &GridStore::layoutChanged, this, [this] { updateHistorySampling(); });
     updateHistorySampling();
     auto resizeLater = [this] { later([this] { resizeIfExpanded(); }); };
-    // Every change of page, through the controller or the header's page dots, is traced.
     connect(stores_.viewModel.get(), &NotchViewModel::currentPageChanged, this, [this, resizeLater] {
-        const int count = std::max(stores_.grid->layout().pageCount, 1);
-        trace(QStringLiteral("Page -> %1/%2").arg(stores_.viewModel->currentPage()).arg(count - 1));
+        if (tracesDetails_) {
+            const int count = std::max(stores_.grid->layout().pageCount, 1);
+            trace(QStringLiteral("Page shown %1/%2").arg(stores_.viewModel->currentPage()).arg(count - 1));
+        }
         resizeLater();
     });
     stores_.ticker->setInterval(tickInterval(stores_.appSettings->refreshRate()));
@@ -223,6 +224,12 @@ void NotchController::show()
               .arg(std::max(stores_.grid->layout().pageCount, 1)));
 }
 
+void NotchController::setTracesDetails(bool on)
+{
+    tracesDetails_ = on;
+    panel_->setTracesSettling(on);
+}
+
 std::optional<ScreenDescriptor> NotchController::chooseScreen() const
 {
     const auto all = platform_.screens->screens();
@@ -285,7 +292,7 @@ void NotchController::setPanelFrame(const QRectF& f, PanelMotion motion)
 
 void NotchController::followPanel()
 {
-    container_->setShownRect(panel_->shownRect(), panel_->isAnimating());
+    container_->setShownRect(panel_->shownRect());
     contentView_->setBody(panel_->shownRect(), panel_->targetRect(), panel_->spanRect());
 }
 
@@ -532,6 +539,9 @@ void NotchController::setPage(int page)
     if (target == stores_.viewModel->currentPage())
         return;
     stores_.viewModel->setCurrentPage(target);
+    // The controller's own changes (swipes) are traced; the header's page dots and add-page
+    // button change the page without a line.
+    trace(QStringLiteral("Page -> %1/%2").arg(target).arg(count - 1));
 }
 
 void NotchController::clampCurrentPage()

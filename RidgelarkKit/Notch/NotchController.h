@@ -54,6 +54,9 @@ public:
 
     // Places the panel for the first time and orders it front.
     void show();
+    // Turns on the detail lines (DebugFlags::kDetailsVariable) from here on: the panel's frame
+    // coming to rest, and every change of the page shown, also through the header's controls.
+    void setTracesDetails(bool on);
     // Places the panel on the chosen screen (at start, on screen and desktop changes).
     void reposition();
     std::optional<ScreenDescriptor> chooseScreen() const;
@@ -142,4 +145,5 @@ private:
     // The panel hangs from the work area's top (the window manager moved it, or holds a bar of
     // its own above every window); settled on every placement.
     bool belowTopBar_ = false;
+    bool tracesDetails_ = false;
 };

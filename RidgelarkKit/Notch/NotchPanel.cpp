@@ -53,7 +53,7 @@ void NotchPanel::setFrameGlobal(const QRectF& frame, PanelMotion motion)
         moving_ = false;
         shownGlobal_ = frame;
         applyGeometry();
-        trace(QStringLiteral("Panel frame settled"));
+        traceSettled();
         return;
     }
     moveFrom_ = shownGlobal_;
@@ -77,12 +77,18 @@ void NotchPanel::setFrameGlobal(const QRectF& frame, PanelMotion motion)
         }
         applyGeometry();
         if (done)
-            trace(QStringLiteral("Panel frame settled"));
+            traceSettled();
     };
     if (motion.curve == PanelMotion::Curve::spring)
         motion_.animate(0, 1, motion.response, motion.damping, step);
     else
         motion_.easeOut(0, 1, motion.seconds, step);
+}
+
+void NotchPanel::traceSettled() const
+{
+    if (tracesSettling_)
+        trace(QStringLiteral("Panel frame settled"));
 }
 
 QRect NotchPanel::toWindow(const QRectF& global) const

@@ -61,6 +61,8 @@ public:
     void orderFront();
     // Puts the shown panel above the other windows of its layer (docks and bars included).
     void raiseAboveOthers();
+    // Whether "Panel frame settled" is traced each time the frame comes to rest (off at first).
+    void setTracesSettling(bool on) { tracesSettling_ = on; }
 
 signals:
     // The window manager placed the window somewhere other than where it was asked to be.
@@ -73,6 +75,7 @@ protected:
 
 private:
     void applyGeometry();
+    void traceSettled() const;
     QRectF spanGlobal() const;
     QRect toWindow(const QRectF& global) const;
 
@@ -88,6 +91,7 @@ private:
     QRect requestedQt_{0, 0, 200, 32};
     QPoint displacement_;
     bool watchingCovers_ = false;
+    bool tracesSettling_ = false;
     // A panel that shrank keeps its larger window (shaped to the panel) for a while: opened
     // again soon, it does not make and fill a new window surface on the way.
     QRectF keptWindow_;

@@ -5,14 +5,12 @@
 #include <cstring>
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QHash>
 #include <QPointer>
 #include <QRect>
 #include <QRegion>
 #include <QScreen>
 #include <QWidget>
-#include <QWindow>
 #include <algorithm>
 #include <utility>
 #include <vector>
@@ -254,49 +252,86 @@ void selectMore(xcb_connection_t* c, xcb_window_t w, uint32_t mask)
 
 namespace {
 
-// Whether the compositor offers to blur (the atom, and the root window's announcement), as last
-// asked of the server.
-struct BlurOffer {
-    xcb_connection_t* connection = nullptr;
-    QElapsedTimer asked;
-    xcb_atom_t atom = XCB_ATOM_NONE;
-    bool supported = false;
-};
-
-const BlurOffer& blurOffer(xcb_connection_t* c, BlurCheck check)
-{
-    static BlurOffer offer;
-    // Two round trips to the server: a moving shape asks once in a while, a shape at rest always.
-    constexpr qint64 kRecentMs = 1000;
-    if (check == BlurCheck::recent && offer.connection == c && offer.asked.isValid() && offer.asked.elapsed() < kRecentMs)
-        return offer;
-    offer.connection = c;
-    offer.asked.start();
-    offer.supported = false;
-    offer.atom = atom(c, "_KDE_NET_WM_BLUR_BEHIND_REGION", /*onlyIfExists=*/true);
-    if (offer.atom == XCB_ATOM_NONE)
-        return offer;
-    if (auto* reply = xcb_get_property_reply(c, askProperty(c, rootWindow(c), offer.atom, 1), nullptr)) {
-        offer.supported = reply->type != XCB_ATOM_NONE;
-        free(reply);
+// Whether the compositor offers to blur what lies behind a window: read from the root window
+// once, then followed as the compositor's announcement comes and goes (a compositor that loads
+// its blur later announces it then), so that asking costs no trip to the server.
+class BlurOffer final : public XcbEventFilter {
+public:
+    static BlurOffer& of(xcb_connection_t* c)
+    {
+        static QPointer<BlurOffer> offer;
+        if (!offer || offer->connection_ != c) {
+            delete offer.data();
+            offer = new BlurOffer(c);
+        }
+        return *offer;
     }
-    return offer;
-}
+    xcb_atom_t atom() const { return atom_; }
+    bool supported() const { return supported_; }
+    void listen(QObject* context, std::function<void()> onChange)
+    {
+        listeners_.emplace_back(context, std::move(onChange));
+    }
+
+protected:
+    bool xcbEvent(xcb_generic_event_t* ev) override
+    {
+        if ((ev->response_type & ~0x80) != XCB_PROPERTY_NOTIFY)
+            return false;
+        auto* e = reinterpret_cast<xcb_property_notify_event_t*>(ev);
+        if (e->window != root_ || e->atom != atom_)
+            return false;
+        const bool now = e->state == XCB_PROPERTY_NEW_VALUE;
+        if (now == supported_)
+            return false;
+        supported_ = now;
+        listeners_.erase(std::remove_if(listeners_.begin(), listeners_.end(), [](const auto& l) { return !l.first; }),
+                         listeners_.end());
+        for (const auto& [context, onChange] : listeners_)
+            QMetaObject::invokeMethod(context.data(), [context = context, onChange = onChange] {
+                if (context && onChange)
+                    onChange();
+            }, Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    explicit BlurOffer(xcb_connection_t* c) : XcbEventFilter(QCoreApplication::instance()), connection_(c)
+    {
+        root_ = rootWindow(c);
+        // Changes from here on arrive as events; what the root holds now is read after asking
+        // for them, so none is missed. The atom is named now, so that a later announcement is
+        // known by it.
+        selectMore(c, root_, XCB_EVENT_MASK_PROPERTY_CHANGE);
+        atom_ = X11::atom(c, "_KDE_NET_WM_BLUR_BEHIND_REGION");
+        if (atom_ == XCB_ATOM_NONE)
+            return;
+        if (auto* reply = xcb_get_property_reply(c, askProperty(c, root_, atom_, 1), nullptr)) {
+            supported_ = reply->type != XCB_ATOM_NONE;
+            free(reply);
+        }
+    }
+
+    xcb_connection_t* connection_;
+    xcb_window_t root_ = XCB_WINDOW_NONE;
+    xcb_atom_t atom_ = XCB_ATOM_NONE;
+    bool supported_ = false;
+    std::vector<std::pair<QPointer<QObject>, std::function<void()>>> listeners_;
+};
 
 } // namespace
 
-void setBlurBehind(QWidget* window, const QRegion& region, BlurCheck check)
+void setBlurBehind(QWidget* window, const QRegion& region)
 {
     xcb_connection_t* c = connection();
     if (!c || !window || !window->internalWinId())
         return;
     const auto w = static_cast<xcb_window_t>(window->internalWinId());
-    const BlurOffer& offer = blurOffer(c, check);
-    const xcb_atom_t blur = offer.atom;
+    const BlurOffer& offer = BlurOffer::of(c);
+    const xcb_atom_t blur = offer.atom();
     if (blur == XCB_ATOM_NONE)
-        return; // nobody named it: no compositor offers it, and no region was ever set
-    const bool supported = offer.supported;
-    if (!supported || region.isEmpty()) {
+        return;
+    if (!offer.supported() || region.isEmpty()) {
         // An empty list would ask for the whole window to be blurred.
         xcb_delete_property(c, w, blur);
         xcb_flush(c);
@@ -313,6 +348,14 @@ void setBlurBehind(QWidget* window, const QRegion& region, BlurCheck check)
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, blur, XCB_ATOM_CARDINAL, 32, static_cast<uint32_t>(rects.size()),
                         rects.data());
     xcb_flush(c);
+}
+
+void watchBlurOffer(QObject* context, std::function<void()> onChange)
+{
+    xcb_connection_t* c = connection();
+    if (!c || !context)
+        return;
+    BlurOffer::of(c).listen(context, std::move(onChange));
 }
 
 void restackAbove(QWidget* window)
@@ -423,55 +466,90 @@ private:
             onCovered_();
     }
 
-    // The viewable windows stacked above ours (or above the frame the window manager put it in)
-    // that overlap it; menus and tooltips (override-redirect) and input-only windows do not count.
+    // The windows stacked above ours (or above the frame the window manager put it in) that lie
+    // over part of it, other programs' only.
     std::vector<xcb_window_t> covering() const
     {
-        std::vector<xcb_window_t> out;
         xcb_connection_t* c = connection();
         if (!c)
-            return out;
+            return {};
         const xcb_window_t top = childOfRoot(c, own_);
         if (top == XCB_WINDOW_NONE)
-            return out;
-        // The program's own windows (popovers, dialogs) stand above the panel on purpose.
-        std::vector<xcb_window_t> program;
-        for (QWindow* w : QGuiApplication::allWindows())
-            if (w->handle() && w->isVisible())
-                program.push_back(childOfRoot(c, static_cast<xcb_window_t>(w->winId())));
+            return {};
         auto* tree = xcb_query_tree_reply(c, xcb_query_tree(c, root_), nullptr);
         if (!tree)
-            return out;
+            return {};
         const xcb_window_t* children = xcb_query_tree_children(tree);
         const int count = xcb_query_tree_children_length(tree);
         const xcb_window_t* at = std::find(children, children + count, top);
         std::vector<xcb_window_t> above(at == children + count ? children + count : at + 1, children + count);
         free(tree);
         if (above.empty())
-            return out;
+            return {};
         auto* ours = xcb_get_geometry_reply(c, xcb_get_geometry(c, top), nullptr);
         if (!ours)
-            return out;
+            return {};
         const QRect own(ours->x, ours->y, ours->width + 2 * ours->border_width, ours->height + 2 * ours->border_width);
         free(ours);
         std::vector<std::pair<xcb_get_window_attributes_cookie_t, xcb_get_geometry_cookie_t>> asked;
         asked.reserve(above.size());
         for (const xcb_window_t w : above)
             asked.emplace_back(xcb_get_window_attributes(c, w), xcb_get_geometry(c, w));
+        std::vector<StackedWindow> stacked;
+        stacked.reserve(above.size());
         for (size_t i = 0; i < above.size(); ++i) {
             auto* attrs = xcb_get_window_attributes_reply(c, asked[i].first, nullptr);
             auto* geo = xcb_get_geometry_reply(c, asked[i].second, nullptr);
-            if (attrs && geo && std::find(program.begin(), program.end(), above[i]) == program.end() &&
-                attrs->map_state == XCB_MAP_STATE_VIEWABLE && !attrs->override_redirect &&
-                attrs->_class == XCB_WINDOW_CLASS_INPUT_OUTPUT &&
-                own.intersects(QRect(geo->x, geo->y, geo->width + 2 * geo->border_width,
-                                     geo->height + 2 * geo->border_width)))
-                out.push_back(above[i]);
+            if (attrs && geo)
+                stacked.push_back({above[i], attrs->map_state == XCB_MAP_STATE_VIEWABLE, attrs->override_redirect != 0,
+                                   attrs->_class == XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                                   QRect(geo->x, geo->y, geo->width + 2 * geo->border_width,
+                                         geo->height + 2 * geo->border_width)});
             free(attrs);
             free(geo);
         }
-        std::sort(out.begin(), out.end());
-        return out;
+        // The program's own windows (popovers, dialogs) stand above the panel on purpose: those
+        // it created, also inside the frames the window manager put them in.
+        const xcb_setup_t* setup = xcb_get_setup(c);
+        return coveringWindows(own, stacked, setup->resource_id_base, setup->resource_id_mask,
+                               [this, c](uint32_t w) { return clientWindow(c, w); });
+    }
+
+    // The client window in the root's child `frame` (ICCCM: the window itself or the shallowest
+    // window below it that the window manager marked with WM_STATE); none when there is none.
+    xcb_window_t clientWindow(xcb_connection_t* c, xcb_window_t frame) const
+    {
+        const xcb_atom_t state = atom(c, "WM_STATE");
+        std::vector<xcb_window_t> level{frame};
+        for (int depth = 0; depth < 4 && !level.empty(); ++depth) {
+            std::vector<xcb_get_property_cookie_t> marks;
+            marks.reserve(level.size());
+            for (const xcb_window_t w : level)
+                marks.push_back(xcb_get_property(c, 0, w, state, XCB_GET_PROPERTY_TYPE_ANY, 0, 0));
+            xcb_window_t found = XCB_WINDOW_NONE;
+            for (size_t i = 0; i < level.size(); ++i) {
+                auto* reply = xcb_get_property_reply(c, marks[i], nullptr);
+                if (reply && reply->type != XCB_ATOM_NONE && found == XCB_WINDOW_NONE)
+                    found = level[i];
+                free(reply);
+            }
+            if (found != XCB_WINDOW_NONE)
+                return found;
+            std::vector<xcb_query_tree_cookie_t> trees;
+            trees.reserve(level.size());
+            for (const xcb_window_t w : level)
+                trees.push_back(xcb_query_tree(c, w));
+            std::vector<xcb_window_t> next;
+            for (const xcb_query_tree_cookie_t cookie : trees) {
+                if (auto* tree = xcb_query_tree_reply(c, cookie, nullptr)) {
+                    const xcb_window_t* kids = xcb_query_tree_children(tree);
+                    next.insert(next.end(), kids, kids + xcb_query_tree_children_length(tree));
+                    free(tree);
+                }
+            }
+            level = std::move(next);
+        }
+        return XCB_WINDOW_NONE;
     }
 
     // The window's ancestor that is a child of the root (the window manager's frame, or the window
@@ -502,6 +580,27 @@ private:
 };
 
 } // namespace
+
+bool createdBy(uint32_t window, uint32_t idBase, uint32_t idMask)
+{
+    return window != XCB_WINDOW_NONE && (window & ~idMask) == idBase;
+}
+
+std::vector<uint32_t> coveringWindows(const QRect& own, const std::vector<StackedWindow>& above, uint32_t idBase,
+                                      uint32_t idMask, const std::function<uint32_t(uint32_t)>& clientOf)
+{
+    std::vector<uint32_t> out;
+    for (const StackedWindow& w : above) {
+        if (!w.viewable || w.overrideRedirect || !w.inputOutput || !own.intersects(w.rect) ||
+            createdBy(w.id, idBase, idMask))
+            continue;
+        if (clientOf && createdBy(clientOf(w.id), idBase, idMask))
+            continue;
+        out.push_back(w.id);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
 
 void watchCovering(QWidget* window, std::function<void()> onCovered)
 {

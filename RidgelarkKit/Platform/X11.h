@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QRect>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 class QObject;
 class QRegion;
@@ -37,10 +39,12 @@ bool anyMouseButtonPressed();
 // Where the compositor announces that it blurs what lies behind a window (it names
 // _KDE_NET_WM_BLUR_BEHIND_REGION on the root window), asks it to blur behind `region` of the
 // top-level `window` (in the window's coordinates). Elsewhere, and for an empty region, the
-// window asks for no blur. `recent` lets an answer of the server given within the last second
-// stand (for a shape on its way, changed on every step); `fresh` asks again.
-enum class BlurCheck { fresh, recent };
-void setBlurBehind(QWidget* window, const QRegion& region, BlurCheck check = BlurCheck::fresh);
+// window asks for no blur. The announcement is read once and then followed, so a call costs no
+// trip to the server.
+void setBlurBehind(QWidget* window, const QRegion& region);
+// Calls `onChange` (on the main thread) whenever the compositor starts or stops offering blur
+// (its announcement on the root window comes or goes). The watcher lives as long as `context`.
+void watchBlurOffer(QObject* context, std::function<void()> onChange);
 // Asks the window manager to put the mapped top-level `window` above its siblings, as a pager
 // would (EWMH _NET_RESTACK_WINDOW; window managers honour it where they may refuse a program's
 // own restack request).
@@ -51,6 +55,27 @@ void restackAbove(QWidget* window);
 // above it no matter what (the same ones still there after the last call) are not reported
 // again. The watcher lives as long as `window`.
 void watchCovering(QWidget* window, std::function<void()> onCovered);
+// A window stacked above the panel as the covering watch sees it: a child of the root (a window
+// manager's frame, or a window nobody reparented).
+struct StackedWindow {
+    uint32_t id = 0;
+    bool viewable = true;
+    bool overrideRedirect = false; // menus and tooltips
+    bool inputOutput = true;
+    QRect rect; // in root coordinates, border included
+};
+// Whether the X client whose resource ids the server handed out as `idBase` and `idMask`
+// created `window`. Every id a client creates lies in its own range.
+bool createdBy(uint32_t window, uint32_t idBase, uint32_t idMask);
+// Of the windows `above` the panel (lowest first), those that lie over part of `own`: viewable,
+// input-output, not override-redirect, overlapping, and not the program's own. A window is the
+// program's own when the program created it (`idBase`, `idMask`) or created the client window
+// that `clientOf` finds in it (the one the window manager marked with WM_STATE; 0 for none; asked
+// only of windows that would otherwise count); a window that
+// merely holds one of the program's windows further down (a bar with the program's tray icon)
+// is not. Sorted by id.
+std::vector<uint32_t> coveringWindows(const QRect& own, const std::vector<StackedWindow>& above, uint32_t idBase,
+                                      uint32_t idMask, const std::function<uint32_t(uint32_t)>& clientOf);
 // Calls `onSwitch` (on the main thread) whenever the current desktop changes. The watcher lives
 // as long as `context`.
 void watchDesktopSwitches(QObject* context, std::function<void()> onSwitch);

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The panel asks the compositor to blur behind its shape only while the root window announces
 # that the compositor offers it, and the region asked for follows the shape as it grows and
-# shrinks: its rectangles cover exactly the collapsed notch, then the expanded panel.
+# shrinks: its rectangles cover exactly the collapsed notch, then the expanded panel. An
+# announcement made or withdrawn while the panel rests (a compositor loading or unloading its blur
+# effect after the program started) is followed at once, without a change of shape.
 source "$(dirname "$0")/lib.sh"
 e2e_start_x
 mkdir -p "$XDG_CONFIG_HOME/Ridgelark"
@@ -49,15 +51,18 @@ expand 1
 expect_bounds none "no announcement, expanded"
 collapse 1
 
-# Announced: the region is the shape, in the window's coordinates, at rest in either state.
+# Announced after the start, the panel at rest: it asks for the region without a change of shape.
 announce
+expect_bounds "0 0 200 32" "announced after the start, collapsed"
+# The region is the shape, in the window's coordinates, at rest in either state.
 expand 2
 expect_bounds "0 0 536 358" "announced, expanded"
 collapse 2
 expect_bounds "0 0 200 32" "announced, collapsed"
 
-# Withdrawn again: the next change of shape takes the region away.
+# Withdrawn again, the panel at rest: the region goes at once, and stays away.
 withdraw
+expect_bounds none "withdrawn, collapsed"
 expand 3
 expect_bounds none "withdrawn, expanded"
 echo "blur hint: ok"

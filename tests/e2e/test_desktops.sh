@@ -59,6 +59,7 @@ start_session_bus() {
     desktop_pids+=("$(sed -n 2p "$E2E_TMP/bus")")
 }
 
+# tint2 as users run it: its taskbar and its system tray, where the program's tray icon sits.
 tint2_top() {
     cat >"$E2E_TMP/tint2rc" <<'RC'
 rounded = 0
@@ -66,7 +67,9 @@ border_width = 0
 background_color = #3a5f8a 100
 border_color = #3a5f8a 100
 disable_transparency = 1
-panel_items = T
+panel_items = TS
+systray_padding = 4 2 4
+systray_icon_size = 22
 panel_position = top center horizontal
 panel_size = 100% 30
 panel_layer = top
@@ -135,6 +138,28 @@ wait_bar() {
 }
 
 count() { grep -c "^$1 frame" "$E2E_STDERR" || true; }
+
+# tint2's tray holds the program's tray icon: a window of the program's (class Ridgelark) among
+# the descendants of tint2's windows.
+tray_icon_in_bar() {
+    local bar
+    for bar in $(xdotool search --class tint2 2>/dev/null); do
+        xwininfo -tree -id "$bar" 2>/dev/null | grep -E '^\s+0x' | grep -qi '"ridgelark")' && return 0
+    done
+    return 1
+}
+# The panel lies above tint2's bar in the window manager's stacking order (bottom first).
+panel_above_bar() {
+    local stack bars w seen_bar="" seen_panel=""
+    stack=$(xprop -root _NET_CLIENT_LIST_STACKING 2>/dev/null | sed 's/.*# //; s/,//g')
+    bars=$(for b in $(xdotool search --class tint2 2>/dev/null); do printf '0x%x\n' "$b"; done)
+    for w in $stack; do
+        w=$(printf '0x%x' "$w")
+        [ "$w" = "$(printf '0x%x' "$win")" ] && seen_panel=1
+        grep -qx "$w" <<<"$bars" && { seen_bar=1; seen_panel=""; }
+    done
+    [ -n "$seen_bar" ] && [ -n "$seen_panel" ]
+}
 
 # Another program's window that takes typing: an entry dialog that prints what was typed into it
 # when Return is pressed. It is made the active window, as a user clicking into it would.
@@ -238,9 +263,21 @@ JSON
         ! xprop -id "$win" _KDE_NET_WM_BLUR_BEHIND_REGION | grep -q ' = ' ||
             fail "$desktop: the panel asks for blur the compositor does not offer"
     fi
+    if [ "$desktop" = openbox ] || [ "$desktop" = kwin ]; then
+        for _ in $(seq 150); do tray_icon_in_bar && break; sleep 0.2; done
+        tray_icon_in_bar || fail "$desktop: the program's tray icon is not in tint2's tray"
+    fi
     for round in 1 2; do
-        # A click on the bar's empty part, left of the panel.
+        # A click on the bar's empty part, left of the panel. A bar holding the program's tray
+        # icon is another program's window all the same: the panel goes back above it.
         xdotool mousemove 600 10 click 1
+        if [ "$desktop" = openbox ] || [ "$desktop" = kwin ]; then
+            for _ in $(seq 100); do panel_above_bar && break; sleep 0.1; done
+            panel_above_bar || {
+                e2e_screenshot "$desktop-bar-clicked-$round" >/dev/null
+                fail "$desktop: a click on the bar left it above the panel"
+            }
+        fi
         sleep 0.5
         start_typing_target
         xdotool mousemove $((x + w / 2)) $((y + h / 2))

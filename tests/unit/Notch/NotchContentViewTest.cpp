@@ -435,7 +435,7 @@ TEST_F(RootViewTest, TheShapeIsTheNativeWindowsAndRepaintsStayWholeRectangles)
     // A step on the way between the notch and the open panel.
     const QRect body(84, 0, 368, 195);
     ASSERT_TRUE(QRect(QPoint(0, 0), panel->size()).contains(body));
-    controller->container()->setShownRect(body, true);
+    controller->container()->setShownRect(body);
 
     // The window takes the notch outline of the shown part; the widgets are not clipped to it.
     ASSERT_NE(panel->windowHandle(), nullptr);
@@ -461,7 +461,7 @@ TEST_F(RootViewTest, TheShapeIsTheNativeWindowsAndRepaintsStayWholeRectangles)
         << "repainted " << recorder.painted.boundingRect().width() << "x" << recorder.painted.boundingRect().height();
 
     // At rest the shape is the outline of the whole shown frame.
-    controller->container()->setShownRect(QRect(QPoint(0, 0), panel->size()), false);
+    controller->container()->setShownRect(QRect(QPoint(0, 0), panel->size()));
     EXPECT_EQ(panel->windowHandle()->mask(), NotchShape::maskRegion(QRect(QPoint(0, 0), panel->size())));
 }
 
