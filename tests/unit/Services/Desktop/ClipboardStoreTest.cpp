@@ -2,7 +2,6 @@
 #include "support/LocalHttpServer.h"
 #include "support/MediaFakes.h"
 
-#include <QCoreApplication>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
@@ -153,7 +152,8 @@ TEST(ClipboardStoreTest, ALongDecomposedTextIsComposedAwayFromThePanel)
     f.copy(QStringLiteral("before"));
 
     bool posted = false;
-    QMetaObject::invokeMethod(qApp, [&] { posted = true; }, Qt::QueuedConnection);
+    QObject poster; // a call still waiting when the test ends goes with it
+    QMetaObject::invokeMethod(&poster, [&] { posted = true; }, Qt::QueuedConnection);
     bool postedFirst = false;
     QObject::connect(&f.store, &ClipboardStore::historyChanged, &f.store, [&] { postedFirst = posted; });
     f.clipboard->copyFromElsewhere(decomposed);
