@@ -42,7 +42,14 @@ for target in "${targets[@]}"; do
     work="$build/run/$target"
     mkdir -p "$work/corpus"
     log="$work/log"
-    if "$bin" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
+    # Each input's time limit: the clipboard's capture must take time in proportion to the text's
+    # length (it repeats each input to half a million characters), so an input that takes seconds
+    # is a fault there.
+    case "$target" in
+        clipboard) limit=3 ;;
+        *) limit=10 ;;
+    esac
+    if "$bin" -max_total_time="$seconds" -timeout="$limit" -rss_limit_mb=2048 -max_len=65536 \
         -artifact_prefix="$work/" -print_final_stats=1 \
         "$work/corpus" "$here/fuzz/corpus/$target" >"$log" 2>&1; then
         runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")

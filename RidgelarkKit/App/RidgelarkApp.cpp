@@ -41,12 +41,11 @@ int RidgelarkApp::run(int argc, char** argv)
     if (WidgetRenderHarness::runIfRequested(argc, argv, environment))
         return 0;
 
-    // One copy per profile: two would stack two panels and overwrite each other's files. The lock
-    // lives with the profile, so a start from another session (cron, ssh, su: another or no
-    // runtime folder) finds it too.
-    QDir().mkpath(AppPaths::configurationFolder(environment)); // missing on a first start
-    InstanceLock lock(AppPaths::configurationFolder(environment), AppPaths::runtimeFolder(environment),
-                      AppPaths::profileKey(environment));
+    // One copy per profile: two would stack two panels and overwrite each other's files. The locks
+    // live in the profile's folders, one in each, so a start from another session (cron, ssh, su:
+    // another or no runtime folder), one that reaches a folder through another path, and one that
+    // shares only the configuration or only the data folder find them too.
+    InstanceLock lock(AppPaths::profileFolders(environment), AppPaths::runtimeFolder(environment));
     if (lock.acquire() == InstanceLock::State::heldElsewhere) {
         const qint64 pid = lock.holderPid();
         const bool answered = lock.requestActivation();

@@ -4,7 +4,8 @@
 #include <QStringDecoder>
 #include <QTextBoundaryFinder>
 
-ChildProcessResult ChildProcess::run(const QString& program, const QStringList& arguments)
+ChildProcessResult ChildProcess::run(const QString& program, const QStringList& arguments,
+                                     const std::function<bool()>& stop)
 {
     ChildProcessResult result;
     QProcess process;
@@ -19,7 +20,18 @@ ChildProcessResult ChildProcess::run(const QString& program, const QStringList& 
     }
     result.started = true;
     // QProcess keeps reading the pipe while it waits, so a large output never blocks the child.
-    process.waitForFinished(-1);
+    if (!stop) {
+        process.waitForFinished(-1);
+    } else {
+        while (!process.waitForFinished(50) && process.state() != QProcess::NotRunning) {
+            if (stop()) {
+                result.stopped = true;
+                process.kill();
+                process.waitForFinished(-1);
+                break;
+            }
+        }
+    }
     result.output = process.readAll();
     result.crashed = process.exitStatus() == QProcess::CrashExit;
     result.exitStatus = result.crashed ? -1 : process.exitCode();

@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 struct ChildProcessResult {
     bool started = false;  // false: the program could not be started (missing, not executable)
@@ -14,13 +15,16 @@ struct ChildProcessResult {
     int exitStatus = -1;   // the exit status when it ended normally
     QByteArray output;     // standard output and standard error, mixed
     QString startError;    // why it could not be started
+    bool stopped = false;  // ended because the caller asked to stop (then also crashed)
 
     bool succeeded() const { return started && !crashed && exitStatus == 0; }
 };
 
 namespace ChildProcess {
 // Starts `program` (an absolute path) with `arguments`, waits until it has ended and returns.
-ChildProcessResult run(const QString& program, const QStringList& arguments);
+// While it waits, `stop` (when given) is asked a few times a second; once it says yes, the
+// program is killed and the result says `stopped`.
+ChildProcessResult run(const QString& program, const QStringList& arguments, const std::function<bool()>& stop = {});
 
 // The output as text: UTF-8, or an empty text when the bytes are not valid UTF-8.
 QString outputText(const QByteArray& output);

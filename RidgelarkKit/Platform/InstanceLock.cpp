@@ -29,28 +29,50 @@ constexpr char kAnswer[] = "ok\n";
 
 } // namespace
 
-InstanceLock::InstanceLock(QString lockFolder, QString socketFolder, const QString& profileKey, QObject* parent)
-    : QObject(parent), lockFolder_(std::move(lockFolder)), socketFolder_(std::move(socketFolder))
+InstanceLock::InstanceLock(QStringList lockFolders, QString socketFolder, QObject* parent)
+    : QObject(parent), lockFolders_(std::move(lockFolders)), socketFolder_(std::move(socketFolder))
 {
-    const QByteArray hash = QCryptographicHash::hash(profileKey.toUtf8(), QCryptographicHash::Sha256).toHex().left(16);
+    // The socket is named after the first folder, as it is, so every spelling of it finds one name.
+    const QString first = lockFolders_.value(0);
+    const QString identity = folderIdentity(first);
+    const QByteArray key = identity.isEmpty() ? QFile::encodeName(QDir::cleanPath(first)) : identity.toLatin1();
+    const QByteArray hash = QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex().left(16);
     baseName_ = QStringLiteral("org.ridgelark.Ridgelark-") + QString::fromLatin1(hash);
 }
 
-InstanceLock::InstanceLock(const QString& folder, const QString& profileKey, QObject* parent)
-    : InstanceLock(folder, folder, profileKey, parent)
+InstanceLock::InstanceLock(const QString& folder, QObject* parent) : InstanceLock(QStringList{folder}, folder, parent)
 {
 }
 
 InstanceLock::~InstanceLock()
 {
     stopListening();
-    if (fd_ >= 0)
-        ::close(fd_); // releases the lock
+    for (const int fd : std::as_const(fds_))
+        ::close(fd); // releases the lock
 }
 
-QString InstanceLock::lockPath() const
+QString InstanceLock::folderIdentity(const QString& folder)
 {
-    return QDir(lockFolder_).filePath(baseName_ + QStringLiteral(".lock"));
+    struct stat info {};
+    if (folder.isEmpty() || ::stat(QFile::encodeName(folder).constData(), &info) != 0 || !S_ISDIR(info.st_mode))
+        return QString();
+    return QStringLiteral("%1:%2").arg(quint64(info.st_dev)).arg(quint64(info.st_ino));
+}
+
+QStringList InstanceLock::lockPaths() const
+{
+    QStringList paths;
+    QStringList seen;
+    for (const QString& folder : lockFolders_) {
+        const QString identity = folderIdentity(folder);
+        if (!identity.isEmpty()) {
+            if (seen.contains(identity))
+                continue; // the same folder by another name: one lock
+            seen << identity;
+        }
+        paths << QDir(folder).filePath(QStringLiteral("org.ridgelark.Ridgelark.lock"));
+    }
+    return paths;
 }
 
 QString InstanceLock::socketPath() const
@@ -60,27 +82,44 @@ QString InstanceLock::socketPath() const
 
 InstanceLock::State InstanceLock::acquire()
 {
-    if (fd_ >= 0)
+    if (!fds_.isEmpty())
         return State::held;
-    const QByteArray path = QFile::encodeName(lockPath());
-    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
-    if (fd < 0) {
-        lockLog().error(QStringLiteral("Cannot open the instance lock %1: %2").arg(lockPath(), QString::fromLocal8Bit(std::strerror(errno))));
-        return State::unavailable;
+    heldElsewherePath_.clear();
+    QList<int> taken;
+    const auto releaseTaken = [&taken] {
+        for (const int fd : std::as_const(taken))
+            ::close(fd);
+    };
+    const QStringList paths = lockPaths();
+    for (const QString& lockPath : paths) {
+        const QByteArray path = QFile::encodeName(lockPath);
+        const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+        if (fd < 0) {
+            lockLog().error(QStringLiteral("Cannot open the instance lock %1: %2").arg(lockPath, QString::fromLocal8Bit(std::strerror(errno))));
+            releaseTaken();
+            return State::unavailable;
+        }
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            const int error = errno;
+            ::close(fd);
+            releaseTaken();
+            if (error == EWOULDBLOCK) {
+                heldElsewherePath_ = lockPath;
+                return State::heldElsewhere;
+            }
+            lockLog().error(QStringLiteral("Cannot take the instance lock %1: %2").arg(lockPath, QString::fromLocal8Bit(std::strerror(error))));
+            return State::unavailable;
+        }
+        taken << fd;
     }
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        const int error = errno;
-        ::close(fd);
-        if (error == EWOULDBLOCK)
-            return State::heldElsewhere;
-        lockLog().error(QStringLiteral("Cannot take the instance lock %1: %2").arg(lockPath(), QString::fromLocal8Bit(std::strerror(error))));
+    if (taken.isEmpty())
         return State::unavailable;
-    }
-    fd_ = fd;
+    fds_ = taken;
     // "<pid>\n<socket path>\n": what a later start needs to reach this copy.
     const QByteArray holder = QByteArray::number(qint64(::getpid())) + '\n' + QFile::encodeName(socketPath()) + '\n';
-    if (::ftruncate(fd_, 0) == 0)
-        (void)!::pwrite(fd_, holder.constData(), size_t(holder.size()), 0);
+    for (const int fd : std::as_const(fds_))
+        if (::ftruncate(fd, 0) == 0)
+            (void)!::pwrite(fd, holder.constData(), size_t(holder.size()), 0);
     return State::held;
 }
 
@@ -99,7 +138,7 @@ QList<QByteArray> holderLines(const QString& lockPath)
 
 qint64 InstanceLock::holderPid() const
 {
-    const QList<QByteArray> lines = holderLines(lockPath());
+    const QList<QByteArray> lines = holderLines(heldElsewherePath_.isEmpty() ? lockPaths().value(0) : heldElsewherePath_);
     bool ok = false;
     const qint64 pid = lines.isEmpty() ? 0 : lines.first().trimmed().toLongLong(&ok);
     return ok && pid > 0 ? pid : 0;
@@ -107,7 +146,7 @@ qint64 InstanceLock::holderPid() const
 
 QString InstanceLock::holderSocketPath() const
 {
-    const QList<QByteArray> lines = holderLines(lockPath());
+    const QList<QByteArray> lines = holderLines(heldElsewherePath_.isEmpty() ? lockPaths().value(0) : heldElsewherePath_);
     if (lines.size() < 3 || !lines.at(1).startsWith('/')) // a complete second line, an absolute path
         return QString();
     return QFile::decodeName(lines.at(1));
@@ -130,7 +169,7 @@ bool socketAddress(const QString& path, sockaddr_un& address)
 
 bool InstanceLock::listen()
 {
-    if (fd_ < 0)
+    if (fds_.isEmpty())
         return false;
     if (listenFd_ >= 0)
         return true;

@@ -1,8 +1,10 @@
 #pragma once
-// One running copy per profile. The first copy holds an advisory lock on a file named after the
-// profile, kept in the profile's own folder, and listens on a local socket in a session folder; a
-// later start on the same profile finds the lock taken and asks the holder, through that socket,
-// to open its panel. The lock file names the holder's process and socket, so a later start whose
+// One running copy per profile. The first copy holds an advisory lock on a file in each of the
+// profile's folders (its configuration folder and its data folder), and listens on a local socket
+// in a session folder; a later start that shares either folder finds a lock taken and asks the
+// holder, through that socket, to open its panel. A folder is known by what it is (its device and
+// inode), not by how its path is spelled: a path through a symbolic link, or with "." and ".."
+// in it, reaches the same lock. The lock file names the holder's process and socket, so a later start whose
 // session folder differs (another or no XDG_RUNTIME_DIR) still finds both. The listening socket
 // costs nothing while nobody connects: no timer, no polling.
 #include <QHash>
@@ -17,18 +19,22 @@ class InstanceLock : public QObject {
 public:
     enum class State { held, heldElsewhere, unavailable };
 
-    // `lockFolder` holds the lock file (the profile's configuration folder), `socketFolder` the
-    // socket (a private per-user folder such as $XDG_RUNTIME_DIR); `profileKey` tells profiles
-    // apart (any text; only its hash is used).
-    InstanceLock(QString lockFolder, QString socketFolder, const QString& profileKey, QObject* parent = nullptr);
-    // Lock file and socket in one folder.
-    InstanceLock(const QString& folder, const QString& profileKey, QObject* parent = nullptr);
+    // Each of `lockFolders` (existing folders: the profile's configuration and data folders) holds a
+    // lock file; `socketFolder` holds the socket (a private per-user folder such as
+    // $XDG_RUNTIME_DIR), named after the first folder.
+    InstanceLock(QStringList lockFolders, QString socketFolder, QObject* parent = nullptr);
+    // One folder for the lock file and the socket.
+    explicit InstanceLock(const QString& folder, QObject* parent = nullptr);
     ~InstanceLock() override;
 
-    // Takes the lock without waiting; needs no event loop. Held: this copy is the first (the lock
-    // lasts until the object or the process ends). HeldElsewhere: another process holds it.
-    // Unavailable: the lock file cannot be made; the caller runs without one.
+    // Takes the locks without waiting; needs no event loop. Held: this copy is the first (the locks
+    // last until the object or the process ends). HeldElsewhere: another process holds one of them
+    // (this copy then holds none). Unavailable: a lock file cannot be made; the caller runs without.
     State acquire();
+    // What a folder is, whatever the path's spelling: "<device>:<inode>" of the directory the path
+    // leads to (links followed); empty when there is none.
+    static QString folderIdentity(const QString& folder);
+
     // The process id written by the holder, 0 when unknown.
     qint64 holderPid() const;
     // The holder's socket as its lock file names it; empty when unknown.
@@ -42,21 +48,23 @@ public:
     // answer, at the socket the lock file names (else at socketPath()). True when it answered.
     bool requestActivation(int timeoutMs = 2000) const;
 
-    QString lockPath() const;
+    // The lock files, one per distinct folder (a folder named twice is locked once).
+    QStringList lockPaths() const;
     QString socketPath() const;
 
 signals:
     void activationRequested();
 
 private:
-    QString lockFolder_;
+    QStringList lockFolders_;
     QString socketFolder_;
     QString baseName_;
+    QString heldElsewherePath_; // the lock file another process holds, after acquire()
     void acceptConnections();
     void readFrom(int fd);
     void closeConnection(int fd);
 
-    int fd_ = -1;
+    QList<int> fds_; // one open, locked file per lock folder while held
     int listenFd_ = -1;
     QSocketNotifier* listenNotifier_ = nullptr;
     struct Connection {

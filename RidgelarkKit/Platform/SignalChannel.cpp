@@ -18,6 +18,7 @@ const int SignalChannel::hangUp = SIGHUP;
 namespace {
 
 int g_writeFd = -1;
+volatile std::sig_atomic_t g_arrived[256] = {};
 
 struct Channel {
     int readFd = -1;
@@ -35,6 +36,7 @@ extern "C" void forwardSignal(int signalNumber)
 {
     const int saved = errno;
     const unsigned char byte = static_cast<unsigned char>(signalNumber);
+    g_arrived[byte] = 1;
     if (g_writeFd >= 0)
         (void)!::write(g_writeFd, &byte, 1);
     errno = saved;
@@ -89,6 +91,11 @@ bool SignalChannel::install(int signalNumber, std::function<void()> action)
         return false;
     channel().actions.insert_or_assign(signalNumber, std::move(action));
     return true;
+}
+
+bool SignalChannel::arrived(int signalNumber)
+{
+    return signalNumber > 0 && signalNumber <= 255 && g_arrived[signalNumber] != 0;
 }
 
 qint64 SignalChannel::processId()

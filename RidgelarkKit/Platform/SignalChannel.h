@@ -20,6 +20,11 @@ extern const int hangUp;    // SIGHUP
 // signal cannot be caught.
 bool install(int signalNumber, std::function<void()> action);
 
+// Whether `signalNumber` has arrived since an action was first installed for it. Known as soon as
+// the signal arrives (the handler notes it), before the event loop runs its action: work that
+// keeps the main thread busy can ask whether it should stop.
+bool arrived(int signalNumber);
+
 // The id other programs send this process's signals to.
 qint64 processId();
 }

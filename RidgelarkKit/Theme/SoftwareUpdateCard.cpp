@@ -148,7 +148,8 @@ SoftwareUpdateCard::SoftwareUpdateCard(UpdateService* service, ThemeStore* store
     column->addWidget(versionRow);
 
     // 2. Divider, 3. the automatic-check box.
-    column->addWidget(new Divider(store, this));
+    autoCheckDivider_ = new Divider(store, this);
+    column->addWidget(autoCheckDivider_);
     autoCheck_ = new SettingsToggle(store, this);
     autoCheck_->setObjectName(QStringLiteral("updateAutoCheck"));
     column->addWidget(autoCheck_);
@@ -170,6 +171,13 @@ SoftwareUpdateCard::SoftwareUpdateCard(UpdateService* service, ThemeStore* store
         rows_[int(Row::installing)] = noticeRow(new UpdateSpinner(store), text, 6);
     }
     rows_[int(Row::error)] = buildError(store);
+    {
+        auto* text = new ThemedLabel(store, ThemeRole::textSecondary, Fonts::system(10));
+        text->setObjectName(QStringLiteral("updateFromInstaller"));
+        bind("Updates come from where Ridgelark was installed.", [text](const QString& t) { text->setText(t); });
+        text->setWordWrap(true);
+        rows_[int(Row::updatedByInstaller)] = text;
+    }
     for (QWidget* row : rows_)
         if (row) {
             row->setParent(this);
@@ -345,12 +353,16 @@ void SoftwareUpdateCard::refresh()
         lastChecked_->setText(lastCheckedPrefix_ + locale.toString(local.date(), QLocale::ShortFormat)
                               + QLatin1Char(' ') + locale.toString(local.time(), QLocale::ShortFormat));
     }
-    checkSpinner_->setVisible(phase == UpdateService::Phase::checking);
-    checkNow_->setVisible(phase != UpdateService::Phase::checking);
+    // Without an update address there is nothing to check: no button, no box.
+    const bool checks = !service_ || service_->hasUpdateAddress();
+    checkSpinner_->setVisible(checks && phase == UpdateService::Phase::checking);
+    checkNow_->setVisible(checks && phase != UpdateService::Phase::checking);
     checkNow_->setEnabled(checkEnabled(phase));
+    autoCheckDivider_->setVisible(checks);
+    autoCheck_->setVisible(checks);
     autoCheck_->setChecked(service_ && service_->autoCheckEnabled());
 
-    shown_ = rowFor(phase);
+    shown_ = checks ? rowFor(phase) : Row::updatedByInstaller;
     switch (shown_) {
     case Row::offer: {
         QString title = offerFormat_;
@@ -372,7 +384,7 @@ void SoftwareUpdateCard::refresh()
     default:
         break;
     }
-    for (int i = 0; i < 7; ++i)
+    for (int i = 0; i < kRows; ++i)
         if (rows_[i])
             rows_[i]->setVisible(i == int(shown_));
 }

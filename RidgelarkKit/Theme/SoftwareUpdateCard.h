@@ -3,8 +3,10 @@
 // the last check with the "Check Now" button, the automatic-check box, and one row that follows
 // the update service's state (nothing while idle, a checking notice, the offered version with its
 // notes and the install button, the up-to-date notice, the download progress with "Cancel", the
-// installing notice, or the error). The card keeps no state of its own: it calls the service and
-// redraws from what the service publishes.
+// installing notice, or the error). A copy without an update address checks nothing: the card
+// says that its updates come from where it was installed, in place of the button, the box and
+// the state's row. The card keeps no state of its own: it calls the service and redraws from what
+// the service publishes.
 #include "Services/Core/UpdateService.h"
 #include "Theme/ThemedControl.h"
 
@@ -25,7 +27,7 @@ public:
     // `service` may be null: the card then shows the version row only, its button without effect.
     SoftwareUpdateCard(UpdateService* service, ThemeStore* store, LocalizedTexts* texts, QWidget* parent = nullptr);
 
-    enum class Row { none, checking, offer, upToDate, progress, installing, error };
+    enum class Row { none, checking, offer, upToDate, progress, installing, error, updatedByInstaller };
     // The row below the checkbox for each state.
     static Row rowFor(UpdateService::Phase phase);
     // Whether "Check Now" may be pressed (the spinner takes its place while checking).
@@ -55,7 +57,9 @@ private:
     ThemedButton* checkNow_ = nullptr;
     UpdateSpinner* checkSpinner_ = nullptr;
     SettingsToggle* autoCheck_ = nullptr;
-    QWidget* rows_[7] = {};
+    static constexpr int kRows = int(Row::updatedByInstaller) + 1;
+    QWidget* rows_[kRows] = {};
+    QWidget* autoCheckDivider_ = nullptr;
     ThemedLabel* offerTitle_ = nullptr;
     QPlainTextEdit* notes_ = nullptr;
     ThemedLabel* percent_ = nullptr;

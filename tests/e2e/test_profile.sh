@@ -29,21 +29,32 @@ e2e_window >/dev/null
 [ -L "$data/grid.json" ] && [ -p "$data/theme.json" ] || fail "a file was replaced before any change"
 
 # A second start on the same profile, from this session (twice), from another session's runtime
-# folder and from none (cron, ssh, su): each says so, exits 0 and opens the first's panel.
+# folder and from none (cron, ssh, su), through links to its folders (the home folder, the
+# configuration home), and with the same configuration but another data folder (both would write
+# defaults.json): each says so, exits 0 and opens the first's panel.
 mkdir -m 700 "$E2E_TMP/other-runtime"
+mkdir -p "$HOME/.local" "$E2E_TMP/other-data"
+rm -rf "$HOME/.config" "$HOME/.local/share" # the home folder's defaults lead to the profile's folders
+ln -s "$XDG_CONFIG_HOME" "$HOME/.config"
+ln -s "$XDG_DATA_HOME" "$HOME/.local/share"
+ln -s "$HOME" "$E2E_TMP/home-link"
+ln -s "$XDG_CONFIG_HOME" "$E2E_TMP/config-link"
 round=0
-for runtime in same same other none; do
+for how in same same other-runtime no-runtime home-link config-link other-data; do
     round=$((round + 1))
-    case "$runtime" in
+    case "$how" in
         same) start=("$E2E_BIN") ;;
-        other) start=(env XDG_RUNTIME_DIR="$E2E_TMP/other-runtime" "$E2E_BIN") ;;
-        none) start=(env -u XDG_RUNTIME_DIR "$E2E_BIN") ;;
+        other-runtime) start=(env XDG_RUNTIME_DIR="$E2E_TMP/other-runtime" "$E2E_BIN") ;;
+        no-runtime) start=(env -u XDG_RUNTIME_DIR "$E2E_BIN") ;;
+        home-link) start=(env -u XDG_CONFIG_HOME -u XDG_DATA_HOME HOME="$E2E_TMP/home-link" "$E2E_BIN") ;;
+        config-link) start=(env XDG_CONFIG_HOME="$E2E_TMP/config-link" "$E2E_BIN") ;;
+        other-data) start=(env XDG_DATA_HOME="$E2E_TMP/other-data" "$E2E_BIN") ;;
     esac
     rc=0
     timeout 20 "${start[@]}" >"$E2E_TMP/second.out" 2>"$E2E_TMP/second.err" || rc=$?
-    [ "$rc" -eq 0 ] || fail "round $round ($runtime runtime folder): second start exited $rc: $(cat "$E2E_TMP/second.err")"
+    [ "$rc" -eq 0 ] || fail "round $round ($how): second start exited $rc: $(cat "$E2E_TMP/second.err")"
     grep -qxF "Ridgelark is already running on this profile (pid $E2E_APP_PID); asked it to open its panel." \
-        "$E2E_TMP/second.err" || fail "round $round ($runtime runtime folder): second start said: $(cat "$E2E_TMP/second.err")"
+        "$E2E_TMP/second.err" || fail "round $round ($how): second start said: $(cat "$E2E_TMP/second.err")"
     for _ in $(seq 100); do
         [ "$(grep -c '^Asked by a second start to open the panel$' "$E2E_STDERR")" -ge "$round" ] && break
         sleep 0.05

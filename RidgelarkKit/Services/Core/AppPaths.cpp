@@ -49,13 +49,11 @@ QString configurationFolder(const Environment& environment)
     return configHome(environment) + QStringLiteral("/Ridgelark");
 }
 
-QString profileKey(const Environment& environment)
+QStringList profileFolders(const Environment& environment)
 {
-    const QString config = configHome(environment);
-    QString data = applicationSupportDirectory(environment);
-    if (data.isEmpty())
-        data = privateTemporaryFolder(environment);
-    return config + QLatin1Char('\n') + QDir::cleanPath(data);
+    const QString config = configurationFolder(environment);
+    QDir().mkpath(config);
+    return {config, appSupportFolder(true, environment)};
 }
 
 QString appSupportFolder(bool create, const Environment& environment)

@@ -2,6 +2,7 @@
 #include "Platform/Environment.h"
 
 #include <QString>
+#include <QStringList>
 
 // Where the program keeps its files: the folder "Ridgelark" in the user's data folder
 // ($XDG_DATA_HOME, default ~/.local/share). Without one, a private per-user folder under the
@@ -25,6 +26,7 @@ QString runtimeFolder(const Environment& environment);
 // The program's configuration folder: "Ridgelark" in $XDG_CONFIG_HOME (default ~/.config). It
 // holds the lock that keeps a profile to one running copy.
 QString configurationFolder(const Environment& environment);
-// What tells one profile from another: the configuration folder and the data folder in use.
-QString profileKey(const Environment& environment);
+// The folders one running copy keeps to itself: the configuration folder and the application
+// folder (made when missing, so that they can be locked).
+QStringList profileFolders(const Environment& environment);
 }

@@ -4,6 +4,7 @@
 #include "Platform/ChildProcess.h"
 #include "Platform/Log.h"
 #include "Platform/ProcessImage.h"
+#include "Platform/SignalChannel.h"
 #include "Platform/Signature.h"
 #include "Platform/UserDefaults.h"
 #include "Platform/WallClock.h"
@@ -89,6 +90,11 @@ UpdateService::Config UpdateService::buildConfig()
     config.version = QStringLiteral(RIDGELARK_PROJECT_VERSION);
     config.builtInEndpoint = QStringLiteral(RIDGELARK_UPDATE_URL);
     config.builtInPublicKey = QStringLiteral(RIDGELARK_UPDATE_PUBLIC_KEY);
+    // The signals that end the program (the session's SIGTERM, a terminal's SIGINT and SIGHUP).
+    config.quitRequested = [] {
+        return SignalChannel::arrived(SignalChannel::terminate) || SignalChannel::arrived(SignalChannel::interrupt)
+            || SignalChannel::arrived(SignalChannel::hangUp);
+    };
     return config;
 }
 
@@ -249,9 +255,17 @@ std::optional<UpdateService::Release> UpdateService::parseRelease(const QByteArr
     return release;
 }
 
+bool UpdateService::hasUpdateAddress() const
+{
+    return !defaults_.stringForKey(WebEndpoint::settingsKey(QString::fromLatin1(kEndpointService))).trimmed().isEmpty()
+        || !config_.builtInEndpoint.trimmed().isEmpty();
+}
+
 void UpdateService::checkForUpdates()
 {
     if (state_.phase == Phase::checking || state_.phase == Phase::downloading || state_.phase == Phase::installing)
+        return;
+    if (!hasUpdateAddress())
         return;
     setState({Phase::checking, {}});
     const QUrl base = WebEndpoint::base(&defaults_, QString::fromLatin1(kEndpointService), config_.builtInEndpoint);
@@ -313,7 +327,7 @@ void UpdateService::finishCheck(const WebResponse& response)
 
 void UpdateService::autoCheckIfNeeded()
 {
-    if (!autoCheckEnabled_)
+    if (!autoCheckEnabled_ || !hasUpdateAddress())
         return;
     if (lastChecked_) {
         // A date in the future gives a negative age and also waits.
@@ -457,6 +471,19 @@ void UpdateService::tidyAfterEarlierRuns()
         // Started from the backup that an interrupted update left in place of a missing install.
         if (folder.endsWith(QLatin1String(kBackupSuffix)))
             folder.chop(qsizetype(std::strlen(kBackupSuffix)));
+        // Started from the new version's copy, which a file system without a folder swap left
+        // beside the backup when the update was killed between its two renames: the copy was
+        // whole, so it takes the install's name, as the update would have done.
+        if (folder.endsWith(QLatin1String(kStagingSuffix))) {
+            const QString staging = folder;
+            folder.chop(qsizetype(std::strlen(kStagingSuffix)));
+            const QFileInfo there(folder);
+            if (!there.exists() && !there.isSymLink() && isCompleteInstall(staging)
+                && isCompleteInstall(folder + QLatin1String(kBackupSuffix)) && files_.rename(staging, folder)) {
+                removePath(folder + QLatin1String(kBackupSuffix));
+                updateLog().error(QStringLiteral("An update was interrupted; the new version is now in %1").arg(folder));
+            }
+        }
         if (recoverInstall(folder, files_))
             updateLog().error(QStringLiteral("An update was interrupted; the previous version is back in %1").arg(folder));
     }
@@ -466,6 +493,17 @@ void UpdateService::tidyAfterEarlierRuns()
     const QDir work(workFolderPath());
     for (const QString& name : work.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System))
         removePath(work.filePath(name));
+}
+
+bool UpdateService::quitRequested() const
+{
+    return config_.quitRequested && config_.quitRequested();
+}
+
+void UpdateService::stopInstallForQuit()
+{
+    updateLog().info(QStringLiteral("Ridgelark is quitting; the update was stopped and the running version kept"));
+    setState({Phase::idle, {}});
 }
 
 void UpdateService::failInstall(const QString& description)
@@ -522,8 +560,14 @@ void UpdateService::install()
     }
     cleanup.unpacked = unpacked;
     const ChildProcessResult tar = ChildProcess::run(
-        config_.tarProgram, {QStringLiteral("-x"), QStringLiteral("-z"), QStringLiteral("--no-same-owner"),
-                             QStringLiteral("-f"), archive, QStringLiteral("-C"), unpacked});
+        config_.tarProgram,
+        {QStringLiteral("-x"), QStringLiteral("-z"), QStringLiteral("--no-same-owner"), QStringLiteral("-f"), archive,
+         QStringLiteral("-C"), unpacked},
+        config_.quitRequested);
+    if (tar.stopped) {
+        stopInstallForQuit();
+        return;
+    }
     if (!tar.started) {
         failInstall(tar.startError);
         return;
@@ -582,8 +626,14 @@ void UpdateService::install()
     removePath(staging);
     removePath(backup);
     updateLog().info(QStringLiteral("Copying version %1 beside the install").arg(version));
-    const ChildProcessResult copy =
-        ChildProcess::run(config_.copyProgram, {QStringLiteral("-a"), QStringLiteral("--"), fresh, staging});
+    const ChildProcessResult copy = ChildProcess::run(
+        config_.copyProgram, {QStringLiteral("-a"), QStringLiteral("--"), fresh, staging}, config_.quitRequested);
+    // Asked to quit while copying: the running folder was never touched.
+    if (copy.stopped || quitRequested()) {
+        removePath(staging);
+        stopInstallForQuit();
+        return;
+    }
     if (!copy.succeeded()) {
         const QString why = copy.started ? ChildProcess::failureDescription(ChildProcess::outputText(copy.output))
                                          : copy.startError;
@@ -635,7 +685,13 @@ void UpdateService::install()
     QFile::remove(archive);
     updateLog().info(QStringLiteral("Update installed successfully, relaunching\u2026"));
 
-    // 8. Relaunch: this process becomes the new version's program.
+    // 8. Relaunch: this process becomes the new version's program, unless it was asked to quit
+    // meanwhile; then the new version starts with the next start.
+    if (quitRequested()) {
+        updateLog().info(QStringLiteral("Ridgelark is quitting; version %1 starts next time").arg(version));
+        setState({Phase::idle, {}});
+        return;
+    }
     const QString next = QDir(folder).filePath(QStringLiteral("bin/ridgelark"));
     QString error;
     if (!process_->replace(next, {}, &error)) {

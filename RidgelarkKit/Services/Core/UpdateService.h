@@ -16,7 +16,9 @@
 // is not.
 //
 // Everything runs on the main thread; the child processes of the install (tar, cp) run to their
-// end while the main thread waits. Nothing happens at construction: no check, no timer, no network.
+// end while the main thread waits, unless the program is asked to quit meanwhile: then the child
+// is stopped, the running install stays as it is (or, once swapped, the new one stays) and the
+// new version is not started. Nothing happens at construction: no check, no timer, no network.
 #include "Platform/FileSteps.h"
 
 #include <QDateTime>
@@ -25,6 +27,7 @@
 #include <QString>
 #include <QTimer>
 #include <QUrl>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -65,6 +68,9 @@ public:
         QString workFolder;          // where the archive is unpacked; empty: "update" in the private
                                      // temporary folder of the file steps
         qint64 maxDownloadBytes = 256LL * 1024 * 1024;
+        // Whether the program was asked to quit (a session's SIGTERM arrives while the install
+        // keeps the main thread busy); empty: never.
+        std::function<bool()> quitRequested;
     };
     // The values this build was configured with.
     static Config buildConfig();
@@ -102,11 +108,15 @@ public:
     QTimeZone localZone() const;
     QString currentVersion() const;
 
+    // Whether there is an update address to ask: the setting's or the build's. A copy without one
+    // is updated the way it was installed (a distribution package, a build folder) and checks
+    // nothing.
+    bool hasUpdateAddress() const;
     // Asks the endpoint for the latest release. Returns at once while a check, a download or an
-    // install is under way; every outcome is told through state().
+    // install is under way, and without an update address; every outcome is told through state().
     void checkForUpdates();
-    // Starts a check on a later turn of the event loop when automatic checks are on and the last
-    // check is missing or at least 6 hours old.
+    // Starts a check on a later turn of the event loop when there is an update address, automatic
+    // checks are on and the last check is missing or at least 6 hours old.
     void autoCheckIfNeeded();
     // Downloads the release archive and its signature, then installs it; on success the process
     // is replaced by the new version.
@@ -157,6 +167,8 @@ private:
     void signatureDownloaded(const WebResponse& response);
     void install();
     void failInstall(const QString& description);
+    bool quitRequested() const;
+    void stopInstallForQuit();
     QString workFolder() const;
     QString workFolderPath() const;
     QByteArray publicKey() const;

@@ -2,11 +2,47 @@
 
 #include "Platform/Clipboard.h"
 
+#include <QFutureWatcher>
+#include <QPromise>
+#include <QThreadPool>
+#include <limits>
+#include <unicode/unorm2.h>
+
 ClipboardStore::ClipboardStore(std::shared_ptr<Clipboard> clipboard, QObject* parent)
     : QObject(parent), clipboard_(std::move(clipboard))
 {
     if (clipboard_)
         lastChangeCount_ = clipboard_->changeCount();
+}
+
+ClipboardStore::~ClipboardStore() = default;
+
+QString ClipboardStore::comparisonKey(const QString& text)
+{
+    // ICU's normaliser works in one pass over the text; a text it finds composed all through is
+    // handed back as it is.
+    UErrorCode status = U_ZERO_ERROR;
+    const UNormalizer2* nfc = unorm2_getNFCInstance(&status);
+    if (U_FAILURE(status) || text.size() > std::numeric_limits<int32_t>::max() / 4)
+        return text;
+    const auto* source = reinterpret_cast<const UChar*>(text.utf16());
+    const auto length = int32_t(text.size());
+    const int32_t composed = unorm2_spanQuickCheckYes(nfc, source, length, &status);
+    if (U_FAILURE(status) || composed == length)
+        return text;
+    // The composed form is rarely longer than the text; when it is, ICU says how long it is.
+    status = U_ZERO_ERROR;
+    QString key(text.size(), Qt::Uninitialized);
+    int32_t written = unorm2_normalize(nfc, source, length, reinterpret_cast<UChar*>(key.data()), int32_t(key.size()), &status);
+    if (status == U_BUFFER_OVERFLOW_ERROR) {
+        status = U_ZERO_ERROR;
+        key.resize(written);
+        written = unorm2_normalize(nfc, source, length, reinterpret_cast<UChar*>(key.data()), written, &status);
+    }
+    if (U_FAILURE(status))
+        return text;
+    key.resize(written);
+    return key;
 }
 
 void ClipboardStore::capture()
@@ -21,7 +57,60 @@ void ClipboardStore::capture()
     if (content.secret || !content.text || content.text->isEmpty())
         return;
     const QString& text = *content.text;
-    const QString key = text.normalized(QString::NormalizationForm_C);
+    if (waiting_.empty() && text.size() <= kInlineKeyChars) {
+        record(text, comparisonKey(text));
+        return;
+    }
+    Waiting waiting;
+    waiting.id = ++nextId_;
+    waiting.text = text;
+    if (text.size() <= kInlineKeyChars) {
+        // Behind a long text still being composed: it joins the history after that one.
+        waiting.key = comparisonKey(text);
+        waiting.keyed = true;
+        waiting_.push_back(std::move(waiting));
+        return;
+    }
+    // A long text is composed on the thread pool; the tile and the panel go on meanwhile.
+    const quint64 id = waiting.id;
+    waiting_.push_back(std::move(waiting));
+    auto promise = std::make_shared<QPromise<QString>>();
+    auto* watcher = new QFutureWatcher<QString>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, id] {
+        const QFuture<QString> future = watcher->future();
+        watcher->deleteLater();
+        keyReady(id, future.resultCount() > 0 ? future.result() : QString());
+    });
+    watcher->setFuture(promise->future());
+    QThreadPool::globalInstance()->start([promise, text] {
+        promise->start();
+        promise->addResult(comparisonKey(text));
+        promise->finish();
+    });
+}
+
+void ClipboardStore::keyReady(quint64 id, const QString& key)
+{
+    for (Waiting& waiting : waiting_)
+        if (waiting.id == id) {
+            // Without an answer (the pool ended first) the text is compared as it is.
+            waiting.key = key.isNull() ? waiting.text : key;
+            waiting.keyed = true;
+        }
+    recordReady();
+}
+
+void ClipboardStore::recordReady()
+{
+    while (!waiting_.empty() && waiting_.front().keyed) {
+        Waiting next = std::move(waiting_.front());
+        waiting_.pop_front();
+        record(next.text, next.key);
+    }
+}
+
+void ClipboardStore::record(const QString& text, const QString& key)
+{
     bool removed = false;
     for (qsizetype i = keys_.size() - 1; i >= 0; --i) {
         if (keys_.at(i) == key) {

@@ -5,9 +5,13 @@
 // texts are collected only then; a text the clipboard's owner marks as secret is never recorded.
 // A text of any size is kept as it was copied; what the comparison and the tile need of it (its
 // composed form, the start of its first line) is worked out once, when it is recorded, so a
-// text of many megabytes costs a look or a paint no more than a short one.
+// text of many megabytes costs a look or a paint no more than a short one. The composed form
+// costs time in proportion to the text's length; for a text longer than kInlineKeyChars it is
+// worked out on the shared thread pool, and the text joins the history when it is ready (texts
+// copied meanwhile join after it, in the order they were copied).
 #include <QObject>
 #include <QStringList>
+#include <deque>
 #include <memory>
 
 class Clipboard;
@@ -19,28 +23,48 @@ public:
     static constexpr int kMaxItems = 12;
     // The most characters of an entry's first line that the tile is given to show.
     static constexpr qsizetype kShownChars = 200;
+    // The longest text whose composed form is worked out on the calling thread.
+    static constexpr qsizetype kInlineKeyChars = 64 * 1024;
 
     // What is on the clipboard now is not taken into the history; only later changes are.
     explicit ClipboardStore(std::shared_ptr<Clipboard> clipboard, QObject* parent = nullptr);
+    ~ClipboardStore() override;
 
     const QStringList& history() const { return history_; }
     // What the tile shows of each history entry, in the same order: the first line (line breaks
     // before it skipped), at most kShownChars characters with tabs as spaces, and "…" when cut.
     const QStringList& shownLines() const { return shown_; }
     static QString shownLine(const QString& text);
+    // What a text is compared by: its canonical composed form (NFC), in time proportional to its
+    // length. A text already composed is its own key (shared, not copied).
+    static QString comparisonKey(const QString& text);
 
     // Looks at the clipboard when it changed since the last look and records its text.
     void capture();
     // Puts one history text on the clipboard; the history keeps its order.
     void copy(const QString& text);
+    // Whether a copied text still waits for its composed form before it joins the history.
+    bool isRecording() const { return !waiting_.empty(); }
 
 signals:
     void historyChanged();
 
 private:
+    struct Waiting {
+        quint64 id = 0;
+        QString text;
+        QString key;
+        bool keyed = false;
+    };
+    void record(const QString& text, const QString& key);
+    void keyReady(quint64 id, const QString& key);
+    void recordReady();
+
     std::shared_ptr<Clipboard> clipboard_;
     QStringList history_;
     QStringList keys_;  // each entry in composed form, compared with a new copy
     QStringList shown_; // shownLine() of each entry
     qint64 lastChangeCount_ = 0;
+    std::deque<Waiting> waiting_; // copied texts in the order they came, until they are recorded
+    quint64 nextId_ = 0;
 };

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
@@ -33,16 +34,18 @@ bool askFromAnotherThread(const InstanceLock& lock)
 TEST(InstanceLock, OneHolderPerProfileAndLaterStartsAskItToShowItself)
 {
     QTemporaryDir dir;
-    auto first = std::make_unique<InstanceLock>(dir.path(), "config\ndata");
+    ASSERT_TRUE(QDir(dir.path()).mkpath("config") && QDir(dir.path()).mkpath("data") && QDir(dir.path()).mkpath("other"));
+    const QStringList profile{dir.filePath("config"), dir.filePath("data")};
+    auto first = std::make_unique<InstanceLock>(profile, dir.path());
     ASSERT_EQ(first->acquire(), InstanceLock::State::held);
     ASSERT_TRUE(first->listen());
     int asked = 0;
     QObject::connect(first.get(), &InstanceLock::activationRequested, [&] { ++asked; });
 
-    InstanceLock other(dir.path(), "config\nother data");
+    InstanceLock other(QStringList{dir.filePath("other")}, dir.path());
     EXPECT_EQ(other.acquire(), InstanceLock::State::held);
 
-    InstanceLock second(dir.path(), "config\ndata");
+    InstanceLock second(profile, dir.path());
     ASSERT_EQ(second.acquire(), InstanceLock::State::heldElsewhere);
     EXPECT_EQ(second.holderPid(), qint64(::getpid()));
 
@@ -57,7 +60,7 @@ TEST(InstanceLock, OneHolderPerProfileAndLaterStartsAskItToShowItself)
     const QString socket = first->socketPath();
     first.reset();
     QFile(socket).open(QIODevice::WriteOnly);
-    InstanceLock next(dir.path(), "config\ndata");
+    InstanceLock next(profile, dir.path());
     EXPECT_EQ(next.acquire(), InstanceLock::State::held);
     EXPECT_TRUE(next.listen());
 }
@@ -68,7 +71,7 @@ TEST(InstanceLock, OneHolderPerProfileAndLaterStartsAskItToShowItself)
 TEST(InstanceLock, ALaterStartFromAnotherSessionFolderFindsTheHolder)
 {
     QTemporaryDir profile, holderSession, otherSession;
-    InstanceLock first(profile.path(), holderSession.path(), "config\ndata");
+    InstanceLock first(QStringList{profile.path()}, holderSession.path());
     ASSERT_EQ(first.acquire(), InstanceLock::State::held);
     ASSERT_TRUE(first.listen());
     int asked = 0;
@@ -76,7 +79,7 @@ TEST(InstanceLock, ALaterStartFromAnotherSessionFolderFindsTheHolder)
 
     for (const QString& session : {otherSession.path(), otherSession.filePath("missing")}) {
         SCOPED_TRACE(session.toStdString());
-        InstanceLock second(profile.path(), session, "config\ndata");
+        InstanceLock second(QStringList{profile.path()}, session);
         ASSERT_EQ(second.acquire(), InstanceLock::State::heldElsewhere);
         EXPECT_EQ(second.holderPid(), qint64(::getpid()));
         EXPECT_EQ(second.holderSocketPath(), first.socketPath());
@@ -90,12 +93,64 @@ TEST(InstanceLock, ALaterStartFromAnotherSessionFolderFindsTheHolder)
 TEST(InstanceLock, RequestWithoutListenerIsUnanswered)
 {
     QTemporaryDir dir;
-    InstanceLock first(dir.path(), "p");
+    InstanceLock first(dir.path());
     ASSERT_EQ(first.acquire(), InstanceLock::State::held);
-    InstanceLock second(dir.path(), "p");
+    InstanceLock second(dir.path());
     ASSERT_EQ(second.acquire(), InstanceLock::State::heldElsewhere);
     EXPECT_FALSE(second.requestActivation(100));
 
-    InstanceLock nowhere(dir.filePath("missing/folder"), "p");
+    InstanceLock nowhere(dir.filePath("missing/folder"));
     EXPECT_EQ(nowhere.acquire(), InstanceLock::State::unavailable);
+}
+
+// A profile is its folders, not their spelling: a second start that reaches the configuration or
+// the data folder of a running copy, through a link or by another path, or that shares only one
+// of the two, finds the first copy; only one with folders of its own runs beside it.
+TEST(InstanceLock, TheProfileIsWhatTheFoldersAreNotHowTheyAreSpelled)
+{
+    QTemporaryDir dir;
+    const QDir root(dir.path());
+    for (const char* folder : {"home/.config/Ridgelark", "home/.local/share/Ridgelark", "other/config/Ridgelark",
+                               "other/data/Ridgelark", "shared/Ridgelark"})
+        ASSERT_TRUE(root.mkpath(folder));
+    ASSERT_TRUE(QFile::link(root.filePath("home"), root.filePath("home-link")));
+    ASSERT_TRUE(QFile::link(root.filePath("home/.config"), root.filePath("config-link")));
+    const QString config = root.filePath("home/.config/Ridgelark"), data = root.filePath("home/.local/share/Ridgelark");
+    const struct {
+        const char* name;
+        QStringList folders;
+        InstanceLock::State second;
+    } cases[] = {
+        {"the same paths", {config, data}, InstanceLock::State::heldElsewhere},
+        {"home through a link", {root.filePath("home-link/.config/Ridgelark"), root.filePath("home-link/.local/share/Ridgelark")},
+         InstanceLock::State::heldElsewhere},
+        {"configuration home through a link", {root.filePath("config-link/Ridgelark"), data}, InstanceLock::State::heldElsewhere},
+        {"dots and doubled slashes", {root.filePath("home/./.local/../.config//Ridgelark/"), data},
+         InstanceLock::State::heldElsewhere},
+        {"the same configuration with another data folder", {config, root.filePath("other/data/Ridgelark")},
+         InstanceLock::State::heldElsewhere},
+        {"another configuration with the same data folder", {root.filePath("other/config/Ridgelark"), data},
+         InstanceLock::State::heldElsewhere},
+        {"folders of its own", {root.filePath("other/config/Ridgelark"), root.filePath("other/data/Ridgelark")},
+         InstanceLock::State::held},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        InstanceLock first(QStringList{config, data}, dir.path());
+        ASSERT_EQ(first.acquire(), InstanceLock::State::held);
+        InstanceLock second(c.folders, dir.path());
+        EXPECT_EQ(second.acquire(), c.second);
+        if (c.second == InstanceLock::State::heldElsewhere) {
+            EXPECT_EQ(second.holderPid(), qint64(::getpid()));
+            EXPECT_EQ(second.holderSocketPath(), first.socketPath());
+        }
+    }
+
+    // One folder for both configuration and data is one lock, held once.
+    InstanceLock both(QStringList{root.filePath("shared/Ridgelark"), root.filePath("shared/./Ridgelark")}, dir.path());
+    EXPECT_EQ(both.lockPaths().size(), 1);
+    EXPECT_EQ(both.acquire(), InstanceLock::State::held);
+    EXPECT_EQ(InstanceLock::folderIdentity(root.filePath("home-link/.config/Ridgelark")), InstanceLock::folderIdentity(config));
+    EXPECT_NE(InstanceLock::folderIdentity(config), InstanceLock::folderIdentity(data));
+    EXPECT_EQ(InstanceLock::folderIdentity(root.filePath("missing")), QString());
 }

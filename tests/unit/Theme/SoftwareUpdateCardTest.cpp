@@ -14,6 +14,7 @@
 #include "support/TestEnvironment.h"
 #include "support/TestWebClient.h"
 
+#include <QCoreApplication>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -68,9 +69,11 @@ struct CardFixture {
     std::unique_ptr<ThemeSettingsView> page;
     SoftwareUpdateCard* card = nullptr;
 
-    CardFixture()
+    // `withAddress`: the settings name the local server as the update address (the build has none).
+    explicit CardFixture(bool withAddress = true)
     {
-        server.useFor(UpdateService::kEndpointService, defaults);
+        if (withAddress)
+            server.useFor(UpdateService::kEndpointService, defaults);
         UpdateService::Config config;
         config.version = QStringLiteral("1.4.0");
         service = std::make_unique<UpdateService>(defaults, clock, web, nullptr, files, config);
@@ -136,6 +139,38 @@ TEST(SoftwareUpdateCardTest, FollowsTheServiceOnTheSettingsPage)
     f.service->setAutoCheckEnabled(true);
     EXPECT_TRUE(f.find<SettingsToggle>("updateAutoCheck")->isChecked());
     EXPECT_EQ(f.find<ThemedButton>("updateCheckNow")->text(), QStringLiteral("Jetzt prüfen"));
+}
+
+// A copy without an update address (none built in, none in the settings) checks nothing, at the
+// panel's first show or when asked, shows no error, and says where its updates come from instead
+// of offering a check.
+TEST(SoftwareUpdateCardTest, WithoutAnUpdateAddressItSaysWhereUpdatesComeFrom)
+{
+    CardFixture f(false);
+    f.service->autoCheckIfNeeded(); // as the panel's first show does
+    f.service->checkForUpdates();   // as the tray's command does
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f.service->state().phase, Phase::idle);
+    EXPECT_EQ(f.server.requestCount("/api/update"), 0);
+    EXPECT_EQ(f.card->shownRow(), Row::updatedByInstaller);
+    auto* notice = f.find<ThemedLabel>("updateFromInstaller");
+    ASSERT_TRUE(notice);
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_EQ(notice->text(), QStringLiteral("Updates come from where Ridgelark was installed."));
+    EXPECT_FALSE(f.find<ThemedLabel>("updateErrorMessage")->isVisible());
+    EXPECT_FALSE(f.find<ThemedButton>("updateCheckNow")->isVisible());
+    EXPECT_FALSE(f.find<SettingsToggle>("updateAutoCheck")->isVisible());
+    EXPECT_EQ(f.find<ThemedLabel>("updateCurrentVersion")->text(), QStringLiteral("Current Version: 1.4.0"));
+    f.settings.setLanguage(AppLanguage::german);
+    EXPECT_EQ(notice->text(), QStringLiteral("Updates kommen von dort, wo Ridgelark installiert wurde."));
+
+    // An address in the settings brings the check back.
+    f.server.useFor(UpdateService::kEndpointService, f.defaults);
+    f.checkWith(404, {});
+    EXPECT_EQ(f.card->shownRow(), Row::upToDate);
+    EXPECT_TRUE(f.find<ThemedButton>("updateCheckNow")->isVisible());
+    EXPECT_TRUE(f.find<SettingsToggle>("updateAutoCheck")->isVisible());
 }
 
 TEST(SoftwareUpdateCardTest, OfferWithoutNotesStaysEnglishInEveryLanguage)

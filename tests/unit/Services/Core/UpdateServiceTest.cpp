@@ -11,10 +11,12 @@
 #include "support/TestFiles.h"
 #include "support/TestWebClient.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <cerrno>
 #include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
@@ -293,17 +295,33 @@ TEST(UpdateCheckTest, SlowAnswerTimesOutAndASecondCheckWaits)
     EXPECT_FALSE(f.service->lastChecked());
 }
 
-TEST(UpdateCheckTest, WithoutAnUpdateAddressTheCheckFails)
+TEST(UpdateCheckTest, WithoutAUsableUpdateAddressNothingIsAsked)
 {
-    for (const char* address : {"", "http://updates.example.org", "ftp://127.0.0.1"}) {
+    // No address at all: this copy is updated the way it was installed, and a check (asked for or
+    // automatic) does nothing. An address that is not allowed is an error when checked.
+    const struct {
+        const char* address;
+        UpdateService::State state;
+    } cases[] = {
+        {"", {}},
+        {"  ", {}},
+        {"http://updates.example.org", UpdateService::State::error(QStringLiteral("Invalid repository URL"))},
+        {"ftp://127.0.0.1", UpdateService::State::error(QStringLiteral("Invalid repository URL"))},
+    };
+    for (const auto& c : cases) {
         ScopedDefaults d;
         ManualWallClock clock;
         WebClient web{testWebOptions()};
         UpdateService::Config config = testConfig();
-        config.builtInEndpoint = QString::fromLatin1(address);
+        config.builtInEndpoint = QString::fromLatin1(c.address);
         UpdateService service(d, clock, web, nullptr, fileSteps(), config);
+        EXPECT_EQ(service.hasUpdateAddress(), !QString::fromLatin1(c.address).trimmed().isEmpty()) << c.address;
         service.checkForUpdates();
-        EXPECT_EQ(service.state(), UpdateService::State::error(QStringLiteral("Invalid repository URL"))) << address;
+        EXPECT_EQ(service.state(), c.state) << c.address;
+        UpdateService automatic(d, clock, web, nullptr, fileSteps(), config);
+        automatic.autoCheckIfNeeded();
+        QCoreApplication::processEvents(); // runs the check it posted
+        EXPECT_EQ(automatic.state(), c.state) << c.address;
     }
 }
 
@@ -423,12 +441,30 @@ struct ReleaseShelf {
 // A release served by a local server, and a running install folder that carries the marker.
 // The system's file steps, on a file system that cannot exchange two folders while `canExchange`
 // is false.
+// Once `killedAfter` names a step ("rename <from> <to>" with the folders' names), the process is
+// taken to die right after it: every later step fails and changes nothing.
 struct TestFileSteps : FileSteps {
     using FileSteps::FileSteps;
     bool canExchange = true;
+    std::function<bool(const QString& from, const QString& to)> killedAfter;
+    bool killed = false;
     Exchange exchange(const QString& a, const QString& b) override
     {
+        if (killed) {
+            errno = EIO;
+            return Exchange::failed;
+        }
         return canExchange ? FileSteps::exchange(a, b) : Exchange::unsupported;
+    }
+    bool rename(const QString& from, const QString& to) override
+    {
+        if (killed) {
+            errno = EIO;
+            return false;
+        }
+        const bool done = FileSteps::rename(from, to);
+        killed = done && killedAfter && killedAfter(from, to);
+        return done;
     }
 };
 
@@ -486,7 +522,7 @@ struct InstallFixture {
         service->downloadAndInstall();
         ASSERT_TRUE(waitUntil([&] {
             const Phase p = service->state().phase;
-            return p == Phase::error || p == Phase::installing;
+            return p == Phase::error || p == Phase::installing || p == Phase::idle; // idle: stopped for a quit
         }, 20000));
     }
 
@@ -684,6 +720,50 @@ TEST(UpdateInstallTest, KilledAtAnyStepLeavesAWorkingInstall)
     EXPECT_EQ(f.installedVersion(), QStringLiteral("2.0.0"));
 }
 
+TEST(UpdateInstallTest, AQuitDuringTheInstallKeepsAWorkingInstallAndStartsNothing)
+{
+    // The session asks the program to quit while the install keeps the main thread busy: the
+    // install stops where it is, the install folder holds a whole version, and the new version is
+    // not started.
+    struct Case {
+        const char* name;
+        const char* slowStep; // the program that is still running when the quit comes, if any
+        const char* version;  // what the install folder holds afterwards
+    };
+    const Case cases[] = {
+        {"while unpacking", "tar", "1.0.0"},
+        {"while copying", "cp", "1.0.0"},
+        {"once the new version is in place", nullptr, "2.0.0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        InstallFixture f;
+        const QString started = f.root.filePath(QStringLiteral("started"));
+        if (c.slowStep) {
+            // The step says it has started, then takes ten seconds unless it is stopped.
+            const QString program = f.root.filePath(QStringLiteral("slow-") + c.slowStep);
+            writeFile(program,
+                      QStringLiteral("#!/bin/sh\n: > '%1'\ni=0\nwhile [ $i -lt 200 ]; do sleep 0.05; i=$((i+1)); done\n"
+                                     "exec /bin/%2 \"$@\"\n")
+                          .arg(started, QString::fromLatin1(c.slowStep))
+                          .toUtf8(),
+                      true);
+            (QString::fromLatin1(c.slowStep) == "tar" ? f.config.tarProgram : f.config.copyProgram) = program;
+            f.config.quitRequested = [started] { return QFileInfo::exists(started); };
+        } else {
+            f.config.quitRequested = [&f] { return f.installedVersion() == QStringLiteral("2.0.0"); };
+        }
+        f.publish(QStringLiteral("2.0.0"), QStringLiteral("2.0.0"));
+        f.checkAndInstall();
+        EXPECT_NE(f.service->state().phase, Phase::error) << f.message().toStdString();
+        EXPECT_TRUE(f.process->calls.isEmpty()) << "the new version was started";
+        EXPECT_EQ(f.installedVersion(), QString::fromLatin1(c.version));
+        EXPECT_TRUE(QFileInfo(f.installed + "/bin/ridgelark").isExecutable());
+        EXPECT_TRUE(QFileInfo(f.installed + "/" + UpdateService::kInstallMarker).isFile());
+        EXPECT_EQ(f.leftovers(), QStringList());
+    }
+}
+
 TEST(UpdateInstallTest, StartPutsBackAnInstallThatAnInterruptedCopyBroke)
 {
     // What an update that copied over the install itself leaves when killed: the running version
@@ -715,6 +795,40 @@ TEST(UpdateInstallTest, StartPutsBackAnInstallThatAnInterruptedCopyBroke)
         service.tidyAfterEarlierRuns();
         EXPECT_EQ(f.installedVersion(), QStringLiteral("1.0.0"));
         EXPECT_EQ(TestFiles::read(f.installed + "/bin/ridgelark"), QByteArray("#!/bin/sh\necho old\n"));
+        EXPECT_TRUE(QFileInfo(f.installed + "/" + UpdateService::kInstallMarker).isFile());
+        EXPECT_EQ(f.leftovers(), QStringList());
+    }
+}
+
+TEST(UpdateInstallTest, AKillBetweenTheTwoRenamesIsMendedByEitherCopyLeft)
+{
+    // A file system that cannot swap two folders gets two renames: the running folder aside as the
+    // backup, then the new copy in its place. Killed between them, the install's own name is
+    // gone; the backup and the new copy are left beside it. Started from either, the program puts
+    // a whole install back under the install's name, and nothing else is left.
+    struct Case {
+        const char* startedFrom;
+        const char* version;
+    };
+    const Case cases[] = {{UpdateService::kBackupSuffix, "1.0.0"}, {UpdateService::kStagingSuffix, "2.0.0"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.startedFrom);
+        InstallFixture f;
+        f.files.canExchange = false;
+        f.files.killedAfter = [](const QString&, const QString& to) { return to.endsWith(UpdateService::kBackupSuffix); };
+        f.publish(QStringLiteral("2.0.0"), QStringLiteral("2.0.0"));
+        f.checkAndInstall();
+        ASSERT_TRUE(f.files.killed);
+        ASSERT_FALSE(QFileInfo::exists(f.installed));
+        ASSERT_TRUE(QFileInfo::exists(f.installed + UpdateService::kBackupSuffix));
+        ASSERT_TRUE(QFileInfo::exists(f.installed + UpdateService::kStagingSuffix));
+
+        TestFileSteps files{QDir::tempPath()};
+        f.process->executable = f.installed + c.startedFrom + "/bin/ridgelark";
+        UpdateService next(f.d, f.clock, f.web, f.process, files, f.config);
+        next.tidyAfterEarlierRuns();
+        EXPECT_EQ(f.installedVersion(), QString::fromLatin1(c.version));
+        EXPECT_TRUE(QFileInfo(f.installed + "/bin/ridgelark").isExecutable());
         EXPECT_TRUE(QFileInfo(f.installed + "/" + UpdateService::kInstallMarker).isFile());
         EXPECT_EQ(f.leftovers(), QStringList());
     }

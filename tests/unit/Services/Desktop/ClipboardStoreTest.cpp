@@ -1,4 +1,5 @@
 #include "Services/Desktop/ClipboardStore.h"
+#include "support/LocalHttpServer.h"
 #include "support/MediaFakes.h"
 
 #include <QSignalSpy>
@@ -17,6 +18,8 @@ struct Fixture {
     {
         clipboard->copyFromElsewhere(std::move(text), secret);
         store.capture();
+        // A long text joins the history once its composed form is ready.
+        EXPECT_TRUE(waitUntil([&] { return !store.isRecording(); }, 60000));
     }
 };
 } // namespace
@@ -107,6 +110,70 @@ TEST(ClipboardStoreTest, TheTileIsGivenABoundedStartOfTheFirstLine)
     };
     for (const auto& c : cases)
         EXPECT_EQ(ClipboardStore::shownLine(c.text), c.shown) << c.text.left(40).toStdString();
+}
+
+// What a copied text is compared by: one key for every spelling of the same characters, in
+// composed and decomposed form, whatever the order of its combining marks.
+TEST(ClipboardStoreTest, OneKeyForComposedAndDecomposedSpellings)
+{
+    const struct {
+        const char* name;
+        QString composed;
+        QString other;
+    } cases[] = {
+        {"acute accent", QString::fromUtf8("caf\u00e9"), QString::fromUtf8("cafe\u0301")},
+        {"two marks in either order", QString::fromUtf8("\u1ead"), QString::fromUtf8("a\u0302\u0323")},
+        {"Hangul syllable from its letters", QString::fromUtf8("\ud55c"), QString::fromUtf8("\u1112\u1161\u11ab")},
+        {"the angstrom sign", QString::fromUtf8("\u00c5"), QString::fromUtf8("\u212b")},
+        {"emoji with a skin tone beside accents", QString::fromUtf8("\U0001F44D\U0001F3FD \u00fc"),
+         QString::fromUtf8("\U0001F44D\U0001F3FD u\u0308")},
+        {"plain text", QStringLiteral("plain"), QStringLiteral("plain")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ClipboardStore::comparisonKey(c.other), c.composed);
+        EXPECT_EQ(ClipboardStore::comparisonKey(c.composed), c.composed);
+        EXPECT_EQ(ClipboardStore::comparisonKey(c.other), c.other.normalized(QString::NormalizationForm_C));
+    }
+    // A lone half of a surrogate pair stays as it is.
+    const QString lone = QString(QChar(0xd800)) + QString::fromUtf8("e\u0301");
+    EXPECT_EQ(ClipboardStore::comparisonKey(lone), QString(QChar(0xd800)) + QString::fromUtf8("\u00e9"));
+}
+
+// Megabytes of decomposed accents on the clipboard: their composed form is worked out away from
+// the panel's thread, which goes on with its events (one posted before the capture is handled
+// before the text is recorded); then the text counts as the same entry as its composed spelling,
+// and a copy back puts the exact characters that were copied on the clipboard.
+TEST(ClipboardStoreTest, ALongDecomposedTextIsComposedAwayFromThePanel)
+{
+    Fixture f;
+    const QString decomposed = QString::fromUtf8("e\u0301").repeated(1024 * 1024);
+    const QString composed = QString(QChar(0x00e9)).repeated(1024 * 1024);
+    f.copy(QStringLiteral("before"));
+
+    bool posted = false;
+    QObject poster; // a call still waiting when the test ends goes with it
+    QMetaObject::invokeMethod(&poster, [&] { posted = true; }, Qt::QueuedConnection);
+    bool postedFirst = false;
+    QObject::connect(&f.store, &ClipboardStore::historyChanged, &f.store, [&] { postedFirst = posted; });
+    f.clipboard->copyFromElsewhere(decomposed);
+    f.store.capture();
+    EXPECT_TRUE(f.store.isRecording());
+    EXPECT_EQ(f.store.history(), QStringList{"before"});
+    // Copied while the long one is still being composed: it comes after it.
+    f.clipboard->copyFromElsewhere(QStringLiteral("after"));
+    f.store.capture();
+    ASSERT_TRUE(waitUntil([&] { return !f.store.isRecording(); }, 60000));
+    EXPECT_TRUE(postedFirst);
+    ASSERT_EQ(f.store.history().size(), 3);
+    EXPECT_EQ(f.store.history().at(0), QStringLiteral("after"));
+    EXPECT_EQ(f.store.history().at(1), decomposed);
+    EXPECT_EQ(f.store.shownLines().at(1), ClipboardStore::shownLine(decomposed));
+
+    f.copy(composed);
+    EXPECT_EQ(f.store.history(), QStringList({composed, "after", "before"}));
+    f.store.copy(decomposed);
+    EXPECT_EQ(f.clipboard->content.text, decomposed);
 }
 
 // A text of 50 MB is recorded as it was copied, compared and shown through what was worked out
