@@ -148,6 +148,12 @@ void settle()
             return;
         }
     }
+    if (previous == kNoWindow && isOurs(activeWindow())) {
+        // The keyboard came from a window the window manager does not name (under XWayland, a
+        // Wayland program's): letting go of it makes the compositor give it back.
+        focusDirectly(kNoWindow);
+        return;
+    }
     if (previous != kNoWindow && isOurs(activeWindow()))
         activate(previous);
 }
