@@ -412,6 +412,10 @@ void NotchController::handleEnter()
     collapseWork_.reset();
     if (stores_.viewModel->isExpanded())
         return;
+    // Under XWayland the server re-reports the pointer's last place when the panel changes size
+    // under it, long after the pointer went on to a Wayland window: that is no hover.
+    if (platform_.pointer->awayFromOurWindows())
+        return;
     expandWork_.reset();
     if (stores_.appSettings->effectiveHoverDelay() > 0) {
         expandWork_ = platform_.scheduler->after(stores_.appSettings->hoverDelayMilliseconds() / 1000.0, [this] {

@@ -5,9 +5,13 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QElapsedTimer>
+#include <QEnterEvent>
 #include <QEvent>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QWidget>
+#include <memory>
 
 namespace {
 
@@ -51,7 +55,35 @@ public:
 
 namespace {
 constexpr qint64 kGrowLeaveMs = 50;
+
+PointerPresence::Clock steadyClock()
+{
+    auto timer = std::make_shared<QElapsedTimer>();
+    timer->start();
+    return [timer] { return timer->elapsed(); };
+}
 } // namespace
+
+PointerPresence::PointerPresence(QObject* parent, Clock clock)
+    : QObject(parent), clock_(clock ? std::move(clock) : steadyClock())
+{
+}
+
+bool PointerPresence::away() const
+{
+    // An open menu of ours holds the pointer: it is not taken away while the user reads it.
+    return away_ || (lastActivity_ >= 0 && clock_() - lastActivity_ >= kStillMs && !QApplication::activePopupWidget());
+}
+
+void PointerPresence::noteActivity(const QPointF* globalAt)
+{
+    if (globalAt) {
+        if (lastSeen_ && *lastSeen_ == *globalAt)
+            return;
+        lastSeen_ = *globalAt;
+    }
+    lastActivity_ = clock_();
+}
 
 bool PointerPresence::eventFilter(QObject* watched, QEvent* event)
 {
@@ -61,20 +93,29 @@ bool PointerPresence::eventFilter(QObject* watched, QEvent* event)
         case QEvent::Leave:
             away_ = true;
             leftWindow_ = watched;
-            left_.start();
+            leftAt_ = clock_();
             break;
         case QEvent::Resize:
             // A Leave that the window's own new size follows at once was the compositor taking
             // the pointer off the window while it grew, not the pointer going anywhere.
-            if (away_ && watched == leftWindow_ && left_.isValid() && left_.elapsed() <= kGrowLeaveMs)
+            if (away_ && watched == leftWindow_ && leftAt_ >= 0 && clock_() - leftAt_ <= kGrowLeaveMs)
                 away_ = false;
             break;
         case QEvent::Enter:
         case QEvent::MouseMove:
-        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonPress: {
             away_ = false;
             leftWindow_ = nullptr;
+            const QPointF at = event->type() == QEvent::Enter ? static_cast<QEnterEvent*>(event)->globalPosition()
+                                                              : static_cast<QMouseEvent*>(event)->globalPosition();
+            // A press is the user's at any place.
+            if (event->type() == QEvent::MouseButtonPress)
+                lastSeen_.reset();
+            noteActivity(&at);
             break;
+        }
+        case QEvent::KeyPress:
+        case QEvent::Wheel: noteActivity(nullptr); break;
         default: break;
         }
     }

@@ -1,9 +1,10 @@
 #pragma once
-#include <QElapsedTimer>
 #include <QObject>
 #include <QPointF>
 #include <QRectF>
 #include <QString>
+#include <functional>
+#include <optional>
 #include <vector>
 
 class QWidget;
@@ -25,20 +26,35 @@ public:
 // pointer is only while it is over an X window: once it moves on to a Wayland window or the
 // desktop, the X pointer position stays at the last point seen. A Leave of one of our windows
 // therefore means the pointer is away until the next Enter of, or motion over, one of them.
+// XWayland sends that Leave only when the pointer did not move inside the window before it left
+// (as of version 22), and nothing else tells an X client of the move: so the pointer also counts
+// as away once nothing has been done over our windows for `kStillSeconds` (no move to a new
+// place, press, key or wheel) while no menu of ours is open. Crossing events at the place last seen (the server re-reporting its
+// stale position as our windows change size under it) are no sign of the user.
 class PointerPresence : public QObject {
 public:
-    using QObject::QObject;
-    bool away() const { return away_; }
+    // Milliseconds of a steady clock.
+    using Clock = std::function<qint64()>;
+    static constexpr qint64 kStillMs = 5000;
+
+    explicit PointerPresence(QObject* parent = nullptr, Clock clock = {});
+    bool away() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void noteActivity(const QPointF* globalAt);
+
+    Clock clock_;
     bool away_ = false;
     // The window last left, and when: under XWayland a window that grows under the pointer is
     // reported left just before its new size reaches us, and not always entered again.
     const QObject* leftWindow_ = nullptr;
-    QElapsedTimer left_;
+    qint64 leftAt_ = -1;
+    // Where the pointer was last seen over our windows, and when the user last did something there.
+    std::optional<QPointF> lastSeen_;
+    qint64 lastActivity_ = -1;
 };
 
 // The program's own top-level windows other than the panel: menus, popups and dialogs.

@@ -165,6 +165,10 @@ TEST_F(ControllerTest, PointerThatLeftOurWindowsCollapsesWhereverItsLastPosition
         c.handleExit();
         step(0.12);
         EXPECT_FALSE(expanded()) << round;
+        // The collapsed panel under the stale position is entered again: no hover, no opening.
+        c.handleEnter();
+        step(0.5);
+        EXPECT_FALSE(expanded()) << round;
     }
     // The poll alone collapses an expansion made while the pointer was away.
     c.setExpanded(true);
