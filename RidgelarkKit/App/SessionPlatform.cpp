@@ -35,7 +35,7 @@ QString noteFor(const Environment& env, const QString& platformName)
         return {};
     if (!env.qpaPlatform.isEmpty())
         return QStringLiteral("Ridgelark: Qt's Wayland platform was chosen (QT_QPA_PLATFORM=%1), so the panel runs as a "
-                              "Wayland window: the compositor decides where it goes, and a click opens it.")
+                              "Wayland window and the compositor decides where it goes.")
             .arg(QString::fromLocal8Bit(env.qpaPlatform));
     if (env.display.isEmpty())
         return waylandNativeNote();

@@ -461,6 +461,10 @@ bool NotchController::isCursorOverOurUI(double margin) const
 {
     if (platform_.pointer->awayFromOurWindows())
         return false;
+    // Where the platform tells it (Wayland), not where the panel asked to be: a Wayland window
+    // goes where the compositor puts it.
+    if (const std::optional<bool> over = platform_.pointer->overOurWindows())
+        return *over;
     const QPointF p = platform_.pointer->location();
     if (grownContains(panel_->placedFrameGlobal(), margin, p))
         return true;

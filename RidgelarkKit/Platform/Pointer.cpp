@@ -20,18 +20,30 @@ public:
     QPointF location() const override { return ScreenCoordinates::pointFromQt(QPointF(QCursor::pos())); }
     bool anyButtonPressed() const override { return X11::anyMouseButtonPressed(); }
     bool awayFromOurWindows() const override { return presence_ && presence_->away(); }
+    std::optional<bool> overOurWindows() const override
+    {
+        if (!presence_ || !onWayland_)
+            return std::nullopt;
+        return presence_->over();
+    }
 
-    // Only XWayland loses the pointer's position: a plain X server reports it wherever it is.
+    // Only XWayland loses the pointer's position: a plain X server reports it wherever it is. On
+    // Qt's Wayland platform the program does not know where its windows are, only when the
+    // pointer enters and leaves them.
     void followPresenceWhereNeeded()
     {
-        if (presence_ || !qApp || !X11::throughXWayland())
+        if (presence_ || !qApp)
             return;
-        presence_ = new PointerPresence(qApp);
+        onWayland_ = QGuiApplication::platformName() == QLatin1String("wayland");
+        if (!onWayland_ && !X11::throughXWayland())
+            return;
+        presence_ = new PointerPresence(qApp, {}, !onWayland_);
         qApp->installEventFilter(presence_);
     }
 
 private:
     QPointer<PointerPresence> presence_;
+    bool onWayland_ = false;
 };
 
 class ApplicationWindows final : public WindowList {
@@ -64,15 +76,16 @@ PointerPresence::Clock steadyClock()
 }
 } // namespace
 
-PointerPresence::PointerPresence(QObject* parent, Clock clock)
-    : QObject(parent), clock_(clock ? std::move(clock) : steadyClock())
+PointerPresence::PointerPresence(QObject* parent, Clock clock, bool followStillness)
+    : QObject(parent), clock_(clock ? std::move(clock) : steadyClock()), followStillness_(followStillness)
 {
 }
 
 bool PointerPresence::away() const
 {
     // An open menu of ours holds the pointer: it is not taken away while the user reads it.
-    return away_ || (lastActivity_ >= 0 && clock_() - lastActivity_ >= kStillMs && !QApplication::activePopupWidget());
+    return away_ || (followStillness_ && lastActivity_ >= 0 && clock_() - lastActivity_ >= kStillMs &&
+                     !QApplication::activePopupWidget());
 }
 
 void PointerPresence::noteActivity(const QPointF* globalAt)

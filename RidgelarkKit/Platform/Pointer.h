@@ -18,6 +18,11 @@ public:
     // Whether the pointer is known to have left the program's windows for a place `location()`
     // cannot follow it to, so that it is outside them whatever `location()` says.
     virtual bool awayFromOurWindows() const = 0;
+    // Whether the pointer is over one of the program's windows, where the platform says so itself
+    // and the windows' places are unknown to the program (Qt's Wayland platform: the compositor
+    // places the windows and reports the pointer's enter and leave exactly); nullopt elsewhere,
+    // where `location()` tells.
+    virtual std::optional<bool> overOurWindows() const { return std::nullopt; }
     static PointerSource& system();
 };
 
@@ -37,8 +42,12 @@ public:
     using Clock = std::function<qint64()>;
     static constexpr qint64 kStillMs = 5000;
 
-    explicit PointerPresence(QObject* parent = nullptr, Clock clock = {});
+    // `followStillness`: whether nothing done for a while counts as away (XWayland only: a Wayland
+    // compositor reports every leave to its own clients).
+    explicit PointerPresence(QObject* parent = nullptr, Clock clock = {}, bool followStillness = true);
     bool away() const;
+    // Entered (or moved over, or pressed on) one of our windows and not left since.
+    bool over() const { return lastSeen_.has_value() && !away(); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -47,6 +56,7 @@ private:
     void noteActivity(const QPointF* globalAt);
 
     Clock clock_;
+    bool followStillness_ = true;
     bool away_ = false;
     // The window last left, and when: under XWayland a window that grows under the pointer is
     // reported left just before its new size reaches us, and not always entered again.

@@ -126,3 +126,21 @@ TEST(PointerPresence, NothingDoneOverOurWindowsForAWhileMeansThePointerLeftWitho
         EXPECT_EQ(presence.away(), s.away) << "at " << s.at << " ms";
     }
 }
+
+TEST(PointerPresence, OnWaylandOnlyEnterAndLeaveCount)
+{
+    qint64 now = 0;
+    QWindow panel;
+    PointerPresence presence(nullptr, [&now] { return now; }, false);
+    panel.installEventFilter(&presence);
+    EXPECT_FALSE(presence.over()); // not entered yet
+    send(&panel, QEvent::Enter, {30, 30});
+    EXPECT_TRUE(presence.over());
+    now = 60000; // resting on the panel
+    EXPECT_TRUE(presence.over());
+    EXPECT_FALSE(presence.away());
+    send(&panel, QEvent::Leave);
+    EXPECT_FALSE(presence.over());
+    send(&panel, QEvent::Enter, {30, 30});
+    EXPECT_TRUE(presence.over());
+}
