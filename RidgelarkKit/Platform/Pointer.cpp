@@ -117,13 +117,13 @@ bool PointerPresence::eventFilter(QObject* watched, QEvent* event)
         case QEvent::Enter:
         case QEvent::MouseMove:
         case QEvent::MouseButtonPress: {
-            away_ = false;
-            leftWindow_ = nullptr;
             const QPointF at = event->type() == QEvent::Enter ? static_cast<QEnterEvent*>(event)->globalPosition()
                                                               : static_cast<QMouseEvent*>(event)->globalPosition();
-            // A press is the user's at any place.
-            if (event->type() == QEvent::MouseButtonPress)
+            // A press is the user's at any place, and so is a return after a Leave.
+            if (event->type() == QEvent::MouseButtonPress || away_)
                 lastSeen_.reset();
+            away_ = false;
+            leftWindow_ = nullptr;
             noteActivity(&at);
             break;
         }

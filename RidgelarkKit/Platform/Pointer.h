@@ -34,9 +34,9 @@ public:
 // XWayland sends that Leave only when the pointer did not move inside the window before it left
 // (as of version 22), and nothing else tells an X client of the move: so the pointer also counts
 // as away once nothing has been done over our windows for `kStillMs` (no move to a new place,
-// press, key or wheel) while no menu of ours is open. Crossing events at the place last seen (the
-// server re-reporting its stale position as our windows change size under it) are no sign of the
-// user.
+// press, key or wheel) while no menu of ours is open. Crossing events at the place last seen with
+// no Leave before them (the server re-reporting its stale position as our windows change size
+// under it) are no sign of the user.
 class PointerPresence : public QObject {
 public:
     // Milliseconds of a steady clock.

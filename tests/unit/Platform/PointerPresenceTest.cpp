@@ -115,9 +115,11 @@ TEST(PointerPresence, NothingDoneOverOurWindowsForAWhileMeansThePointerLeftWitho
         {20000 + 2 * still - 10, QEvent::None, {}, true},
         {40000, QEvent::MouseButtonPress, {990, 20}, false},
         {40000 + still, QEvent::None, {}, true},
-        // A Leave stays what it was: away at once.
+        // A Leave stays what it was: away at once; the next Enter is a return, at any place.
         {50000, QEvent::MouseMove, {1010, 30}, false},
         {50001, QEvent::Leave, {}, true},
+        {60000, QEvent::Enter, {1010, 30}, false},
+        {60000 + still - 1, QEvent::None, {}, false},
     };
     for (const Step& s : steps) {
         now = s.at;
