@@ -167,6 +167,7 @@ for task in Milch Brot; do
     keys "c$task"
     typed="${typed}c$task"
     wait_typed "$typed" "keys after the panel closed (round $round)"
+    xprop -id "$win" _NET_WM_STATE | grep -q '_NET_WM_STATE_ABOVE' || fail "not kept above after giving the keys back"
 done
 
 # An expansion while the pointer is away closes by itself.
