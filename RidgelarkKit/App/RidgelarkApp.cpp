@@ -58,12 +58,16 @@ int RidgelarkApp::run(int argc, char** argv)
     }
 
     // In a Wayland session the panel runs on X11 through XWayland (see SessionPlatform).
-    const bool throughXWayland = SessionPlatform::applyBeforeApplication(SessionPlatform::Environment{
-        ProcessVariables::value("XDG_SESSION_TYPE"), ProcessVariables::value("WAYLAND_DISPLAY"),
-        ProcessVariables::value("DISPLAY"), ProcessVariables::value("QT_QPA_PLATFORM")});
+    const SessionPlatform::Environment session{ProcessVariables::value("XDG_SESSION_TYPE"),
+                                               ProcessVariables::value("WAYLAND_DISPLAY"),
+                                               ProcessVariables::value("DISPLAY"),
+                                               ProcessVariables::value("QT_QPA_PLATFORM")};
+    const bool throughXWayland = SessionPlatform::applyBeforeApplication(session);
     QApplication app(argc, argv);
     if (throughXWayland)
         SessionPlatform::restore();
+    if (const QString note = SessionPlatform::noteFor(session, QGuiApplication::platformName()); !note.isEmpty())
+        std::fprintf(stderr, "%s\n", note.toLocal8Bit().constData());
     QApplication::setApplicationName(QStringLiteral("Ridgelark"));
     QApplication::setOrganizationDomain(QStringLiteral("ridgelark.org"));
     QApplication::setDesktopFileName(QStringLiteral("org.ridgelark.Ridgelark"));

@@ -18,22 +18,38 @@ Choice choose(const Environment& env)
     return env.display.isEmpty() ? Choice::waylandNative : Choice::xcb;
 }
 
+QByteArray xcbFirst()
+{
+    return QByteArrayLiteral("xcb;wayland");
+}
+
 QString waylandNativeNote()
 {
     return QStringLiteral("Ridgelark: this Wayland session has no X server (DISPLAY is not set), so the panel runs "
                           "as a Wayland window and the compositor decides where it goes.");
 }
 
+QString noteFor(const Environment& env, const QString& platformName)
+{
+    if (platformName != QLatin1String("wayland"))
+        return {};
+    if (!env.qpaPlatform.isEmpty())
+        return QStringLiteral("Ridgelark: Qt's Wayland platform was chosen (QT_QPA_PLATFORM=%1), so the panel runs as a "
+                              "Wayland window and the compositor decides where it goes.")
+            .arg(QString::fromLocal8Bit(env.qpaPlatform));
+    if (env.display.isEmpty())
+        return waylandNativeNote();
+    return QStringLiteral("Ridgelark: no X server answers at DISPLAY=%1, so the panel runs as a Wayland window and the "
+                          "compositor decides where it goes.")
+        .arg(QString::fromLocal8Bit(env.display));
+}
+
 bool applyBeforeApplication(const Environment& env)
 {
-    switch (choose(env)) {
-    case Choice::qtDefault: return false;
-    case Choice::waylandNative:
-        std::fprintf(stderr, "%s\n", waylandNativeNote().toLocal8Bit().constData());
+    if (choose(env) != Choice::xcb)
         return false;
-    case Choice::xcb: ProcessVariables::set("QT_QPA_PLATFORM", "xcb"); return true;
-    }
-    return false;
+    ProcessVariables::set("QT_QPA_PLATFORM", xcbFirst());
+    return true;
 }
 
 void restore()

@@ -419,6 +419,10 @@ void NotchController::handleEnter()
     collapseWork_.reset();
     if (stores_.viewModel->isExpanded())
         return;
+    // Under XWayland the server re-reports the pointer's last place when the panel changes size
+    // under it, long after the pointer went on to a Wayland window: that is no hover.
+    if (platform_.pointer->awayFromOurWindows())
+        return;
     expandWork_.reset();
     if (stores_.appSettings->effectiveHoverDelay() > 0) {
         expandWork_ = platform_.scheduler->after(stores_.appSettings->hoverDelayMilliseconds() / 1000.0, [this] {
@@ -464,6 +468,10 @@ bool NotchController::isCursorOverOurUI(double margin) const
 {
     if (platform_.pointer->awayFromOurWindows())
         return false;
+    // Where the platform tells it (Wayland), not where the panel asked to be: a Wayland window
+    // goes where the compositor puts it.
+    if (const std::optional<bool> over = platform_.pointer->overOurWindows())
+        return *over;
     const QPointF p = platform_.pointer->location();
     if (grownContains(panel_->placedFrameGlobal(), margin, p))
         return true;

@@ -104,6 +104,60 @@ void focusDirectly(xcb_window_t window)
     xcb_flush(c);
 }
 
+// Unmaps `window` and maps it again at the same place, with the window manager's states and
+// desktop it had (a window manager drops them from a window that goes).
+void remap(xcb_window_t window)
+{
+    xcb_connection_t* c = connection();
+    if (!c)
+        return;
+    xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr);
+    std::vector<xcb_get_property_reply_t*> kept;
+    for (const char* name : {"_NET_WM_STATE", "_NET_WM_DESKTOP"})
+        kept.push_back(xcb_get_property_reply(
+            c, xcb_get_property(c, 0, window, atom(c, name), XCB_GET_PROPERTY_TYPE_ANY, 0, 64), nullptr));
+    xcb_unmap_window(c, window);
+    const char* names[] = {"_NET_WM_STATE", "_NET_WM_DESKTOP"};
+    for (size_t i = 0; i < kept.size(); ++i) {
+        xcb_get_property_reply_t* r = kept[i];
+        if (r && r->type != XCB_NONE && r->format == 32)
+            xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, atom(c, names[i]), r->type, r->format,
+                                uint32_t(xcb_get_property_value_length(r) / 4), xcb_get_property_value(r));
+    }
+    xcb_map_window(c, window);
+    // The window manager may drop them after the new ones were written: asked for again, as a
+    // mapped window's states are.
+    const auto ask = [c, window](const char* type, uint32_t a, uint32_t b) {
+        xcb_client_message_event_t event;
+        memset(&event, 0, sizeof event);
+        event.response_type = XCB_CLIENT_MESSAGE;
+        event.format = 32;
+        event.window = window;
+        event.type = atom(c, type);
+        event.data.data32[0] = a;
+        event.data.data32[1] = b;
+        event.data.data32[3] = 2; // from a pager, on the user's behalf
+        xcb_send_event(c, 0, rootWindow(c), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char*>(&event));
+    };
+    if (xcb_get_property_reply_t* states = kept[0]; states && states->format == 32) {
+        const auto* list = static_cast<const uint32_t*>(xcb_get_property_value(states));
+        for (int i = 0; i < xcb_get_property_value_length(states) / 4; ++i)
+            ask("_NET_WM_STATE", 1 /* add */, list[i]);
+    }
+    if (xcb_get_property_reply_t* desktop = kept[1]; desktop && desktop->format == 32 &&
+                                                     xcb_get_property_value_length(desktop) >= 4)
+        ask("_NET_WM_DESKTOP", *static_cast<const uint32_t*>(xcb_get_property_value(desktop)), 2);
+    for (xcb_get_property_reply_t* r : kept)
+        free(r);
+    if (g) {
+        const uint32_t place[] = {uint32_t(g->x), uint32_t(g->y)};
+        xcb_configure_window(c, window, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, place);
+        free(g);
+    }
+    xcb_flush(c);
+}
+
 bool isOurs(xcb_window_t window)
 {
     for (QWidget* w : QApplication::topLevelWidgets())
@@ -147,6 +201,16 @@ void settle()
             focusDirectly(previous);
             return;
         }
+    }
+    if (const xcb_window_t active = activeWindow(); previous == kNoWindow && isOurs(active)) {
+        // The keyboard came from a window the window manager does not name (under XWayland, a
+        // Wayland program's). Only a window that goes away makes the compositor hand the keyboard
+        // on to the one before it: ours goes and comes back at once, where it was.
+        if (X11::throughXWayland())
+            remap(active);
+        else
+            focusDirectly(kNoWindow);
+        return;
     }
     if (previous != kNoWindow && isOurs(activeWindow()))
         activate(previous);

@@ -1,9 +1,10 @@
 #pragma once
-#include <QElapsedTimer>
 #include <QObject>
 #include <QPointF>
 #include <QRectF>
 #include <QString>
+#include <functional>
+#include <optional>
 #include <vector>
 
 class QWidget;
@@ -17,6 +18,11 @@ public:
     // Whether the pointer is known to have left the program's windows for a place `location()`
     // cannot follow it to, so that it is outside them whatever `location()` says.
     virtual bool awayFromOurWindows() const = 0;
+    // Whether the pointer is over one of the program's windows, where the platform says so itself
+    // and the windows' places are unknown to the program (Qt's Wayland platform: the compositor
+    // places the windows and reports the pointer's enter and leave exactly); nullopt elsewhere,
+    // where `location()` tells.
+    virtual std::optional<bool> overOurWindows() const { return std::nullopt; }
     static PointerSource& system();
 };
 
@@ -25,20 +31,41 @@ public:
 // pointer is only while it is over an X window: once it moves on to a Wayland window or the
 // desktop, the X pointer position stays at the last point seen. A Leave of one of our windows
 // therefore means the pointer is away until the next Enter of, or motion over, one of them.
+// XWayland sends that Leave only when the pointer did not move inside the window before it left
+// (as of version 22), and nothing else tells an X client of the move: so the pointer also counts
+// as away once nothing has been done over our windows for `kStillMs` (no move to a new place,
+// press, key or wheel) while no menu of ours is open. Crossing events at the place last seen with
+// no Leave before them (the server re-reporting its stale position as our windows change size
+// under it) are no sign of the user.
 class PointerPresence : public QObject {
 public:
-    using QObject::QObject;
-    bool away() const { return away_; }
+    // Milliseconds of a steady clock.
+    using Clock = std::function<qint64()>;
+    static constexpr qint64 kStillMs = 5000;
+
+    // `followStillness`: whether nothing done for a while counts as away (XWayland only: a Wayland
+    // compositor reports every leave to its own clients).
+    explicit PointerPresence(QObject* parent = nullptr, Clock clock = {}, bool followStillness = true);
+    bool away() const;
+    // Entered (or moved over, or pressed on) one of our windows and not left since.
+    bool over() const { return lastSeen_.has_value() && !away(); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void noteActivity(const QPointF* globalAt);
+
+    Clock clock_;
+    bool followStillness_ = true;
     bool away_ = false;
     // The window last left, and when: under XWayland a window that grows under the pointer is
     // reported left just before its new size reaches us, and not always entered again.
     const QObject* leftWindow_ = nullptr;
-    QElapsedTimer left_;
+    qint64 leftAt_ = -1;
+    // Where the pointer was last seen over our windows, and when the user last did something there.
+    std::optional<QPointF> lastSeen_;
+    qint64 lastActivity_ = -1;
 };
 
 // The program's own top-level windows other than the panel: menus, popups and dialogs.

@@ -55,8 +55,11 @@ public:
         xcb_ewmh_connection_t* e = ewmh();
         if (!e)
             return std::nullopt;
-        xcb_window_t active = XCB_WINDOW_NONE;
-        xcb_ewmh_get_active_window_reply(e, xcb_ewmh_get_active_window(e, 0), &active, nullptr);
+        xcb_window_t active = activeX11Window(e);
+        // Under XWayland no active X11 window means a Wayland program's window is the one in
+        // use: the topmost X11 window is not the user's, and nothing is moved.
+        if ((active == XCB_WINDOW_NONE || active == root_) && X11::throughXWayland())
+            return std::nullopt;
         // A click on our own panel may give it the focus: the window the user worked in is then
         // the topmost window of another program. Our own windows are never moved.
         if (active == XCB_WINDOW_NONE || active == root_ || isOwn(active))
@@ -110,6 +113,15 @@ public:
         return w;
     }
 
+    bool activeOutOfReach() override
+    {
+        xcb_ewmh_connection_t* e = ewmh();
+        if (!e || !X11::throughXWayland())
+            return false;
+        const xcb_window_t active = activeX11Window(e);
+        return active == XCB_WINDOW_NONE || active == root_;
+    }
+
     std::optional<int> firstScreenHeight() override
     {
         const QList<QScreen*> screens = QGuiApplication::screens();
@@ -135,6 +147,13 @@ public:
     }
 
 private:
+    static xcb_window_t activeX11Window(xcb_ewmh_connection_t* e)
+    {
+        xcb_window_t active = XCB_WINDOW_NONE;
+        xcb_ewmh_get_active_window_reply(e, xcb_ewmh_get_active_window(e, 0), &active, nullptr);
+        return active;
+    }
+
     static bool isOwn(xcb_window_t window)
     {
         for (QWindow* own : QGuiApplication::allWindows())

@@ -29,7 +29,12 @@ public:
     // The active window of another program. When this program's own panel holds the focus (a
     // click on it may give it), the topmost window of another program that is no dock, no
     // desktop and not minimized; nullopt when there is none. Never one of our own windows.
+    // Under XWayland a window manager that names no active window has a Wayland program's
+    // window active (or none): nullopt then, and `activeOutOfReach()` says so.
     virtual std::optional<ForeignWindow> activeWindow() = 0;
+    // Whether the window the user works in is one this mover cannot reach: under XWayland, the
+    // window manager names no active X11 window.
+    virtual bool activeOutOfReach() = 0;
     // The height of the first screen; nullopt when no screen is known.
     virtual std::optional<int> firstScreenHeight() = 0;
     // Asks the window manager to put the window's frame at `frameTopLeft` with the window itself

@@ -4,8 +4,12 @@
 # programs. The program starts as a program of that session does (XDG_SESSION_TYPE=wayland,
 # WAYLAND_DISPLAY and DISPLAY set, no platform chosen), with Qt's Wayland platform installed. It
 # must run through XWayland all the same: a dock kept above at the top centre that opens on hover
-# and closes when the pointer leaves it for the desktop, twice; an expansion made while the
-# pointer is away closes by itself; and the window snapper moves an X11 program's window.
+# and closes when the pointer leaves it for the desktop or a Wayland program's window, also after
+# moving inside it first (XWayland then reports no leave), and does not open again by itself; keys
+# typed after it closes reach the Wayland window that had them before, twice; an expansion made
+# while the pointer is away closes by itself; the window snapper moves nothing while the Wayland
+# window is active, and an X11 program's window once that is active. With a DISPLAY that names no
+# X server the program runs on the compositor and says so.
 # A machine without the compositor skips this test.
 source "$(dirname "$0")/lib.sh"
 
@@ -23,9 +27,13 @@ e2e_start_session_bus
 mkdir -p "$XDG_CONFIG_HOME/Ridgelark"
 mkdir -p "$XDG_DATA_HOME/Ridgelark"
 echo '{"ridgelark.onboardingCompleted":{"bool":true}}' >"$XDG_CONFIG_HOME/Ridgelark/defaults.json"
+defaults="$XDG_CONFIG_HOME/Ridgelark/defaults.json"
 cat >"$XDG_DATA_HOME/Ridgelark/grid.json" <<'JSON'
-{"instances":[{"id":"22222222-2222-2222-2222-222222222222","kind":"window_snapper","size":"wide","order":0,"page":0,"col":0,"row":0}],"pageCount":1}
+{"instances":[{"id":"33333333-3333-3333-3333-333333333333","kind":"task_checklist","size":"wide","order":0,"page":0,"col":0,"row":0},
+{"id":"22222222-2222-2222-2222-222222222222","kind":"window_snapper","size":"wide","order":1,"page":0,"col":2,"row":0}],"pageCount":1}
 JSON
+typing_bin="$(dirname "$E2E_BIN")/tests/typing_window"
+[ -x "$typing_bin" ] || fail "no typing window program at $typing_bin"
 
 # The compositor's file capability cannot be raised in a container that lacks it in its bounding
 # set, so a copy without it runs. It starts the given command once XWayland is up, with the
@@ -47,13 +55,37 @@ wayland=$(sed -n 2p "$E2E_TMP/session-env")
 [ -n "$xwayland" ] && [ -n "$wayland" ] || fail "the session has no DISPLAY or WAYLAND_DISPLAY: $(cat "$E2E_TMP/session-env")"
 
 pointer() { DISPLAY="$outer" xdotool mousemove "$@"; }
+keys() { DISPLAY="$outer" xdotool type --delay 40 "$1"; }
+# Small steps from one point to another, as a hand moves the pointer.
+glide() { # x0 y0 x1 y1
+    local i
+    for i in $(seq 30); do
+        pointer $(($1 + ($3 - $1) * i / 30)) $(($2 + ($4 - $2) * i / 30))
+        sleep 0.02
+    done
+}
 
-# Away from the panel: the desktop, where no X window is and XWayland does not see the pointer.
-away() { pointer 1500 800; }
+# Away from the panel: the desktop, where no window is, or the Wayland window, which the
+# compositor centres on the screen (400 x 120). XWayland sees the pointer in neither.
+desktop_x=1500 desktop_y=800 wayland_x=960 wayland_y=540
+away() { pointer "$desktop_x" "$desktop_y"; }
 count() { grep -c "^$1 frame" "$E2E_STDERR" || true; }
 wait_count() { # what, at least, message
-    for _ in $(seq 200); do [ "$(count "$1")" -ge "$2" ] && return 0; sleep 0.05; done
+    for _ in $(seq 400); do [ "$(count "$1")" -ge "$2" ] && return 0; sleep 0.05; done
     fail "$3"
+}
+wait_typed() { # text, message
+    for _ in $(seq 200); do [ "$(cat "$E2E_TMP/typed" 2>/dev/null)" = "$1" ] && return 0; sleep 0.05; done
+    fail "$2: the Wayland window holds '$(cat "$E2E_TMP/typed" 2>/dev/null)', not '$1'"
+}
+stored_titles() {
+    python3 - "$defaults" <<'PY'
+import base64, json, sys
+values = json.load(open(sys.argv[1]))
+raw = values.get("ridgelark_checklist_tasks", {}).get("data")
+for task in json.loads(base64.b64decode(raw)) if raw else []:
+    print(task["title"])
+PY
 }
 
 away
@@ -63,6 +95,12 @@ export DISPLAY="$xwayland" WAYLAND_DISPLAY="$wayland" XDG_SESSION_TYPE=wayland
 xmessage -geometry 300x200+100+500 -title snaptarget "snap me" >/dev/null 2>&1 &
 E2E_PIDS+=($!)
 target=$(e2e_window '^snaptarget$')
+# A Wayland program's window that takes typed text.
+QT_QPA_PLATFORM=wayland "$typing_bin" waytyper "$E2E_TMP/typed" >"$E2E_TMP/typing.log" 2>&1 &
+E2E_PIDS+=($!)
+for _ in $(seq 200); do grep -q READY "$E2E_TMP/typing.log" && break; sleep 0.05; done
+grep -q READY "$E2E_TMP/typing.log" || fail "the Wayland window did not start: $(cat "$E2E_TMP/typing.log")"
+[ -z "$(xdotool search --name '^waytyper$' 2>/dev/null)" ] || fail "the typing window runs through XWayland"
 e2e_start_app RIDGELARK_DEBUG_SIGNALS=1
 e2e_wait_line "Debug signal controls ready" 30
 grep -qF 'Could not find the Qt platform plugin' "$E2E_STDERR" && fail "Qt looked for its Wayland platform"
@@ -73,34 +111,103 @@ e2e_wait_geometry "$win" "860 0 200 32"
 xprop -id "$win" _NET_WM_WINDOW_TYPE | grep -q '_NET_WM_WINDOW_TYPE_DOCK' || fail "not a dock: $(xprop -id "$win" _NET_WM_WINDOW_TYPE)"
 xprop -id "$win" _NET_WM_STATE | grep -q '_NET_WM_STATE_ABOVE' || fail "not kept above: $(xprop -id "$win" _NET_WM_STATE)"
 
-# Hover opens it; leaving it for the desktop (where XWayland no longer sees the pointer) closes it.
-for round in 1 2; do
+# Hover opens it; leaving it closes it: straight from the notch to the desktop (XWayland reports
+# the leave), then after moving inside it (XWayland reports none and keeps the last place inside)
+# onto the desktop and onto the Wayland window, twice, and in small steps across its edge.
+round=0
+hover() {
+    round=$((round + 1))
     pointer 960 16
     wait_count EXPANDED "$round" "hover $round did not expand the panel"
     e2e_wait_geometry "$win" "$(grep '^EXPANDED frame' "$E2E_STDERR" | tail -n1 | sed 's/.* \([0-9]*\)x\([0-9]*\))$/\1 \2/')"
-    [ "$round" = 1 ] && e2e_screenshot wayland-expanded "$win" >/dev/null
-    away
-    wait_count COLLAPSED "$round" "leaving $round did not collapse the panel"
+}
+collapsed() { # how it left
+    wait_count COLLAPSED "$round" "leaving $round ($1) did not collapse the panel"
     e2e_wait_geometry "$win" "860 0 200 32"
+}
+hover
+e2e_screenshot wayland-expanded "$win" >/dev/null
+away
+collapsed "straight to the desktop"
+for twice in 1 2; do
+    hover
+    glide 960 16 1000 200
+    away
+    collapsed "moved inside, then to the desktop"
+    hover
+    glide 960 16 900 150
+    pointer "$wayland_x" "$wayland_y"
+    collapsed "moved inside, then onto the Wayland window"
+done
+hover
+glide 960 16 1000 200
+glide 1000 200 "$desktop_x" "$desktop_y"
+collapsed "in small steps across the edge"
+# Not opened again by the place XWayland still reports, with the pointer away.
+sleep 2
+[ "$(count EXPANDED)" = "$round" ] || fail "the panel opened again by itself"
+
+# Keys: the Wayland window has the keyboard; a click into the checklist's field takes it, and once
+# the panel closed the keys go to the Wayland window again, twice.
+pointer "$wayland_x" "$wayland_y" click 1
+keys "ab"
+wait_typed "ab" "keys before the panel opened"
+typed="ab"
+for task in Milch Brot; do
+    hover
+    read -r px py _ _ <<<"$(e2e_geometry "$win")"
+    pointer $((px + 24 + 34)) $((py + 56)) click 1
+    for _ in $(seq 100); do [ "$(xdotool getwindowfocus 2>/dev/null)" = "$win" ] && break; sleep 0.05; done
+    keys "$task"
+    DISPLAY="$outer" xdotool key Return
+    for _ in $(seq 200); do stored_titles | grep -qx "$task" && break; sleep 0.05; done
+    stored_titles | grep -qx "$task" || fail "the task typed into the panel was not stored: $(stored_titles)"
+    pointer "$wayland_x" "$wayland_y"
+    collapsed "from the checklist onto the Wayland window"
+    keys "c$task"
+    typed="${typed}c$task"
+    wait_typed "$typed" "keys after the panel closed (round $round)"
+    xprop -id "$win" _NET_WM_STATE | grep -q '_NET_WM_STATE_ABOVE' || fail "not kept above after giving the keys back"
 done
 
 # An expansion while the pointer is away closes by itself.
+away
+round=$((round + 1))
 kill -USR1 "$E2E_APP_PID"
-wait_count EXPANDED 3 "SIGUSR1 did not expand the panel"
-wait_count COLLAPSED 3 "the expansion with the pointer away did not collapse"
-e2e_wait_geometry "$win" "860 0 200 32"
+wait_count EXPANDED "$round" "SIGUSR1 did not expand the panel"
+collapsed "an expansion with the pointer away"
 
-# A click pins the panel open; the snapper's "Left" moves the X11 window to the left half of the
-# screen (the tile's first button: the tile starts 16 + 8 inside the panel and 40 + 8 below its top).
-xdotool windowactivate "$target" 2>/dev/null || true
+# A click pins the panel open. With the Wayland window active the snapper's "Left" moves no X11
+# window in its place and says so; with the X11 window active it moves that to the left half of
+# the screen (the tile's first button: the tile starts 16 + 8 and two cells inside the panel and
+# 40 + 8 below its top).
+pointer "$wayland_x" "$wayland_y" click 1
+read -r tx ty tw th <<<"$(e2e_geometry "$target")"
 pointer 960 16 click 1
 e2e_wait_line "Tap toggle pin -> pinned=true"
 sleep 0.8
 read -r px py _ _ <<<"$(e2e_geometry "$win")"
-left=$((px + 24)); row=$(( 6 * ((144 - 8 - 15) / 6) + 15 ))
-pointer $((left + (144 - row) / 2 + (144 - 8 - 15) / 12)) $((py + 48 + 29)) click 1
+left=$((px + 24 + 2 * 86)); row=$(( 6 * ((144 - 8 - 15) / 6) + 15 ))
+snap_left() { pointer $((left + (144 - row) / 2 + (144 - 8 - 15) / 12)) $((py + 48 + 29)) click 1; }
+snap_left
+e2e_wait_line "Snap Left: the active window is not an X11 window"
+[ "$(e2e_geometry "$target")" = "$tx $ty $tw $th" ] || fail "the X11 window moved while the Wayland window was active"
+e2e_screenshot wayland-snap-notice "$win" >/dev/null
+xdotool windowactivate "$target" 2>/dev/null || true
+# A press on the notice brings the buttons back.
+snap_left
+snap_left
 read -r el er et eb <<<"$(xprop -id "$target" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')"
 [ -n "$eb" ] || fail "the window manager states no frame extents"
 e2e_wait_geometry "$target" "$el $et $((960 - el - er)) $((1080 - et - eb))" 5
 grep -q "Snap Left: window" "$E2E_STDERR" || fail "no snap line"
+
+# A DISPLAY that names no X server: the program runs on the compositor instead, and says so.
+kill "$E2E_APP_PID"
+wait "$E2E_APP_PID" 2>/dev/null || true
+: >"$E2E_STDERR"
+DISPLAY=:97 e2e_start_app RIDGELARK_DEBUG_SIGNALS=1
+e2e_wait_line "no X server answers at DISPLAY=:97" 30
+e2e_wait_line "Debug signal controls ready" 30
+kill -0 "$E2E_APP_PID" 2>/dev/null || fail "the program ended without an X server"
 echo "wayland session: ok"

@@ -49,6 +49,8 @@ public:
     QPointF location() const override { return at; }
     bool anyButtonPressed() const override { return pressed; }
     bool awayFromOurWindows() const override { return away; }
+    std::optional<bool> over; // what the platform says, where it says it (Wayland)
+    std::optional<bool> overOurWindows() const override { return over; }
 };
 
 class FakeWindows final : public WindowList {

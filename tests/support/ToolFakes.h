@@ -133,7 +133,9 @@ public:
         ++trustChecks;
         return isTrusted;
     }
-    std::optional<ForeignWindow> activeWindow() override { return active; }
+    bool outOfReach = false; // a Wayland program's window is active
+    std::optional<ForeignWindow> activeWindow() override { return outOfReach ? std::nullopt : active; }
+    bool activeOutOfReach() override { return outOfReach; }
     std::optional<int> firstScreenHeight() override { return screenHeight; }
     void moveResize(uint32_t window, QPoint topLeft, QSize size) override { moves.append({window, topLeft, size}); }
 };

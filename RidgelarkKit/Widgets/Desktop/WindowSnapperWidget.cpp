@@ -81,17 +81,21 @@ WindowSnapper::Request WindowSnapper::request(SnapAction action, const QRect& wo
     return r;
 }
 
-void WindowSnapper::snapFrontmostWindow(WindowMover& mover, SnapAction action)
+WindowSnapper::Outcome WindowSnapper::snapFrontmostWindow(WindowMover& mover, SnapAction action)
 {
     const QString name = SnapActions::toString(action);
     if (!mover.trusted()) {
         trace(QStringLiteral("Snap %1: windows cannot be moved here").arg(name));
-        return;
+        return Outcome::cannotMove;
     }
     const std::optional<ForeignWindow> window = mover.activeWindow();
     if (!window) {
+        if (mover.activeOutOfReach()) {
+            trace(QStringLiteral("Snap %1: the active window is not an X11 window").arg(name));
+            return Outcome::outOfReach;
+        }
         trace(QStringLiteral("Snap %1: no active window of another program").arg(name));
-        return;
+        return Outcome::noWindow;
     }
     const Request r = request(action, window->workArea, mover.firstScreenHeight(), window->extents);
     mover.moveResize(window->id, r.frameTopLeft, r.clientSize);
@@ -101,6 +105,7 @@ void WindowSnapper::snapFrontmostWindow(WindowMover& mover, SnapAction action)
               .arg(r.frameTopLeft.y())
               .arg(r.clientSize.width())
               .arg(r.clientSize.height()));
+    return Outcome::moved;
 }
 
 // ----------------------------------------------------------------------------------------------
@@ -125,6 +130,10 @@ WidgetDefinition WindowSnapperWidget::definition()
 // ----------------------------------------------------------------------------------------------
 // Tile
 
+namespace {
+constexpr double kOutOfReachSeconds = 4;
+}
+
 WindowSnapperView::WindowSnapperView(const TileContext& env, WidgetSize size, std::optional<WidgetInstance> instance,
                                      QWidget* parent)
     : TileView(env, size, std::move(instance), parent)
@@ -148,6 +157,32 @@ void WindowSnapperView::checkTrust()
         hasPermission_ = trusted;
         update();
     }
+}
+
+QString WindowSnapperView::outOfReachText(WidgetSize size)
+{
+    return size == WidgetSize::small ? QStringLiteral("X11 windows only")
+                                     : QStringLiteral("Only X11 windows can be moved");
+}
+
+void WindowSnapperView::snap(SnapAction action)
+{
+    WindowMover* mover = desktopOf(env()).windowMover;
+    if (!mover)
+        return;
+    const bool outOfReach = WindowSnapper::snapFrontmostWindow(*mover, action) == WindowSnapper::Outcome::outOfReach;
+    if (outOfReach == outOfReachShown_ && !outOfReach)
+        return;
+    outOfReachShown_ = outOfReach;
+    outOfReachEnd_.reset();
+    // The notice stays a few seconds, then the buttons come back.
+    if (outOfReach && env().scheduler)
+        outOfReachEnd_ = env().scheduler->after(kOutOfReachSeconds, [this] {
+            auto done = std::move(outOfReachEnd_);
+            outOfReachShown_ = false;
+            update();
+        });
+    update();
 }
 
 void WindowSnapperView::mousePressEvent(QMouseEvent* event)
@@ -220,6 +255,25 @@ void WindowSnapperView::paintEvent(QPaintEvent*)
         return;
     }
 
+    if (outOfReachShown_) {
+        // The window in use belongs to a program this desktop lets no one move (a Wayland one).
+        const double symbolSize = small ? 14 : 18, textSize = small ? 8 : 10;
+        const double total = symbolSize + 4 + textSize + 4;
+        const double top = bounds.center().y() - total / 2;
+        Symbols::paint(p, QRectF(bounds.left(), top, bounds.width(), symbolSize + 2),
+                       sym("exclamationmark.triangle.fill"), t.accent.color(), symbolSize);
+        TileText::drawLine(p, QRectF(bounds.left() + 4, top + symbolSize + 4, bounds.width() - 8, textSize + 4),
+                           outOfReachText(tileSize()), TileText::font(textSize, QFont::Bold), t.textPrimary.color(),
+                           Qt::AlignCenter, 0.8);
+        // A press brings the buttons back at once.
+        taps_.add(bounds, [this] {
+            outOfReachEnd_.reset();
+            outOfReachShown_ = false;
+            update();
+        });
+        return;
+    }
+
     QList<SnapAction> actions;
     if (small)
         actions = {SnapAction::leftHalf, SnapAction::rightHalf};
@@ -252,10 +306,7 @@ void WindowSnapperView::paintEvent(QPaintEvent*)
             TileText::drawLine(p, QRectF(x - spacing / 2, monitor.bottom() + inner, preview.width() + spacing, labelHeight),
                                SnapActions::toString(action), labelFont, t.textSecondary.color(), Qt::AlignCenter);
         const QRectF hit(x - spacing / 2, bounds.top(), preview.width() + spacing, bounds.height());
-        taps_.add(hit, [this, action] {
-            if (WindowMover* mover = desktopOf(env()).windowMover)
-                WindowSnapper::snapFrontmostWindow(*mover, action);
-        });
+        taps_.add(hit, [this, action] { snap(action); });
         x += preview.width() + spacing;
     }
 }

@@ -2,6 +2,7 @@
 // The window snapper tile ("window_snapper"): moves the active window of another program to a
 // half, the whole or the centre of its screen's work area. Where windows of other programs cannot
 // be moved (no EWMH window manager, or a Wayland session) the tile shows its lock state.
+#include "Platform/Scheduler.h"
 #include "Widgets/Kit/TileClick.h"
 #include "Widgets/Kit/TileTaps.h"
 #include "Widgets/Kit/TileView.h"
@@ -11,6 +12,7 @@
 #include <QRect>
 #include <QRectF>
 #include <QString>
+#include <memory>
 #include <optional>
 
 class WindowMover;
@@ -42,9 +44,15 @@ public:
     static Request request(SnapAction action, const QRect& workArea, std::optional<int> firstScreenHeight,
                            const QMargins& extents);
 
+    enum class Outcome {
+        moved,
+        cannotMove, // windows of other programs cannot be moved here
+        noWindow,   // no window of another program is active
+        outOfReach, // the active window is not an X11 window (a Wayland program's, under XWayland)
+    };
     // Snaps the active window of another program; nothing happens when windows cannot be moved
-    // or none is active.
-    static void snapFrontmostWindow(WindowMover& mover, SnapAction action);
+    // or none that can be is active.
+    static Outcome snapFrontmostWindow(WindowMover& mover, SnapAction action);
 };
 
 struct WindowSnapperWidget {
@@ -58,6 +66,9 @@ public:
                       QWidget* parent = nullptr);
 
     bool hasPermission() const { return hasPermission_; }
+    // The notice that the active window cannot be moved, shown for a while after a snap found it.
+    bool showsOutOfReach() const { return outOfReachShown_; }
+    static QString outOfReachText(WidgetSize size);
     const TileTaps& taps() const { return taps_; }
     // The accent rectangle of an action's monitor preview inside an area of `size`.
     static QRectF previewRect(SnapAction action, const QSizeF& size);
@@ -71,8 +82,11 @@ protected:
 private:
     void checkTrust();
     void paintPreview(QPainter& p, const QRectF& r, SnapAction action) const;
+    void snap(SnapAction action);
 
     bool hasPermission_ = false;
+    bool outOfReachShown_ = false;
+    std::unique_ptr<ScheduledWork> outOfReachEnd_;
     TileTaps taps_;
     TileClick<int, -1> click_;
 };

@@ -25,3 +25,30 @@ TEST(SessionPlatform, WaylandSessionsWithAnXServerRunThroughXWayland)
     for (const Case& c : cases)
         EXPECT_EQ(SessionPlatform::choose(c.env), c.want) << c.what;
 }
+
+TEST(SessionPlatform, XWaylandFirstThenTheCompositorAndANoteForEveryWaylandStart)
+{
+    // X11 first; where DISPLAY names no X server that answers, Qt takes the compositor.
+    EXPECT_EQ(SessionPlatform::xcbFirst(), QByteArray("xcb;wayland"));
+    struct Case {
+        const char* what;
+        SessionPlatform::Environment env;
+        const char* platform;
+        const char* note; // a part of the note, or "" for none
+    };
+    const Case cases[] = {
+        {"through XWayland", {"wayland", "wayland-0", ":1", ""}, "xcb", ""},
+        {"an X11 session", {"x11", "", ":0", ""}, "xcb", ""},
+        {"no X server at DISPLAY", {"wayland", "wayland-0", ":99", ""}, "wayland", "no X server answers at DISPLAY=:99"},
+        {"no DISPLAY", {"wayland", "wayland-0", "", ""}, "wayland", "(DISPLAY is not set)"},
+        {"the user chose wayland", {"wayland", "wayland-0", ":1", "wayland"}, "wayland", "QT_QPA_PLATFORM=wayland"},
+        {"the user chose offscreen", {"wayland", "wayland-0", ":1", "offscreen"}, "offscreen", ""},
+    };
+    for (const Case& c : cases) {
+        const QString note = SessionPlatform::noteFor(c.env, QString::fromLatin1(c.platform));
+        if (*c.note)
+            EXPECT_TRUE(note.contains(QLatin1String(c.note))) << c.what << ": " << note.toStdString();
+        else
+            EXPECT_TRUE(note.isEmpty()) << c.what << ": " << note.toStdString();
+    }
+}

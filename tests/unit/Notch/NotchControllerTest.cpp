@@ -165,12 +165,37 @@ TEST_F(ControllerTest, PointerThatLeftOurWindowsCollapsesWhereverItsLastPosition
         c.handleExit();
         step(0.12);
         EXPECT_FALSE(expanded()) << round;
+        // The collapsed panel under the stale position is entered again: no hover, no opening.
+        c.handleEnter();
+        step(0.5);
+        EXPECT_FALSE(expanded()) << round;
     }
     // The poll alone collapses an expansion made while the pointer was away.
     c.setExpanded(true);
     step(0.35); // the poll notices
     step(0.12);
     EXPECT_FALSE(expanded());
+}
+
+TEST_F(ControllerTest, OnWaylandThePlatformsEnterAndLeaveDecideNotThePlaceThePanelAskedFor)
+{
+    // The compositor puts the window elsewhere: the position Qt reports lies outside the frame
+    // the panel asked for, though the pointer rests on the panel.
+    auto& c = make();
+    pointer.at = QPointF(30, 30);
+    for (int round = 0; round < 2; ++round) {
+        pointer.over = true;
+        c.handleEnter();
+        step(0.5);
+        ASSERT_TRUE(expanded()) << round;
+        c.evaluateHover();
+        step(2);
+        EXPECT_TRUE(expanded()) << round; // resting on it
+        pointer.over = false;
+        c.handleExit();
+        step(0.12);
+        EXPECT_FALSE(expanded()) << round;
+    }
 }
 
 TEST_F(ControllerTest, DragHoldsTheCollapseUntilNoButtonIsDown)

@@ -264,8 +264,48 @@ TEST(WindowSnapper, MovesOnlyAnActiveWindowOfAnotherProgramWhenTrusted)
     WindowSnapper::snapFrontmostWindow(mover, SnapAction::leftHalf);
     EXPECT_TRUE(mover.moves.isEmpty()); // nothing active (or our own panel)
     mover.active = ForeignWindow{42, QRect(0, 0, 1000, 800), QMargins()};
-    WindowSnapper::snapFrontmostWindow(mover, SnapAction::leftHalf);
+    EXPECT_EQ(WindowSnapper::snapFrontmostWindow(mover, SnapAction::leftHalf), WindowSnapper::Outcome::moved);
     EXPECT_EQ(mover.moves, (QList<FakeWindowMover::Move>{{42, {0, 0}, {500, 800}}}));
+    // A Wayland program's window is in use: no X11 window is moved in its place.
+    mover.outOfReach = true;
+    EXPECT_EQ(WindowSnapper::snapFrontmostWindow(mover, SnapAction::rightHalf), WindowSnapper::Outcome::outOfReach);
+    EXPECT_EQ(mover.moves.size(), 1);
+}
+
+TEST(WindowSnapper, TileSaysSoWhenTheWindowInUseCannotBeMovedThenShowsItsButtonsAgain)
+{
+    FakeWindowMover mover;
+    mover.isTrusted = true;
+    mover.outOfReach = true;
+    ManualScheduler scheduler;
+    DesktopContext desktopStores;
+    TileContext env;
+    env.scheduler = &scheduler;
+    desktopStores.windowMover = &mover;
+    env.desktop = &desktopStores;
+    for (const WidgetSize size : {WidgetSize::wide, WidgetSize::small}) {
+        auto tile = shown<WindowSnapperView>(env, "window_snapper", size);
+        tile->grab();
+        const int buttons = tile->taps().count();
+        click(tile.get(), tile->taps().rect(0).center());
+        EXPECT_TRUE(tile->showsOutOfReach());
+        EXPECT_TRUE(mover.moves.isEmpty());
+        const QImage notice = tile->grab().toImage();
+        EXPECT_EQ(tile->taps().count(), 1); // the notice, whose press brings the buttons back
+        scheduler.advance(5);
+        EXPECT_FALSE(tile->showsOutOfReach());
+        tile->grab();
+        EXPECT_EQ(tile->taps().count(), buttons);
+        EXPECT_NE(tile->grab().toImage(), notice);
+        // An X11 window in use again: the press moves it and no notice shows.
+        mover.outOfReach = false;
+        mover.active = ForeignWindow{7, QRect(0, 0, 1000, 800), QMargins()};
+        click(tile.get(), tile->taps().rect(0).center());
+        EXPECT_FALSE(tile->showsOutOfReach());
+        EXPECT_EQ(mover.moves.size(), 1);
+        mover.moves.clear();
+        mover.outOfReach = true;
+    }
 }
 
 TEST(WindowSnapper, TileShowsItsLockUntilWindowsCanBeMovedThenItsButtons)

@@ -1,0 +1,43 @@
+// A window that takes typed text, for end-to-end tests: one text field whose text is written to a
+// file as it changes, and "READY" printed once the window is shown.
+//   typing_window <title> <file>
+// Run with QT_QPA_PLATFORM=wayland it is a Wayland program's window.
+#include <QApplication>
+#include <QFile>
+#include <QLineEdit>
+#include <QSaveFile>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWidget>
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() < 3) {
+        std::fprintf(stderr, "usage: typing_window <title> <file>\n");
+        return 2;
+    }
+    const QString file = args.at(2);
+    QWidget window;
+    window.setWindowTitle(args.at(1));
+    auto* field = new QLineEdit(&window);
+    auto* layout = new QVBoxLayout(&window);
+    layout->addWidget(field);
+    window.resize(400, 120);
+    QObject::connect(field, &QLineEdit::textChanged, [file](const QString& text) {
+        QSaveFile out(file);
+        if (out.open(QIODevice::WriteOnly)) {
+            out.write(text.toUtf8());
+            out.commit();
+        }
+    });
+    window.show();
+    field->setFocus();
+    QTimer::singleShot(0, [] {
+        std::printf("READY\n");
+        std::fflush(stdout);
+    });
+    return app.exec();
+}
