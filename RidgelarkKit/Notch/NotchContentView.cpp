@@ -25,6 +25,7 @@
 #include "Theme/PaintCache.h"
 #include "Theme/Symbols.h"
 #include "Widgets/Grid/WidgetGridView.h"
+#include "Widgets/Kit/TileView.h"
 
 #include <QDragEnterEvent>
 #include <QHBoxLayout>
@@ -378,6 +379,8 @@ void NotchContentView::expandedChanged()
         motion_ = Motion::still;
         dropLayerShot();
         layer_->show();
+        if (!env_.viewModel->isExpanded())
+            leaveClosed();
         return;
     }
     if (env_.viewModel->isExpanded()) {
@@ -393,6 +396,20 @@ void NotchContentView::expandedChanged()
         motion_ = layerShot_.isNull() ? Motion::still : Motion::closing;
         layer_->hide();
     }
+    if (!env_.viewModel->isExpanded())
+        leaveClosed();
+}
+
+void NotchContentView::leaveClosed()
+{
+    // Tiles brought on for an opening that turned back go idle with the rest.
+    TileView::takeOff(layer_);
+    // What the tiles opened goes with the panel: their menus opened on the panel's window (the
+    // windows a tile opened itself close as it leaves the screen).
+    for (QWidget* child : window()->findChildren<QWidget*>())
+        if (child != window() && child->isWindow() && child->isVisible()
+            && (child->windowType() == Qt::Popup || child->windowType() == Qt::Tool))
+            child->close();
 }
 
 void NotchContentView::takeLayerShot()
@@ -433,6 +450,10 @@ void NotchContentView::setBody(const QRect& body, const QRect& target, const QRe
             dropLayerShot();
             layer_->show();
         } else if (layerShot_.isNull()) {
+            // The content coming in is drawn as it will show: its tiles (a kept grid's, idle
+            // since the last collapse, as well as new ones) take the current time and their
+            // stores' state first.
+            TileView::bringOn(layer_);
             takeLayerShot();
         }
     } else if (motion_ == Motion::closing && body == target) {

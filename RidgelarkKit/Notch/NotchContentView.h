@@ -79,6 +79,7 @@ protected:
 private:
     void expandedChanged();
     void takeLayerShot();
+    void leaveClosed();
     void placeHud();
     bool animates() const;
     int notchHeight() const;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The countdown tile's editor opens from the pencil in the real panel, takes typed text into the
 # title (saved at once), closes with "Done" the first time and with Escape (typed into the title
-# field) the second, and the panel stays open throughout.
+# field) the second, and the panel stays open throughout. An editor left open closes with the
+# panel: typing after the collapse changes nothing.
 source "$(dirname "$0")/lib.sh"
 e2e_start_x
 mkdir -p "$XDG_CONFIG_HOME/Ridgelark" "$XDG_DATA_HOME/Ridgelark"
@@ -48,4 +49,18 @@ for word in Launch Holiday; do
     ! grep -q "COLLAPSED" "$E2E_STDERR" || fail "the panel collapsed under the editor"
 done
 grep -q '"ridgelark.countdown.target"' "$defaults" || fail "the target was not written with the title"
+
+# Open once more and close the panel under the editor.
+xdotool mousemove "$pencil_x" "$pencil_y" click 1
+end=$((SECONDS + 5)); pop=""
+while [ $SECONDS -lt $end ] && [ -z "$pop" ]; do pop=$(popover); sleep 0.1; done
+[ -n "$pop" ] || fail "the editor did not open a third time"
+kill -USR2 "$E2E_APP_PID"
+e2e_wait_line "COLLAPSED frame=(860,1048 200x32)" 5
+end=$((SECONDS + 5))
+while [ $SECONDS -lt $end ] && [ -n "$(popover)" ]; do sleep 0.1; done
+[ -z "$(popover)" ] || { e2e_screenshot "editor-after-collapse" >/dev/null; fail "the editor outlived the panel"; }
+xdotool type --delay 40 "Leftover"
+sleep 0.5 # nothing is to happen: a short look for a late write
+[ "$(title)" = Holiday ] || fail "typing after the collapse changed the title to '$(title)'"
 echo "countdown editor: ok"

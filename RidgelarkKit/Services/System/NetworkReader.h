@@ -27,6 +27,8 @@ public:
     // (received, sent) summed over the counted interfaces; nullopt when they cannot be listed.
     std::optional<std::pair<std::uint64_t, std::uint64_t>> totals();
 
+    const std::shared_ptr<SystemCounters>& counters() const { return counters_; }
+
 private:
     std::shared_ptr<SystemCounters> counters_;
     std::uint64_t prevIn_ = 0;

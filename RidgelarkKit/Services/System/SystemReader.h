@@ -30,6 +30,8 @@ public:
 
     static constexpr std::size_t historyLimit = 60;
 
+    const std::shared_ptr<SystemCounters>& counters() const { return counters_; }
+
     // The two partial readings read() is made of.
     std::optional<double> readCPU();
     std::optional<double> readMemoryUsed();

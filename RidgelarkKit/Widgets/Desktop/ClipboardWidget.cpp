@@ -52,7 +52,7 @@ ClipboardView::ClipboardView(const TileContext& env, WidgetSize size, std::optio
 
 void ClipboardView::tick(const QDateTime&)
 {
-    if (store_ && !isPreview() && isVisible())
+    if (store_ && !isPreview() && isShown())
         store_->capture();
 }
 

@@ -3,6 +3,7 @@
 #include "Platform/KeyboardFocus.h"
 #include "Theme/PopoverPlacement.h"
 #include "Theme/Theme.h"
+#include "Widgets/Kit/TileView.h"
 
 #include <QPainter>
 #include <QRegion>
@@ -39,6 +40,8 @@ void ArrowPopover::present(QWidget* anchor, const ScreenSource* screens)
         arrowX_ = bottom.x() - at.x();
         setMask(QRegion(outline().toFillPolygon().toPolygon()));
     }
+    // Opened from a tile, it goes when the tile leaves the screen (the panel closing).
+    TileView::closeWithTile(anchor, this);
     show();
     raise();
     KeyboardFocus::request(this);

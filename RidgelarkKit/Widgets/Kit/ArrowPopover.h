@@ -17,7 +17,8 @@ public:
     ~ArrowPopover() override;
 
     // Shows the popover below `anchor` with its arrow on the anchor's bottom centre, kept on the
-    // screen of `screens` it opens on (else the anchor's), and gives it the keyboard.
+    // screen of `screens` it opens on (else the anchor's), and gives it the keyboard. Opened from
+    // a tile, it closes when the tile leaves the screen.
     void present(QWidget* anchor, const ScreenSource* screens = nullptr);
 
 signals:

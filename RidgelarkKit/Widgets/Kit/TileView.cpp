@@ -5,6 +5,8 @@
 #include "Widgets/Kit/TickCoordinator.h"
 #include "Platform/WallClock.h"
 
+#include <utility>
+
 TileView::TileView(const TileContext& env, WidgetSize size, std::optional<WidgetInstance> instance, QWidget* parent)
     : QWidget(parent), env_(env), size_(size), instance_(std::move(instance))
 {
@@ -96,26 +98,76 @@ void TileView::followTick()
     }
 }
 
+void TileView::setShown(bool shown)
+{
+    if (shown_ == shown)
+        return;
+    shown_ = shown;
+    followTick();
+    if (shown) {
+        if (ticking_)
+            tick(now());
+        if (!isPreview())
+            appeared();
+    } else {
+        closeWindows();
+        if (!isPreview())
+            disappeared();
+    }
+}
+
+void TileView::closeWindows()
+{
+    // Menus and popovers of the tile (its child windows: a hidden tile does not hide them) and
+    // the windows opened from it without a parent.
+    QList<QPointer<QWidget>> open = std::exchange(windows_, {});
+    for (QWidget* child : findChildren<QWidget*>())
+        if (child->isWindow())
+            open.append(child);
+    for (const QPointer<QWidget>& window : open)
+        if (window && window->isVisible())
+            window->close();
+}
+
+void TileView::closeWithTile(QWidget* from, QWidget* window)
+{
+    if (!window)
+        return;
+    for (QWidget* w = from; w; w = w->parentWidget()) {
+        if (auto* tile = qobject_cast<TileView*>(w)) {
+            tile->windows_.removeAll(nullptr);
+            tile->windows_.append(window);
+            return;
+        }
+    }
+}
+
+void TileView::bringOn(QWidget* root)
+{
+    if (!root)
+        return;
+    for (TileView* tile : root->findChildren<TileView*>())
+        if (!tile->shown_ && tile->isVisibleTo(root))
+            tile->setShown(true);
+}
+
+void TileView::takeOff(QWidget* root)
+{
+    if (!root)
+        return;
+    for (TileView* tile : root->findChildren<TileView*>())
+        if (tile->shown_ && !tile->isVisible())
+            tile->setShown(false);
+}
+
 void TileView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (shown_)
-        return;
-    shown_ = true;
-    followTick();
-    if (ticking_)
-        tick(now());
-    if (!isPreview())
-        appeared();
+    setShown(true);
 }
 
 void TileView::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);
-    if (!shown_)
-        return;
-    shown_ = false;
-    followTick();
-    if (!isPreview())
-        disappeared();
+    setShown(false);
 }

@@ -7,13 +7,19 @@
 // the tile being shown and hidden, and a gallery preview (no instance) never gets them, so a
 // preview starts nothing. A subclass that needs the tick calls setTicking(true) once; tick() then
 // runs on every tick of the shared clock while the tile is shown.
+//
+// A hidden view that is about to come in as one picture (the panel opening) brings its tiles on
+// first (bringOn): they tick and get appeared() as if shown, so that the picture shows what they
+// will show once on screen. Windows a tile opened (menus, popovers, editors) close when it leaves.
 #include "Widgets/Kit/TileContext.h"
 #include "Widgets/Kit/WidgetInstance.h"
 #include "Widgets/Kit/WidgetSize.h"
 
 #include <QDateTime>
 #include <QTimeZone>
+#include <QList>
 #include <QMetaObject>
+#include <QPointer>
 #include <QWidget>
 #include <cstddef>
 #include <optional>
@@ -52,6 +58,18 @@ public:
     // Takes a changed instance (its settings or size were edited) without rebuilding the tile.
     void setInstance(const WidgetInstance& instance);
 
+    // On screen, or brought on while its view is still hidden: the tile ticks and does its work.
+    bool isShown() const { return shown_; }
+    // The tiles under `root` that will show once `root` does (its hidden content about to come
+    // in) start as if shown now: they tick at once with the current time and get appeared().
+    static void bringOn(QWidget* root);
+    // The tiles under `root` that were brought on but are not on screen go idle again (the
+    // content did not come in after all).
+    static void takeOff(QWidget* root);
+    // `window` (an editor or popover without a parent) was opened from `from`, a control inside a
+    // tile: it closes when that tile leaves the screen, as the tile's own child windows do.
+    static void closeWithTile(QWidget* from, QWidget* window);
+
 protected:
     // Follow the shared tick while shown (off by default). Turning it on runs tick() once at once.
     void setTicking(bool on);
@@ -75,6 +93,8 @@ protected:
 
 private:
     void followTick();
+    void setShown(bool shown);
+    void closeWindows();
 
     TileContext env_;
     WidgetSize size_;
@@ -83,4 +103,5 @@ private:
     bool shown_ = false;
     std::optional<std::size_t> drawn_;
     QMetaObject::Connection tickConnection_;
+    QList<QPointer<QWidget>> windows_; // parentless windows opened from the tile
 };

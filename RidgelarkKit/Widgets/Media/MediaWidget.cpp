@@ -78,7 +78,7 @@ MediaWidgetView::MediaWidgetView(const TileContext& env, WidgetSize size, std::o
 void MediaWidgetView::tick(const QDateTime&)
 {
     // Only a shown tile polls; a preview and a tile drawn off screen show what is known.
-    if (media_ && !isPreview() && isVisible())
+    if (media_ && !isPreview() && isShown())
         media_->refresh();
 }
 

@@ -122,7 +122,7 @@ void GitHubStatusView::appeared()
 
 void GitHubStatusView::tick(const QDateTime&)
 {
-    if (isVisible())
+    if (isShown())
         loadData();
 }
 

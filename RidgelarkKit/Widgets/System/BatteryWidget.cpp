@@ -142,7 +142,7 @@ QColor BatteryWidgetView::tint() const
 void BatteryWidgetView::tick(const QDateTime&)
 {
     // The first reading was taken when the tile was built; a preview keeps it.
-    if (isPreview() || !isVisible() || !systemOf(env()).powerSupplies)
+    if (isPreview() || !isShown() || !systemOf(env()).powerSupplies)
         return;
     apply(BatteryReader::read(*systemOf(env()).powerSupplies));
 }

@@ -121,6 +121,16 @@ void NetworkWidgetView::tick(const QDateTime&)
     refresh();
 }
 
+void NetworkWidgetView::disappeared()
+{
+    // Shown again, the tile starts afresh as a new one does: its first rates are not the
+    // averages over the time it was away.
+    reader_ = NetworkReader(reader_.counters());
+    snapshot_ = {};
+    history_.clear();
+    lastReading_ = -1;
+}
+
 void NetworkWidgetView::themeChanged()
 {
     refresh();

@@ -43,6 +43,7 @@ public:
 
 protected:
     void tick(const QDateTime& now) override;
+    void disappeared() override;
     void themeChanged() override;
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;

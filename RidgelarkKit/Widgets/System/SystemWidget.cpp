@@ -104,6 +104,15 @@ void SystemWidgetView::tick(const QDateTime&)
     refresh();
 }
 
+void SystemWidgetView::disappeared()
+{
+    // Shown again, the tile starts afresh as a new one does: its first reading is not the
+    // average over the time it was away.
+    reader_ = SystemReader(reader_.counters());
+    snapshot_ = {};
+    lastReading_ = -1;
+}
+
 void SystemWidgetView::themeChanged()
 {
     refresh();

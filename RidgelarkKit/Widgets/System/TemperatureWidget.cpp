@@ -111,13 +111,19 @@ double TemperatureWidgetView::dim() const { return wide() ? 54 : 40; }
 void TemperatureWidgetView::tick(const QDateTime&)
 {
     // Only a tile on screen refreshes: not the first state drawn while building, not a preview.
-    if (isPreview() || !isVisible() || !systemOf(env()).temperature)
+    if (isPreview() || !isShown() || !systemOf(env()).temperature)
         return;
+    tookReading_ = false;
     systemOf(env()).temperature->refresh(); // a reading arrives through latestChanged
+    // Without a CPU sensor the tile shows the machine's thermal state, which moves on its own
+    // also when no reading arrives (a machine without any sensor).
+    if (!tookReading_ && !face_.hasCPU)
+        takeReading();
 }
 
 void TemperatureWidgetView::takeReading()
 {
+    tookReading_ = true;
     const bool inCelsius = env().appSettings ? env().appSettings->celsius() : true;
     const auto reading = systemOf(env()).temperature ? systemOf(env()).temperature->latest() : std::optional<TemperatureReading>();
     const TemperatureWidget::Face next = TemperatureWidget::face(reading, inCelsius);

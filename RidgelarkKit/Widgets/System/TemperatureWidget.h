@@ -60,6 +60,7 @@ private:
 
     TemperatureWidget::Face face_;
     QString stateText_;
+    bool tookReading_ = false; // a reading came in since the tick asked for one
     RingGauge* ring_ = nullptr;
     RollingNumber* number_ = nullptr;
     QRectF ringRect_;

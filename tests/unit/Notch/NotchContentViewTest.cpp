@@ -406,13 +406,20 @@ TEST_F(RootViewTest, OpenedAndClosedContentMovesWithTheBodyAndNeverOutsideIt)
     EXPECT_FALSE(root()->isInTransition());
     EXPECT_DOUBLE_EQ(root()->openness(), 0);
 
-    // Turning back half-way goes on from where the body is.
+    // Turning back half-way goes on from where the body is. The tiles brought on for the picture
+    // that came in go idle again without ever having been on screen.
     vm->setExpanded(true);
     root()->setBody(half, full);
+    const QList<TileView*> tiles = root()->findChildren<TileView*>();
+    ASSERT_FALSE(tiles.isEmpty());
+    for (TileView* tile : tiles)
+        EXPECT_TRUE(tile->isShown());
     vm->setExpanded(false);
     EXPECT_NEAR(root()->openness(), 0.5, 0.01);
     root()->setBody(notch, notch);
     EXPECT_FALSE(root()->isInTransition());
+    for (TileView* tile : root()->findChildren<TileView*>())
+        EXPECT_FALSE(tile->isShown());
 
     // With reduced motion (the desktop's wish, as the controller follows it) the content is there
     // at once.

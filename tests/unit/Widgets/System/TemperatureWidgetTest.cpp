@@ -137,36 +137,60 @@ TEST(TemperatureWidget, ShownTileRefreshesOnEveryTickAndPreviewsNever)
     EXPECT_EQ(reads(), hidden) << "a hidden tile reads nothing";
 }
 
-TEST(TemperatureWidget, WithoutACPUValueTheTileNamesTheThermalState)
+TEST(TemperatureWidget, WithoutACPUValueTheTileNamesTheThermalStateAsItMoves)
 {
-    ScopedDefaults scoped;
-    auto supplies = std::make_shared<FakePowerSupplies>();
-    supplies->tenths = 305;
-    auto thermal = std::make_shared<FakeThermalState>();
-    thermal->state = ThermalState::fair;
-    ManualClock steadyClock;
-    ManualWallClock readingClock;
-    TemperatureService::Sources sources;
-    sources.sensors = std::make_shared<FakeSensorClient>();
-    std::static_pointer_cast<FakeSensorClient>(sources.sensors)->services.emplace();
-    sources.powerSupplies = supplies;
-    sources.thermalState = thermal;
-    sources.defaults = &scoped.defaults();
-    sources.clock = &steadyClock;
-    sources.wallClock = &readingClock;
-    TemperatureService service(sources);
-    ASSERT_TRUE(service.latest() && service.latest()->batteryC);
-    ScopedDefaults themeDefaults;
-    QTemporaryDir themeFolder;
-    ThemeStore theme{themeDefaults.defaults(), themeFolder.filePath(QStringLiteral("theme.json"))};
-    SystemContext systemStores;
-    TileContext env;
-    env.themeStore = &theme;
-    systemStores.temperature = &service;
-    env.system = &systemStores;
-    for (WidgetSize size : {WidgetSize::small, WidgetSize::wide}) {
-        TemperatureWidgetView tile(env, size, std::nullopt);
-        EXPECT_FALSE(tile.currentFace().hasCPU);
-        EXPECT_EQ(tile.stateText(), "Fair");
+    // A machine with a battery sensor only, and one without any sensor (no reading ever comes).
+    for (const bool battery : {true, false}) {
+        SCOPED_TRACE(battery ? "battery only" : "no sensor");
+        ScopedDefaults scoped;
+        auto supplies = std::make_shared<FakePowerSupplies>();
+        if (battery)
+            supplies->tenths = 305;
+        auto thermal = std::make_shared<FakeThermalState>();
+        thermal->state = ThermalState::fair;
+        ManualClock steadyClock;
+        ManualWallClock readingClock;
+        TemperatureService::Sources sources;
+        sources.sensors = std::make_shared<FakeSensorClient>();
+        if (battery)
+            std::static_pointer_cast<FakeSensorClient>(sources.sensors)->services.emplace();
+        sources.powerSupplies = supplies;
+        sources.thermalState = thermal;
+        sources.defaults = &scoped.defaults();
+        sources.clock = &steadyClock;
+        sources.wallClock = &readingClock;
+        TemperatureService service(sources);
+        ASSERT_EQ(service.latest().has_value(), battery);
+        ScopedDefaults themeDefaults;
+        QTemporaryDir themeFolder;
+        ThemeStore theme{themeDefaults.defaults(), themeFolder.filePath(QStringLiteral("theme.json"))};
+        ManualWallClock wallClock;
+        TickCoordinator ticker{wallClock};
+        SystemContext systemStores;
+        TileContext env;
+        env.themeStore = &theme;
+        env.tickCoordinator = &ticker;
+        systemStores.temperature = &service;
+        env.system = &systemStores;
+        for (WidgetSize size : {WidgetSize::small, WidgetSize::wide}) {
+            TemperatureWidgetView tile(env, size, std::nullopt);
+            EXPECT_FALSE(tile.currentFace().hasCPU);
+            EXPECT_EQ(tile.stateText(), "Fair");
+        }
+
+        WidgetInstance instance;
+        instance.id = QUuid::createUuid();
+        instance.kind = "temperature";
+        TemperatureWidgetView tile(env, WidgetSize::small, instance);
+        tile.resize(74, 74);
+        tile.show();
+        // The machine heats up and cools down: a shown tile follows on its ticks.
+        for (const auto& [state, word] : {std::pair{ThermalState::critical, "Critical"},
+                                          std::pair{ThermalState::nominal, "Nominal"},
+                                          std::pair{ThermalState::serious, "Serious"}}) {
+            thermal->state = state;
+            emit ticker.nowChanged();
+            EXPECT_EQ(tile.stateText(), word);
+        }
     }
 }
