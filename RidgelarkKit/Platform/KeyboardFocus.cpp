@@ -9,9 +9,11 @@
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QTextEdit>
+#include <QWindow>
 #include <QWidget>
 #include <QtGui/qguiapplication_platform.h>
 #include <cstdlib>
@@ -233,8 +235,22 @@ QWidget* textControl(QWidget* widget)
     return nullptr;
 }
 
+// The widget under a press that reached one of the program's windows.
+QWidget* widgetAt(const QWindow* window, const QMouseEvent& press)
+{
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->windowHandle() == window) {
+            QWidget* child = top->childAt(press.position().toPoint());
+            return child ? child : top;
+        }
+    return nullptr;
+}
+
 // Watches every press in the program: one on a control that takes text asks for the keyboard
-// for it (the panel's windows are never activated by the window manager on a click).
+// for it (the panel's windows are never activated by the window manager on a click). The press
+// is taken as it reaches the window, before Qt moves the focus to the control: the field that
+// loses the focus then lets go while the new one holds the keyboard already, so it is not given
+// back to another program in between.
 class ClickWatcher : public QObject {
 public:
     using QObject::QObject;
@@ -242,11 +258,17 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType())
-            if (QWidget* control = textControl(static_cast<QWidget*>(watched))) {
-                KeyboardFocus::attach(control);
-                KeyboardFocus::request(control);
-            }
+        if (event->type() != QEvent::MouseButtonPress)
+            return false;
+        QWidget* pressed = nullptr;
+        if (watched->isWidgetType())
+            pressed = static_cast<QWidget*>(watched);
+        else if (const auto* window = qobject_cast<QWindow*>(watched))
+            pressed = widgetAt(window, *static_cast<QMouseEvent*>(event));
+        if (QWidget* control = pressed ? textControl(pressed) : nullptr) {
+            KeyboardFocus::attach(control);
+            KeyboardFocus::request(control);
+        }
         return false;
     }
 };
