@@ -461,6 +461,7 @@ for desktop in ${E2E_DESKTOPS:-openbox xfce kwin gnome}; do
         text_controls a
         kill "$E2E_APP_PID"; wait "$E2E_APP_PID" 2>/dev/null || true
         echo "$grid_b" >"$XDG_DATA_HOME/Ridgelark/grid.json"
+        rm -f "$XDG_DATA_HOME/Ridgelark/shortcuts.json" # the scripts tile lists none: its first row adds one
         e2e_start_app RIDGELARK_DEBUG_SIGNALS=1
         e2e_wait_line "Debug signal controls ready"
         win=$(e2e_window)
