@@ -15,6 +15,7 @@
 #include "Platform/SignalChannel.h"
 
 #include "Platform/InstanceLock.h"
+#include "Platform/KeyboardFocus.h"
 #include "Services/Core/AppPaths.h"
 
 #include <QApplication>
@@ -76,6 +77,8 @@ int RidgelarkApp::run(int argc, char** argv)
     // Menus and dialogs of the panel share the dark look of the glass whatever the desktop theme.
     QApplication::setStyle(new AppStyle);
     QApplication::setPalette(AppearanceSettings::darkPalette());
+    // A click on any control that takes text gives the panel the keyboard.
+    KeyboardFocus::watchClicks();
     // The pool serves the program's few background jobs (cover pictures, system switches): one
     // thread does them one after another instead of waking a thread per core.
     QThreadPool::globalInstance()->setMaxThreadCount(1);

@@ -16,6 +16,9 @@ NotchPanel::NotchPanel(const AppearanceSettings* appearance, QWidget* parent)
       appearance_(appearance), motion_(appearance)
 {
     setAttribute(Qt::WA_ShowWithoutActivating);
+    // The panel is never the active window, and Qt shows tooltips only in the active window
+    // unless told otherwise.
+    setAttribute(Qt::WA_AlwaysShowToolTips);
     setAttribute(Qt::WA_TranslucentBackground);
     setFocusPolicy(Qt::NoFocus);
     setWindowTitle(QStringLiteral("Ridgelark"));

@@ -2,12 +2,18 @@
 
 #include "Platform/X11.h"
 
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <algorithm>
+#include <QComboBox>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QPointer>
+#include <QTextEdit>
+#include <QWindow>
 #include <QWidget>
 #include <QtGui/qguiapplication_platform.h>
 #include <cstdlib>
@@ -239,9 +245,6 @@ protected:
         if (watched != field_)
             return false;
         switch (event->type()) {
-        case QEvent::MouseButtonPress:
-            KeyboardFocus::request(field_);
-            break;
         case QEvent::FocusOut:
             if (static_cast<QFocusEvent*>(event)->reason() != Qt::ActiveWindowFocusReason &&
                 static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason)
@@ -266,14 +269,92 @@ private:
     QWidget* field_;
 };
 
+bool isAttached(const QWidget* widget)
+{
+    return widget->findChild<QObject*>(QString::fromLatin1(FieldWatcher::kName), Qt::FindDirectChildrenOnly);
+}
+
+// The control that takes the keyboard for a press on `widget`, or null: the widget or the nearest
+// of its parents in its window that is a field attached here, a text field, spin box, editable
+// combo box or text editor that can be edited. A press lands on a part of the control as often as
+// on the control itself (a text editor's viewport, a keypad's drawn keys).
+QWidget* textControl(QWidget* widget)
+{
+    for (QWidget* w = widget; w; w = w->isWindow() ? nullptr : w->parentWidget()) {
+        if (!w->isEnabled())
+            return nullptr;
+        if (isAttached(w))
+            return w;
+        if (const auto* edit = qobject_cast<QLineEdit*>(w); edit && !edit->isReadOnly())
+            return w;
+        if (const auto* spin = qobject_cast<QAbstractSpinBox*>(w); spin && !spin->isReadOnly())
+            return w;
+        if (const auto* combo = qobject_cast<QComboBox*>(w); combo && combo->isEditable())
+            return w;
+        if (const auto* text = qobject_cast<QPlainTextEdit*>(w); text && !text->isReadOnly())
+            return w;
+        if (const auto* text = qobject_cast<QTextEdit*>(w); text && !text->isReadOnly())
+            return w;
+    }
+    return nullptr;
+}
+
+// The widget under a press that reached one of the program's windows.
+QWidget* widgetAt(const QWindow* window, const QMouseEvent& press)
+{
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->windowHandle() == window) {
+            QWidget* child = top->childAt(press.position().toPoint());
+            return child ? child : top;
+        }
+    return nullptr;
+}
+
+// Watches every press in the program: one on a control that takes text asks for the keyboard
+// for it (the panel's windows are never activated by the window manager on a click). The press
+// is taken as it reaches the window, before Qt moves the focus to the control: the field that
+// loses the focus then lets go while the new one holds the keyboard already, so it is not given
+// back to another program in between.
+class ClickWatcher : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::MouseButtonPress)
+            return false;
+        QWidget* pressed = nullptr;
+        if (watched->isWidgetType())
+            pressed = static_cast<QWidget*>(watched);
+        else if (const auto* window = qobject_cast<QWindow*>(watched))
+            pressed = widgetAt(window, *static_cast<QMouseEvent*>(event));
+        if (QWidget* control = pressed ? textControl(pressed) : nullptr) {
+            KeyboardFocus::attach(control);
+            KeyboardFocus::request(control);
+        }
+        return false;
+    }
+};
+
 } // namespace
 
 namespace KeyboardFocus {
+
+void watchClicks()
+{
+    static QPointer<QObject> watcher;
+    if (watcher || !qApp)
+        return;
+    watcher = new ClickWatcher(qApp);
+    qApp->installEventFilter(watcher);
+}
 
 void request(QWidget* control)
 {
     if (!control)
         return;
+    watchClicks();
     dropDeadHolders();
     State& s = state();
     const bool first = s.holders.empty();
@@ -332,7 +413,8 @@ bool isHeld()
 
 void attach(QWidget* field, AfterReturn afterReturn)
 {
-    if (!field || field->findChild<QObject*>(QString::fromLatin1(FieldWatcher::kName), Qt::FindDirectChildrenOnly))
+    watchClicks();
+    if (!field || isAttached(field))
         return;
     field->setFocusPolicy(Qt::ClickFocus);
     new FieldWatcher(field, afterReturn);

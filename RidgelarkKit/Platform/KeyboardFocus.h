@@ -26,6 +26,11 @@ enum class AfterReturn {
 };
 // For a text field: asks for the keyboard when the user clicks into it and releases it when the
 // field loses focus, finishes editing (Return, unless `afterReturn` keeps it) or is destroyed;
-// Escape ends editing and is passed on to the field's parents (a popover closes on it).
+// Escape ends editing and is passed on to the field's parents (a popover closes on it). A control
+// that is not a text field (a keypad drawn by its view) takes the keyboard the same way.
 void attach(QWidget* field, AfterReturn afterReturn = AfterReturn::release);
+// Watches every click in the program from now on: a press on a control that takes text, or on
+// a part of one (a text editor's viewport), attaches that control and asks for the keyboard.
+// Called once at start; attach() and request() make sure of it too.
+void watchClicks();
 }

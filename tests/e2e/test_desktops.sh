@@ -7,6 +7,11 @@
 # the panel must come back on top) and ends with keys typed into another program's window, which
 # had the keyboard before the panel opened and must have it again once the panel is closed. The
 # first round closes the panel by leaving it, the second by a tap on the header's free area.
+# Under openbox and Xfce two more rounds, with the panel pinned open over another program's
+# active entry, click into every control that takes text (the note, the habit field, the unit
+# converter, the countdown and stocks editors, the calculator, the city search, the repository
+# form and the script name dialog), type and find what was typed stored or shown; hovering the
+# gear shows its tooltip; after the panel closed the keys reach the other program again.
 # The panel sits at the very top over the desktop's bar, except where the window manager draws a
 # bar of its own above every window (GNOME Shell): there it hangs from the bar's lower edge.
 # A desktop whose programs are not installed, or that does not start here, is skipped and named.
@@ -205,6 +210,180 @@ stored_tasks() {
         sed 's/.*"data":"//; s/"$//' | base64 -d 2>/dev/null || true
 }
 
+# The value stored under a key of the defaults as text: a string as it is, data decoded, the
+# items of an array or dictionary one a line.
+stored_value() {
+    python3 - "$defaults" "$1" <<'PY'
+import base64, json, sys
+def text(v):
+    (kind, value), = v.items()
+    if kind == "data": return base64.b64decode(value).decode("utf-8", "replace")
+    if kind == "array": return "\n".join(text(e) for e in value)
+    if kind == "dictionary": return "\n".join(text(e) for e in value.values())
+    return str(value)
+try: values = json.load(open(sys.argv[1]))
+except Exception: values = {}
+if sys.argv[2] in values: print(text(values[sys.argv[2]]))
+PY
+}
+# Waits up to `seconds` for a command to succeed.
+wait_for() { # seconds command...
+    local end=$((SECONDS + $1)); shift
+    until "$@"; do [ $SECONDS -ge $end ] && return 1; sleep 0.1; done
+}
+# Whether a window of the program holds the keyboard.
+ours_focused() { [ "$(xdotool getwindowfocus getwindowpid 2>/dev/null)" = "$E2E_APP_PID" ]; }
+# The program's visible windows; a window it opened since `known` was taken (a popover or dialog).
+our_windows() { xdotool search --onlyvisible --pid "$E2E_APP_PID" 2>/dev/null | sort || true; }
+popover() { comm -13 <(echo "$known") <(our_windows) | head -n1; }
+# Clicks the control named `what` at x y, waits until the program holds the keyboard and types.
+# A popover (a popup window) holds it by a grab from when it opens, the input focus stays.
+click_and_type() { # what x y text [popup]
+    xdotool mousemove "$2" "$3" click 1
+    [ "${5:-}" = popup ] || wait_for 5 ours_focused || {
+        e2e_screenshot "$desktop-$1" >/dev/null
+        fail "$desktop: a click on the $1 did not give the panel the keyboard (focus: $(xdotool getwindowfocus getwindowname 2>/dev/null))"
+    }
+    xdotool key ctrl+a
+    xdotool type --delay 20 "$4"
+}
+# The program's tooltip window while one is shown.
+tooltip_window() {
+    local id
+    for id in $(xdotool search --onlyvisible --pid "$E2E_APP_PID" 2>/dev/null); do
+        xprop -id "$id" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q _NET_WM_WINDOW_TYPE_TOOLTIP && { echo "$id"; return 0; }
+    done
+    return 1
+}
+gear_from_right=30
+# Picture of a part of the screen.
+crop() { import -window root -crop "$1" +repage "$E2E_TMP/$2.png" 2>/dev/null; echo "$E2E_TMP/$2.png"; }
+differs() { [ "$(compare -metric AE "$1" "$(crop "$2" "$3")" null: 2>&1 || true)" != 0 ]; }
+# Waits until the program opened a window besides the panel.
+wait_popover() { # what
+    wait_for 5 eval '[ -n "$(popover)" ]' || { e2e_screenshot "$desktop-$1" >/dev/null; fail "$desktop: the $1 did not open"; }
+    pop=$(popover)
+    read -r px py pw ph <<<"$(e2e_geometry "$pop")"
+}
+
+# The first grid: the checklist the rounds type into, with the note, habits, unit converter,
+# countdown and stocks tiles around it; the second: the calculator, weather, repository and
+# scripts tiles. Cell (c, r) of the open panel's grid starts at (ex + 16 + 86 c, ey + 40 + 86 r).
+tile() { printf '{"id":"%s","kind":"%s","size":"%s","order":%s,"page":0,"col":%s,"row":%s}' "$@"; }
+grid_a="{\"instances\":[$(tile 33333333-3333-3333-3333-333333333333 task_checklist wide 0 0 0),$(
+    tile 33333333-3333-3333-3333-333333333334 note large 1 2 0),$(
+    tile 33333333-3333-3333-3333-333333333335 daily_habits large 2 4 0),$(
+    tile 33333333-3333-3333-3333-333333333336 unit_converter wide 3 0 1),$(
+    tile 33333333-3333-3333-3333-333333333337 countdown wide 4 0 2),$(
+    tile 33333333-3333-3333-3333-333333333338 stocks wide 5 2 2)],\"pageCount\":1}"
+grid_b="{\"instances\":[$(tile 44444444-4444-4444-4444-444444444441 calculator large 0 0 0),$(
+    tile 44444444-4444-4444-4444-444444444442 weather wide 1 2 0),$(
+    tile 44444444-4444-4444-4444-444444444443 github wide 2 2 1),$(
+    tile 44444444-4444-4444-4444-444444444444 shortcuts large 3 4 0)],\"pageCount\":1}"
+# The open panel's size for each: it grows with the grid's rows (three, two).
+open_a="536 444" open_b="536 358"
+cell_x() { echo $((ex + 16 + 86 * $1)); }
+cell_y() { echo $((ey + 40 + 86 * $1)); }
+
+# Opens the panel pinned (a click on the collapsed notch) with another program's entry active,
+# clicks into each text control of the grid `grid`, types and finds what was typed stored; the
+# panel then closes with a tap on its header and the keys go back to the other program.
+text_controls() { # grid
+    local n
+    n=$(grep -c "Tap toggle pin -> pinned=true" "$E2E_STDERR" || true)
+    start_typing_target
+    xdotool mousemove $((x + w / 2)) $((y + h / 2)) click 1
+    wait_for 5 eval '[ "$(grep -c "Tap toggle pin -> pinned=true" "$E2E_STDERR")" -gt "$n" ]' || fail "$desktop: a tap did not pin the panel"
+    if [ "$1" = a ]; then e2e_wait_geometry "$win" "$open_a"; else e2e_wait_geometry "$win" "$open_b"; fi
+    read -r ex ey ew eh <<<"$(e2e_geometry "$win")"
+    sleep 0.8
+    known=$(our_windows)
+    if [ "$1" = a ]; then
+        text_controls_a
+        # Hovering the gear shows its tooltip, though the panel is never the active window.
+        xdotool mousemove $((ex + ew - gear_from_right)) $((ey + 16))
+        wait_for 10 tooltip_window >/dev/null || {
+            e2e_screenshot "$desktop-no-tooltip" >/dev/null
+            fail "$desktop: hovering the gear shows no tooltip"
+        }
+        read -r tx ty tw th <<<"$(e2e_geometry "$(tooltip_window)")"
+        [ "$tw" -gt 30 ] && [ "$ty" -gt "$ey" ] && [ "$ty" -lt $((ey + 80)) ] ||
+            fail "$desktop: the gear's tooltip is ${tw}x$th at $tx,$ty"
+    else
+        text_controls_b
+    fi
+    local closed
+    closed=$(count COLLAPSED)
+    xdotool mousemove $((ex + ew / 2 + 130)) $((ey + 16)) click 1
+    wait_for 5 eval '[ "$(count COLLAPSED)" -gt "$closed" ]' || fail "$desktop: a tap on the header did not close the panel"
+    e2e_wait_geometry "$win" "200 32"
+    xdotool mousemove 300 600
+    expect_typed_into_target "$desktop keys $1" "$desktop-keys-$1"
+}
+
+text_controls_a() {
+    local note="$XDG_DATA_HOME/Ridgelark/note.txt" shot
+    # The note, in the middle of its tile.
+    click_and_type "note" $(($(cell_x 2) + 80)) $(($(cell_y 0) + 80)) "$desktop note"
+    wait_for 10 grep -sqF "$desktop note" "$note" || fail "$desktop: the typed note was not stored: '$(cat "$note" 2>/dev/null)'"
+    # The habits' entry field, at the foot of their tile.
+    click_and_type "habit field" $(($(cell_x 4) + 56)) $(($(cell_y 1) + 49)) "$desktop habit"
+    xdotool key Return
+    wait_for 10 eval 'stored_value ridgelark.daily.habits | grep -qF "$desktop habit"' ||
+        fail "$desktop: the typed habit was not stored: $(stored_value ridgelark.daily.habits)"
+    # The unit converter's input: what is typed shows in it (nothing of it is stored).
+    local input="60x20+$(($(cell_x 0) + 12))+$(($(cell_y 1) + 30))"
+    shot=$(crop "$input" converter-before)
+    click_and_type "unit converter" $(($(cell_x 0) + 30)) $(($(cell_y 1) + 41)) "98765"
+    wait_for 5 differs "$shot" "$input" converter-after || fail "$desktop: the unit converter shows no typed number"
+    # The countdown's editor, from the pencil at the top right of its tile: its title.
+    xdotool mousemove $(($(cell_x 0) + 143)) $(($(cell_y 2) + 18)) click 1
+    wait_popover "countdown editor"
+    click_and_type "countdown title" $((px + 40)) $((py + 30)) "$desktop day" popup
+    wait_for 5 eval '[ "$(stored_value ridgelark.countdown.title)" = "$desktop day" ]' ||
+        fail "$desktop: the typed countdown title was not stored: $(stored_value ridgelark.countdown.title)"
+    xdotool key Escape
+    wait_for 5 eval '[ -z "$(popover)" ]' || fail "$desktop: Escape did not close the countdown editor"
+    # The stocks' list editor, from the button right of the tile's title: its symbols.
+    xdotool mousemove $(($(cell_x 2) + 143)) $(($(cell_y 2) + 17)) click 1
+    wait_popover "stocks editor"
+    click_and_type "stock symbols" $((px + 40)) $((py + 40)) "ZZTOP" popup
+    xdotool key Return
+    wait_for 5 eval 'stored_value ridgelark.stocks.symbols | grep -qF ZZTOP' ||
+        fail "$desktop: the typed symbols were not stored: $(stored_value ridgelark.stocks.symbols)"
+}
+
+text_controls_b() {
+    local display shot
+    # The calculator: a click on it (on its display, which changes nothing) lets its keys be typed.
+    display="130x26+$(($(cell_x 0) + 14))+$(($(cell_y 0) + 14))"
+    shot=$(crop "$display" calculator-before)
+    click_and_type "calculator" $(($(cell_x 0) + 60)) $(($(cell_y 0) + 25)) "12*3"
+    wait_for 5 differs "$shot" "$display" calculator-after || fail "$desktop: the calculator shows no typed number"
+    # The weather's city search, opened by a tap on the tile: what is typed is looked for.
+    xdotool mousemove $(($(cell_x 2) + 84)) $(($(cell_y 0) + 40)) click 1
+    wait_popover "city search"
+    shot=$(crop "${pw}x${ph}+$px+$py" search-before)
+    click_and_type "city search" $((px + 60)) $((py + 20)) "Tromso"
+    wait_for 5 differs "$shot" "${pw}x${ph}+$px+$py" search-after || fail "$desktop: the city search shows no typed text"
+    xdotool key Escape
+    wait_for 5 eval '[ -z "$(popover)" ]' || fail "$desktop: Escape did not close the city search"
+    # The repository form, from the pencil at the top right of the tile.
+    xdotool mousemove $(($(cell_x 2) + 143)) $(($(cell_y 1) + 18)) click 1
+    sleep 0.5
+    click_and_type "repository field" $(($(cell_x 2) + 60)) $(($(cell_y 1) + 40)) "octo/$desktop"
+    xdotool key Return
+    wait_for 5 eval '[ "$(stored_value ridgelark.github.repo)" = "octo/$desktop" ]' ||
+        fail "$desktop: the typed repository was not stored: $(stored_value ridgelark.github.repo)"
+    # A script's name, in the dialog the scripts tile's "add" row opens.
+    xdotool mousemove $(($(cell_x 4) + 60)) $(($(cell_y 0) + 21)) click 1
+    wait_popover "script name dialog"
+    click_and_type "script name" $((px + pw / 2)) $((py + ph / 2)) "$desktop-script"
+    xdotool key Return
+    wait_for 5 grep -sqF "$desktop-script" "$XDG_DATA_HOME/Ridgelark/shortcuts.json" ||
+        fail "$desktop: the typed script name was not stored"
+}
+
 ran=0
 # E2E_DESKTOPS="kwin gnome" tries only those.
 for desktop in ${E2E_DESKTOPS:-openbox xfce kwin gnome}; do
@@ -230,9 +409,7 @@ for desktop in ${E2E_DESKTOPS:-openbox xfce kwin gnome}; do
     fi
     mkdir -p "$XDG_CONFIG_HOME/Ridgelark" "$XDG_DATA_HOME/Ridgelark"
     echo '{"ridgelark.onboardingCompleted":{"bool":true}}' >"$defaults"
-    cat >"$XDG_DATA_HOME/Ridgelark/grid.json" <<'JSON'
-{"instances":[{"id":"33333333-3333-3333-3333-333333333333","kind":"task_checklist","size":"wide","order":0,"page":0,"col":0,"row":0}],"pageCount":1}
-JSON
+    echo "$grid_a" >"$XDG_DATA_HOME/Ridgelark/grid.json"
     xdotool mousemove 300 600
     e2e_start_app RIDGELARK_DEBUG_SIGNALS=1
     e2e_wait_line "Notch panel ordered front"
@@ -286,7 +463,7 @@ JSON
             e2e_screenshot "$desktop-bar-clicked-$round" >/dev/null
             fail "$desktop: hover $round after a click on the bar did not expand the panel (window at $x,$y)"
         }
-        e2e_wait_geometry "$win" "536 358"
+        e2e_wait_geometry "$win" "$open_a"
         e2e_screenshot "$desktop-expanded-$round" >/dev/null
         # Inside the lower part of the expanded panel it stays open.
         read -r ex ey ew eh <<<"$(e2e_geometry "$win")"
@@ -315,6 +492,19 @@ JSON
         xdotool mousemove 300 600
         expect_typed_into_target "$desktop keys $round" "$desktop-keys-$round"
     done
+    # Every text control takes the keyboard on a click (on two desktops: the others share how).
+    case "$desktop" in
+    openbox | xfce)
+        text_controls a
+        kill "$E2E_APP_PID"; wait "$E2E_APP_PID" 2>/dev/null || true
+        echo "$grid_b" >"$XDG_DATA_HOME/Ridgelark/grid.json"
+        rm -f "$XDG_DATA_HOME/Ridgelark/shortcuts.json" # the scripts tile lists none: its first row adds one
+        e2e_start_app RIDGELARK_DEBUG_SIGNALS=1
+        e2e_wait_line "Debug signal controls ready"
+        win=$(e2e_window)
+        wait_for 30 placed || fail "$desktop: the restarted panel was not placed"
+        text_controls b ;;
+    esac
     echo "desktop $desktop: ok (panel at $x,$y, ${SECONDS}s into the run)"
     ran=$((ran + 1))
     stop_desktop

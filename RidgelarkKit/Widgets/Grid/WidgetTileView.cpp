@@ -1,6 +1,7 @@
 #include "Widgets/Grid/WidgetTileView.h"
 
 #include "Platform/CheckedConversion.h"
+#include "Platform/KeyboardFocus.h"
 #include "Platform/Pointer.h"
 #include "Platform/ScreenDescriptor.h"
 #include "Widgets/Kit/TileInteraction.h"
@@ -18,6 +19,7 @@
 #include <QHash>
 #include <QImage>
 #include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
@@ -210,7 +212,10 @@ WidgetTileView::WidgetTileView(const TileContext& env, const WidgetInstance& ins
     rebuildContent();
 }
 
-WidgetTileView::~WidgetTileView() = default;
+WidgetTileView::~WidgetTileView()
+{
+    KeyboardFocus::release(this);
+}
 
 bool WidgetTileView::isFlipped() const
 {
@@ -223,6 +228,12 @@ void WidgetTileView::flippedChanged()
     if (flipped == shownFlipped_ && !turnAnim_.state())
         return;
     env_.interaction->setOptionsOpen(flipped);
+    // The tile the user turns holds the keyboard while it shows its settings side, so that
+    // Escape turns it back as it closes the other editors.
+    if (flipped && isVisible())
+        KeyboardFocus::request(this);
+    else if (!flipped)
+        KeyboardFocus::release(this);
     if (AppearanceSettings::reducesMotion(env_.appearance) || !isVisible()) {
         shownFlipped_ = flipped;
         rebuildContent();
@@ -404,6 +415,22 @@ QMenu* WidgetTileView::buildMenu(QWidget* parent)
         }
     }
     return menu;
+}
+
+void WidgetTileView::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && isFlipped()) {
+        event->accept();
+        env_.interaction->setFlippedWidgetID(std::nullopt);
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void WidgetTileView::hideEvent(QHideEvent* event)
+{
+    KeyboardFocus::release(this);
+    QWidget::hideEvent(event);
 }
 
 void WidgetTileView::contextMenuEvent(QContextMenuEvent* event)

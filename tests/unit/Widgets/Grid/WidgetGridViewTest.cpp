@@ -1,4 +1,5 @@
 #include "Widgets/Kit/TileInteraction.h"
+#include "Platform/KeyboardFocus.h"
 #include "Services/Core/AppSettings.h"
 #include "Theme/AppearanceSettings.h"
 #include "Theme/Glass.h"
@@ -13,12 +14,15 @@
 #include "support/TestEnvironment.h"
 #include "support/Fakes.h"
 
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDragLeaveEvent>
 #include <QEnterEvent>
 #include <QMenu>
 #include <QPointer>
 #include <QTemporaryDir>
+#include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -200,6 +204,48 @@ TEST_F(GridViewTest, TurnedTileHoldsOptionsOpenAndRemovalClearsIt)
     EXPECT_FALSE(vm.flippedWidgetID().has_value());
     EXPECT_FALSE(grid.size(first.id).has_value());
     delete menu;
+}
+
+// A tile turned to its settings side takes the keyboard, so Escape turns it back like it closes
+// the other editors: wherever the keyboard is on it (the tile, or a picker of its settings side).
+TEST_F(GridViewTest, EscapeTurnsTheTurnedTileBack)
+{
+    AppearanceSettings appearance;
+    appearance.setReduceMotion(true); // the tile turns at once
+    env.appearance = &appearance;
+    WidgetGridView view(env, 0, 2);
+    view.resize(536, 600);
+    view.show();
+    std::optional<QUuid> withSettings;
+    for (const WidgetInstance& i : grid.instances(0))
+        if (const WidgetDefinition* d = WidgetRegistry::definition(i.kind); d && d->makeSettingsView && i.isPlaced())
+            withSettings = i.id;
+    ASSERT_TRUE(withSettings.has_value()) << "no tile of the default grid has settings";
+    WidgetTileView* tile = view.tile(*withSettings);
+    ASSERT_NE(tile, nullptr);
+    struct Case {
+        const char* where;
+        std::function<QWidget*()> keyTarget;
+    };
+    const Case cases[] = {
+        {"the turned tile", [&] { return view.window()->focusWidget(); }},
+        {"a picker of its settings side", [&] { return static_cast<QWidget*>(tile->findChild<QComboBox*>()); }},
+    };
+    for (const Case& c : cases) {
+        // As the menu's "Settings (Flip)" does.
+        vm.setFlippedWidgetID(*withSettings);
+        ASSERT_NE(tile->findChild<QComboBox*>(), nullptr) << "the settings side has no picker";
+        EXPECT_TRUE(KeyboardFocus::isHeld()) << c.where;
+        QWidget* target = c.keyTarget();
+        ASSERT_NE(target, nullptr) << c.where;
+        target->setFocus();
+        QTest::keyClick(target, Qt::Key_Escape);
+        EXPECT_FALSE(vm.flippedWidgetID().has_value()) << c.where;
+        EXPECT_FALSE(vm.optionsOpen()) << c.where;
+        EXPECT_FALSE(KeyboardFocus::isHeld()) << c.where;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(tile->findChild<QComboBox*>(), nullptr) << c.where << ": still turned";
+    }
 }
 
 // A tile menu holds the pointer while it is open: when it closes, the tile's highlight follows

@@ -1,0 +1,169 @@
+#include "Platform/KeyboardFocus.h"
+#include "Platform/UserDefaults.h"
+#include "Services/Notes/DailyHabitsStore.h"
+#include "Services/Notes/NotesStore.h"
+#include "Services/Notes/TaskStore.h"
+#include "Theme/ColorPickerPopover.h"
+#include "Theme/Theme.h"
+#include "Widgets/Desktop/ShortcutsWidget.h"
+#include "Widgets/Notes/DailyHabitsWidget.h"
+#include "Widgets/Notes/NotesContext.h"
+#include "Widgets/Notes/QuickNoteWidget.h"
+#include "Widgets/Notes/TaskChecklistWidget.h"
+#include "Widgets/Online/GitHubStatusWidget.h"
+#include "Widgets/Online/MarketListTile.h"
+#include "Widgets/Online/WeatherWidget.h"
+#include "Widgets/Time/CountdownWidget.h"
+#include "Widgets/Tools/CalculatorWidget.h"
+#include "Widgets/Tools/UnitConverterWidget.h"
+
+#include <QDateTimeEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+
+// The panel's windows are never activated by a click, so every control that takes text asks
+// for the keyboard when it is pressed: wherever the press lands on it (a text editor gets its
+// presses on its viewport, a date field on the line edit inside it), in tiles, popovers, forms and
+// dialogs alike. A press anywhere else takes no keyboard.
+TEST(KeyboardOnClick, EveryTextControlTakesTheKeyboardWhereverItIsPressed)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults{QString()};
+    NotesStore notes{dir.filePath("note.txt")};
+    TaskStore tasks{defaults};
+    DailyHabitsStore habits{defaults, [] { return QDateTime(QDate(2026, 12, 14), QTime(10, 0)); }};
+    NotesContext notesStores;
+    notesStores.notes = &notes;
+    notesStores.tasks = &tasks;
+    notesStores.dailyHabits = &habits;
+    TileContext env;
+    env.defaults = &defaults;
+    env.notes = &notesStores;
+    const Theme& theme = Theme::defaultTheme();
+
+    using Keep = std::vector<std::unique_ptr<QWidget>>; // the windows a case opened
+    struct Case {
+        const char* what;
+        // Builds and shows the control's window; returns where the press lands.
+        std::function<QWidget*(Keep&)> open;
+        // Whether the press takes the keyboard: then the pressed control has the focus.
+        bool takes;
+    };
+    auto tile = [](auto* view, QSize size, Keep& keep) {
+        keep.emplace_back(view);
+        view->resize(size);
+        view->show();
+        return view;
+    };
+    auto shown = [](QWidget* window, Keep& keep) {
+        keep.emplace_back(window);
+        window->show();
+        return window;
+    };
+    const Case cases[] = {
+        {"note (its viewport)",
+         [&](Keep& keep) {
+             return tile(new QuickNoteView(env, WidgetSize::large, WidgetInstance{}), {156, 156}, keep)->editor()->viewport();
+         },
+         true},
+        {"checklist entry field",
+         [&](Keep& keep) {
+             return static_cast<QWidget*>(tile(new TaskChecklistView(env, WidgetSize::large, WidgetInstance{}), {156, 156}, keep)->field());
+         },
+         true},
+        {"habit entry field",
+         [&](Keep& keep) {
+             return static_cast<QWidget*>(tile(new DailyHabitsView(env, WidgetSize::large, WidgetInstance{}), {156, 156}, keep)->field());
+         },
+         true},
+        {"countdown editor's title",
+         [&](Keep& keep) {
+             auto* editor = new CountdownEditorPopover(nullptr, theme);
+             shown(editor, keep);
+             return static_cast<QWidget*>(editor->titleField());
+         },
+         true},
+        {"countdown editor's date (the line edit inside it)",
+         [&](Keep& keep) {
+             auto* editor = new CountdownEditorPopover(nullptr, theme);
+             shown(editor, keep);
+             return static_cast<QWidget*>(editor->datePicker()->findChild<QLineEdit*>());
+         },
+         true},
+        {"city search field",
+         [&](Keep& keep) { return static_cast<QWidget*>(static_cast<WeatherSearchView*>(shown(new WeatherSearchView(env), keep))->field()); },
+         true},
+        {"market list editor's second field",
+         [&](Keep& keep) {
+             auto* editor = new ListEditorPopover({{"Symbols", "", "AAPL"}, {"Name", "", ""}}, 220, true, theme);
+             shown(editor, keep);
+             return static_cast<QWidget*>(editor->field(1));
+         },
+         true},
+        {"repository form field",
+         [&](Keep& keep) {
+             WidgetInstance repository;
+             repository.id = QUuid::createUuid();
+             repository.kind = "github";
+             repository.size = WidgetSize::large;
+             auto* view = tile(new GitHubStatusView(env, WidgetSize::large, repository), {156, 156}, keep);
+             view->openForm();
+             KeyboardFocus::release(view->field()); // as when the user clicked elsewhere
+             return static_cast<QWidget*>(view->field());
+         },
+         true},
+        {"unit converter input",
+         [&](Keep& keep) {
+             return static_cast<QWidget*>(tile(new UnitConverterView(env, WidgetSize::wide, WidgetInstance{}), {156, 70}, keep)->input());
+         },
+         true},
+        {"calculator keys",
+         [&](Keep& keep) { return static_cast<QWidget*>(tile(new CalculatorView(env, WidgetSize::large, WidgetInstance{}), {156, 156}, keep)); },
+         true},
+        {"script name dialog field",
+         [&](Keep& keep) { return static_cast<QWidget*>(static_cast<AddShortcutDialog*>(shown(new AddShortcutDialog, keep))->field()); },
+         true},
+        {"colour panel's hex field",
+         [&](Keep& keep) { return static_cast<QWidget*>(shown(new ColorPickerPopover(nullptr), keep)->findChild<QLineEdit*>()); },
+         true},
+        {"read-only note of a gallery preview",
+         [&](Keep& keep) { return tile(new QuickNoteView(env, WidgetSize::large, std::nullopt), {156, 156}, keep)->editor()->viewport(); },
+         false},
+        {"countdown editor's label",
+         [&](Keep& keep) {
+             auto* editor = new CountdownEditorPopover(nullptr, theme);
+             shown(editor, keep);
+             return static_cast<QWidget*>(editor->findChild<QLabel*>());
+         },
+         false},
+        {"checklist tile outside its field",
+         [&](Keep& keep) { return static_cast<QWidget*>(tile(new TaskChecklistView(env, WidgetSize::large, WidgetInstance{}), {156, 156}, keep)); },
+         false},
+    };
+    for (const Case& c : cases) {
+        Keep keep;
+        QWidget* pressed = c.open(keep);
+        ASSERT_NE(pressed, nullptr) << c.what;
+        ASSERT_TRUE(pressed->isVisible()) << c.what;
+        ASSERT_FALSE(KeyboardFocus::isHeld()) << c.what << ": held before the press";
+        QTest::mousePress(pressed, Qt::LeftButton, {}, QPoint(pressed->width() / 2, pressed->height() / 2));
+        QTest::mouseRelease(pressed, Qt::LeftButton, {}, QPoint(pressed->width() / 2, pressed->height() / 2));
+        EXPECT_EQ(KeyboardFocus::isHeld(), c.takes) << c.what;
+        if (c.takes) {
+            QWidget* focus = pressed->window()->focusWidget();
+            EXPECT_TRUE(focus && (focus == pressed || focus->isAncestorOf(pressed) || pressed->isAncestorOf(focus)))
+                << c.what << ": the focus is on " << (focus ? focus->metaObject()->className() : "nothing");
+        }
+        // Closing the windows ends every hold.
+        for (auto& w : keep)
+            w->hide();
+        keep.clear();
+        ASSERT_FALSE(KeyboardFocus::isHeld()) << c.what << ": still held after its window closed";
+    }
+}
