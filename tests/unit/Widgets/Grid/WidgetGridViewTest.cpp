@@ -397,9 +397,20 @@ TEST_F(GridViewTest, ATileTurningBackRepaintsWhatItsSideCovered)
         ASSERT_TRUE(QTest::qWaitFor([&] { return tile->geometry() == turned; }, 5000)) << "reduce " << reduce;
         PaintRecorder painted(&view);
         vm.setFlippedWidgetID(instances[1].id); // the next tile turns; the first one turns back
+        // Once the side is replaced (at once without motion, halfway through the turn with it),
+        // the old one is no longer drawn, also before it is deleted.
+        const auto shownSides = [&] {
+            int shown = 0;
+            for (QWidget* w : tile->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                shown += w->isHidden() ? 0 : 1;
+            return shown;
+        };
+        if (reduce)
+            EXPECT_EQ(shownSides(), 1);
         const QRect back = WidgetGridView::tileRect(instances[0], 2, false, grid.displayRows(0)).toAlignedRect();
         EXPECT_TRUE(QTest::qWaitFor([&] { return tile->geometry() == back && painted.painted.contains(turned); }, 5000))
             << "reduce " << reduce;
+        EXPECT_EQ(shownSides(), 1) << "reduce " << reduce;
         vm.setFlippedWidgetID(std::nullopt);
     }
 }
