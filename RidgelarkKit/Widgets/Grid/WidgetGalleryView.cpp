@@ -89,6 +89,19 @@ public:
         setTransform(QTransform::fromScale(scale, scale));
     }
 
+    // Puts the tile's centre at `centre` of an area of `area` points where the tile is shown at
+    // `tileScale` (all before the card's hover scale): the scene is the view's own size, placed
+    // so that the view's centring lands the tile there.
+    void centreOn(const QPointF& centre, const QSizeF& area, const QSizeF& tile, double tileScale)
+    {
+        const double s = tileScale > 0 ? tileScale : 1;
+        const QPointF middle = QRectF(QPointF(0, 0), tile).center() - (centre - QRectF(QPointF(0, 0), area).center()) / s;
+        // A hair smaller than the view, so that rounding never makes it scroll.
+        const QSizeF shown((area.width() - 1) / s, (area.height() - 1) / s);
+        scene_.setSceneRect(QRectF(middle.x() - shown.width() / 2, middle.y() - shown.height() / 2, shown.width(),
+                                   shown.height()));
+    }
+
     // Clips the preview to its rounded area.
     void clipTo(double radius)
     {
@@ -342,15 +355,17 @@ private:
         const QTransform t = faceTransform();
         const double s = scale();
         const QRectF area = previewRect();
+        const QSizeF tile = WidgetGalleryView::tileSize(WidgetGalleryView::previewSize(def_.metadata));
+        const auto placed = WidgetGalleryView::previewPlacement(area, tile, badge_->naturalSize());
         if (preview_) {
-            const QSizeF tile = WidgetGalleryView::tileSize(WidgetGalleryView::previewSize(def_.metadata));
+            // The preview view covers the area (its rounded clip is the area's); the tile is
+            // drawn where the placement puts it.
             preview_->setGeometry(t.mapRect(area).toAlignedRect());
-            preview_->setScale(WidgetGalleryView::previewScale(area.size(), tile) * s);
+            preview_->setScale(placed.scale * s);
+            preview_->centreOn(placed.tile.center() - area.topLeft(), area.size(), tile, placed.scale);
             preview_->clipTo(kPreviewRadius * s);
         }
-        const QSizeF b = badge_->naturalSize();
-        const QRectF badge(area.right() - 5 - b.width(), area.top() + 5, b.width(), b.height());
-        badge_->setGeometry(t.mapRect(badge).toAlignedRect().adjusted(0, 0, 1, 1));
+        badge_->setGeometry(t.mapRect(placed.badge).toAlignedRect().adjusted(0, 0, 1, 1));
         badge_->setLook(s, gallery_->theme().textPrimary.color(0.82));
     }
 
@@ -467,6 +482,24 @@ double WidgetGalleryView::previewScale(const QSizeF& available, const QSizeF& ti
         return 1;
     const double s = std::min({available.width() / tile.width(), available.height() / tile.height(), 1.0});
     return std::isfinite(s) && s > 0 ? s : 0;
+}
+
+WidgetGalleryView::PreviewPlacement WidgetGalleryView::previewPlacement(const QRectF& area, const QSizeF& tile,
+                                                                      const QSizeF& badge)
+{
+    PreviewPlacement out;
+    out.badge = QRectF(area.right() - kBadgeInset - badge.width(), area.top() + kBadgeInset, badge.width(), badge.height());
+    QRectF room = area;
+    out.scale = previewScale(room.size(), tile);
+    const double side = (area.width() - tile.width() * out.scale) / 2;
+    if (side < badge.width() + 2 * kBadgeInset) {
+        room.setTop(out.badge.bottom() + kBadgeInset);
+        out.scale = previewScale(room.size(), tile);
+    }
+    const QSizeF shown = tile * out.scale;
+    out.tile = QRectF(room.center().x() - shown.width() / 2, room.center().y() - shown.height() / 2, shown.width(),
+                      shown.height());
+    return out;
 }
 
 QString WidgetGalleryView::sizeLabel(WidgetSize size)

@@ -42,6 +42,17 @@ public:
     static QSizeF tileSize(WidgetSize size);
     // How much a tile is shrunk to fit the preview area; never enlarged.
     static double previewScale(const QSizeF& available, const QSizeF& tile);
+    // Where a card's preview area puts the scaled tile and the size badge. The badge stands in
+    // the area's top-trailing corner, never over the tile (whose own marks, an edit pencil or a
+    // count, sit in its top-trailing corner too): beside the tile where the area leaves room
+    // there, else in a band above it, the tile shrunk into the rest and centred there.
+    struct PreviewPlacement {
+        QRectF tile;
+        QRectF badge;
+        double scale = 1;
+    };
+    static constexpr double kBadgeInset = 4;
+    static PreviewPlacement previewPlacement(const QRectF& area, const QSizeF& tile, const QSizeF& badge);
     // "2×1" for wide.
     static QString sizeLabel(WidgetSize size);
     // The allowed sizes in their stored order, joined by " · ".

@@ -167,7 +167,10 @@ void WidgetGridView::glide(WidgetTileView* tile, const QRect& target)
     if (tile->geometry() == target && !(spring && spring->isRunning()))
         return;
     if (!isVisible() || AppearanceSettings::reducesMotion(env_.appearance)) {
+        const QRect old = tile->geometry();
         tile->setGeometry(target);
+        // What the tile covered before (a turned tile's taller side) is painted again at once.
+        update(old.united(target));
         return;
     }
     if (!spring) {
@@ -177,10 +180,16 @@ void WidgetGridView::glide(WidgetTileView* tile, const QRect& target)
     const QRectF from(tile->geometry());
     const QRectF to(target);
     QPointer<WidgetTileView> guard(tile);
-    spring->animate(0, 1, 0.3, 0.84, [guard, from, to](double t) {
+    QPointer<WidgetGridView> self(this);
+    spring->animate(0, 1, 0.3, 0.84, [guard, self, from, to](double t) {
         if (!guard)
             return;
+        const QRect old = guard->geometry();
         guard->setGeometry(Interpolation::lerp(from, to, t).toAlignedRect());
+        // Every step paints again the part of the grid the tile left: a tile turning back from
+        // its taller settings side leaves no strip of it behind.
+        if (self)
+            self->update(old.united(guard->geometry()));
     });
 }
 

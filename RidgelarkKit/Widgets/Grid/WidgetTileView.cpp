@@ -98,7 +98,8 @@ public:
             QWidget* editor = def->makeSettingsView(env, instance, commit, nullptr);
             auto* holder = new QWidget;
             auto* l = new QVBoxLayout(holder);
-            l->setContentsMargins(12, 14, 12, 12);
+            l->setContentsMargins(kSideMargin, 14, kSideMargin, 12);
+            holderLayout_ = l;
             if (editor)
                 l->addWidget(editor);
             l->addStretch();
@@ -111,6 +112,11 @@ public:
 protected:
     void resizeEvent(QResizeEvent*) override
     {
+        // A one-column side (about 70 points) keeps the room for its title and pickers.
+        if (holderLayout_) {
+            const int side = width() < 2 * kSideMargin + 100 ? kNarrowSideMargin : kSideMargin;
+            holderLayout_->setContentsMargins(side, 14, side, 12);
+        }
         if (editor_)
             editor_->setGeometry(rect());
         close_->move(width() - 8 - close_->width(), 8);
@@ -135,8 +141,11 @@ protected:
 private:
     TileContext env_;
     WidgetInstance instance_;
+    static constexpr int kSideMargin = 12;
+    static constexpr int kNarrowSideMargin = 6;
     QWidget* editor_ = nullptr;
     QWidget* close_ = nullptr;
+    QVBoxLayout* holderLayout_ = nullptr;
 };
 
 // The front of a tile whose kind the registry does not know.
@@ -270,8 +279,12 @@ void WidgetTileView::setInstance(const WidgetInstance& instance)
 
 void WidgetTileView::rebuildContent()
 {
-    if (content_)
+    // The old side goes at once: until it is deleted it would still be drawn as the narrow
+    // strip the turn left it at.
+    if (content_) {
+        content_->hide();
         content_->deleteLater();
+    }
     content_ = shownFlipped_ ? buildBack() : buildFront();
     content_->setParent(this);
     layoutContent();

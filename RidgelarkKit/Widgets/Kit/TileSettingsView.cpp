@@ -7,11 +7,12 @@
 
 #include <QComboBox>
 #include <QFontMetricsF>
-#include <QHBoxLayout>
+#include <QBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 TileSettingsView::TileSettingsView(const TileContext& env, WidgetInstance instance,
                                    WidgetDefinition::Commit commit, const QString& title, QWidget* parent)
@@ -21,14 +22,19 @@ TileSettingsView::TileSettingsView(const TileContext& env, WidgetInstance instan
     column_ = new QVBoxLayout(this);
     // The view fits itself to the width it is given (see fitRows()).
     column_->setSizeConstraint(QLayout::SetNoConstraint);
+    // It takes the width it is given, whatever its rows would like.
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     column_->setContentsMargins(16, 18, 16, 0);
     column_->setSpacing(8);
 
     title_ = new QLabel(title, this);
     title_->setTextFormat(Qt::PlainText);
-    title_->setFont(Fonts::rounded(12, QFont::Bold));
+    title_->setFont(Fonts::rounded(kTitleSize, QFont::Bold));
     title_->setAlignment(Qt::AlignCenter);
-    column_->addWidget(title_, 0, Qt::AlignHCenter);
+    // A narrow side breaks the title between its words (see fitRows()).
+    title_->setWordWrap(true);
+    title_->setMinimumWidth(1);
+    column_->addWidget(title_);
     column_->addStretch(1);
 
     if (env_.themeStore)
@@ -52,19 +58,20 @@ const Theme& TileSettingsView::theme() const
 QComboBox* TileSettingsView::addPicker(const QString& label, const QString& key, const std::vector<Choice>& choices,
                                        const QString& fallback)
 {
-    auto* row = new QHBoxLayout;
+    auto* row = new QBoxLayout(QBoxLayout::LeftToRight);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(6);
+    row->setSpacing(kGap);
+    rows_.append(row);
     auto* text = new QLabel(label, this);
     text->setTextFormat(Qt::PlainText);
     text->setFont(Fonts::system(11));
     text->setMinimumWidth(1); // may be cut rather than widen the view
     labels_.append(text);
     auto* picker = new QComboBox(this);
-    picker->setFont(Fonts::system(10));
-    picker->setFixedWidth(80);
-    picker->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    picker->setMinimumContentsLength(4);
+    picker->setFont(Fonts::system(kPickerSizes[0]));
+    picker->setFixedWidth(kPickerWidth);
+    // Its size hint is the width that shows its longest choice whole.
+    picker->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     picker->setAccessibleName(label);
     for (const Choice& c : choices)
         picker->addItem(c.label, c.value);
@@ -114,22 +121,74 @@ void TileSettingsView::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
 }
 
-// The rows keep their 16-point insets and 80-point pickers where the width allows. A narrow back
-// side (a wide tile's is about 116 points) gives up the insets first, then picker width down to
-// 56 points, so the labels stay readable instead of being cut.
+// The rows keep their 16-point insets and 80-point pickers where the width allows. A narrow side
+// gives up the insets first, then picker width down to what shows the longest choice. Where a
+// label and its picker do not fit side by side, the picker stands under its label, and the
+// pickers' font gets smaller until every choice shows whole. The title breaks between its words
+// and gets smaller until its longest word fits.
 void TileSettingsView::fitRows()
 {
+    const double available = width();
+    for (double size = kTitleSize;; size -= 0.5) {
+        const QFont font = Fonts::rounded(size, QFont::Bold);
+        double word = 0;
+        for (const QString& w : title_->text().split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            word = std::max(word, QFontMetricsF(font).horizontalAdvance(w) + 2);
+        if (word <= available || size <= kSmallestTitleSize) {
+            if (title_->font() != font)
+                title_->setFont(font);
+            break;
+        }
+    }
+
     double label = 0;
     for (QLabel* l : labels_)
         label = std::max(label, QFontMetricsF(l->font()).horizontalAdvance(l->text()) + 2);
-    constexpr double kGap = 6;
-    const double available = width();
-    const int picker = int(std::clamp(available - label - kGap, 56.0, 80.0));
-    const int inset = int(std::clamp((available - label - kGap - picker) / 2, 0.0, 16.0));
-    column_->setContentsMargins(inset, 18, inset, 0);
+    // The width each picker needs for its longest choice, in the largest font that lets it show.
+    // Last of all the pickers draw with narrower padding and arrow (kCompactSaving points less).
+    double needed = 0;
+    bool stacked = false;
+    bool compact = false;
+    for (double size : kPickerSizes) {
+        for (QComboBox* p : pickers_)
+            if (p->font() != Fonts::system(size))
+                p->setFont(Fonts::system(size));
+        needed = 0;
+        for (QComboBox* p : pickers_)
+            needed = std::max(needed, double(p->sizeHint().width()));
+        // The hint is measured with the padding the pickers have now.
+        if (compactPickers_)
+            needed += kCompactSaving;
+        stacked = available - label - kGap < std::max(needed, double(kNarrowestPicker));
+        if (!stacked || needed <= available)
+            break;
+        compact = size == kPickerSizes[std::size(kPickerSizes) - 1] && needed - kCompactSaving <= available;
+    }
+    if (compact)
+        needed -= kCompactSaving;
+    if (compact != compactPickers_) {
+        compactPickers_ = compact;
+        applyTheme();
+    }
+    int picker = 0, inset = 0;
+    if (!stacked) {
+        picker = int(std::clamp(available - label - kGap, std::max(needed, double(kNarrowestPicker)),
+                                std::max(needed, double(kPickerWidth))));
+        inset = int(std::clamp((available - label - kGap - picker) / 2, 0.0, double(kInset)));
+    } else {
+        picker = int(std::min(available, std::max(needed, double(kPickerWidth))));
+        inset = int(std::clamp((available - picker) / 2, 0.0, double(kInset)));
+    }
+    column_->setContentsMargins(inset, kTop, inset, 0);
+    for (QBoxLayout* row : rows_) {
+        row->setDirection(stacked ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+        row->setSpacing(stacked ? 2 : kGap);
+    }
     for (QComboBox* p : pickers_)
         p->setFixedWidth(picker);
     column_->activate();
+    // Stacked rows and a title on more lines change the height the side asks for.
+    updateGeometry();
 }
 
 namespace {
@@ -191,11 +250,13 @@ void TileSettingsView::applyTheme()
         l->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(secondary));
     const QString picker = QStringLiteral(
         "QComboBox { color: %1; background: rgba(255,255,255,20); border: 1px solid %2; border-radius: 5px;"
-        " padding: 1px 6px; min-height: 16px; }"
-        "QComboBox::drop-down { border: none; width: 12px; }"
+        " padding: 1px %5px; min-height: 16px; }"
+        "QComboBox::drop-down { border: none; width: %6px; }"
         "QComboBox QAbstractItemView { color: %1; background: %3; selection-background-color: %4;"
         " border: 1px solid %2; }")
-                               .arg(primary, separator, elevated, accent);
+                               .arg(primary, separator, elevated, accent)
+                               .arg(compactPickers_ ? 3 : 6)
+                               .arg(compactPickers_ ? 9 : 12);
     for (QComboBox* p : pickers_)
         p->setStyleSheet(picker);
 }

@@ -12,6 +12,7 @@
 #include <QWidget>
 #include <vector>
 
+class QBoxLayout;
 class QComboBox;
 class QLabel;
 class QVBoxLayout;
@@ -68,6 +69,17 @@ private:
     void applyTheme();
     void fitRows();
 
+    static constexpr double kTitleSize = 12;
+    static constexpr double kSmallestTitleSize = 9;
+    static constexpr double kPickerSizes[] = {10, 9, 8};
+    static constexpr int kPickerWidth = 80;
+    static constexpr int kNarrowestPicker = 56;
+    static constexpr int kGap = 6;
+    // What the compact pickers' narrower padding (3 points a side, not 6) and arrow (9, not 12) save.
+    static constexpr double kCompactSaving = 2 * 3 + 3;
+    static constexpr int kInset = 16;
+    static constexpr int kTop = 18;
+
     TileContext env_;
     WidgetInstance instance_;
     WidgetDefinition::Commit commit_;
@@ -75,4 +87,6 @@ private:
     QLabel* title_ = nullptr;
     QList<QLabel*> labels_;
     QList<QComboBox*> pickers_;
+    QList<QBoxLayout*> rows_;
+    bool compactPickers_ = false;
 };

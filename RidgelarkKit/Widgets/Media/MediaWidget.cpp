@@ -8,6 +8,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <optional>
 #include <QPainterPath>
 #include <cmath>
 
@@ -160,11 +161,23 @@ void MediaWidgetView::paintEvent(QPaintEvent*)
     const double textLeft = coverRect.right() + 10;
     const double textWidth = std::max(0.0, r.right() - textLeft);
     const bool withSubtitle = track.hasInfo && !subtitle_.text().isEmpty();
-    const double linesHeight = title_.height() + (withSubtitle ? 2 + subtitle_.height() : 0);
-    double ty = coverRect.center().y() - linesHeight / 2;
-    title_.draw(p, QRectF(textLeft, ty, textWidth, title_.height()), t.textPrimary.color());
+    const double subtitleHeight = withSubtitle ? 2 + subtitle_.height() : 0;
+    // A title too wide for its line even at its smallest takes two lines where they fit beside
+    // the cover.
+    std::optional<TileText::Wrapped> titleLines;
+    if (title_.shownText(textWidth) != title_.text() && 2 * title_.height() + subtitleHeight <= cover) {
+        titleLines = TileText::wrap(title_.text(), title_.font(), textWidth, 2, 0.85);
+        if (titleLines->lines.size() < 2)
+            titleLines.reset();
+    }
+    const double titleHeight = titleLines ? titleLines->height() : title_.height();
+    double ty = coverRect.center().y() - (titleHeight + subtitleHeight) / 2;
+    if (titleLines)
+        TileText::drawWrapped(p, QRectF(textLeft, ty, textWidth, titleHeight), *titleLines, t.textPrimary.color());
+    else
+        title_.draw(p, QRectF(textLeft, ty, textWidth, title_.height()), t.textPrimary.color());
     if (withSubtitle) {
-        ty += title_.height() + 2;
+        ty += titleHeight + 2;
         subtitle_.draw(p, QRectF(textLeft, ty, textWidth, subtitle_.height()), t.textSecondary.color());
     }
     y = coverRect.bottom() + gap;

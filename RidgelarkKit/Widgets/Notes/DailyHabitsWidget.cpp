@@ -146,10 +146,23 @@ void DailyHabitsView::paintEvent(QPaintEvent*)
     const bool inlineStrip = !editable;
     double pitch = kRow + 3;
     double y = 0;
+    double spacing = kSpacing;
     if (editable) {
+        // The rows stand between the strip and the add row, which keeps its place at the bottom.
+        // Where six rows do not fit the spacing gives way first, then the gap between rows.
         const double listH = rows > 0 ? rows * kRow + (rows - 1) * 3 : 0;
-        const double content = kHeader + kSpacing + kStrip + (rows > 0 ? kSpacing + listH : 0) + kSpacing + kAddRow;
-        y = std::max(8.0, std::min((r.height() - content) / 2, addRowRect().top() - (content - kAddRow)));
+        const double fixed = kHeader + kStrip + (rows > 0 ? listH : 0);
+        const double gaps = rows > 0 ? 3 : 2;
+        const double addTop = addRowRect().top();
+        spacing = std::clamp((addTop - 2 - fixed) / gaps, 3.0, kSpacing);
+        const double content = fixed + gaps * spacing + kAddRow;
+        y = std::max(2.0, std::min((r.height() - content) / 2, addTop - (content - kAddRow)));
+        if (rows > 0) {
+            const double listTop = y + kHeader + spacing + kStrip + spacing;
+            pitch = std::clamp((addTop - spacing - listTop - kRow) / std::max(1, rows - 1), kRow, kRow + 3);
+            if (rows == 1)
+                pitch = kRow + 3;
+        }
     } else {
         const double gap = 3;
         pitch = rows > 0 ? std::clamp((r.height() - 2 - kHeader - gap + 2) / rows, 10.0, kRow + 3) : kRow + 3;
@@ -173,7 +186,7 @@ void DailyHabitsView::paintEvent(QPaintEvent*)
     // Progress strip
     const QRectF strip = inlineStrip
         ? QRectF(kInset + 16 + labelW + 6, y + (kHeader - kStrip) / 2, std::max(0.0, w - 16 - labelW - 12 - countW), kStrip)
-        : QRectF(kInset, y + kHeader + kSpacing, w, kStrip);
+        : QRectF(kInset, y + kHeader + spacing, w, kStrip);
     p.setPen(Qt::NoPen);
     p.setBrush(t.textSecondary.color(0.15));
     p.drawRoundedRect(strip, kStrip / 2, kStrip / 2);
@@ -185,7 +198,7 @@ void DailyHabitsView::paintEvent(QPaintEvent*)
     p.setBrush(fill);
     if (const double filled = TileBar::fillLength(shownCompletion_, strip.width()); filled > 0)
         p.drawRoundedRect(QRectF(strip.left(), strip.top(), filled, kStrip), kStrip / 2, kStrip / 2);
-    y = inlineStrip ? y + kHeader + 3 : strip.bottom() + kSpacing;
+    y = inlineStrip ? y + kHeader + 3 : strip.bottom() + spacing;
 
     // Rows
     const QFont titleFont = TileText::font(10, QFont::Medium);

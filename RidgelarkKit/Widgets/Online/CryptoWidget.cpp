@@ -86,7 +86,7 @@ bool CryptoWidgetView::isLoading() const
 
 double CryptoWidgetView::rowHeight() const
 {
-    return isTall() ? 29 : 16;
+    return isTall() ? MarketRows::kTallRowHeight : 16;
 }
 
 void CryptoWidgetView::paintRow(QPainter& p, const QRectF& r, int row, const Theme& theme) const
@@ -98,19 +98,7 @@ void CryptoWidgetView::paintRow(QPainter& p, const QRectF& r, int row, const The
     const QString change = CryptoWidget::changeText(coin.change24h);
     const QString arrow = CryptoWidget::arrowSymbol(coin.change24h);
     if (isTall()) {
-        const QFont symbolFont = Fonts::system(11, QFont::DemiBold);
-        TileText::drawLine(p, QRectF(r.left(), r.top(), r.width(), 15), coin.symbol, symbolFont, primary,
-                           Qt::AlignLeft | Qt::AlignVCenter, 0.7);
-        const QRectF line(r.left(), r.top() + 16, r.width(), 13);
-        const QFont priceFont = Fonts::rounded(10);
-        const QFont changeFont = Fonts::system(9, QFont::DemiBold);
-        // The change keeps what it needs (shrunk at most to 70 %); the price takes the rest.
-        const double changeW = std::min(line.width() * 0.5, 7 + 3 + MarketRows::width(change, changeFont));
-        const double priceW = std::max(0.0, line.width() - changeW - 2);
-        TileText::drawLine(p, QRectF(line.left(), line.top(), priceW, line.height()), price, priceFont, primary,
-                           Qt::AlignLeft | Qt::AlignVCenter, 0.7);
-        MarketRows::drawChange(p, QRectF(line.right() - changeW, line.top(), changeW, line.height()), arrow, 7, 3, change,
-                               changeFont, tint, 0.7);
+        MarketRows::drawTallRow(p, r, coin.symbol, price, arrow, change, primary, tint);
         return;
     }
     const QFont symbolFont = Fonts::system(11, QFont::DemiBold);

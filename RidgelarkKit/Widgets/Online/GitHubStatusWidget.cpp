@@ -110,9 +110,35 @@ GitHubStatusView::GitHubStatusView(const TileContext& env, WidgetSize size, std:
     setTicking(true);
 }
 
+namespace {
+constexpr double kHeaderH = 16, kStatusH = 14;
+} // namespace
+
+double GitHubStatusView::contentTop() const
+{
+    const double lineH = commitLines_[0].height();
+    const double total = kHeaderH + 4 + kStatusH + (commitLineCount_ == 0 ? 0 : 4 + 4 + commitLineCount_ * lineH);
+    return std::max(0.0, (height() - total) / 2);
+}
+
+// The pencil as drawn: at the right end of the header line, which stands at the content's top.
 QRectF GitHubStatusView::editButtonRect() const
 {
-    return QRectF(width() - 14, 0, 14, 16);
+    return QRectF(width() - 14, contentTop(), 14, kHeaderH);
+}
+
+void GitHubStatusView::wrapMessage()
+{
+    // The message is broken into lines again only when it or the width changed.
+    const QString message = tileSize() == WidgetSize::large ? commitMsg_ : QString();
+    if (message == wrappedMessage_ && width() == wrappedWidth_)
+        return;
+    const QStringList lines = message.isEmpty() ? QStringList() : wrapped(message, commitLines_[0].font(), width(), 2);
+    for (qsizetype i = 0; i < qsizetype(commitLines_.size()); ++i)
+        commitLines_[size_t(i)].setText(lines.value(i));
+    commitLineCount_ = std::min<qsizetype>(lines.size(), qsizetype(commitLines_.size()));
+    wrappedMessage_ = message;
+    wrappedWidth_ = width();
 }
 
 void GitHubStatusView::appeared()
@@ -144,6 +170,7 @@ void GitHubStatusView::apply(const GitHubRunPoller::Run& run)
     commitMsg_ = run.message;
     statusText_ = GitHubRunPoller::stateText(run.state());
     statusColor_ = colorFor(run.state());
+    wrapMessage();
     update();
 }
 
@@ -176,6 +203,7 @@ void GitHubStatusView::save()
         statusText_ = QStringLiteral("Loading...");
         statusColor_ = NamedColors::gray();
         commitMsg_.clear();
+        wrapMessage();
     }
     repoPath_ = draft;
     loadData();
@@ -206,6 +234,7 @@ void GitHubStatusView::keyPressEvent(QKeyEvent* event)
 void GitHubStatusView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    wrapMessage();
     layoutForm();
 }
 
@@ -257,22 +286,12 @@ void GitHubStatusView::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF area(rect());
-    const double headerH = 16, statusH = 14;
-    // The message is broken into lines again only when it or the width changed.
-    const QString message = tileSize() == WidgetSize::large ? commitMsg_ : QString();
-    if (message != wrappedMessage_ || area.width() != wrappedWidth_) {
-        const QStringList lines = message.isEmpty() ? QStringList() : wrapped(message, commitLines_[0].font(), area.width(), 2);
-        for (qsizetype i = 0; i < qsizetype(commitLines_.size()); ++i)
-            commitLines_[size_t(i)].setText(lines.value(i));
-        commitLineCount_ = std::min<qsizetype>(lines.size(), qsizetype(commitLines_.size()));
-        wrappedMessage_ = message;
-        wrappedWidth_ = area.width();
-    }
+    const double headerH = kHeaderH, statusH = kStatusH;
+    wrapMessage();
     const double lineH = commitLines_[0].height();
-    const double total = headerH + 4 + statusH + (commitLineCount_ == 0 ? 0 : 4 + 4 + commitLineCount_ * lineH);
-    double y = area.top() + std::max(0.0, (area.height() - total) / 2);
+    double y = area.top() + contentTop();
 
-    const QRectF button = editButtonRect().translated(0, y);
+    const QRectF button = editButtonRect();
     const double nameW = std::max(0.0, button.left() - 4 - area.left());
     name_.setText(GitHubRunPoller::displayName(repoPath_));
     name_.draw(p, QRectF(area.left(), y, nameW, headerH), theme.textPrimary.color(), Qt::AlignLeft | Qt::AlignVCenter);

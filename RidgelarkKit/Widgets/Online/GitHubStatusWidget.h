@@ -34,6 +34,7 @@ public:
     bool isEditing() const { return showingEdit_; }
     QLineEdit* field() const { return field_; }
     QLabel* formMessage() const { return formMessage_; }
+    // The pencil's rect, where it is drawn and where a click opens the form.
     QRectF editButtonRect() const;
 
     // Reads the saved repository and asks for its latest run (see GitHubRunPoller for the pacing).
@@ -56,6 +57,10 @@ protected:
 private:
     void apply(const GitHubRunPoller::Run& run);
     void layoutForm();
+    // Breaks the message into lines again when it or the width changed.
+    void wrapMessage();
+    // The top of the drawn content (header, status and message lines), centred in the tile.
+    double contentTop() const;
 
     GitHubRunPoller poller_;
     QString repoPath_ = QString::fromLatin1(GitHubRunPoller::kDefaultRepository);

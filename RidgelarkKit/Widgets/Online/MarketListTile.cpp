@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <algorithm>
+#include <cmath>
 
 namespace {
 constexpr int kInset = 10;
@@ -127,13 +128,33 @@ QRectF MarketListTile::listRect() const
     return QRectF(0, top, width(), std::max(0.0, height() - top));
 }
 
-double MarketListTile::scrollLimit() const
+int MarketListTile::shownRows() const
 {
     const int n = rowCount();
-    if (n == 0)
-        return 0;
-    const double content = n * rowHeight() + (n - 1) * rowSpacing();
-    return std::max(0.0, content - listRect().height());
+    const double step = rowHeight() + rowSpacing();
+    const int fit = step > 0 ? int(std::floor((listRect().height() + rowSpacing()) / step)) : n;
+    return std::clamp(fit, std::min(n, 1), n);
+}
+
+int MarketListTile::firstShownRow() const
+{
+    const double step = rowHeight() + rowSpacing();
+    const int first = step > 0 ? int(std::lround(scroll_ / step)) : 0;
+    return std::clamp(first, 0, std::max(0, rowCount() - shownRows()));
+}
+
+QRectF MarketListTile::rowRect(int row) const
+{
+    const QRectF list = listRect();
+    const double step = rowHeight() + rowSpacing();
+    return QRectF(list.left(), list.top() + (row - firstShownRow()) * step, list.width(), rowHeight());
+}
+
+// The list shows whole rows only: it scrolls by rows, as far as the last row standing at the
+// bottom of the rows that fit.
+double MarketListTile::scrollLimit() const
+{
+    return std::max(0, rowCount() - shownRows()) * (rowHeight() + rowSpacing());
 }
 
 void MarketListTile::contentChanged()
@@ -186,7 +207,9 @@ void MarketListTile::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
     const double h = headerHeight();
-    TileText::drawLine(p, QRectF(0, 0, std::max(0.0, width() - kEditSide - 4), h), title(), titleFont(), titleColor(t));
+    // A one-column tile draws the title a little smaller rather than cut it.
+    TileText::drawLine(p, QRectF(0, 0, std::max(0.0, width() - kEditSide - 4), h), title(), titleFont(), titleColor(t),
+                       Qt::AlignLeft | Qt::AlignVCenter, 0.8);
 
     const QRectF list = listRect();
     const int n = rowCount();
@@ -194,17 +217,9 @@ void MarketListTile::paintEvent(QPaintEvent*)
         TileText::drawLine(p, list, emptyText(), Fonts::system(10), t.textSecondary.color(), Qt::AlignCenter);
         return;
     }
-    p.save();
-    p.setClipRect(list);
-    const double step = rowHeight() + rowSpacing();
-    const int first = std::max(0, static_cast<int>(scroll_ / step));
-    for (int i = first; i < n; ++i) {
-        const QRectF row(list.left(), list.top() + i * step - scroll_, list.width(), rowHeight());
-        if (row.top() > list.bottom())
-            break;
-        paintRow(p, row, i, t);
-    }
-    p.restore();
+    const int first = firstShownRow();
+    for (int i = first; i < std::min(n, first + shownRows()); ++i)
+        paintRow(p, rowRect(i), i, t);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -225,4 +240,15 @@ void MarketRows::drawChange(QPainter& painter, const QRectF& rect, const QString
     const double x = rect.left() + arrowSize + spacing;
     TileText::drawLine(painter, QRectF(x, rect.top(), std::max(0.0, rect.right() - x), rect.height()), text, font, color,
                        Qt::AlignLeft | Qt::AlignVCenter, minimumScale);
+}
+
+void MarketRows::drawTallRow(QPainter& painter, const QRectF& rect, const QString& symbol, const QString& price,
+                             const QString& arrow, const QString& change, const QColor& primary, const QColor& tint)
+{
+    TileText::drawLine(painter, QRectF(rect.left(), rect.top(), rect.width(), 13), symbol, Fonts::system(11, QFont::DemiBold),
+                       primary, Qt::AlignLeft | Qt::AlignVCenter, 0.7);
+    TileText::drawLine(painter, QRectF(rect.left(), rect.top() + 13, rect.width(), 12), price, Fonts::rounded(10), primary,
+                       Qt::AlignLeft | Qt::AlignVCenter, 0.7);
+    drawChange(painter, QRectF(rect.left(), rect.top() + 25, rect.width(), 11), arrow, 7, 3, change,
+               Fonts::system(9, QFont::DemiBold), tint, 0.7);
 }

@@ -61,6 +61,12 @@ public:
     // How far the rows are scrolled, and how far they can be.
     double scrollOffset() const { return scroll_; }
     double scrollLimit() const;
+    // The rows drawn: as many whole rows as the list has room for, from the first shown one on.
+    int shownRows() const;
+    int firstShownRow() const;
+    // Where row `row` is drawn (one of the shown rows), inside the list's area under the header.
+    QRectF rowRect(int row) const;
+    QRectF listRect() const;
 
 protected:
     virtual QString title() const = 0;
@@ -90,7 +96,6 @@ protected:
 
 private:
     double headerHeight() const;
-    QRectF listRect() const;
 
     TileSymbolButton* edit_ = nullptr;
     QPointer<ListEditorPopover> editor_;
@@ -103,4 +108,9 @@ double width(const QString& text, const QFont& font);
 // Draws the direction mark and the text after it, leading-aligned in `rect`; returns nothing.
 void drawChange(QPainter& painter, const QRectF& rect, const QString& arrow, double arrowSize, double spacing,
                 const QString& text, const QFont& font, const QColor& color, double minimumScale = 1.0);
+// A row of a one-column tile: the symbol, the price and the change each on a line of their own,
+// so that each keeps its whole text in the narrow column.
+constexpr double kTallRowHeight = 36;
+void drawTallRow(QPainter& painter, const QRectF& rect, const QString& symbol, const QString& price, const QString& arrow,
+                 const QString& change, const QColor& primary, const QColor& tint);
 }

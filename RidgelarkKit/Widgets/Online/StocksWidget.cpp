@@ -69,7 +69,7 @@ bool StocksWidgetView::isLoading() const
 
 double StocksWidgetView::rowHeight() const
 {
-    return isTall() ? 29 : 16;
+    return isTall() ? MarketRows::kTallRowHeight : 16;
 }
 
 void StocksWidgetView::paintRow(QPainter& p, const QRectF& r, int row, const Theme& theme) const
@@ -83,16 +83,7 @@ void StocksWidgetView::paintRow(QPainter& p, const QRectF& r, int row, const The
     const QString percent = StocksWidget::percentText(q.changePercent, isTall());
     const QFont symbolFont = Fonts::system(11, QFont::DemiBold);
     if (isTall()) {
-        TileText::drawLine(p, QRectF(r.left(), r.top(), r.width(), 15), q.symbol, symbolFont, primary, Qt::AlignLeft | Qt::AlignVCenter, 0.7);
-        const QRectF line(r.left(), r.top() + 16, r.width(), 13);
-        const QFont priceFont = Fonts::rounded(10);
-        const QFont percentFont = Fonts::system(9, QFont::DemiBold);
-        const double changeW = std::min(line.width() * 0.5, 7 + 3 + MarketRows::width(percent, percentFont));
-        const double priceW = std::max(0.0, line.width() - changeW - 2);
-        TileText::drawLine(p, QRectF(line.left(), line.top(), priceW, line.height()), price, priceFont, primary,
-                           Qt::AlignLeft | Qt::AlignVCenter, 0.7);
-        MarketRows::drawChange(p, QRectF(line.right() - changeW, line.top(), changeW, line.height()), arrow, 7, 3, percent,
-                               percentFont, tint, 0.7);
+        MarketRows::drawTallRow(p, r, q.symbol, price, arrow, percent, primary, tint);
         return;
     }
     const QFont priceFont = Fonts::rounded(11);

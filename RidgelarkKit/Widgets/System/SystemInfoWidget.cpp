@@ -69,6 +69,7 @@ WidgetDefinition SystemInfoWidget::definition()
 namespace {
 constexpr double kRowGap = 6; // between label and value in a side-by-side row
 constexpr double kSpacerMinimum = 4;
+constexpr int kStackedValueLines = 4;
 } // namespace
 
 SystemInfoView::SystemInfoView(const TileContext& env, WidgetSize size, std::optional<WidgetInstance> instance,
@@ -126,8 +127,13 @@ void SystemInfoView::relayout()
     double total = 0;
     for (Row& r : rows_) {
         r.wrapped.reset();
-        if (stacked)
+        if (stacked) {
+            // The one-column tile breaks a long value (a system's full name) over the lines
+            // under its label.
+            if (r.value.naturalWidth() + 1 > w)
+                r.wrapped = TileText::wrap(r.value.text(), r.value.font(), w, kStackedValueLines, 0.85);
             continue;
+        }
         const double labelW = std::min(r.label.naturalWidth() + 1, w);
         const double room = std::max(0.0, w - labelW - 2 * kRowGap - kSpacerMinimum);
         if (r.value.naturalWidth() + 1 > room)
@@ -136,8 +142,11 @@ void SystemInfoView::relayout()
     const auto rowHeight = [](const Row& r) {
         return std::max(r.label.height(), r.wrapped ? r.wrapped->height() : r.value.height());
     };
+    const auto stackedHeight = [](const Row& r) {
+        return r.label.height() + (r.wrapped ? r.wrapped->height() : r.value.height());
+    };
     for (const Row& r : rows_)
-        total += stacked ? r.label.height() + r.value.height() : rowHeight(r);
+        total += stacked ? stackedHeight(r) : rowHeight(r);
     total += spacing * double(rows_.size() > 0 ? rows_.size() - 1 : 0);
     if (total > height()) {
         // No room for second lines: each value keeps one line and shrinks or is cut.
@@ -152,8 +161,8 @@ void SystemInfoView::relayout()
     for (Row& r : rows_) {
         if (stacked) {
             r.labelRect = QRectF(0, y, w, r.label.height());
-            r.valueRect = QRectF(0, y + r.label.height(), w, r.value.height());
-            y += r.label.height() + r.value.height() + spacing;
+            r.valueRect = QRectF(0, y + r.label.height(), w, stackedHeight(r) - r.label.height());
+            y += stackedHeight(r) + spacing;
             continue;
         }
         const double rowH = rowHeight(r);
@@ -173,7 +182,8 @@ void SystemInfoView::paintEvent(QPaintEvent*)
     for (const Row& r : rows_) {
         r.label.draw(p, r.labelRect, t.textSecondary.color());
         if (r.wrapped)
-            TileText::drawWrapped(p, r.valueRect, *r.wrapped, t.textPrimary.color(), Qt::AlignRight | Qt::AlignTop);
+            TileText::drawWrapped(p, r.valueRect, *r.wrapped, t.textPrimary.color(),
+                                  (tileSize() == WidgetSize::tall ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignTop);
         else
             r.value.draw(p, r.valueRect, t.textPrimary.color());
     }

@@ -78,6 +78,9 @@ bool WorldClockWidget::isDay(const QDateTime& now, const QTimeZone& zone)
 
 namespace {
 
+// The one-column tile's rows stand nearer its edges than the others' (in points).
+constexpr double kStackedInset = 2;
+
 bool stacked(WidgetSize size)
 {
     return size == WidgetSize::tall;
@@ -166,7 +169,8 @@ void WorldClockView::resizeEvent(QResizeEvent*)
         const double y = top() + step * static_cast<double>(i);
         if (stacked(tileSize())) {
             const double headerH = TimeTileParts::lineHeight(Fonts::system(9));
-            times_[i]->setGeometry(8, qRound(y + headerH), qRound(inner), qRound(rowHeight() - headerH));
+            times_[i]->setGeometry(qRound(kStackedInset), qRound(y + headerH), qRound(width() - 2 * kStackedInset),
+                                   qRound(rowHeight() - headerH));
         } else {
             // The label column is as wide as its text; the digits take the rest, right-aligned.
             const double timeW = QFontMetricsF(timeFont(tileSize())).horizontalAdvance(QStringLiteral("00:00")) + 4;
@@ -189,10 +193,12 @@ void WorldClockView::paintEvent(QPaintEvent*)
         const QColor symbolColor = day ? TimeTileParts::yellow() : theme.textSecondary.color();
         const QString& label = WorldClockWidget::cities()[i].label;
         if (stacked(tileSize())) {
+            // The one-column tile gives the city's name the whole width after its symbol.
             const double h = TimeTileParts::lineHeight(Fonts::system(9));
-            Symbols::paint(p, QRectF(8, y, 12, h), symbol, symbolColor, 9);
-            TileText::drawLine(p, QRectF(8 + 12 + 4, y, width() - 16 - 16, h), label, Fonts::system(9),
-                                    theme.textSecondary.color(), Qt::AlignLeft | Qt::AlignVCenter, 0.7);
+            const double x = kStackedInset;
+            Symbols::paint(p, QRectF(x, y, 12, h), symbol, symbolColor, 9);
+            TileText::drawLine(p, QRectF(x + 12 + 3, y, std::max(0.0, width() - 2 * x - 12 - 3), h), label, Fonts::system(9),
+                               theme.textSecondary.color(), Qt::AlignLeft | Qt::AlignVCenter, 0.7);
         } else {
             const double h = rowHeight();
             Symbols::paint(p, QRectF(8, y, 16, h), symbol, symbolColor, 11);

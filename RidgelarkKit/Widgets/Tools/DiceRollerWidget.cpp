@@ -338,12 +338,15 @@ void DiceRollerView::paintEvent(QPaintEvent*)
     const double others = header + 8 + totalRow + button + historyRow + gap * (rows - 1);
     const double s = std::max(8.0, std::min({largeDieSize(roller_->diceCount()), fitting(r.width(), dieGap),
                                              r.height() - 4 - others}));
-    const double content = others + s;
-    double y = r.top() + std::max(2.0, (r.height() - content) / 2);
+    // The header keeps its place whatever the count and the history: it stands at the top, and
+    // the rest is centred in the room under it.
+    double y = r.top() + kLargeHeaderTop;
+    const double body = others + s - header - gap;
+    const double bodyTop = y + header + gap;
     // The count buttons are a little smaller than elsewhere so that the title keeps its words.
     const double box = 16, boxGap = 3;
     Symbols::paint(p, QRectF(0, y, 13, header), sym("die.face.5.fill"), accent, 10);
-    const double buttonsLeft = r.right() - 4 * box - 3 * boxGap;
+    const double buttonsLeft = r.right() - kLargeButtonsMargin - 4 * box - 3 * boxGap;
     TileText::drawLine(p, QRectF(16, y, buttonsLeft - 16 - 4, header), QStringLiteral("Dice Roller"),
                        TileText::font(11, QFont::Bold, Fonts::Design::rounded), primary, Qt::AlignLeft | Qt::AlignVCenter,
                        0.7);
@@ -359,7 +362,7 @@ void DiceRollerView::paintEvent(QPaintEvent*)
                            current ? primary : secondary, Qt::AlignCenter);
         taps_.add(button, [this, count] { roller_->setDiceCount(count); });
     }
-    y += header + gap;
+    y = bodyTop + std::max(0.0, (r.bottom() - bodyTop - body) / 2);
     const double rowW = n * s + (n - 1) * dieGap;
     drawDice(r.center().x() - rowW / 2, y + 4 + s / 2, s, dieGap);
     y += s + 8 + gap;

@@ -90,6 +90,9 @@ public:
     // Die side length on the large tile for a count, where the tile has the room; smaller dice
     // where the row or the column would not fit otherwise.
     static double largeDieSize(int count) { return count <= 2 ? 42 : 32; }
+    // The large tile's header: its top, and the room between the last count button and the edge.
+    static constexpr double kLargeHeaderTop = 2;
+    static constexpr double kLargeButtonsMargin = 3;
     // Paints one die of side `s` centred on `centre`, spun by `degrees` about its diagonal.
     static void paintDie(QPainter& p, const QPointF& centre, double s, int face, double degrees);
     // The total as drawn: it counts to a new sum along a spring while the tile is shown.

@@ -7,6 +7,7 @@
 #include "support/Fakes.h"
 
 #include <QAbstractButton>
+#include <QGraphicsView>
 #include <QApplication>
 #include <QMouseEvent>
 #include <QScrollArea>
@@ -180,4 +181,52 @@ TEST(WidgetGalleryView, CardsReportTheirKindAndBuildPreviewsAsTheyScrollIntoView
     EXPECT_EQ(f.closed, 1);
     EXPECT_EQ(f.added.size(), 2);
     EXPECT_EQ(gallery.closeButton()->toolTip(), "Close");
+}
+
+// The size badge never covers a preview's tile, whose own marks (an edit pencil, a count) sit in
+// its top-trailing corner: for every preview shape, where the area leaves room beside the tile
+// and where it does not.
+TEST(WidgetGalleryView, TheSizeBadgeLeavesEveryPreviewTileClear)
+{
+    GalleryFixture f;
+    std::vector<MadeView> made;
+    std::vector<WidgetDefinition> defs = recordingDefinitions(0, &made);
+    for (const auto& [allowed, defaultSize] : {std::pair{std::vector<WidgetSize>{S::wide, S::large}, S::wide},
+                                               {{S::small}, S::small},
+                                               {{S::tall}, S::tall},
+                                               {{S::large, S::huge}, S::large},
+                                               {{S::wideTall}, S::wideTall},
+                                               {{S::banner}, S::banner}}) {
+        WidgetDefinition d;
+        d.metadata = meta(allowed, defaultSize);
+        d.metadata.kind = toString(WidgetGalleryView::previewSize(d.metadata));
+        d.metadata.displayName = d.metadata.kind;
+        d.makeView = [](const TileContext&, WidgetSize, const std::optional<WidgetInstance>&, QWidget* parent) {
+            return new QWidget(parent);
+        };
+        defs.push_back(d);
+    }
+    WidgetGalleryView gallery(f.env, defs);
+    gallery.resize(500, 2000);
+    gallery.show();
+    settle();
+    for (const WidgetDefinition& d : defs) {
+        const std::string where = d.metadata.kind.toStdString();
+        QAbstractButton* card = gallery.card(d.metadata.kind);
+        ASSERT_NE(card, nullptr) << where;
+        auto* preview = card->findChild<QGraphicsView*>();
+        ASSERT_NE(preview, nullptr) << where;
+        QWidget* badge = nullptr;
+        for (QWidget* w : card->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (w != preview && w->testAttribute(Qt::WA_TransparentForMouseEvents) && !qobject_cast<QGraphicsView*>(w))
+                badge = w;
+        ASSERT_NE(badge, nullptr) << where;
+        const QSizeF tile = WidgetGalleryView::tileSize(WidgetGalleryView::previewSize(d.metadata));
+        const QRect inView = preview->mapFromScene(QRectF(QPointF(0, 0), tile)).boundingRect();
+        const QRect tileOnCard(preview->viewport()->mapTo(card, inView.topLeft()), inView.size());
+        EXPECT_FALSE(tileOnCard.adjusted(1, 1, -1, -1).intersects(badge->geometry()))
+            << where << ": tile " << tileOnCard.x() << "," << tileOnCard.y() << " " << tileOnCard.width() << "x"
+            << tileOnCard.height() << ", badge " << badge->x() << "," << badge->y();
+        EXPECT_TRUE(preview->geometry().adjusted(-1, -1, 1, 1).contains(tileOnCard)) << where << ": the tile shows whole";
+    }
 }

@@ -10,12 +10,17 @@
 #include "Widgets/Grid/WidgetMetadata.h"
 #include "Widgets/Grid/WidgetRegistry.h"
 #include "Widgets/Grid/WidgetTileView.h"
+#include "Widgets/Kit/TileSettingsView.h"
 #include "support/SettingsWidgetFakes.h"
 #include "support/TestEnvironment.h"
 #include "support/Fakes.h"
+#include "support/PaintRecorder.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QLabel>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QDragLeaveEvent>
 #include <QEnterEvent>
 #include <QMenu>
@@ -357,5 +362,99 @@ TEST_F(GridViewTest, AMovedTileGlidesUnlessTheHandedSettingsReduceMotion)
         auto* glide = tile->findChild<SpringAnimator*>(QStringLiteral("glide"), Qt::FindDirectChildrenOnly);
         EXPECT_EQ(glide && glide->isRunning(), !reduce) << "reduce " << reduce;
         EXPECT_EQ(tile->geometry() == before, !reduce) << "reduce " << reduce << ": a glide starts where the tile was";
+    }
+}
+
+// Every kind's settings side, at every size the kind allows, shows its whole title and its
+// controls: the title's longest word fits its width and all its lines its height, each label
+// and each picker's every choice fit, and all of them stand inside the turned tile, clear of
+// its close button.
+TEST_F(GridViewTest, EverySettingsSideShowsItsWholeTitleAndControls)
+{
+    int sides = 0;
+    for (const WidgetDefinition& d : WidgetRegistry::definitions()) {
+        if (!d.makeSettingsView)
+            continue;
+        for (WidgetSize size : d.metadata.allowedSizes) {
+            const std::string where = d.metadata.kind.toStdString() + " " + toString(size).toStdString();
+            const WidgetInstance instance{QUuid::createUuid(), d.metadata.kind, size, 0, 0, 0, 0, std::nullopt};
+            vm.setFlippedWidgetID(instance.id);
+            WidgetTileView tile(env, instance);
+            tile.resize(WidgetGridView::tileRect(instance, 2, true).size().toSize());
+            tile.setAttribute(Qt::WA_DontShowOnScreen);
+            tile.show();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            auto* side = tile.findChild<TileSettingsView*>();
+            ASSERT_NE(side, nullptr) << where;
+            ++sides;
+            const QRect inside = tile.rect();
+            QRect close;
+            for (QWidget* w : tile.findChildren<QWidget*>())
+                if (w->size() == QSize(18, 18) && w->cursor().shape() == Qt::PointingHandCursor)
+                    close = QRect(w->mapTo(&tile, QPoint(0, 0)), w->size());
+            ASSERT_FALSE(close.isEmpty()) << where;
+            const auto placed = [&](const QWidget* w) { return QRect(w->mapTo(&tile, QPoint(0, 0)), w->size()); };
+            for (const QLabel* l : side->findChildren<QLabel*>()) {
+                const QFontMetricsF fm(l->font());
+                double word = 0;
+                for (const QString& w : l->text().split(' ', Qt::SkipEmptyParts))
+                    word = std::max(word, fm.horizontalAdvance(w));
+                const double needed = l->wordWrap() ? word : fm.horizontalAdvance(l->text());
+                EXPECT_LE(needed, l->contentsRect().width()) << where << ": \"" << l->text().toStdString() << "\"";
+                if (l->wordWrap())
+                    EXPECT_LE(l->heightForWidth(l->width()), l->height()) << where << ": \"" << l->text().toStdString() << "\"";
+                EXPECT_TRUE(inside.contains(placed(l))) << where << ": \"" << l->text().toStdString() << "\"";
+                EXPECT_FALSE(placed(l).intersects(close)) << where << ": \"" << l->text().toStdString() << "\"";
+            }
+            for (QComboBox* p : side->findChildren<QComboBox*>()) {
+                QStyleOptionComboBox option;
+                option.initFrom(p);
+                const QRect field = p->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, p);
+                for (int i = 0; i < p->count(); ++i)
+                    EXPECT_LE(QFontMetricsF(p->font()).horizontalAdvance(p->itemText(i)), field.width())
+                        << where << ": \"" << p->itemText(i).toStdString() << "\"";
+                EXPECT_TRUE(inside.contains(placed(p))) << where << ": picker " << p->accessibleName().toStdString();
+                EXPECT_FALSE(placed(p).intersects(close)) << where << ": picker " << p->accessibleName().toStdString();
+            }
+            vm.setFlippedWidgetID(std::nullopt);
+        }
+    }
+    EXPECT_GE(sides, 3);
+}
+
+// A tile that turns back from its taller settings side has the grid paint again all the side
+// covered, with and without motion, also when another tile turns at the same time.
+TEST_F(GridViewTest, ATileTurningBackRepaintsWhatItsSideCovered)
+{
+    for (bool reduce : {true, false}) {
+        AppearanceSettings appearance;
+        appearance.setReduceMotion(reduce);
+        env.appearance = &appearance;
+        WidgetGridView view(env, 0, 2);
+        view.show();
+        const auto instances = grid.instances(0);
+        ASSERT_GE(instances.size(), 2u);
+        WidgetTileView* tile = view.tile(instances[0].id);
+        ASSERT_NE(tile, nullptr);
+        vm.setFlippedWidgetID(instances[0].id);
+        const QRect turned = WidgetGridView::tileRect(instances[0], 2, true, grid.displayRows(0)).toAlignedRect();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return tile->geometry() == turned; }, 5000)) << "reduce " << reduce;
+        PaintRecorder painted(&view);
+        vm.setFlippedWidgetID(instances[1].id); // the next tile turns; the first one turns back
+        // Once the side is replaced (at once without motion, halfway through the turn with it),
+        // the old one is no longer drawn, also before it is deleted.
+        const auto shownSides = [&] {
+            int shown = 0;
+            for (QWidget* w : tile->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                shown += w->isHidden() ? 0 : 1;
+            return shown;
+        };
+        if (reduce)
+            EXPECT_EQ(shownSides(), 1);
+        const QRect back = WidgetGridView::tileRect(instances[0], 2, false, grid.displayRows(0)).toAlignedRect();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return tile->geometry() == back && painted.painted.contains(turned); }, 5000))
+            << "reduce " << reduce;
+        EXPECT_EQ(shownSides(), 1) << "reduce " << reduce;
+        vm.setFlippedWidgetID(std::nullopt);
     }
 }

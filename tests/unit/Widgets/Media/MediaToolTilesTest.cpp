@@ -11,6 +11,7 @@
 #include "Widgets/Notes/QuickNoteWidget.h"
 #include "Widgets/Desktop/ShortcutsWidget.h"
 #include "support/MediaFakes.h"
+#include "support/TextRecorder.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -274,4 +275,16 @@ TEST_F(Tiles, WideShortcutsKeepTheAddRowInside)
     ASSERT_EQ(view.taps().count(), 2 * 2 + 1);
     for (int i = 0; i < view.taps().count(); ++i)
         EXPECT_TRUE(QRectF(view.rect()).contains(view.taps().rect(i))) << i;
+}
+
+// With nothing playing, every size says so whole.
+TEST_F(Tiles, MediaTileSaysNothingIsPlayingWhole)
+{
+    for (WidgetSize size : MediaWidget::metadata().allowedSizes) {
+        MediaWidgetView view(env, size, WidgetInstance{});
+        view.resize(colSpan(size) * 86 - 32, rowSpan(size) * 86 - 32);
+        const auto texts = TextRecorder::texts(view);
+        EXPECT_TRUE(TextRecorder::showsWhole(texts, "Nothing playing", view.size()))
+            << toString(size).toStdString() << ": " << TextRecorder::describe(texts, view.size()).toStdString();
+    }
 }

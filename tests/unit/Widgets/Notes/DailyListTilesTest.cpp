@@ -140,3 +140,26 @@ TEST_F(ListTiles, EntryFieldsKeepTheKeyboardForTheNextEntry)
         EXPECT_FALSE(KeyboardFocus::isHeld()) << c.tile;
     }
 }
+
+// With six habits and more, every row of the editable sizes stands above the add row: its
+// check button and its × are never covered by the "New habit" field.
+TEST_F(ListTiles, HabitRowsStandAboveTheAddRow)
+{
+    habits.open();
+    for (int i = 0; i < 5; ++i)
+        habits.add(QStringLiteral("Habit %1").arg(i));
+    for (WidgetSize size : {WidgetSize::large, WidgetSize::wideTall}) {
+        DailyHabitsView view(env, size, WidgetInstance{});
+        // The tile's content as the grid lays it out: the tile less its 8-point padding.
+        draw(view, QSize(colSpan(size) * 86 - 32, rowSpan(size) * 86 - 32));
+        ASSERT_NE(view.field(), nullptr);
+        const QRect field = view.field()->geometry();
+        ASSERT_EQ(view.taps().count(), 6 * 2 + 1) << toString(size).toStdString();
+        for (int i = 0; i < 6 * 2; ++i) {
+            // A row's controls: the check button and the ×, their tap areas 2 points taller.
+            const QRectF control = view.taps().rect(i).adjusted(0, 2, 0, -2);
+            EXPECT_LE(control.bottom(), field.top()) << toString(size).toStdString() << " control " << i;
+            EXPECT_GE(control.top(), 0) << toString(size).toStdString() << " control " << i;
+        }
+    }
+}

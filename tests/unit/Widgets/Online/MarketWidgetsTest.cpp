@@ -2,6 +2,7 @@
 #include "Services/Online/CryptoStore.h"
 #include "Services/Online/CurrencyStore.h"
 #include "Services/Online/StocksStore.h"
+#include "Theme/Symbols.h"
 #include "Widgets/Online/CryptoWidget.h"
 #include "Widgets/Online/CurrencyWidget.h"
 #include "Widgets/Online/OnlineContext.h"
@@ -13,6 +14,7 @@
 #include "support/TestEnvironment.h"
 #include "support/TestWebClient.h"
 #include "support/ManualWallClock.h"
+#include "support/TextRecorder.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -265,4 +267,35 @@ TEST(MarketWidgets, AnEmptiedListShowsLoadingThenNoData)
     EXPECT_EQ(tile->emptyText(), QString::fromUtf8("Loading\u2026"));
     ASSERT_TRUE(waitUntil([&] { return fx.idle(); }));
     EXPECT_EQ(tile->emptyText(), "No data");
+}
+
+// Every size of the three lists shows whole rows only (no row cut by the list's lower edge) and
+// every text in them, and the title, whole.
+TEST(MarketWidgets, ListsShowWholeRowsAndWholeTexts)
+{
+    MarketTiles fx;
+    for (const char* kind : {"stocks", "crypto", "currency"}) {
+        const WidgetDefinition* d = WidgetRegistry::definition(QString::fromLatin1(kind));
+        ASSERT_NE(d, nullptr);
+        for (WidgetSize size : d->metadata.allowedSizes) {
+            const std::string where = std::string(kind) + " " + toString(size).toStdString();
+            auto tile = makeTile(fx.env, kind, size);
+            // The tile's content as the grid lays it out: the tile less its 8-point padding.
+            tile->resize(colSpan(size) * 86 - 32, rowSpan(size) * 86 - 32);
+            tile->show();
+            ASSERT_TRUE(waitUntil([&] { return fx.idle() && tile->emptyText().isEmpty(); })) << where;
+            for (bool scrolled : {false, true}) {
+                if (scrolled) {
+                    QWheelEvent wheel(QPointF(20, 30), tile->mapToGlobal(QPointF(20, 30)), QPoint(), QPoint(0, -120),
+                                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+                    QApplication::sendEvent(tile.get(), &wheel);
+                }
+                const auto texts = TextRecorder::texts(*tile);
+                EXPECT_GE(texts.size(), 2) << where;
+                for (const TextRecorder::Text& t : texts)
+                    EXPECT_TRUE(t.font.family() == Symbols::font(10).family() || t.whole(tile->size()))
+                        << where << (scrolled ? " scrolled" : "") << ": \"" << t.text.toStdString() << "\" is cut";
+            }
+        }
+    }
 }

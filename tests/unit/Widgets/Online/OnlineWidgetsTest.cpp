@@ -378,3 +378,48 @@ TEST(OnlineTiles, APaintWithTheSameTextsLaysNoneOutAgain)
         EXPECT_EQ(TileText::layoutCount(), before) << name;
     }
 }
+
+// The pencil is clicked where it is drawn, on every size, with and without the commit message
+// lines: the painted pencil lies in editButtonRect(), and a click on its middle opens the form.
+TEST(GitHubStatusWidget, ThePencilOpensTheFormWhereItIsDrawn)
+{
+    OnlineFixture fx;
+    fx.server.setFixture("/repos/octo/hello/actions/runs", "web/github/runs-completed-success.json");
+    fx.defaults.defaults().setString(GitHubRunPoller::kRepositoryKey, "octo/hello");
+    fx.wallClock.set(QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC));
+    fx.env.clock = &fx.wallClock;
+    for (const auto& [size, box] : {std::pair{WidgetSize::wide, QSize(140, 54)}, {WidgetSize::large, QSize(140, 140)}}) {
+        for (bool loaded : {false, true}) {
+            const std::string where = toString(size).toStdString() + (loaded ? " with the run" : " loading");
+            GitHubStatusView tile(fx.env, size, placed("github", size));
+            tile.resize(box);
+            if (loaded) {
+                tile.show();
+                ASSERT_TRUE(waitUntil([&] { return tile.statusText() == "Success"; })) << where;
+            }
+            QImage image(tile.size(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            tile.render(&image);
+            // The topmost drawn run of rows in the column of the pencil is the pencil.
+            const QRect pencilColumn(tile.width() - 14, 0, 14, tile.height());
+            int top = -1, bottom = -1;
+            for (int y = 0; y < image.height(); ++y) {
+                bool ink = false;
+                for (int x = pencilColumn.left(); x <= pencilColumn.right() && !ink; ++x)
+                    ink = qAlpha(image.pixel(x, y)) > 40;
+                if (ink && top < 0)
+                    top = y;
+                if (!ink && top >= 0) {
+                    bottom = y;
+                    break;
+                }
+            }
+            ASSERT_GE(top, 0) << where;
+            const QRectF drawn(pencilColumn.left(), top, pencilColumn.width(), bottom - top);
+            EXPECT_TRUE(tile.editButtonRect().contains(drawn)) << where << ": drawn at " << top << ".." << bottom;
+            click(&tile, drawn.center());
+            EXPECT_TRUE(tile.isEditing()) << where;
+            tile.closeForm();
+        }
+    }
+}

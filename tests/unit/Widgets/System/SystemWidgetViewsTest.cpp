@@ -16,6 +16,7 @@
 #include "support/SystemFakes.h"
 #include "support/ManualWallClock.h"
 #include "support/PaintRecorder.h"
+#include "support/TextRecorder.h"
 
 #include <QTest>
 
@@ -314,5 +315,18 @@ TEST(SystemWidgetsRegistry, KindsAndSizes)
         EXPECT_EQ(c.m.refresh, RefreshCadence::every(c.refresh)) << c.kind;
         EXPECT_TRUE(c.m.permissions.empty());
         EXPECT_FALSE(c.m.hasSettings);
+    }
+}
+
+// The one-column tile shows a long system name whole, over the lines under its label.
+TEST(SystemInfoView, TheTallTileShowsTheWholeSystemName)
+{
+    TileBench b;
+    b.counters->facts = MachineFacts{"Debian GNU/Linux 12 (bookworm)", "desk.local", ""};
+    for (WidgetSize size : {WidgetSize::tall, WidgetSize::large, WidgetSize::huge}) {
+        auto view = b.make<SystemInfoView>("sysinfo", size);
+        const auto texts = TextRecorder::texts(*view);
+        EXPECT_TRUE(TextRecorder::showsWhole(texts, "Debian GNU/Linux 12 (bookworm)", view->size()))
+            << toString(size).toStdString() << ": " << TextRecorder::describe(texts, view->size()).toStdString();
     }
 }

@@ -20,6 +20,8 @@
 #include "support/FakeSoundPlayer.h"
 #include "support/ManualWallClock.h"
 #include "support/PaintRecorder.h"
+#include "support/TextRecorder.h"
+#include "Widgets/Grid/GridMetrics.h"
 #include "support/TestEnvironment.h"
 
 #include <QTemporaryDir>
@@ -399,4 +401,20 @@ TEST_F(TimeTiles, FollowTheWallClocksZone)
 
     CountdownView counting(env(), WidgetSize::wide, instance("countdown", WidgetSize::wide));
     EXPECT_EQ(counting.remaining(), (TimeTexts::CountdownLeft{0, 16, 55, false}));
+}
+
+// Every size of the world clock names its cities whole.
+TEST_F(TimeTiles, WorldClockNamesEveryCityWhole)
+{
+    for (WidgetSize size : WorldClockWidget::metadata().allowedSizes) {
+        WorldClockView view(env(), size, instance("worldclock", size));
+        view.resize((GridMetrics::tileSize(size) - QSizeF(20, 20)).toSize());
+        const auto texts = TextRecorder::texts(view);
+        for (int i = 0; i < WorldClockWidget::rows(size); ++i) {
+            const QString city = WorldClockWidget::cities()[size_t(i)].label;
+            EXPECT_TRUE(TextRecorder::showsWhole(texts, city, view.size()))
+                << toString(size).toStdString() << " " << city.toStdString() << ": "
+                << TextRecorder::describe(texts, view.size()).toStdString();
+        }
+    }
 }

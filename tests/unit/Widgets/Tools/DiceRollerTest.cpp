@@ -2,6 +2,7 @@
 #include "support/Fakes.h"
 #include "support/ToolFakes.h"
 
+#include <optional>
 #include <QImage>
 #include <QPainter>
 #include <gtest/gtest.h>
@@ -158,6 +159,42 @@ TEST(DiceRollerView, EveryCountFitsEverySize)
                         EXPECT_FALSE(parts[i].intersects(parts[j])) << where << ": parts " << i << ", " << j;
                 }
             }
+        }
+    }
+}
+
+// The large tile's count buttons keep their place whatever the count and the history, and the
+// last one keeps a margin from the tile's edge.
+TEST(DiceRollerView, CountButtonsStayPutAndInsideTheTile)
+{
+    ManualScheduler scheduler;
+    FixedRandom random;
+    TileContext env;
+    env.scheduler = &scheduler;
+    env.random = &random;
+    WidgetInstance instance;
+    instance.kind = "dice";
+    DiceRollerView view(env, WidgetSize::large, instance);
+    view.resize(140, 140);
+    std::optional<QList<QRectF>> first;
+    for (bool history : {false, true}) {
+        if (history) {
+            view.roller().rollDice();
+            scheduler.advance(10);
+        }
+        for (int count : {1, 2, 3, 4, 1}) {
+            view.roller().setDiceCount(count);
+            QImage image(view.size(), QImage::Format_ARGB32);
+            view.render(&image);
+            QList<QRectF> buttons;
+            for (int i = 0; i < 4; ++i)
+                buttons.append(view.taps().rect(i)); // the count buttons come first
+            const std::string where = std::to_string(count) + (history ? " with history" : "");
+            if (!first)
+                first = buttons;
+            EXPECT_EQ(buttons, *first) << where;
+            EXPECT_GE(buttons.front().left(), 0) << where;
+            EXPECT_LE(buttons.back().right(), view.width() - 2) << where;
         }
     }
 }
