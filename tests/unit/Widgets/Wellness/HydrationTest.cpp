@@ -105,7 +105,8 @@ TEST(HydrationView, WaveMovesOnlyWhileDrawnAndRepaintsItsBandAlone)
 
     view.counter().addGlass(); // the counter tells the tile once its pulse has passed
     scheduler.advance(0.6);
-    ASSERT_TRUE(waitUntil([&] { return view.waveRunning(); }, 20000));
+    // The wave starts, and its first frame gives it its band.
+    ASSERT_TRUE(waitUntil([&] { return view.waveRunning() && !view.waveRect().isEmpty(); }, 20000));
     ASSERT_FALSE(view.waveRect().isEmpty());
     EXPECT_LT(view.waveRect().width(), 60);
     EXPECT_LT(view.waveRect().height(), 14);
