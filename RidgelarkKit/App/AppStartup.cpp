@@ -7,6 +7,7 @@
 #include "Debug/DebugSignalControls.h"
 #include "Notch/NotchController.h"
 #include "Platform/PlatformServices.h"
+#include "Platform/ScreenDescriptor.h"
 #include "Platform/DesktopPreferences.h"
 #include "Platform/FontFormats.h"
 #include "Platform/Log.h"
@@ -27,7 +28,8 @@ void AppStartup::start()
     // The collapsed panel draws no text: the fonts are first needed from here on (the status
     // icon), and their configuration is read after the panel is on screen.
     FontFormats::leaveOutWebFonts();
-    trayIcon_ = std::make_unique<TrayIcon>(controller.get(), controller->autostart(), platform_.pointer.get());
+    trayIcon_ = std::make_unique<TrayIcon>(controller.get(), controller->autostart(), platform_.pointer.get(),
+                                           platform_.screens->hasDisplay());
     if (!TrayIcon::trayAvailable()) {
         // Without a tray the same menu opens from a secondary click on the collapsed notch.
         QMenu* menu = trayIcon_->menu();

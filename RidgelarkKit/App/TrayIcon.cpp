@@ -17,7 +17,7 @@
 #include <QSystemTrayIcon>
 
 TrayIcon::TrayIcon(NotchController* controller, AutostartService* autostart, PointerSource* pointer,
-                   QObject* parent)
+                   bool hasDisplay, QObject* parent)
     : QObject(parent), controller_(controller), autostart_(autostart), pointer_(pointer)
 {
     // Created first so the check mark has an item to follow.
@@ -41,8 +41,8 @@ TrayIcon::TrayIcon(NotchController* controller, AutostartService* autostart, Poi
         if (reason == QSystemTrayIcon::Trigger && menu_ && !menu_->isVisible() && pointer_)
             menu_->popup(ScreenCoordinates::pointToQt(pointer_->location()).toPoint());
     });
-    // The offscreen platform (tests, rendering) has no status area to show the item in.
-    if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+    // Without a display (off screen) there is no status area to show the item in.
+    if (hasDisplay)
         item_->show();
 }
 

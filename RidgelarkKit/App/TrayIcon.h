@@ -17,8 +17,8 @@ class TrayIcon : public QObject {
     Q_OBJECT
 public:
     // `pointer` places the menu a primary click opens (the tray reports no position); it must
-    // outlive the item.
-    TrayIcon(NotchController* controller, AutostartService* autostart, PointerSource* pointer,
+    // outlive the item. Without a display (`hasDisplay` false) the item is not shown.
+    TrayIcon(NotchController* controller, AutostartService* autostart, PointerSource* pointer, bool hasDisplay,
              QObject* parent = nullptr);
     ~TrayIcon() override;
 

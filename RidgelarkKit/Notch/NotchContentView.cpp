@@ -6,7 +6,7 @@
 #include "Widgets/Grid/WidgetGalleryView.h"
 #include "Notch/NotchHUDView.h"
 #include "Notch/NotchOnboardingView.h"
-#include "Theme/ThemeSettingsView.h"
+#include "Theme/SettingsPage.h"
 
 #include "Notch/NotchViewModel.h"
 #include "Notch/NotchHeaderButton.h"
@@ -221,7 +221,7 @@ void NotchContentView::rebuildContent()
     case Shown::nothing: break;
     case Shown::onboarding: content_ = new NotchOnboardingView(env_, layer_); break;
     case Shown::settings:
-        content_ = new ThemeSettingsView(
+        content_ = new SettingsPage(
             {env_.themeStore, env_.appSettings, env_.autostartService, env_.updateService, env_.appearance,
              env_.screens}, layer_);
         break;

@@ -67,7 +67,7 @@ NotchController::NotchController(const PlatformServices& platform, QObject* pare
     // below read it from the same appearance settings.
     platform_.desktopPreferences->followReducedMotion(
         this, [appearance = stores_.appearance.get()](bool reduce) { appearance->setReduceMotion(reduce); });
-    panel_ = std::make_unique<NotchPanel>(stores_.appearance.get());
+    panel_ = std::make_unique<NotchPanel>(stores_.appearance.get(), platform_.screens->hasDisplay());
     container_ = new NotchContainerView();
     contentView_ = new NotchContentView(environment(), container_);
     auto* layout = new QVBoxLayout(container_);
@@ -76,7 +76,7 @@ NotchController::NotchController(const PlatformServices& platform, QObject* pare
     panel_->setContentView(container_);
     // The window's shape and the body follow every step of the panel's moves.
     connect(panel_.get(), &NotchPanel::shownChanged, this, [this] { followPanel(); });
-    contentView_->setTransitionsEnabled(QGuiApplication::platformName() != QLatin1String("offscreen"));
+    contentView_->setTransitionsEnabled(platform_.screens->hasDisplay());
     followPanel();
 
     wireCallbacks();

@@ -10,10 +10,10 @@
 #include <QMoveEvent>
 #include <algorithm>
 
-NotchPanel::NotchPanel(const AppearanceSettings* appearance, QWidget* parent)
+NotchPanel::NotchPanel(const AppearanceSettings* appearance, bool hasDisplay, QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::NoDropShadowWindowHint |
                           Qt::WindowDoesNotAcceptFocus),
-      appearance_(appearance), motion_(appearance)
+      appearance_(appearance), hasDisplay_(hasDisplay), motion_(appearance)
 {
     setAttribute(Qt::WA_ShowWithoutActivating);
     // The panel is never the active window, and Qt shows tooltips only in the active window
@@ -48,8 +48,7 @@ void NotchPanel::setContentView(QWidget* view)
 void NotchPanel::setFrameGlobal(const QRectF& frame, PanelMotion motion)
 {
     frameGlobal_ = frame;
-    const bool hasDisplay = QGuiApplication::platformName() != QLatin1String("offscreen");
-    const bool animate = motion.curve != PanelMotion::Curve::none && isVisible() && hasDisplay &&
+    const bool animate = motion.curve != PanelMotion::Curve::none && isVisible() && hasDisplay_ &&
                          !AppearanceSettings::reducesMotion(appearance_) && shownGlobal_ != frame;
     motion_.stop();
     if (!animate) {
@@ -179,7 +178,7 @@ void NotchPanel::orderFront()
 
 void NotchPanel::raiseAboveOthers()
 {
-    if (!isVisible() || QGuiApplication::platformName() == QLatin1String("offscreen"))
+    if (!isVisible() || !hasDisplay_)
         return;
     raise();
     X11::restackAbove(this);

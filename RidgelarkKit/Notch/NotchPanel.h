@@ -31,7 +31,9 @@ class NotchPanel : public QWidget {
     Q_OBJECT
 public:
     // Moves without animation where `appearance` asks for reduced motion (none: full motion).
-    explicit NotchPanel(const AppearanceSettings* appearance, QWidget* parent = nullptr);
+    // `hasDisplay`: false where windows are drawn off screen; the panel then neither moves in steps
+    // nor raises itself.
+    NotchPanel(const AppearanceSettings* appearance, bool hasDisplay, QWidget* parent = nullptr);
 
     // The view that fills the window.
     void setContentView(QWidget* view);
@@ -86,6 +88,7 @@ private:
     static constexpr int kStepMs = 32; // two 16 ms display frames
     static constexpr int kKeptWindowMs = 2000;
     const AppearanceSettings* appearance_;
+    const bool hasDisplay_;
     SpringAnimator motion_;
     QPointer<QWidget> content_;
     QRect requestedQt_{0, 0, 200, 32};

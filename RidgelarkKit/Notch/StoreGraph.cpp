@@ -38,7 +38,7 @@
 #include "Widgets/Grid/GridStore.h"
 #include "Widgets/Desktop/QuickTogglesWidget.h"
 #include "Widgets/Kit/TickCoordinator.h"
-#include "Widgets/Kit/TileStateStore.h"
+#include "Widgets/Wellness/WellnessStateStore.h"
 
 #include <QDir>
 
@@ -104,7 +104,7 @@ StoreGraph::StoreGraph(const PlatformServices& services) : platform(services)
     // The toggles reach the desktop only when their tile acts or comes on screen.
     quickToggles = std::make_unique<QuickTogglesStore>(*platform.switches, *platform.sound);
     // The wellness tiles' counts and running periods, which outlive the tiles shown.
-    tileStates = std::make_unique<TileStateStore>(defaults, *platform.wallClock, *platform.sound,
+    tileStates = std::make_unique<WellnessStateStore>(defaults, *platform.wallClock, *platform.sound,
                                                   *platform.scheduler, grid.get());
 }
 
@@ -124,6 +124,7 @@ NotchEnvironment StoreGraph::environment() const
     env.clock = platform.wallClock.get();
     env.steadyClock = platform.steadyClock.get();
     env.random = platform.random.get();
+    env.clipboard = platform.clipboard.get();
     env.soundPlayer = platform.sound.get();
     env.scheduler = platform.scheduler.get();
     env.pointer = platform.pointer.get();
@@ -144,7 +145,8 @@ NotchEnvironment StoreGraph::environment() const
                     .pinnedApps = pinnedApps.get(),
                     .quickToggles = quickToggles.get(),
                     .fileActions = platform.fileActions.get(),
-                    .windowMover = platform.windowMover.get()},
+                    .windowMover = platform.windowMover.get(),
+                    .systemDataFolders = platform.environment.systemDataFolders()},
         .media = {.media = media.get(), .audioLevels = audioLevels.get(), .cameras = platform.cameras.get()},
         .online = {.weather = weather.get(),
                    .sunMoon = sunMoon.get(),

@@ -21,7 +21,7 @@ class CurrencyStore;
 class StocksStore;
 class StopwatchStore;
 class TimerStore;
-class TileStateStore;
+class WellnessStateStore;
 class GridStore;
 class AutostartService;
 class NotchViewModel;
@@ -85,5 +85,5 @@ struct StoreGraph {
     std::unique_ptr<DailyHabitsStore> dailyHabits;
     std::unique_ptr<TaskStore> tasks;
     std::unique_ptr<QuickTogglesStore> quickToggles;
-    std::unique_ptr<TileStateStore> tileStates;
+    std::unique_ptr<WellnessStateStore> tileStates;
 };

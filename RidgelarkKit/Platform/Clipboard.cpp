@@ -40,6 +40,18 @@ public:
             board->setText(text, QClipboard::Clipboard);
     }
 
+    void writeSecret(const QString& text) override
+    {
+        follow();
+        QClipboard* board = QGuiApplication::clipboard();
+        if (!board)
+            return;
+        auto* data = new QMimeData;
+        data->setText(text);
+        data->setData(kSecretHint, QByteArrayLiteral("secret"));
+        board->setMimeData(data, QClipboard::Clipboard);
+    }
+
 private:
     void follow()
     {

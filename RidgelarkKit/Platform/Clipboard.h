@@ -20,6 +20,9 @@ public:
     virtual ClipboardContent read() = 0;
     // Replaces the content with one plain text.
     virtual void writeText(const QString& text) = 0;
+    // Replaces the content with one plain text marked as a secret (a password): clipboard
+    // histories, ours and the desktop's, leave it out.
+    virtual void writeSecret(const QString& text) = 0;
 
     // The application's clipboard (QClipboard).
     static std::unique_ptr<Clipboard> system();

@@ -4,6 +4,7 @@
 #include "Platform/IconTheme.h"
 #include "Platform/Log.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace {
@@ -136,4 +137,14 @@ QIcon DesktopEntries::icon(const QString& iconKey)
 std::unique_ptr<DesktopEntries> DesktopEntries::system(QStringList languages)
 {
     return std::make_unique<GioDesktopEntries>(std::move(languages));
+}
+
+QString DesktopEntries::applicationsFolder(const QStringList& dataFolders)
+{
+    for (const QString& folder : dataFolders) {
+        const QString applications = QDir(folder).filePath(QStringLiteral("applications"));
+        if (QFileInfo(applications).isDir())
+            return applications;
+    }
+    return {};
 }

@@ -34,6 +34,10 @@ public:
     static QString displayName(const QString& path, const DesktopEntry& entry);
     // The icon of an entry's Icon key: a file for an absolute path, else the icon theme's icon.
     static QIcon icon(const QString& iconKey);
+    // Where the applications' entries are: the first "applications" folder of the data folders
+    // (most important first, as Environment::systemDataFolders() lists them) that exists; empty
+    // when none does.
+    static QString applicationsFolder(const QStringList& dataFolders);
 
     // GIO's desktop entries (GDesktopAppInfo). Names are read in the first of `languages` (most
     // preferred first, as Environment::languages() lists them) that the entry has a Name for.

@@ -1,5 +1,6 @@
 #include "Platform/DesktopPreferences.h"
 
+#include "Platform/PortalSettings.h"
 #include "Platform/SessionBus.h"
 
 #include <QDBusMessage>
@@ -10,9 +11,6 @@
 
 namespace {
 
-const QString kService = QStringLiteral("org.freedesktop.portal.Desktop");
-const QString kPath = QStringLiteral("/org/freedesktop/portal/desktop");
-const QString kInterface = QStringLiteral("org.freedesktop.portal.Settings");
 const QString kNamespace = QStringLiteral("org.gnome.desktop.interface");
 const QString kKey = QStringLiteral("enable-animations");
 
@@ -24,16 +22,13 @@ public:
         : QObject(parent), bus_(bus), apply_(std::move(apply))
     {
         // Only the portal service itself is listened to.
-        bus_.connect(kService, kPath, kInterface, QStringLiteral("SettingChanged"), this,
-                     SLOT(settingChanged(QDBusMessage)));
-        QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Read"));
-        call << kNamespace << kKey;
-        call.setAutoStartService(false);
-        auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call, 2000), this);
+        bus_.connect(PortalSettings::kService, PortalSettings::kPath, PortalSettings::kInterface,
+                     PortalSettings::kChanged, this, SLOT(settingChanged(QDBusMessage)));
+        auto* watcher =
+            new QDBusPendingCallWatcher(bus_.asyncCall(PortalSettings::readCall(kNamespace, kKey), 2000), this);
         connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
-            const QDBusMessage reply = w->reply();
-            if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
-                deliver(reply.arguments().constFirst());
+            if (const QVariant value = PortalSettings::readValue(w->reply()); value.isValid())
+                deliver(value);
             w->deleteLater();
         });
     }

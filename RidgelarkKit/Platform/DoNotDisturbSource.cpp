@@ -1,5 +1,6 @@
 #include "Platform/DoNotDisturbSource.h"
 
+#include "Platform/PortalSettings.h"
 #include "Platform/SessionBus.h"
 
 #include <QDBusMessage>
@@ -13,9 +14,6 @@ namespace {
 // A reply slower than this counts as no answer.
 constexpr int replyTimeoutMs = 500;
 
-const QString portalService = QStringLiteral("org.freedesktop.portal.Desktop");
-const QString portalPath = QStringLiteral("/org/freedesktop/portal/desktop");
-const QString portalInterface = QStringLiteral("org.freedesktop.portal.Settings");
 const QString bannersNamespace = QStringLiteral("org.gnome.desktop.notifications");
 const QString bannersKey = QStringLiteral("show-banners");
 const QString notificationsService = QStringLiteral("org.freedesktop.Notifications");
@@ -65,7 +63,7 @@ public:
     ~DBusDoNotDisturbSource() override
     {
         if (subscribed_) {
-            bus_->disconnect(QString(), portalPath, portalInterface, QStringLiteral("SettingChanged"), &listener_,
+            bus_->disconnect(QString(), PortalSettings::kPath, PortalSettings::kInterface, PortalSettings::kChanged, &listener_,
                              SLOT(settingChanged(QString, QString, QDBusVariant)));
             bus_->disconnect(QString(), notificationsPath, QStringLiteral("org.freedesktop.DBus.Properties"),
                              QStringLiteral("PropertiesChanged"), &listener_,
@@ -88,10 +86,7 @@ public:
         pending->done = std::move(done);
 
         // Services that are not running are not started for us: a missing one simply reads false.
-        auto banners = QDBusMessage::createMethodCall(portalService, portalPath, portalInterface, QStringLiteral("Read"));
-        banners << bannersNamespace << bannersKey;
-        banners.setAutoStartService(false);
-        ask(banners, [pending](const QDBusMessage& reply) {
+        ask(PortalSettings::readCall(bannersNamespace, bannersKey), [pending](const QDBusMessage& reply) {
             pending->reading.bannersHidden = boolReply(reply) == false;
             if (--pending->left == 0)
                 pending->done(pending->reading);
@@ -122,7 +117,7 @@ public:
         qRegisterMetaType<QDBusVariant>();
         // From any sender: naming the services would make the bus library look up their owners,
         // waiting for the answer, and only these services send these signals on these paths.
-        bus_->connect(QString(), portalPath, portalInterface, QStringLiteral("SettingChanged"), &listener_,
+        bus_->connect(QString(), PortalSettings::kPath, PortalSettings::kInterface, PortalSettings::kChanged, &listener_,
                       SLOT(settingChanged(QString, QString, QDBusVariant)));
         bus_->connect(QString(), notificationsPath, QStringLiteral("org.freedesktop.DBus.Properties"),
                       QStringLiteral("PropertiesChanged"), &listener_,
@@ -131,7 +126,7 @@ public:
         auto* owners = new QDBusServiceWatcher(&listener_);
         owners->setConnection(*bus_);
         owners->setWatchMode(QDBusServiceWatcher::WatchForOwnerChange);
-        owners->setWatchedServices({portalService, notificationsService});
+        owners->setWatchedServices({PortalSettings::kService, notificationsService});
         QObject::connect(owners, &QDBusServiceWatcher::serviceOwnerChanged, &listener_, &ChangeListener::notify);
     }
 

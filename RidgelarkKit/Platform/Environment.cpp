@@ -39,3 +39,14 @@ QStringList Environment::languages() const
     languages.append(QStringLiteral("C"));
     return languages;
 }
+
+QStringList Environment::systemDataFolders() const
+{
+    QStringList folders;
+    for (const QString& folder : value(QStringLiteral("XDG_DATA_DIRS")).split(QLatin1Char(':'), Qt::SkipEmptyParts))
+        if (QDir::isAbsolutePath(folder))
+            folders.append(QDir::cleanPath(folder));
+    if (folders.isEmpty())
+        folders = {QStringLiteral("/usr/local/share"), QStringLiteral("/usr/share")};
+    return folders;
+}

@@ -25,6 +25,10 @@ public:
     // separated by ':'), else $LC_ALL, $LC_MESSAGES or $LANG; each with its less specific variants
     // after it ("de_DE.UTF-8", "de_DE", "de.UTF-8", "de"), and "C" last.
     QStringList languages() const;
+    // The system's data folders, most important first, as the XDG base directories name them:
+    // $XDG_DATA_DIRS (a list separated by ':', relative entries left out), else /usr/local/share
+    // and /usr/share.
+    QStringList systemDataFolders() const;
 
 private:
     QProcessEnvironment variables_;

@@ -142,12 +142,12 @@ const PowerSupply* firstBattery(const std::vector<PowerSupply>& supplies)
     return batteries.empty() ? nullptr : batteries.front();
 }
 
-std::optional<QVariantMap> powerSourceDescription(const std::vector<PowerSupply>& supplies)
+std::optional<PowerSourceState> powerSourceState(const std::vector<PowerSupply>& supplies)
 {
     const auto batteries = systemBatteries(supplies);
     if (batteries.empty())
         return std::nullopt;
-    QVariantMap d;
+    PowerSourceState d;
 
     // One amount for the whole machine, as the desktop's power service shows it: energies
     // (µWh, with power_now) summed over every battery, else charges (µAh, with current_now)
@@ -180,8 +180,8 @@ std::optional<QVariantMap> powerSourceDescription(const std::vector<PowerSupply>
         now = sum->now;
         full = sum->full;
         rate = sum->rate;
-        d.insert(QStringLiteral("Current Capacity"), *now);
-        d.insert(QStringLiteral("Max Capacity"), *full);
+        d.amountNow = *now;
+        d.amountFull = *full;
     } else {
         qint64 percent = 0, count = 0;
         for (const PowerSupply* b : batteries) {
@@ -191,8 +191,8 @@ std::optional<QVariantMap> powerSourceDescription(const std::vector<PowerSupply>
             }
         }
         if (count > 0) {
-            d.insert(QStringLiteral("Current Capacity"), percent);
-            d.insert(QStringLiteral("Max Capacity"), qint64(100) * count);
+            d.amountNow = percent;
+            d.amountFull = qint64(100) * count;
         }
     }
 
@@ -204,12 +204,12 @@ std::optional<QVariantMap> powerSourceDescription(const std::vector<PowerSupply>
         charging = charging || status == QLatin1String("Charging");
         discharging = discharging || status == QLatin1String("Discharging");
     }
-    d.insert(QStringLiteral("Is Charging"), charging);
+    d.charging = charging;
 
     bool onAC = false;
     for (const PowerSupply& s : supplies)
         onAC = onAC || (isExternalSource(s) && integerField(s, "ONLINE").value_or(0) == 1);
-    d.insert(QStringLiteral("Power Source State"), onAC ? QStringLiteral("AC Power") : QStringLiteral("Battery Power"));
+    d.externalPower = onAC;
 
     // The driver's own estimate serves a single battery; several are estimated from the sums.
     const PowerSupply* only = batteries.size() == 1 ? batteries.front() : nullptr;
@@ -217,36 +217,33 @@ std::optional<QVariantMap> powerSourceDescription(const std::vector<PowerSupply>
         auto minutes = only ? secondsToMinutes(integerField(*only, "TIME_TO_EMPTY_NOW")) : std::nullopt;
         if (!minutes)
             minutes = minutesFor(now, rate);
-        if (minutes)
-            d.insert(QStringLiteral("Time to Empty"), *minutes);
+        d.minutesToEmpty = minutes;
     } else if (charging) {
         auto minutes = only ? secondsToMinutes(integerField(*only, "TIME_TO_FULL_NOW")) : std::nullopt;
         if (!minutes && now && full)
             minutes = minutesFor(*full - *now, rate);
-        if (minutes)
-            d.insert(QStringLiteral("Time to Full Charge"), *minutes);
+        d.minutesToFull = minutes;
     }
     return d;
 }
 
-std::optional<QVariantMap> smartBatteryProperties(const std::vector<PowerSupply>& supplies)
+std::optional<BatteryCapacity> batteryCapacity(const std::vector<PowerSupply>& supplies)
 {
     const PowerSupply* battery = firstBattery(supplies);
     if (!battery)
         return std::nullopt;
-    QVariantMap p;
-    if (const auto cycles = integerField(*battery, "CYCLE_COUNT"))
-        p.insert(QStringLiteral("CycleCount"), *cycles);
+    BatteryCapacity c;
+    c.cycleCount = integerField(*battery, "CYCLE_COUNT");
     for (const char* family : {"ENERGY", "CHARGE"}) {
         const auto design = integerField(*battery, (QByteArray(family) + "_FULL_DESIGN").constData());
         const auto full = integerField(*battery, (QByteArray(family) + "_FULL").constData());
         if (design && full) {
-            p.insert(QStringLiteral("DesignCapacity"), *design);
-            p.insert(QStringLiteral("MaxCapacity"), *full);
+            c.designFull = *design;
+            c.full = *full;
             break;
         }
     }
-    return p;
+    return c;
 }
 
 } // namespace PowerSupplyMapping

@@ -4,7 +4,6 @@
 // POWER_SUPPLY_* fields.
 #include <QMap>
 #include <QString>
-#include <QVariantMap>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -12,6 +11,31 @@
 struct PowerSupply {
     QString name;                   // the folder name, e.g. "BAT0", "AC"
     QMap<QString, QString> fields;  // uevent POWER_SUPPLY_* lines without the prefix: "TYPE" → "Battery"
+};
+
+// The machine's batteries together, from their uevents.
+struct PowerSourceState {
+    // The amount stored and the full amount: energies (ENERGY_NOW / ENERGY_FULL, µWh) or charges
+    // (CHARGE_NOW / CHARGE_FULL, µAh) summed over the batteries, each one's amount clamped to
+    // 0…its full amount; else the CAPACITY percentages summed, over 100 each. Both or neither.
+    std::optional<qint64> amountNow;
+    std::optional<qint64> amountFull;
+    bool charging = false;       // a battery's STATUS is Charging
+    bool externalPower = false;  // a Mains or USB supply is ONLINE
+    // Minutes, only with an estimate: to empty while discharging, to full while charging (the
+    // driver's TIME_TO_*_NOW for a single battery, else from the amounts and the rate).
+    std::optional<qint64> minutesToEmpty;
+    std::optional<qint64> minutesToFull;
+    bool operator==(const PowerSourceState&) const = default;
+};
+
+// The first battery's wear: its CYCLE_COUNT and its full amount now and by design (both
+// energies, ENERGY_FULL / ENERGY_FULL_DESIGN, or both charges; or neither).
+struct BatteryCapacity {
+    std::optional<qint64> cycleCount;
+    std::optional<qint64> full;
+    std::optional<qint64> designFull;
+    bool operator==(const BatteryCapacity&) const = default;
 };
 
 class PowerSupplySource {
@@ -36,16 +60,11 @@ std::vector<const PowerSupply*> systemBatteries(const std::vector<PowerSupply>& 
 // system (a mouse's or headset's battery has scope Device and is passed over). nullptr when none.
 const PowerSupply* firstBattery(const std::vector<PowerSupply>& supplies);
 
-// The machine's power source, all its batteries together, under the keys the battery reader reads:
-// "Current Capacity" and "Max Capacity" (energies or charges summed over the batteries, each one's
-// amount clamped to 0…its full amount; else the capacity percentages over 100 each), "Is Charging",
-// "Power Source State" ("AC Power" while a Mains or USB supply is online, else "Battery Power"),
-// "Time to Empty" and "Time to Full Charge" (minutes, only with an estimate). nullopt without a battery.
-std::optional<QVariantMap> powerSourceDescription(const std::vector<PowerSupply>& supplies);
+// The machine's power source, all its batteries together. nullopt without a battery.
+std::optional<PowerSourceState> powerSourceState(const std::vector<PowerSupply>& supplies);
 
-// The battery's capacity record under the keys the health reader reads: "CycleCount",
-// "DesignCapacity" and "MaxCapacity" (both energy or both charge). nullopt without a battery.
-std::optional<QVariantMap> smartBatteryProperties(const std::vector<PowerSupply>& supplies);
+// The machine's battery's capacities. nullopt without a battery.
+std::optional<BatteryCapacity> batteryCapacity(const std::vector<PowerSupply>& supplies);
 
 // Parses one uevent text into its POWER_SUPPLY_* fields.
 QMap<QString, QString> parseUevent(const QString& text);

@@ -83,3 +83,8 @@ void QtScreenSource::followChanges(QObject* context, std::function<void()> chang
     QObject::connect(qApp, &QGuiApplication::screenRemoved, context, changed);
     QObject::connect(qApp, &QGuiApplication::primaryScreenChanged, context, changed);
 }
+
+bool QtScreenSource::hasDisplay() const
+{
+    return QGuiApplication::platformName() != QLatin1String("offscreen");
+}

@@ -33,6 +33,9 @@ public:
     // Runs `changed` while `context` lives whenever a screen comes or goes, the main screen changes
     // or a screen's geometry or work area changes.
     virtual void followChanges(QObject* context, std::function<void()> changed) = 0;
+    // Whether windows are shown on a display at all: false where they are drawn off screen (the
+    // render harness), where there is nothing to animate, raise or put in a tray.
+    virtual bool hasDisplay() const = 0;
 };
 
 // Converts between global coordinates (y up, origin bottom left of the main screen) and Qt's
@@ -56,5 +59,7 @@ public:
     std::vector<ScreenDescriptor> screens() const override;
     std::optional<ScreenDescriptor> mainScreen() const override;
     void followChanges(QObject* context, std::function<void()> changed) override;
+    // False on Qt's offscreen platform.
+    bool hasDisplay() const override;
     static ScreenDescriptor describe(QScreen* screen);
 };

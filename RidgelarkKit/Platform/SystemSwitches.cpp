@@ -4,6 +4,7 @@
 #include "Platform/GioLibrary.h"
 #include "Platform/Log.h"
 #include "Platform/PulseLibrary.h"
+#include "Platform/PortalSettings.h"
 #include "Platform/SessionBus.h"
 #include "Platform/Trash.h"
 
@@ -254,19 +255,15 @@ public:
             inBackground<std::optional<bool>>(context, settingsDark, std::move(reading));
             return;
         }
-        QDBusMessage call = QDBusMessage::createMethodCall(
-            QStringLiteral("org.freedesktop.portal.Desktop"), QStringLiteral("/org/freedesktop/portal/desktop"),
-            QStringLiteral("org.freedesktop.portal.Settings"), QStringLiteral("Read"));
-        call << QStringLiteral("org.freedesktop.appearance") << QStringLiteral("color-scheme");
+        const QDBusMessage call = PortalSettings::readCall(QStringLiteral("org.freedesktop.appearance"),
+                                                           QStringLiteral("color-scheme"), true);
         watch(bus->asyncCall(call, 3000), context, [context, reading](const QDBusMessage& reply) {
-            if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {
-                // 1 prefers dark, 2 prefers light, 0 states no wish.
-                bool ok = false;
-                const uint scheme = SessionBus::unwrap(reply.arguments().first()).toUInt(&ok);
-                if (ok) {
-                    reading(scheme == 1);
-                    return;
-                }
+            // 1 prefers dark, 2 prefers light, 0 states no wish.
+            bool ok = false;
+            const uint scheme = PortalSettings::readValue(reply).toUInt(&ok);
+            if (ok) {
+                reading(scheme == 1);
+                return;
             }
             inBackground<std::optional<bool>>(context, settingsDark, reading); // no portal: the setting itself
         });

@@ -59,7 +59,7 @@ const char* roleWord(SensorRole role)
 class HwmonSensor final : public TemperatureSensorService {
 public:
     HwmonSensor(QString input, QString product) : input_(std::move(input)), product_(std::move(product)) {}
-    std::optional<double> copyTemperature() override
+    std::optional<double> readCelsius() override
     {
         const auto milli = SysfsFiles::readInteger(input_);
         if (!milli)
@@ -77,7 +77,7 @@ class HwmonClient final : public TemperatureSensorClient {
 public:
     explicit HwmonClient(QString root) : root_(std::move(root)) {}
 
-    std::optional<std::vector<std::shared_ptr<TemperatureSensorService>>> copyServices() override
+    std::optional<std::vector<std::shared_ptr<TemperatureSensorService>>> sensors() override
     {
         const QString hwmon = root_ + QStringLiteral("/class/hwmon/");
         if (!SysfsFiles::canList(hwmon))

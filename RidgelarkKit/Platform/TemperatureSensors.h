@@ -10,7 +10,7 @@ class TemperatureSensorService {
 public:
     virtual ~TemperatureSensorService() = default;
     // The sensor's current temperature in degrees Celsius; nullopt when it gives no reading now.
-    virtual std::optional<double> copyTemperature() = 0;
+    virtual std::optional<double> readCelsius() = 0;
     // The sensor's product name; nullopt when it has none.
     virtual std::optional<QString> product() const = 0;
 };
@@ -19,7 +19,7 @@ class TemperatureSensorClient {
 public:
     virtual ~TemperatureSensorClient() = default;
     // The sensor services present now, in a stable order; nullopt when the list cannot be had.
-    virtual std::optional<std::vector<std::shared_ptr<TemperatureSensorService>>> copyServices() = 0;
+    virtual std::optional<std::vector<std::shared_ptr<TemperatureSensorService>>> sensors() = 0;
 
     // The hwmon devices under `sysRoot` (class/hwmon/hwmon*/temp*_input, m°C).
     static std::unique_ptr<TemperatureSensorClient> hwmon(const QString& sysRoot = QStringLiteral("/sys"));

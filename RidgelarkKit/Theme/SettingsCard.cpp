@@ -50,3 +50,16 @@ void SettingsCard::paintEvent(QPaintEvent*)
     p.setPen(QPen(QColor(255, 255, 255, 26), 1));
     p.drawLine(QPointF(kInset, y), QPointF(width() - kInset, y));
 }
+
+QRectF paintSettingsControlFrame(QPainter& painter, const QRect& bounds, const QColor& fill, const QColor& outline)
+{
+    const QRectF r = QRectF(bounds).adjusted(0.5, 0.5, -0.5, -0.5);
+    QPainterPath path;
+    path.addRoundedRect(r, 6, 6);
+    painter.fillPath(path, fill);
+    if (outline.isValid()) {
+        painter.setPen(QPen(outline, 1));
+        painter.drawPath(path);
+    }
+    return r;
+}

@@ -2,10 +2,19 @@
 // The frame of every card of the settings page: a title row (symbol and title) over a divider
 // and the card's content, on a rounded, outlined background in the current theme.
 #include "Theme/ThemedControl.h"
+#include <QColor>
+#include <QRectF>
 #include <QString>
 #include <QWidget>
 
+class QPainter;
 class QVBoxLayout;
+
+// The frame of a control on a settings card (a tab, a picker): `bounds` drawn half a pixel in,
+// with corners of 6, filled with `fill` and outlined with `outline` where that is valid. Returns
+// the framed rectangle.
+QRectF paintSettingsControlFrame(QPainter& painter, const QRect& bounds, const QColor& fill,
+                                 const QColor& outline = QColor());
 
 class SettingsCard : public ThemedControl<QWidget> {
     Q_OBJECT

@@ -1,6 +1,7 @@
 #include "Theme/SettingsMenuPicker.h"
 
 #include "Theme/Colors.h"
+#include "Theme/SettingsCard.h"
 #include "Theme/ThemeStore.h"
 #include "Theme/Fonts.h"
 #include "Theme/Symbols.h"
@@ -99,12 +100,8 @@ void SettingsMenuPicker::paintEvent(QPaintEvent*)
     const Theme theme = currentTheme();
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    QPainterPath path;
-    path.addRoundedRect(r, 6, 6);
-    p.fillPath(path, QColor(255, 255, 255, isDown() ? 46 : isHovered() ? 36 : 24));
-    p.setPen(QPen(QColor(255, 255, 255, 22), 1));
-    p.drawPath(path);
+    const QRectF r = paintSettingsControlFrame(p, rect(), QColor(255, 255, 255, isDown() ? 46 : isHovered() ? 36 : 24),
+                                               QColor(255, 255, 255, 22));
 
     p.setPen(theme.textPrimary.color());
     p.setFont(font());

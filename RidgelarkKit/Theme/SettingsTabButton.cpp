@@ -1,6 +1,7 @@
 #include "Theme/SettingsTabButton.h"
 
 #include "Theme/Colors.h"
+#include "Theme/SettingsCard.h"
 #include "Theme/ThemeStore.h"
 #include "Theme/Fonts.h"
 #include "Theme/Symbols.h"
@@ -40,15 +41,9 @@ void SettingsTabButton::paintEvent(QPaintEvent*)
     const Theme theme = currentTheme();
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    QPainterPath path;
-    path.addRoundedRect(r, 6, 6);
     const double t = highlight_;
-    p.fillPath(path, Colors::mix(QColor(255, 255, 255, 10), theme.accent.color(0.15), t));
-    if (t > 0) {
-        p.setPen(QPen(theme.accent.color(0.30 * t), 1));
-        p.drawPath(path);
-    }
+    paintSettingsControlFrame(p, rect(), Colors::mix(QColor(255, 255, 255, 10), theme.accent.color(0.15), t),
+                              t > 0 ? theme.accent.color(0.30 * t) : QColor());
     const QColor fg = Colors::mix(theme.textSecondary.color(), theme.accent.color(), t);
     p.setFont(font());
     const double textWidth = p.fontMetrics().horizontalAdvance(text());

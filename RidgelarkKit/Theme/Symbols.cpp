@@ -1,7 +1,6 @@
 #include "Theme/Symbols.h"
 
 #include "Platform/CheckedConversion.h"
-#include <QFontDatabase>
 #include <QCache>
 #include <QFontMetricsF>
 #include <QHash>
@@ -169,15 +168,11 @@ const QHash<QString, QString>& table()
     return t;
 }
 
+// The icon font is an installed font: the font configuration finds it wherever the system's and
+// the user's data folders keep it (the fonts package puts it under /usr/share/fonts).
 QString family()
 {
-    static const QString f = [] {
-        const int id = QFontDatabase::addApplicationFont(
-            QStringLiteral("/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf"));
-        const QStringList families = id >= 0 ? QFontDatabase::applicationFontFamilies(id) : QStringList();
-        return families.isEmpty() ? QStringLiteral("Material Icons") : families.front();
-    }();
-    return f;
+    return QStringLiteral("Material Icons");
 }
 
 } // namespace

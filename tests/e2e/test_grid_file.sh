@@ -25,16 +25,23 @@ cat >"$grid" <<JSON
 {"instances":[{"id":"$B","kind":"battery","size":"small","order":5,"page":0,"col":0,"row":0},{"id":"$A","kind":"clock","size":"small","order":1,"page":0,"col":0,"row":0}],"pageCount":1}
 JSON
 restart
-sleep 0.5
-python3 - "$grid" "$A" "$B" <<'PY' || fail "overlap not repaired: $(cat "$grid")"
+repaired_layout() {
+    python3 - "$grid" "$A" "$B" <<'PY'
 import json, sys
 d = json.load(open(sys.argv[1]))
 pos = {i["id"]: (i["col"], i["row"]) for i in d["instances"]}
 sys.exit(0 if pos[sys.argv[2]] == (0, 0) and pos[sys.argv[3]] == (1, 0) else 1)
 PY
+}
+end=$((SECONDS + 15))
+until repaired_layout; do
+    [ $SECONDS -lt $end ] || fail "overlap not repaired: $(cat "$grid")"
+    sleep 0.05
+done
 repaired=$(stat -c %Y.%s "$grid")
+# The layout is read and repaired while the program starts, before its debug controls are ready:
+# a second write would have happened by the time restart returns.
 restart
-sleep 0.5
 [ "$(stat -c %Y.%s "$grid")" = "$repaired" ] || fail "a repaired layout was written again at the next start"
 
 # 3. An unknown size: the first-run layout, the file untouched until the first change.
@@ -47,9 +54,17 @@ grep -qF "Notch panel ordered front (theme=midnight, widgets=4, pages=1)" "$E2E_
 # The first change: a new page from the header's add-page button.
 xdotool mousemove 960 16 click 1
 e2e_wait_line "Tap toggle pin -> pinned=true"
-sleep 0.5
+e2e_wait_geometry "$(e2e_window)" "536 358"
 xdotool mousemove $((692 + 20 + 6 + 6 + 78 + 16 + 8)) 16 click 1
-sleep 0.5
+two_pages() {
+    [ "$(cat "$grid.unreadable" 2>/dev/null)" = "$bad" ] &&
+        python3 -c "import json,sys; d=json.load(open('$grid')); sys.exit(0 if d['pageCount']==2 and len(d['instances'])==4 else 1)" 2>/dev/null
+}
+end=$((SECONDS + 15))
+until two_pages; do
+    [ $SECONDS -lt $end ] || break
+    sleep 0.05
+done
 [ "$(cat "$grid.unreadable" 2>/dev/null)" = "$bad" ] || fail "the unreadable file was not kept aside"
 python3 -c "import json,sys; d=json.load(open('$grid')); sys.exit(0 if d['pageCount']==2 and len(d['instances'])==4 else 1)" \
     || fail "new grid.json is not the first-run layout with two pages: $(cat "$grid")"

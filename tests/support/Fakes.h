@@ -16,6 +16,10 @@ class FakeScreens final : public ScreenSource {
 public:
     std::vector<ScreenDescriptor> list;
     std::optional<int> mainIndex = 0;
+    // Off screen by default, as the tests draw; true takes the path of a real desktop (panel
+    // motion, content transitions, raising, the tray item).
+    bool display = false;
+    bool hasDisplay() const override { return display; }
     std::vector<ScreenDescriptor> screens() const override { return list; }
     std::optional<ScreenDescriptor> mainScreen() const override
     {

@@ -115,6 +115,11 @@ public:
         content = {text, false};
         ++count;
     }
+    void writeSecret(const QString& text) override
+    {
+        content = {text, true};
+        ++count;
+    }
     // Another program copies (nullopt: content without a plain-text form).
     void copyFromElsewhere(std::optional<QString> text, bool secret = false)
     {

@@ -61,7 +61,7 @@ public:
     FakeSensorService(std::optional<QString> name, std::optional<double> value) : name(std::move(name)), value(value) {}
     std::optional<QString> name;
     std::optional<double> value;
-    std::optional<double> copyTemperature() override { return value; }
+    std::optional<double> readCelsius() override { return value; }
     std::optional<QString> product() const override { return name; }
 };
 
@@ -69,7 +69,7 @@ class FakeSensorClient final : public TemperatureSensorClient {
 public:
     std::optional<std::vector<std::shared_ptr<TemperatureSensorService>>> services;
     int copied = 0;
-    std::optional<std::vector<std::shared_ptr<TemperatureSensorService>>> copyServices() override
+    std::optional<std::vector<std::shared_ptr<TemperatureSensorService>>> sensors() override
     {
         ++copied;
         return services;

@@ -54,6 +54,8 @@ public:
     const Times& times() const { return times_; }
     const QString& placeName() const { return placeName_; }
     const std::optional<QDateTime>& updated() const { return updated_; }
+    // A load was started and has not delivered yet.
+    bool isLoading() const { return cycle_.isRunning(); }
 
     // Loads when the saved place is not the one the times belong to, when there are no times yet,
     // or when they are at least 1800 s old.

@@ -1,10 +1,9 @@
 #pragma once
 // The battery's charge-cycle count and health (full-charge capacity against design capacity),
 // or nothing on a machine without a battery.
-#include <QVariantMap>
-#include <optional>
+#include "Platform/PowerSupplies.h"
 
-class PowerSupplySource;
+#include <optional>
 
 struct BatteryHealthSnapshot {
     qint64 cycleCount = 0;
@@ -13,7 +12,8 @@ struct BatteryHealthSnapshot {
 };
 
 namespace BatteryHealthReader {
-// From the battery's record ("CycleCount", "DesignCapacity", "AppleRawMaxCapacity" or "MaxCapacity").
-std::optional<BatteryHealthSnapshot> fromProperties(const std::optional<QVariantMap>& properties);
+// From the battery's capacities: nothing without both full amounts above zero; no cycle count
+// counts as 0.
+std::optional<BatteryHealthSnapshot> fromCapacity(const std::optional<BatteryCapacity>& capacity);
 std::optional<BatteryHealthSnapshot> read(const PowerSupplySource& source);
 }

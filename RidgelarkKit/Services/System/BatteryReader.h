@@ -1,10 +1,9 @@
 #pragma once
 // One snapshot of the machine's battery per call: charge, power source and charging state. No
 // state between calls, no cache, no log: every failure gives the defined default.
-#include <QVariantMap>
-#include <optional>
+#include "Platform/PowerSupplies.h"
 
-class PowerSupplySource;
+#include <optional>
 
 struct BatterySnapshot {
     qint64 percent = -1;      // −1 when no power source could be read
@@ -19,17 +18,7 @@ struct BatterySnapshot {
 };
 
 namespace BatteryReader {
-// The snapshot for one power-source description (keys "Current Capacity", "Max Capacity",
-// "Power Source State", "Is Charging", "Time to Empty", "Time to Full Charge"); no description
-// gives the no-battery snapshot.
-BatterySnapshot fromDescription(const std::optional<QVariantMap>& description);
+// The snapshot for the machine's power source; none gives the no-battery snapshot.
+BatterySnapshot fromState(const std::optional<PowerSourceState>& state);
 BatterySnapshot read(const PowerSupplySource& source);
-}
-
-// Dictionary values as the readers count them: an integer is a number that converts to a 64-bit
-// integer without loss, a Boolean a Boolean; anything else is absent.
-namespace PowerSourceValues {
-std::optional<qint64> integer(const QVariantMap& map, const QString& key);
-std::optional<bool> boolean(const QVariantMap& map, const QString& key);
-std::optional<QString> string(const QVariantMap& map, const QString& key);
 }

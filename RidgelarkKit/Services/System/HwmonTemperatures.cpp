@@ -42,7 +42,7 @@ std::unique_ptr<HwmonTemperatures> HwmonTemperatures::make(std::shared_ptr<Tempe
         warn(QStringLiteral("no hwmon sensor client"));
         return nullptr;
     }
-    auto services = client->copyServices();
+    auto services = client->sensors();
     if (!services) {
         warn(QStringLiteral("the hwmon sensors cannot be listed"));
         return nullptr;
@@ -67,7 +67,7 @@ std::vector<double> HwmonTemperatures::readCPUSensors()
     for (const auto& service : services_) {
         if (!isCPUSensorName(readName(*service)))
             continue;
-        const auto value = service->copyTemperature();
+        const auto value = service->readCelsius();
         if (value && *value > 0.0 && *value < 120.0)
             values.push_back(*value);
     }

@@ -5,6 +5,7 @@
 // is shown and redraws when the store publishes; it does not follow the tick. A control runs
 // when a left press and its release land on it.
 #include "Widgets/Calendar/CalendarTileParts.h"
+#include "Widgets/Kit/TileScroll.h"
 #include "Widgets/Kit/TileTaps.h"
 #include "Widgets/Kit/TileView.h"
 

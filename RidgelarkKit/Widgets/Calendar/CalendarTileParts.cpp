@@ -9,7 +9,6 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
-#include <QTextLayout>
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
@@ -25,29 +24,9 @@ struct Wrapped {
 
 Wrapped wrapText(const QString& text, const QFont& font, double width, int maxLines)
 {
-    Wrapped out;
-    if (text.isEmpty() || width <= 0 || maxLines <= 0)
-        return out;
     QString plain = text;
     plain.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    QTextLayout layout(plain, font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    for (int i = 0; i < maxLines; ++i) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
-        line.setLineWidth(width);
-        if (i == maxLines - 1) {
-            out.lines.append(QFontMetricsF(font).elidedText(plain.mid(line.textStart()).trimmed(), Qt::ElideRight, width));
-            break;
-        }
-        out.lines.append(plain.mid(line.textStart(), line.textLength()).trimmed());
-    }
-    layout.endLayout();
-    return out;
+    return {TileText::breakLines(plain, font, width, maxLines, QTextOption::WrapAtWordBoundaryOrAnywhere)};
 }
 
 struct WrapKey {
@@ -182,18 +161,4 @@ QRectF CalendarTileParts::paintAccessPrompt(QPainter& painter, const QRectF& are
     return r;
 }
 
-void TileScroll::clamp(double content, double viewport)
-{
-    offset_ = std::clamp(offset_, 0.0, std::max(0.0, content - viewport));
-}
 
-bool TileScroll::wheel(QWheelEvent* event, double content, double viewport)
-{
-    const double limit = std::max(0.0, content - viewport);
-    if (limit <= 0)
-        return false;
-    const double delta =
-        event->pixelDelta().isNull() ? -event->angleDelta().y() / 120.0 * 20 : -double(event->pixelDelta().y());
-    offset_ = std::clamp(offset_ + delta, 0.0, limit);
-    return true;
-}

@@ -35,15 +35,4 @@ double lineHeight(const QFont& font);
 inline QColor red() { return QColor(255, 59, 48); }
 } // namespace CalendarTileParts
 
-// A vertical scroll position over content taller than its viewport.
-class TileScroll {
-public:
-    double offset() const { return offset_; }
-    // Keeps the offset inside the content after it or the viewport changed.
-    void clamp(double content, double viewport);
-    // Scrolls by a wheel turn; false (event left alone) when there is nothing to scroll.
-    bool wheel(QWheelEvent* event, double content, double viewport);
 
-private:
-    double offset_ = 0;
-};

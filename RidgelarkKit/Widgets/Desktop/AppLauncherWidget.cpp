@@ -1,5 +1,6 @@
 #include "Widgets/Desktop/AppLauncherWidget.h"
 
+#include "Platform/DesktopEntries.h"
 #include "Services/Desktop/PinnedAppsStore.h"
 #include "Theme/Colors.h"
 #include "Theme/Symbols.h"
@@ -214,9 +215,9 @@ void AppLauncherView::pick()
         return;
     // The chooser runs after this press returns and belongs to no tile: the panel may collapse
     // and take the tile away while it is open.
-    QTimer::singleShot(0, store, [store] {
+    QTimer::singleShot(0, store, [store, folders = desktopOf(env()).systemDataFolders] {
         const QString chosen = QFileDialog::getOpenFileName(nullptr, QStringLiteral("Add app"),
-                                                            QStringLiteral("/usr/share/applications"),
+                                                            DesktopEntries::applicationsFolder(folders),
                                                             QStringLiteral("Applications (*.desktop)"));
         if (store && !chosen.isEmpty())
             store->add(QUrl::fromLocalFile(chosen));

@@ -4,6 +4,8 @@
 // windows for the snapper.
 #include "Widgets/Kit/TileContext.h"
 
+#include <QStringList>
+
 class ShelfStore;
 class ShortcutsStore;
 class ClipboardStore;
@@ -20,6 +22,8 @@ struct DesktopContext {
     QuickTogglesStore* quickToggles = nullptr;
     FileActions* fileActions = nullptr;
     WindowMover* windowMover = nullptr;
+    // The system's data folders, where the launcher's chooser looks for applications.
+    QStringList systemDataFolders;
 };
 
 inline const DesktopContext& desktopOf(const TileContext& context)

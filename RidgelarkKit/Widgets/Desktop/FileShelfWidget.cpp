@@ -6,6 +6,7 @@
 #include "Theme/Theme.h"
 #include "Widgets/Desktop/DesktopContext.h"
 #include "Widgets/Kit/TileInteraction.h"
+#include "Widgets/Kit/TileScroll.h"
 #include "Widgets/Kit/TileText.h"
 
 #include <QApplication>
@@ -99,11 +100,15 @@ int FileShelfView::rowAt(const QPointF& point) const
     return -1;
 }
 
-void FileShelfView::clampScroll()
+double FileShelfView::contentHeight() const
 {
     const int count = desktopOf(env()).shelf ? int(desktopOf(env()).shelf->items().size()) : 0;
-    const double content = count > 0 ? count * kRowHeight + (count - 1) * kRowSpacing : 0;
-    scroll_ = std::clamp(scroll_, 0.0, std::max(0.0, content - height()));
+    return count > 0 ? count * kRowHeight + (count - 1) * kRowSpacing : 0;
+}
+
+void FileShelfView::clampScroll()
+{
+    scroll_ = std::clamp(scroll_, 0.0, std::max(0.0, contentHeight() - height()));
 }
 
 void FileShelfView::resizeEvent(QResizeEvent* event)
@@ -241,9 +246,9 @@ void FileShelfView::share(const QString& path, const QPoint& at)
 
 void FileShelfView::wheelEvent(QWheelEvent* event)
 {
+    // A notch moves one row; at either end the turn goes on to the panel.
     const double before = scroll_;
-    scroll_ -= event->angleDelta().y() / 120.0 * (kRowHeight + kRowSpacing);
-    clampScroll();
+    TileScroll::scrollBy(scroll_, event, std::max(0.0, contentHeight() - height()), kRowHeight + kRowSpacing);
     if (scroll_ != before) {
         update();
         event->accept();

@@ -53,6 +53,8 @@ private:
     // Offers the file to the clipboard or another application, in a menu at `at` (global).
     void share(const QString& path, const QPoint& at);
     void clampScroll();
+    // The height of all rows together.
+    double contentHeight() const;
     QIcon iconFor(const QString& path);
 
     bool targeted_ = false;

@@ -18,6 +18,7 @@ class AutostartService;
 class WallClock;
 class MonotonicClock;
 class RandomSource;
+class Clipboard;
 class SoundPlayer;
 class Scheduler;
 class PointerSource;
@@ -48,6 +49,8 @@ struct TileContext {
     const MonotonicClock* steadyClock = nullptr;
     // The secure random source, for tiles that draw (dice).
     RandomSource* random = nullptr;
+    // The desktop's clipboard, for tiles that copy (a password, marked secret).
+    Clipboard* clipboard = nullptr;
     SoundPlayer* soundPlayer = nullptr;
     // Delayed and repeating work (the tiles' own pauses and ticks).
     Scheduler* scheduler = nullptr;

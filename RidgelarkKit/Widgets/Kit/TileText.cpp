@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QStaticText>
+#include <QTextLayout>
 #include <algorithm>
 #include <cmath>
 
@@ -149,25 +150,8 @@ TileText::Wrapped wrapWords(const QString& text, const QFont& font, double width
         }
     }
     out.font = shrunkFont(font, widest, width, minimumScale);
-    const QFontMetricsF fm(out.font);
-    out.lineHeight = std::ceil(fm.height());
-    QString line;
-    int i = 0;
-    for (; i < words.size(); ++i) {
-        const QString next = line.isEmpty() ? words[i] : line + QLatin1Char(' ') + words[i];
-        if (line.isEmpty() || fm.horizontalAdvance(next) <= width) {
-            line = next;
-            continue;
-        }
-        if (out.lines.size() + 1 >= std::max(1, maxLines))
-            break;
-        out.lines << fm.elidedText(line, Qt::ElideRight, std::max(0.0, width));
-        line = words[i];
-    }
-    if (i < words.size()) // words left over: the last line says so
-        line += QLatin1Char(' ') + QStringList(words.mid(i)).join(QLatin1Char(' '));
-    if (!line.isEmpty())
-        out.lines << fm.elidedText(line, Qt::ElideRight, std::max(0.0, width));
+    out.lineHeight = std::ceil(QFontMetricsF(out.font).height());
+    out.lines = TileText::breakLines(words.join(QLatin1Char(' ')), out.font, width, std::max(1, maxLines));
     return out;
 }
 
@@ -186,6 +170,31 @@ size_t qHash(const WrapKey& k, size_t seed = 0)
 }
 
 } // namespace
+
+QStringList TileText::breakLines(const QString& text, const QFont& font, double width, int maxLines,
+                                 QTextOption::WrapMode mode)
+{
+    QStringList lines;
+    if (text.isEmpty() || width <= 0 || maxLines <= 0)
+        return lines;
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(mode);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    while (lines.size() < maxLines) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(width);
+        if (lines.size() == maxLines - 1)
+            lines << QFontMetricsF(font).elidedText(text.mid(line.textStart()).trimmed(), Qt::ElideRight, width);
+        else
+            lines << text.mid(line.textStart(), line.textLength()).trimmed();
+    }
+    layout.endLayout();
+    return lines;
+}
 
 TileText::Wrapped TileText::wrap(const QString& text, const QFont& font, double width, int maxLines,
                                  double minimumScale)

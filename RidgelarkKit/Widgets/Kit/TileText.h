@@ -9,6 +9,7 @@
 #include <QRectF>
 #include <QString>
 #include <QStringList>
+#include <QTextOption>
 
 class QLineEdit;
 class QPainter;
@@ -42,6 +43,12 @@ struct Wrapped {
     double height() const { return lineHeight * lines.size(); }
 };
 Wrapped wrap(const QString& text, const QFont& font, double width, int maxLines, double minimumScale = 1.0);
+// The one line breaker of the tiles: `text` broken into at most `maxLines` lines of `width` where
+// Qt's text layout breaks them (`mode`: between words only, or inside a word too where one does
+// not fit), each line trimmed; the last line holds the rest of the text, cut with an ellipsis.
+// No lines for an empty text, no width or no lines. Not kept: callers keep what they break.
+QStringList breakLines(const QString& text, const QFont& font, double width, int maxLines,
+                       QTextOption::WrapMode mode = QTextOption::WordWrap);
 // Draws wrapped lines from the top of `rect` (or centred in it with Qt::AlignVCenter), each
 // aligned horizontally as `alignment` says.
 void drawWrapped(QPainter& painter, const QRectF& rect, const Wrapped& text, const QColor& color,

@@ -4,6 +4,7 @@
 #include "Theme/Symbols.h"
 #include "Theme/Theme.h"
 #include "Widgets/Notes/NotesContext.h"
+#include "Widgets/Kit/TileScroll.h"
 #include "Widgets/Kit/TileText.h"
 
 #include <QLineEdit>
@@ -243,13 +244,10 @@ void TaskChecklistView::mousePressEvent(QMouseEvent* event)
 
 void TaskChecklistView::wheelEvent(QWheelEvent* event)
 {
-    const double limit = std::max(0.0, contentHeight() - listRect().height());
-    if (limit <= 0) {
+    if (!TileScroll::scrollBy(scroll_, event, std::max(0.0, contentHeight() - listRect().height()))) {
         TileView::wheelEvent(event);
         return;
     }
-    const double delta = event->pixelDelta().isNull() ? -event->angleDelta().y() / 120.0 * 20 : -event->pixelDelta().y();
-    scroll_ = std::clamp(scroll_ + delta, 0.0, limit);
     update();
     event->accept();
 }

@@ -14,7 +14,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
-#include <QTextLayout>
 
 namespace {
 
@@ -31,23 +30,7 @@ QColor colorFor(GitHubRunPoller::State state)
 // At most `maxLines` lines of `text` wrapped to `width`, the last one cut with an ellipsis.
 QStringList wrapped(const QString& text, const QFont& font, double width, int maxLines)
 {
-    QStringList lines;
-    const QString flat = text.simplified();
-    QTextLayout layout(flat, font);
-    layout.beginLayout();
-    while (lines.size() < maxLines) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
-        line.setLineWidth(width);
-        const int start = line.textStart();
-        if (lines.size() == maxLines - 1)
-            lines << QFontMetricsF(font).elidedText(flat.mid(start), Qt::ElideRight, width);
-        else
-            lines << flat.mid(start, line.textLength()).trimmed();
-    }
-    layout.endLayout();
-    return lines;
+    return TileText::breakLines(text.simplified(), font, width, maxLines);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "Theme/Fonts.h"
 #include "Theme/Symbols.h"
 #include "Theme/Theme.h"
+#include "Widgets/Kit/TileScroll.h"
 #include "Widgets/Kit/TileText.h"
 #include "Widgets/Time/TimeTileParts.h"
 
@@ -189,13 +190,10 @@ void MarketListTile::resizeEvent(QResizeEvent* event)
 
 void MarketListTile::wheelEvent(QWheelEvent* event)
 {
-    const double limit = scrollLimit();
-    if (limit <= 0) {
+    if (!TileScroll::scrollBy(scroll_, event, scrollLimit())) {
         TileView::wheelEvent(event);
         return;
     }
-    const double delta = event->pixelDelta().isNull() ? -event->angleDelta().y() / 120.0 * 20 : -event->pixelDelta().y();
-    scroll_ = std::clamp(scroll_ + delta, 0.0, limit);
     update();
     event->accept();
 }

@@ -1,14 +1,12 @@
 #include "Widgets/Tools/PasswordGeneratorWidget.h"
 
+#include "Platform/Clipboard.h"
 #include "Platform/Scheduler.h"
 #include "Theme/AppearanceSettings.h"
 #include "Theme/Symbols.h"
 #include "Theme/Theme.h"
 #include "Widgets/Kit/TileText.h"
 
-#include <QClipboard>
-#include <QGuiApplication>
-#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -50,14 +48,6 @@ QString PasswordGenerator::make(int length, bool symbols, const Words& words)
 QString PasswordGenerator::strength(int length)
 {
     return length < 18 ? QStringLiteral("Good") : QStringLiteral("Strong");
-}
-
-QMimeData* PasswordGenerator::clipboardData(const QString& password)
-{
-    auto* data = new QMimeData;
-    data->setText(password);
-    data->setData(QStringLiteral("x-kde-passwordManagerHint"), QByteArrayLiteral("secret"));
-    return data;
 }
 
 // ----------------------------------------------------------------------------------------------
@@ -113,8 +103,8 @@ void PasswordGeneratorView::regenerate()
 
 void PasswordGeneratorView::copy()
 {
-    if (QClipboard* clipboard = QGuiApplication::clipboard())
-        clipboard->setMimeData(PasswordGenerator::clipboardData(password_));
+    if (env().clipboard)
+        env().clipboard->writeSecret(password_);
     copied_ = true;
     if (tileSize() == WidgetSize::small && isVisible())
         iconSpring_.animate(iconScale_, 1.12, 0.25, 0.72, [this](double v) {

@@ -36,8 +36,6 @@ std::uint64_t uniform(std::uint64_t bound, const Words& words);
 QString make(int length, bool symbols, const Words& words);
 // "Good" below 18 characters, "Strong" from 18 on.
 QString strength(int length);
-// The clipboard content: the password as plain text, marked as a secret for clipboard managers.
-QMimeData* clipboardData(const QString& password);
 } // namespace PasswordGenerator
 
 struct PasswordGeneratorWidget {

@@ -4,7 +4,7 @@
 #include "Theme/AppearanceSettings.h"
 #include "Theme/Symbols.h"
 #include "Theme/Theme.h"
-#include "Widgets/Kit/TileStateStore.h"
+#include "Widgets/Wellness/WellnessStateStore.h"
 #include "Widgets/Kit/TileText.h"
 #include "Widgets/Wellness/WellnessContext.h"
 

@@ -6,7 +6,7 @@
 #include "Theme/Symbols.h"
 #include "Theme/Theme.h"
 #include "Widgets/Kit/TileBar.h"
-#include "Widgets/Kit/TileStateStore.h"
+#include "Widgets/Wellness/WellnessStateStore.h"
 #include "Widgets/Kit/TileText.h"
 #include "Widgets/Wellness/WellnessContext.h"
 

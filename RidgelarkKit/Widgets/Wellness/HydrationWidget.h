@@ -1,7 +1,7 @@
 #pragma once
 // The hydration tile ("hydration"): glasses of water drunk today against a goal of 8, drawn as a
 // glass that fills with a moving wave on its surface. A placed tile's count is kept per day (see
-// TileStateStore); a gallery preview counts for itself.
+// WellnessStateStore); a gallery preview counts for itself.
 #include "Widgets/Kit/TileTaps.h"
 #include "Widgets/Kit/TileView.h"
 #include "Widgets/Grid/WidgetMetadata.h"

@@ -2,10 +2,10 @@
 // The hydration, eye-care and breathing tiles' state per instance, kept across collapses.
 #include "Widgets/Kit/TileContext.h"
 
-class TileStateStore;
+class WellnessStateStore;
 
 struct WellnessContext {
-    TileStateStore* tileStates = nullptr;
+    WellnessStateStore* tileStates = nullptr;
 };
 
 inline const WellnessContext& wellnessOf(const TileContext& context)

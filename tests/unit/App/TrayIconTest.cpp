@@ -48,7 +48,9 @@ struct LoginFixture {
 TEST(TrayIcon, MenuHasTheCommandsInOrderWithTheirKeys)
 {
     LoginFixture login;
-    TrayIcon bar(nullptr, login.service.get(), nullptr);
+    TrayIcon bar(nullptr, login.service.get(), nullptr, false);
+    EXPECT_FALSE(bar.trayIcon()->isVisible()); // no display: no status area to show it in
+    EXPECT_TRUE(TrayIcon(nullptr, login.service.get(), nullptr, true).trayIcon()->isVisible());
     const QList<QAction*> actions = bar.menu()->actions();
     const struct {
         const char* title; // nullptr: a separator
@@ -83,7 +85,7 @@ TEST(TrayIcon, MenuHasTheCommandsInOrderWithTheirKeys)
 TEST(TrayIcon, LaunchAtLoginWritesTheEntryAndTheCheckMarkFollowsIt)
 {
     LoginFixture login;
-    TrayIcon bar(nullptr, login.service.get(), nullptr);
+    TrayIcon bar(nullptr, login.service.get(), nullptr, false);
     auto opened = [&] {
         emit bar.menu()->aboutToShow();
         return bar.loginMenuItem()->isChecked();
@@ -118,7 +120,7 @@ TEST(TrayIcon, OpenAndSettingsCommandsPinAndExpand)
 {
     {
         ControllerFixture f;
-        TrayIcon bar(f.controller.get(), f.controller->autostart(), nullptr);
+        TrayIcon bar(f.controller.get(), f.controller->autostart(), nullptr, false);
         NotchViewModel* vm = f.controller->viewModel();
         bar.menu()->actions()[0]->trigger();
         EXPECT_TRUE(vm->isPinned());
@@ -132,7 +134,7 @@ TEST(TrayIcon, OpenAndSettingsCommandsPinAndExpand)
     }
     {
         ControllerFixture f;
-        TrayIcon bar(f.controller.get(), f.controller->autostart(), nullptr);
+        TrayIcon bar(f.controller.get(), f.controller->autostart(), nullptr, false);
         NotchViewModel* vm = f.controller->viewModel();
         ASSERT_FALSE(vm->isExpanded());
         bar.menu()->actions()[1]->trigger();
@@ -148,7 +150,7 @@ TEST(TrayIcon, CheckForUpdatesAsksTheUpdateEndpoint)
     LocalHttpServer server;
     server.useFor(UpdateService::kEndpointService, *f.platform.defaults);
     server.setAnswer("/api/update", {200, R"({"tag_name":"v999.0"})"});
-    TrayIcon bar(f.controller.get(), f.controller->autostart(), nullptr);
+    TrayIcon bar(f.controller.get(), f.controller->autostart(), nullptr, false);
     for (int round = 1; round <= 2; ++round) {
         bar.menu()->actions()[2]->trigger();
         ASSERT_TRUE(waitUntil([&] {
@@ -165,7 +167,7 @@ TEST(TrayIcon, PrimaryClickOpensTheMenuAtThePointer)
     FakePointer pointer;
     const QRect main = QGuiApplication::primaryScreen()->geometry();
     pointer.at = QPointF(120, main.height() - 90); // global coordinates grow upward
-    TrayIcon bar(nullptr, login.service.get(), &pointer);
+    TrayIcon bar(nullptr, login.service.get(), &pointer, false);
     emit bar.trayIcon()->activated(QSystemTrayIcon::Trigger);
     ASSERT_TRUE(bar.menu()->isVisible());
     EXPECT_EQ(bar.menu()->pos(), QPoint(main.left() + 120, main.top() + 90));

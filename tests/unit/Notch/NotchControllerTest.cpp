@@ -71,6 +71,21 @@ TEST_F(ControllerTest, ContentBuiltOnExpansionTakesTheCurrentTimeNotTheLastColla
     }
 }
 
+// Whether there is a display is the screens' word: on one the panel grows in steps and its content
+// moves; drawn off screen both happen at once.
+TEST_F(ControllerTest, OnADisplayThePanelGrowsInStepsOffScreenAtOnce)
+{
+    for (const bool display : {false, true}) {
+        SCOPED_TRACE(display);
+        screens.display = display;
+        auto& c = make();
+        c.panel()->show();
+        c.setExpanded(true);
+        EXPECT_EQ(c.panel()->isAnimating(), display);
+        controller.reset();
+    }
+}
+
 TEST_F(ControllerTest, HoverDelayAndMargin)
 {
     auto& c = make();
@@ -83,16 +98,16 @@ TEST_F(ControllerTest, HoverDelayAndMargin)
     c.handleExit();
     step(1);
     EXPECT_FALSE(expanded());
-    // Staying for the delay expands; 4 points outside still counts as over the panel.
-    c.handleEnter();
-    pointer.at = QPointF(860 - 4, 1060);
-    step(0.5);
-    EXPECT_TRUE(expanded());
-    c.setExpanded(false);
-    c.handleEnter();
-    pointer.at = QPointF(860 - 8, 1060);
-    step(0.5);
-    EXPECT_FALSE(expanded());
+    // Staying for the delay expands; up to 6 points outside still counts as over the panel.
+    const std::pair<double, bool> outside[] = {{4, true}, {6, true}, {6.5, false}, {8, false}};
+    for (const auto& [points, expands] : outside) {
+        SCOPED_TRACE(points);
+        c.setExpanded(false);
+        c.handleEnter();
+        pointer.at = QPointF(860 - points, 1060);
+        step(0.5);
+        EXPECT_EQ(expanded(), expands);
+    }
     // A stored NaN waits the default 0.5 s like the timer does, rather than expanding at once.
     c.setExpanded(false);
     c.appSettings()->setHoverDelay(std::numeric_limits<double>::quiet_NaN());

@@ -1,6 +1,8 @@
 #include "Platform/DesktopEntries.h"
 #include "Platform/Environment.h"
 
+#include <QDir>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -58,4 +60,28 @@ TEST(DesktopEntries, LaunchesOnlyValidEntryFiles)
     EXPECT_FALSE(entries->launch(fixture("broken.desktop")));
     EXPECT_FALSE(entries->launch(fixture("notes.txt")));
     EXPECT_FALSE(entries->launch(fixture("missing.desktop")));
+}
+
+// The launcher's chooser opens where the data folders say applications are, not at a fixed path.
+TEST(DesktopEntries, ApplicationsFolderFollowsTheDataFolders)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const QString without = root.filePath("without"), first = root.filePath("first"), second = root.filePath("second");
+    for (const QString& folder : {without, first + "/applications", second + "/applications"})
+        ASSERT_TRUE(QDir().mkpath(folder));
+
+    const auto folders = [](const char* dataDirs) {
+        Environment environment;
+        if (dataDirs)
+            environment.insert(QStringLiteral("XDG_DATA_DIRS"), QString::fromUtf8(dataDirs));
+        return environment.systemDataFolders();
+    };
+    EXPECT_EQ(folders(nullptr), QStringList({"/usr/local/share", "/usr/share"}));
+    EXPECT_EQ(folders(""), QStringList({"/usr/local/share", "/usr/share"}));
+    EXPECT_EQ(folders("relative:/opt/x/share/::/usr/share"), QStringList({"/opt/x/share", "/usr/share"}));
+
+    const QString list = without + ":" + second + ":" + first;
+    EXPECT_EQ(DesktopEntries::applicationsFolder(folders(list.toUtf8().constData())), second + "/applications");
+    EXPECT_EQ(DesktopEntries::applicationsFolder({without}), QString());
 }

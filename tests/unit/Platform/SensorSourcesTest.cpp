@@ -38,7 +38,7 @@ TEST(HwmonSensors, ProductNamesLetOnlyCPUSensorsThroughOnEachMachine)
     };
     for (const Row& row : rows) {
         auto client = TemperatureSensorClient::hwmon(fixtureRoot("hwmon", row.machine));
-        const auto services = client->copyServices();
+        const auto services = client->sensors();
         ASSERT_TRUE(services) << row.machine;
         QStringList products;
         for (const auto& s : *services)
@@ -50,7 +50,7 @@ TEST(HwmonSensors, ProductNamesLetOnlyCPUSensorsThroughOnEachMachine)
         for (std::size_t i = 0; i < cpu.size(); ++i)
             EXPECT_NEAR(cpu[i], row.cpu[i], 1e-9) << row.machine << " #" << i;
     }
-    EXPECT_FALSE(TemperatureSensorClient::hwmon("/nonexistent")->copyServices());
+    EXPECT_FALSE(TemperatureSensorClient::hwmon("/nonexistent")->sensors());
 }
 
 TEST(HwmonSensors, DriverTableNamesEachKindOfSensor)

@@ -5,7 +5,7 @@
 #include "Services/Core/LocalizedTexts.h"
 #include "Theme/SettingsCard.h"
 #include "Theme/SettingsToggle.h"
-#include "Theme/ThemeSettingsView.h"
+#include "Theme/SettingsPage.h"
 #include "Theme/ThemeStore.h"
 #include "Theme/ThemedButton.h"
 #include "Theme/ThemedLabel.h"
@@ -66,7 +66,7 @@ struct CardFixture {
     WebClient web{testWebOptions()};
     FileSteps files{dir.path()};
     std::unique_ptr<UpdateService> service;
-    std::unique_ptr<ThemeSettingsView> page;
+    std::unique_ptr<SettingsPage> page;
     SoftwareUpdateCard* card = nullptr;
 
     // `withAddress`: the settings name the local server as the update address (the build has none).
@@ -77,7 +77,7 @@ struct CardFixture {
         UpdateService::Config config;
         config.version = QStringLiteral("1.4.0");
         service = std::make_unique<UpdateService>(defaults, clock, web, nullptr, files, config);
-        page = std::make_unique<ThemeSettingsView>(
+        page = std::make_unique<SettingsPage>(
             SettingsEnvironment{&theme, &settings, nullptr, service.get()});
         page->resize(460, 900);
         page->show();
@@ -103,7 +103,7 @@ TEST(SoftwareUpdateCardTest, FollowsTheServiceOnTheSettingsPage)
 {
     CardFixture f;
     ASSERT_TRUE(f.card);
-    EXPECT_EQ(f.page->cards(ThemeSettingsView::general).back()->title(), QStringLiteral("Software Update"));
+    EXPECT_EQ(f.page->cards(SettingsPage::general).back()->title(), QStringLiteral("Software Update"));
     EXPECT_EQ(f.find<ThemedLabel>("updateCurrentVersion")->text(), QStringLiteral("Current Version: 1.4.0"));
     EXPECT_FALSE(f.find<ThemedLabel>("updateLastChecked")->isVisible()); // never checked: one line
     EXPECT_EQ(f.card->shownRow(), Row::none);

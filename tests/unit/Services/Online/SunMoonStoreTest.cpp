@@ -51,13 +51,12 @@ struct SunFixture {
         server.setFixture("/v1/forecast", "web/forecast/sun-tokyo.json");
     }
     int loads() const { return server.requestCount("/v1/forecast"); }
-    // Refreshes and waits until the request (if any) has been answered and handled.
+    // Refreshes and waits until the load it started (if any) has been answered and handled. A
+    // refresh that starts no load asks nothing: the server's count tells it at once.
     void refreshAndSettle()
     {
-        const int before = loads();
         store.refresh();
-        if (waitUntil([&] { return loads() > before; }, 300))
-            spinEventLoop(100);
+        ASSERT_TRUE(waitUntil([&] { return !store.isLoading(); }, 20000)) << "the load never finished";
     }
 };
 
@@ -207,7 +206,7 @@ TEST(SunMoonStore, WithoutTimesTheAskedPlaceShowsAtOnce)
     savePlace(fx.defaults.defaults(), "Quito", -0.22, -78.5);
     fx.store.refresh();
     EXPECT_EQ(fx.store.placeName(), "Quito");
-    spinEventLoop(100);
+    ASSERT_TRUE(waitUntil([&] { return !fx.store.isLoading(); }, 20000));
     EXPECT_FALSE(fx.store.updated());
     fx.refreshAndSettle(); // never loaded: every refresh asks again
     EXPECT_EQ(fx.loads(), 2);

@@ -13,45 +13,41 @@ static std::ostream& operator<<(std::ostream& os, const BatterySnapshot& s)
               << s.hasBattery << ", empty " << s.timeToEmpty << ", full " << s.timeToFull << "}";
 }
 
-TEST(BatteryReader, PercentFromCurrentAndMaxCapacity)
+TEST(BatteryReader, PercentFromTheAmountNowAndFull)
 {
     struct Case {
-        QVariantMap d;
+        std::optional<qint64> now, full;
         qint64 percent;
     };
-    const QVariant absent;
     const std::vector<Case> cases{
-        {{{"Current Capacity", 57}, {"Max Capacity", 100}}, 57},
-        {{{"Current Capacity", 2500}, {"Max Capacity", 5000}}, 50},
-        {{{"Current Capacity", 3}, {"Max Capacity", 8}}, 38},
-        {{{"Current Capacity", 1}, {"Max Capacity", 200}}, 1},
-        {{{"Current Capacity", 140}, {"Max Capacity", 100}}, 140}, // not clamped
-        {{{"Current Capacity", 57}, {"Max Capacity", 0}}, 57},
-        {{{"Current Capacity", 57}, {"Max Capacity", -5}}, 57},
-        {{{"Current Capacity", 57}}, 57},
-        {{{"Max Capacity", 100}}, -1},
-        {{{"Max Capacity", 200}}, -1},
-        {{{"Max Capacity", 201}}, 0},
-        {{{"Current Capacity", 57.0}, {"Max Capacity", 100.0}}, 57}, // whole numbers of another type
-        {{{"Current Capacity", 57.5}, {"Max Capacity", 100}}, -1},   // not an integer: absent
-        {{{"Current Capacity", "57"}, {"Max Capacity", 100}}, -1},
+        {57, 100, 57},
+        {2500, 5000, 50},
+        {3, 8, 38},
+        {1, 200, 1},
+        {140, 100, 140}, // not clamped
+        {57, 0, 57},
+        {57, -5, 57},
+        {57, std::nullopt, 57},
+        {std::nullopt, 100, -1},
+        {std::nullopt, 200, -1},
+        {std::nullopt, 201, 0},
+        {std::nullopt, std::nullopt, -1},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(BatteryReader::fromDescription(c.d).percent, c.percent)
-            << c.d.value("Current Capacity").toString().toStdString() << "/"
-            << c.d.value("Max Capacity").toString().toStdString();
+    for (const Case& c : cases) {
+        PowerSourceState state;
+        state.amountNow = c.now;
+        state.amountFull = c.full;
+        EXPECT_EQ(BatteryReader::fromState(state).percent, c.percent)
+            << c.now.value_or(-999) << "/" << c.full.value_or(-999);
+    }
 }
 
 TEST(BatteryReader, FlagsAndTimesWithTheirDefaults)
 {
-    EXPECT_EQ(BatteryReader::fromDescription(std::nullopt), (BatterySnapshot{-1, false, true, false, -1, -1}));
-    EXPECT_EQ(BatteryReader::fromDescription(QVariantMap{}), (BatterySnapshot{-1, false, false, true, -1, -1}));
-    const QVariantMap full{{"Current Capacity", 80},    {"Max Capacity", 100},   {"Power Source State", "AC Power"},
-                           {"Is Charging", true},       {"Time to Empty", 0},    {"Time to Full Charge", 42}};
-    EXPECT_EQ(BatteryReader::fromDescription(full), (BatterySnapshot{80, true, true, true, 0, 42}));
-    for (const QVariant& state : {QVariant("Battery Power"), QVariant("ac power"), QVariant(1)})
-        EXPECT_FALSE(BatteryReader::fromDescription(QVariantMap{{"Power Source State", state}}).isPluggedIn);
-    EXPECT_FALSE(BatteryReader::fromDescription(QVariantMap{{"Is Charging", 1}}).isCharging) << "not a Boolean";
+    EXPECT_EQ(BatteryReader::fromState(std::nullopt), (BatterySnapshot{-1, false, true, false, -1, -1}));
+    EXPECT_EQ(BatteryReader::fromState(PowerSourceState{}), (BatterySnapshot{-1, false, false, true, -1, -1}));
+    const PowerSourceState full{80, 100, true, true, 0, 42};
+    EXPECT_EQ(BatteryReader::fromState(full), (BatterySnapshot{80, true, true, true, 0, 42}));
 }
 
 TEST(BatteryReader, SysfsSuppliesOfRealMachines)
@@ -94,7 +90,7 @@ TEST(PowerSupplies, TimeEstimatesPreferTheDriversAndNeedARate)
 {
     auto snapshot = [](QMap<QString, QString> fields) {
         fields.insert("TYPE", "Battery");
-        return BatteryReader::fromDescription(PowerSupplyMapping::powerSourceDescription({{"BAT0", fields}}));
+        return BatteryReader::fromState(PowerSupplyMapping::powerSourceState({{"BAT0", fields}}));
     };
     const QMap<QString, QString> discharging{{"STATUS", "Discharging"}, {"ENERGY_NOW", "30000000"},
                                              {"ENERGY_FULL", "60000000"}};
@@ -123,7 +119,7 @@ TEST(PowerSupplies, PeripheralAndAbsentBatteriesAreNotTheMachines)
     EXPECT_EQ(PowerSupplyMapping::firstBattery({supplies[0], supplies[1]}), nullptr);
     // Only the machine's battery makes its percentage; one that reports more than 100 counts as full.
     const auto percent = [](const std::vector<PowerSupply>& list) {
-        return BatteryReader::fromDescription(PowerSupplyMapping::powerSourceDescription(list)).percent;
+        return BatteryReader::fromState(PowerSupplyMapping::powerSourceState(list)).percent;
     };
     EXPECT_EQ(percent(supplies), 55);
     EXPECT_EQ(percent({supplies[0], {"BAT0", {{"TYPE", "Battery"}, {"CAPACITY", "104"}}},
@@ -131,25 +127,24 @@ TEST(PowerSupplies, PeripheralAndAbsentBatteriesAreNotTheMachines)
               80);
 }
 
-TEST(BatteryHealthReader, HealthFromRawOrReportedMaximumAgainstDesign)
+TEST(BatteryHealthReader, HealthFromTheFullAmountAgainstTheDesign)
 {
     struct Case {
-        QVariantMap p;
+        BatteryCapacity c;
         std::optional<BatteryHealthSnapshot> expected;
     };
     const std::vector<Case> cases{
-        {{{"AppleRawMaxCapacity", 4500}, {"MaxCapacity", 100}, {"DesignCapacity", 5000}, {"CycleCount", 12}},
-         BatteryHealthSnapshot{12, 90}},
-        {{{"MaxCapacity", 100}, {"DesignCapacity", 5000}, {"CycleCount", 12}}, BatteryHealthSnapshot{12, 2}},
-        {{{"AppleRawMaxCapacity", 5600}, {"DesignCapacity", 5000}}, BatteryHealthSnapshot{0, 100}},
-        {{{"AppleRawMaxCapacity", 4321}, {"DesignCapacity", 5103}, {"CycleCount", 1}}, BatteryHealthSnapshot{1, 85}},
-        {{{"AppleRawMaxCapacity", "4500"}, {"MaxCapacity", 4000}, {"DesignCapacity", 5000}}, BatteryHealthSnapshot{0, 80}},
-        {{{"MaxCapacity", 4000}}, std::nullopt},
-        {{{"MaxCapacity", 4000}, {"DesignCapacity", 0}}, std::nullopt},
-        {{{"MaxCapacity", 0}, {"DesignCapacity", 5000}}, std::nullopt},
-        {{{"DesignCapacity", 5000}}, std::nullopt},
+        {{12, 4500, 5000}, BatteryHealthSnapshot{12, 90}},
+        {{12, 100, 5000}, BatteryHealthSnapshot{12, 2}},
+        {{std::nullopt, 5600, 5000}, BatteryHealthSnapshot{0, 100}}, // above the design: 100 %
+        {{1, 4321, 5103}, BatteryHealthSnapshot{1, 85}},
+        {{std::nullopt, 4000, std::nullopt}, std::nullopt},
+        {{std::nullopt, 4000, 0}, std::nullopt},
+        {{std::nullopt, 0, 5000}, std::nullopt},
+        {{std::nullopt, std::nullopt, 5000}, std::nullopt},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(BatteryHealthReader::fromProperties(c.p), c.expected);
-    EXPECT_EQ(BatteryHealthReader::fromProperties(std::nullopt), std::nullopt);
+        EXPECT_EQ(BatteryHealthReader::fromCapacity(c.c), c.expected)
+            << c.c.full.value_or(-1) << "/" << c.c.designFull.value_or(-1);
+    EXPECT_EQ(BatteryHealthReader::fromCapacity(std::nullopt), std::nullopt);
 }

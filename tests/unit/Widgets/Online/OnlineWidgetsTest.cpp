@@ -366,9 +366,18 @@ TEST(OnlineTiles, APaintWithTheSameTextsLaysNoneOutAgain)
         view->resize(c.box);
         view->setAttribute(Qt::WA_DontShowOnScreen);
         view->show();
-        ASSERT_TRUE(waitUntil([&] { return c.loaded(view.get()); })) << name;
-        spinEventLoop(50);
-        const QImage first = view->grab().toImage();
+        ASSERT_TRUE(waitUntil([&] { return c.loaded(view.get()); }, 20000)) << name;
+        // The answers' last effects are handled once two pictures in a row agree.
+        QImage first = view->grab().toImage();
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                spinEventLoop(20);
+                QImage next = view->grab().toImage();
+                std::swap(first, next);
+                return first == next;
+            },
+            20000))
+            << name;
         const quint64 before = TileText::layoutCount();
         EXPECT_EQ(view->grab().toImage(), first) << name;
         QImage picture(view->size() * 2, QImage::Format_ARGB32_Premultiplied);

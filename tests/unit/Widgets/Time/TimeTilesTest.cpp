@@ -18,6 +18,7 @@
 #include "Widgets/Time/DayProgressWidget.h"
 #include "Widgets/Time/WorldClockWidget.h"
 #include "support/FakeSoundPlayer.h"
+#include "support/LocalHttpServer.h"
 #include "support/ManualWallClock.h"
 #include "support/PaintRecorder.h"
 #include "support/TextRecorder.h"
@@ -190,8 +191,7 @@ TEST_F(TimeTiles, RunningStopwatchRepaintsItsDigitsOnlyWhenTheyChange)
     EXPECT_TRUE(recorder.painted.isEmpty()) << "repainted with the same hundredths shown";
 
     clock.advance(0.37);
-    QTest::qWait(200);
-    ASSERT_FALSE(recorder.painted.isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return !recorder.painted.isEmpty(); }, 20000)) << "the new hundredths were not drawn";
     const QRect digits = view.digitsRect();
     EXPECT_TRUE(digits.contains(recorder.painted.boundingRect())) << "repainted beyond the digits";
     EXPECT_LT(digits.width(), view.width());

@@ -1,8 +1,9 @@
 #include "Widgets/Tools/PasswordGeneratorWidget.h"
+#include "Services/Desktop/ClipboardStore.h"
 #include "support/Fakes.h"
+#include "support/MediaFakes.h"
 #include "support/ToolFakes.h"
 
-#include <QMimeData>
 #include <gtest/gtest.h>
 #include <limits>
 #include <memory>
@@ -64,15 +65,32 @@ TEST(PasswordGenerator, RejectsTheBiasedLowWords)
     EXPECT_EQ(PasswordGenerator::make(2, true, list.source()), QStringLiteral("?A"));
 }
 
-TEST(PasswordGenerator, StrengthAndSecretClipboardData)
+TEST(PasswordGenerator, Strength)
 {
     for (int length : {10, 12, 14, 16})
         EXPECT_EQ(PasswordGenerator::strength(length), "Good");
     for (int length : {18, 24, 32})
         EXPECT_EQ(PasswordGenerator::strength(length), "Strong");
-    std::unique_ptr<QMimeData> data(PasswordGenerator::clipboardData("abc"));
-    EXPECT_EQ(data->text(), "abc");
-    EXPECT_EQ(data->data("x-kde-passwordManagerHint"), "secret");
+}
+
+// The copied password goes through the clipboard facility as a secret, and the clipboard history
+// that watches the same clipboard leaves it out.
+TEST(PasswordGeneratorView, CopiesThePasswordAsASecretTheHistoryLeavesOut)
+{
+    ManualScheduler scheduler;
+    FixedRandom random;
+    auto clipboard = std::make_shared<FakeClipboard>();
+    ClipboardStore history(clipboard);
+    TileContext env;
+    env.scheduler = &scheduler;
+    env.random = &random;
+    env.clipboard = clipboard.get();
+    PasswordGeneratorView view(env, WidgetSize::large, WidgetInstance{});
+    view.copy();
+    EXPECT_EQ(clipboard->content.text, view.password());
+    EXPECT_TRUE(clipboard->content.secret);
+    history.capture();
+    EXPECT_TRUE(history.history().isEmpty());
 }
 
 TEST(PasswordGeneratorView, StepperStaysInRangeAndChangesRegenerate)

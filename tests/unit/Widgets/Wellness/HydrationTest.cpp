@@ -1,5 +1,6 @@
 #include "Widgets/Wellness/HydrationWidget.h"
 #include "support/Fakes.h"
+#include "support/LocalHttpServer.h"
 #include "support/PaintRecorder.h"
 
 #include <QTest>
@@ -104,8 +105,8 @@ TEST(HydrationView, WaveMovesOnlyWhileDrawnAndRepaintsItsBandAlone)
 
     view.counter().addGlass(); // the counter tells the tile once its pulse has passed
     scheduler.advance(0.6);
-    QTest::qWait(300);
-    ASSERT_TRUE(view.waveRunning());
+    // The wave starts, and its first frame gives it its band.
+    ASSERT_TRUE(waitUntil([&] { return view.waveRunning() && !view.waveRect().isEmpty(); }, 20000));
     ASSERT_FALSE(view.waveRect().isEmpty());
     EXPECT_LT(view.waveRect().width(), 60);
     EXPECT_LT(view.waveRect().height(), 14);
@@ -113,7 +114,8 @@ TEST(HydrationView, WaveMovesOnlyWhileDrawnAndRepaintsItsBandAlone)
     QRegion painted;
     {
         PaintRecorder recorder(&view);
-        QTest::qWait(400);
+        if (waitUntil([&] { return !recorder.painted.isEmpty(); }, 20000))
+            spinEventLoop(200); // a few more frames, to see where they go
         painted = recorder.painted;
     }
     ASSERT_FALSE(painted.isEmpty()) << "the wave did not move";

@@ -6,7 +6,7 @@
 #include "Widgets/Wellness/EyeCareWidget.h"
 #include "Widgets/Grid/GridStore.h"
 #include "Widgets/Wellness/HydrationWidget.h"
-#include "Widgets/Kit/TileStateStore.h"
+#include "Widgets/Wellness/WellnessStateStore.h"
 #include "Widgets/Wellness/WellnessContext.h"
 #include "support/FakeSoundPlayer.h"
 #include "support/Fakes.h"
@@ -29,11 +29,11 @@ struct TileStates : ::testing::Test {
     FakeSoundPlayer sound;
     QTemporaryDir dir;
     GridStore grid{dir.filePath("grid.json")};
-    std::unique_ptr<TileStateStore> store = makeStore();
+    std::unique_ptr<WellnessStateStore> store = makeStore();
 
-    std::unique_ptr<TileStateStore> makeStore()
+    std::unique_ptr<WellnessStateStore> makeStore()
     {
-        return std::make_unique<TileStateStore>(defaults.defaults(), clock, sound, scheduler, &grid);
+        return std::make_unique<WellnessStateStore>(defaults.defaults(), clock, sound, scheduler, &grid);
     }
 
     WellnessContext wellnessStores;
@@ -81,13 +81,13 @@ TEST_F(TileStates, GlassesOfTheDayOutliveTheTileAndARestart)
 
     // A removed tile takes its count with it.
     grid.remove(tile.id);
-    EXPECT_FALSE(defaults.defaults().contains(TileStateStore::hydrationKey(tile.id)));
+    EXPECT_FALSE(defaults.defaults().contains(WellnessStateStore::hydrationKey(tile.id)));
 }
 
 TEST_F(TileStates, SavedCountsThatAreNotTodaysCountAsNone)
 {
     const WidgetInstance tile = placed("hydration");
-    const QString key = TileStateStore::hydrationKey(tile.id);
+    const QString key = WellnessStateStore::hydrationKey(tile.id);
     struct Case {
         QVariantMap saved;
         qint64 glasses;

@@ -34,13 +34,13 @@ struct SettingsEnvironment {
     const ScreenSource* screens = nullptr; // the screens the colour panel is kept on
 };
 
-class ThemeSettingsView : public QWidget {
+class SettingsPage : public QWidget {
     Q_OBJECT
 public:
     enum Tab { general = 0, appearance = 1 };
 
-    ThemeSettingsView(const SettingsEnvironment& env, QWidget* parent = nullptr);
-    ~ThemeSettingsView() override;
+    SettingsPage(const SettingsEnvironment& env, QWidget* parent = nullptr);
+    ~SettingsPage() override;
 
     int activeTab() const { return activeTab_; }
     // What a tab button does: shows that tab's cards, the highlight moving with a spring.

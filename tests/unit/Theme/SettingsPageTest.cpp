@@ -1,4 +1,4 @@
-#include "Theme/ThemeSettingsView.h"
+#include "Theme/SettingsPage.h"
 
 #include "Platform/AutostartBackend.h"
 #include "Platform/UserDefaults.h"
@@ -47,9 +47,9 @@ struct ScriptedAutostart : AutostartBackend {
     }
 };
 
-class ThemeSettingsViewTest : public ::testing::Test {
+class SettingsPageTest : public ::testing::Test {
 protected:
-    ThemeSettingsViewTest()
+    SettingsPageTest()
     {
         auto backend = std::make_unique<ScriptedAutostart>();
         loginBackend = backend.get();
@@ -57,7 +57,7 @@ protected:
         env.themeStore = &store;
         env.appSettings = &settings;
         env.autostartService = login.get();
-        page = std::make_unique<ThemeSettingsView>(env);
+        page = std::make_unique<SettingsPage>(env);
         page->resize(536, 1600);
     }
 
@@ -90,7 +90,7 @@ protected:
         return f.open(QIODevice::ReadOnly) ? Theme::decode(f.readAll()) : std::nullopt;
     }
 
-    QStringList titles(ThemeSettingsView::Tab tab) const
+    QStringList titles(SettingsPage::Tab tab) const
     {
         QStringList out;
         for (SettingsCard* card : page->cards(tab))
@@ -98,7 +98,7 @@ protected:
         return out;
     }
 
-    QStringList icons(ThemeSettingsView::Tab tab) const
+    QStringList icons(SettingsPage::Tab tab) const
     {
         QStringList out;
         for (SettingsCard* card : page->cards(tab))
@@ -113,51 +113,51 @@ protected:
     ScriptedAutostart* loginBackend = nullptr;
     std::unique_ptr<AutostartService> login;
     SettingsEnvironment env;
-    std::unique_ptr<ThemeSettingsView> page;
+    std::unique_ptr<SettingsPage> page;
 };
 
-TEST_F(ThemeSettingsViewTest, OpensOnGeneralAndSwitchesTabs)
+TEST_F(SettingsPageTest, OpensOnGeneralAndSwitchesTabs)
 {
-    EXPECT_EQ(page->activeTab(), ThemeSettingsView::general);
-    EXPECT_TRUE(page->tabButton(ThemeSettingsView::general)->isSelected());
-    EXPECT_EQ(titles(ThemeSettingsView::general),
+    EXPECT_EQ(page->activeTab(), SettingsPage::general);
+    EXPECT_TRUE(page->tabButton(SettingsPage::general)->isSelected());
+    EXPECT_EQ(titles(SettingsPage::general),
               QStringList({"Startup", "Clock & Units", "Language", "Notch Trigger", "Performance"}));
-    EXPECT_EQ(icons(ThemeSettingsView::general),
+    EXPECT_EQ(icons(SettingsPage::general),
               QStringList({"power", "clock", "character.bubble", "cursorarrow.motionlines", "gauge"}));
-    EXPECT_EQ(titles(ThemeSettingsView::appearance), QStringList({"Liquid Glass", "Theme Presets", "Custom Colors"}));
-    EXPECT_EQ(icons(ThemeSettingsView::appearance),
+    EXPECT_EQ(titles(SettingsPage::appearance), QStringList({"Liquid Glass", "Theme Presets", "Custom Colors"}));
+    EXPECT_EQ(icons(SettingsPage::appearance),
               QStringList({"drop.fill", "paintpalette.fill", "slider.horizontal.3"}));
     page->show();
-    EXPECT_TRUE(page->cards(ThemeSettingsView::general).front()->isVisible());
-    EXPECT_FALSE(page->cards(ThemeSettingsView::appearance).front()->isVisible());
+    EXPECT_TRUE(page->cards(SettingsPage::general).front()->isVisible());
+    EXPECT_FALSE(page->cards(SettingsPage::appearance).front()->isVisible());
 
-    page->tabButton(ThemeSettingsView::appearance)->click();
-    EXPECT_EQ(page->activeTab(), ThemeSettingsView::appearance);
-    EXPECT_TRUE(page->tabButton(ThemeSettingsView::appearance)->isSelected());
-    EXPECT_FALSE(page->tabButton(ThemeSettingsView::general)->isSelected());
-    EXPECT_TRUE(page->cards(ThemeSettingsView::appearance).front()->isVisible());
-    EXPECT_FALSE(page->cards(ThemeSettingsView::general).front()->isVisible());
+    page->tabButton(SettingsPage::appearance)->click();
+    EXPECT_EQ(page->activeTab(), SettingsPage::appearance);
+    EXPECT_TRUE(page->tabButton(SettingsPage::appearance)->isSelected());
+    EXPECT_FALSE(page->tabButton(SettingsPage::general)->isSelected());
+    EXPECT_TRUE(page->cards(SettingsPage::appearance).front()->isVisible());
+    EXPECT_FALSE(page->cards(SettingsPage::general).front()->isVisible());
 
-    page->tabButton(ThemeSettingsView::appearance)->click(); // the active tab again: nothing changes
-    EXPECT_EQ(page->activeTab(), ThemeSettingsView::appearance);
+    page->tabButton(SettingsPage::appearance)->click(); // the active tab again: nothing changes
+    EXPECT_EQ(page->activeTab(), SettingsPage::appearance);
 
     // A new page starts on General again.
-    ThemeSettingsView again(env);
-    EXPECT_EQ(again.activeTab(), ThemeSettingsView::general);
+    SettingsPage again(env);
+    EXPECT_EQ(again.activeTab(), SettingsPage::general);
 }
 
-TEST_F(ThemeSettingsViewTest, TheSoftwareUpdateCardGoesLastOnGeneral)
+TEST_F(SettingsPageTest, TheSoftwareUpdateCardGoesLastOnGeneral)
 {
     auto* content = new QLabel(QStringLiteral("update"));
     SettingsCard* card = page->setSoftwareUpdateContent(content);
-    EXPECT_EQ(page->cards(ThemeSettingsView::general).size(), 6);
-    EXPECT_EQ(page->cards(ThemeSettingsView::general).back(), card);
+    EXPECT_EQ(page->cards(SettingsPage::general).size(), 6);
+    EXPECT_EQ(page->cards(SettingsPage::general).back(), card);
     EXPECT_EQ(card->title(), "Software Update");
     EXPECT_EQ(card->icon(), "arrow.down.asymmetric.and.arrow.up.asymmetric");
     EXPECT_EQ(content->parentWidget(), card);
 }
 
-TEST_F(ThemeSettingsViewTest, GeneralControlsWriteTheirPreferencesAtOnce)
+TEST_F(SettingsPageTest, GeneralControlsWriteTheirPreferencesAtOnce)
 {
     UserDefaults& stored = defaults;
 
@@ -165,10 +165,10 @@ TEST_F(ThemeSettingsViewTest, GeneralControlsWriteTheirPreferencesAtOnce)
     EXPECT_EQ(settings.language(), AppLanguage::german);
     EXPECT_EQ(stored.stringForKey(AppSettings::kLanguageKey), "de");
     // The page follows at once; the language names stay as they are.
-    EXPECT_EQ(titles(ThemeSettingsView::general),
+    EXPECT_EQ(titles(SettingsPage::general),
               QStringList({"Systemstart", "Uhr & Einheiten", "Sprache", "Notch-Auslöser", "Leistung"}));
-    EXPECT_EQ(page->tabButton(ThemeSettingsView::general)->text(), "Allgemein");
-    EXPECT_EQ(page->tabButton(ThemeSettingsView::appearance)->text(), "Aussehen");
+    EXPECT_EQ(page->tabButton(SettingsPage::general)->text(), "Allgemein");
+    EXPECT_EQ(page->tabButton(SettingsPage::appearance)->text(), "Aussehen");
     EXPECT_EQ(child<SettingsMenuPicker>("languagePicker")->currentText(), "Deutsch");
     EXPECT_EQ(child<SettingsMenuPicker>("hoverDelayPicker")->items().front(), "Sofort (0s)");
     EXPECT_EQ(child<SettingsToggle>("clock24hToggle")->text(), "24-Stunden-Format verwenden");
@@ -198,7 +198,7 @@ TEST_F(ThemeSettingsViewTest, GeneralControlsWriteTheirPreferencesAtOnce)
     }
 }
 
-TEST_F(ThemeSettingsViewTest, HoverDelayOutsideTheMenuSelectsNothing)
+TEST_F(SettingsPageTest, HoverDelayOutsideTheMenuSelectsNothing)
 {
     settings.setHoverDelay(0.75);
     EXPECT_EQ(child<SettingsMenuPicker>("hoverDelayPicker")->currentIndex(), -1);
@@ -206,7 +206,7 @@ TEST_F(ThemeSettingsViewTest, HoverDelayOutsideTheMenuSelectsNothing)
     EXPECT_EQ(child<SettingsMenuPicker>("hoverDelayPicker")->currentText(), "1.0s");
 }
 
-TEST_F(ThemeSettingsViewTest, StartupBoxShowsWhatTheSystemReports)
+TEST_F(SettingsPageTest, StartupBoxShowsWhatTheSystemReports)
 {
     auto* box = child<SettingsToggle>("launchAtLoginToggle");
     EXPECT_FALSE(box->isChecked());
@@ -227,7 +227,7 @@ TEST_F(ThemeSettingsViewTest, StartupBoxShowsWhatTheSystemReports)
     EXPECT_FALSE(box->isChecked());
 }
 
-TEST_F(ThemeSettingsViewTest, PresetSwatchAndResetWriteTheThemeFile)
+TEST_F(SettingsPageTest, PresetSwatchAndResetWriteTheThemeFile)
 {
     auto* tokyo = child<ThemeSwatch>("swatch.tokyo_drift");
     auto* midnight = child<ThemeSwatch>("swatch.midnight");
@@ -244,7 +244,7 @@ TEST_F(ThemeSettingsViewTest, PresetSwatchAndResetWriteTheThemeFile)
     EXPECT_TRUE(midnight->isSelected());
 }
 
-TEST_F(ThemeSettingsViewTest, ColourEditMakesACustomThemeWithTheOtherRolesKept)
+TEST_F(SettingsPageTest, ColourEditMakesACustomThemeWithTheOtherRolesKept)
 {
     const Theme before = store.current();
     auto* panel = page->findChild<ColorPickerPopover*>();
@@ -278,9 +278,9 @@ TEST_F(ThemeSettingsViewTest, ColourEditMakesACustomThemeWithTheOtherRolesKept)
     panel->hide();
 }
 
-TEST_F(ThemeSettingsViewTest, GlassSliderRunsFromZeroToOneHundredPercent)
+TEST_F(SettingsPageTest, GlassSliderRunsFromZeroToOneHundredPercent)
 {
-    page->setActiveTab(ThemeSettingsView::appearance);
+    page->setActiveTab(SettingsPage::appearance);
     page->show();
     auto* slider = child<SettingsSlider>("glassSlider");
     auto* percent = child<QLabel>("glassPercent");
@@ -308,7 +308,7 @@ TEST_F(ThemeSettingsViewTest, GlassSliderRunsFromZeroToOneHundredPercent)
 
 } // namespace
 
-TEST_F(ThemeSettingsViewTest, NothingOnThePageFillsItsBackgroundOverTheGlass)
+TEST_F(SettingsPageTest, NothingOnThePageFillsItsBackgroundOverTheGlass)
 {
     // The page draws its cards itself; a filled background would cover the glass (as a black
     // hole without a compositor).

@@ -20,13 +20,13 @@ class UserDefaults;
 class WallClock;
 class WallClockAlarm;
 
-class TileStateStore : public QObject {
+class WellnessStateStore : public QObject {
     Q_OBJECT
 public:
     // Everything given must outlive the store; `grid` may be null (nothing is then dropped).
-    TileStateStore(UserDefaults& defaults, WallClock& clock, SoundPlayer& sound, Scheduler& scheduler,
+    WellnessStateStore(UserDefaults& defaults, WallClock& clock, SoundPlayer& sound, Scheduler& scheduler,
                    GridStore* grid = nullptr, QObject* parent = nullptr);
-    ~TileStateStore() override;
+    ~WellnessStateStore() override;
 
     // The instance's state, made on first use. A tile holds on to what it was given, so an entry
     // dropped while its tile is still on screen stays alive until the tile goes.

@@ -1,4 +1,4 @@
-#include "Theme/ThemeSettingsView.h"
+#include "Theme/SettingsPage.h"
 
 #include "Services/Core/AppSettings.h"
 #include "Services/Core/AutostartService.h"
@@ -66,13 +66,13 @@ constexpr const char* kRefreshLabels[] = {"Live · 0.5 s", "Balanced · 1 s", "E
 
 } // namespace
 
-const QList<double>& ThemeSettingsView::hoverDelayValues()
+const QList<double>& SettingsPage::hoverDelayValues()
 {
     static const QList<double> values{0.0, 0.2, 0.5, 1.0, 1.5};
     return values;
 }
 
-ThemeSettingsView::ThemeSettingsView(const SettingsEnvironment& env, QWidget* parent)
+SettingsPage::SettingsPage(const SettingsEnvironment& env, QWidget* parent)
     : QWidget(parent), env_(env), texts_(new LocalizedTexts(env.appSettings, this)),
       colorPanel_(new ColorPickerPopover(env.screens, this)), tabSpring_(new SpringAnimator(env.appearance, this))
 {
@@ -148,9 +148,9 @@ ThemeSettingsView::ThemeSettingsView(const SettingsEnvironment& env, QWidget* pa
     connect(texts_, &LocalizedTexts::retranslated, this, [this] { updateGeometry(); });
 }
 
-ThemeSettingsView::~ThemeSettingsView() = default;
+SettingsPage::~SettingsPage() = default;
 
-void ThemeSettingsView::showEvent(QShowEvent* event)
+void SettingsPage::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     // A change made in the desktop's own settings while the page was closed shows now.
@@ -158,7 +158,7 @@ void ThemeSettingsView::showEvent(QShowEvent* event)
         env_.autostartService->refresh();
 }
 
-void ThemeSettingsView::setActiveTab(int index)
+void SettingsPage::setActiveTab(int index)
 {
     const int next = index == general ? general : appearance;
     const int previous = activeTab_;
@@ -179,17 +179,17 @@ void ThemeSettingsView::setActiveTab(int index)
     emit activeTabChanged(activeTab_);
 }
 
-QList<SettingsCard*> ThemeSettingsView::cards(Tab tab) const
+QList<SettingsCard*> SettingsPage::cards(Tab tab) const
 {
     return cards_[tab];
 }
 
-SettingsTabButton* ThemeSettingsView::tabButton(Tab tab) const
+SettingsTabButton* SettingsPage::tabButton(Tab tab) const
 {
     return tabs_[tab];
 }
 
-SettingsCard* ThemeSettingsView::addCard(QVBoxLayout* tabLayout, const QString& title, const QString& icon)
+SettingsCard* SettingsPage::addCard(QVBoxLayout* tabLayout, const QString& title, const QString& icon)
 {
     auto* card = new SettingsCard(env_.themeStore, icon, tabLayout->parentWidget());
     texts_->bind(title, [card](const QString& t) { card->setTitle(t); });
@@ -198,7 +198,7 @@ SettingsCard* ThemeSettingsView::addCard(QVBoxLayout* tabLayout, const QString& 
     return card;
 }
 
-QWidget* ThemeSettingsView::pickerRow(const QString& label, QWidget* picker)
+QWidget* SettingsPage::pickerRow(const QString& label, QWidget* picker)
 {
     auto* row = new QWidget;
     auto* layout = new QHBoxLayout(row);
@@ -212,7 +212,7 @@ QWidget* ThemeSettingsView::pickerRow(const QString& label, QWidget* picker)
     return row;
 }
 
-QWidget* ThemeSettingsView::buildGeneralTab()
+QWidget* SettingsPage::buildGeneralTab()
 {
     auto* tab = new QWidget;
     generalLayout_ = new QVBoxLayout(tab);
@@ -228,7 +228,7 @@ QWidget* ThemeSettingsView::buildGeneralTab()
     return tab;
 }
 
-ThemedLabel* ThemeSettingsView::description(const QString& english, QWidget* parent)
+ThemedLabel* SettingsPage::description(const QString& english, QWidget* parent)
 {
     auto* label = new ThemedLabel(env_.themeStore, ThemeRole::textSecondary, Fonts::system(10), parent);
     label->setWordWrap(true);
@@ -236,7 +236,7 @@ ThemedLabel* ThemeSettingsView::description(const QString& english, QWidget* par
     return label;
 }
 
-void ThemeSettingsView::addStartupCard()
+void SettingsPage::addStartupCard()
 {
     ThemeStore* store = env_.themeStore;
     SettingsCard* card = addCard(generalLayout_, QStringLiteral("Startup"), sym("power"));
@@ -257,7 +257,7 @@ void ThemeSettingsView::addStartupCard()
     card->contentLayout()->addWidget(toggle);
 }
 
-void ThemeSettingsView::addClockCard()
+void SettingsPage::addClockCard()
 {
     ThemeStore* store = env_.themeStore;
     AppSettings* settings = env_.appSettings;
@@ -297,7 +297,7 @@ void ThemeSettingsView::addClockCard()
     }
 }
 
-void ThemeSettingsView::addLanguageCard()
+void SettingsPage::addLanguageCard()
 {
     ThemeStore* store = env_.themeStore;
     AppSettings* settings = env_.appSettings;
@@ -324,7 +324,7 @@ void ThemeSettingsView::addLanguageCard()
     card->contentLayout()->addWidget(pickerRow(QStringLiteral("Language"), picker));
 }
 
-void ThemeSettingsView::addNotchTriggerCard()
+void SettingsPage::addNotchTriggerCard()
 {
     ThemeStore* store = env_.themeStore;
     AppSettings* settings = env_.appSettings;
@@ -354,7 +354,7 @@ void ThemeSettingsView::addNotchTriggerCard()
         card));
 }
 
-void ThemeSettingsView::addPerformanceCard()
+void SettingsPage::addPerformanceCard()
 {
     ThemeStore* store = env_.themeStore;
     AppSettings* settings = env_.appSettings;
@@ -385,7 +385,7 @@ void ThemeSettingsView::addPerformanceCard()
         card));
 }
 
-SettingsCard* ThemeSettingsView::setSoftwareUpdateContent(QWidget* content)
+SettingsCard* SettingsPage::setSoftwareUpdateContent(QWidget* content)
 {
     if (!updateCard_) {
         updateCard_ = addCard(generalLayout_, QString::fromLatin1(kSoftwareUpdateTitle),
@@ -399,7 +399,7 @@ SettingsCard* ThemeSettingsView::setSoftwareUpdateContent(QWidget* content)
     return updateCard_;
 }
 
-QWidget* ThemeSettingsView::buildAppearanceTab()
+QWidget* SettingsPage::buildAppearanceTab()
 {
     ThemeStore* store = env_.themeStore;
     auto* tab = new QWidget;

@@ -1,4 +1,4 @@
-#include "Widgets/Kit/TileStateStore.h"
+#include "Widgets/Wellness/WellnessStateStore.h"
 
 #include "Platform/Scheduler.h"
 #include "Platform/SoundPlayer.h"
@@ -11,7 +11,7 @@
 
 #include <set>
 
-struct TileStateStore::EyeCare {
+struct WellnessStateStore::EyeCare {
     std::shared_ptr<EyeCareSchedule> schedule;
     // Armed for the end of the running work period or break.
     std::unique_ptr<WallClockAlarm> alarm;
@@ -25,27 +25,27 @@ struct TileStateStore::EyeCare {
     }
 };
 
-TileStateStore::TileStateStore(UserDefaults& defaults, WallClock& clock, SoundPlayer& sound, Scheduler& scheduler,
+WellnessStateStore::WellnessStateStore(UserDefaults& defaults, WallClock& clock, SoundPlayer& sound, Scheduler& scheduler,
                                GridStore* grid, QObject* parent)
     : QObject(parent), defaults_(defaults), clock_(clock), sound_(sound), scheduler_(scheduler), grid_(grid)
 {
     if (grid_)
-        connect(grid_, &GridStore::layoutChanged, this, &TileStateStore::dropRemovedInstances);
+        connect(grid_, &GridStore::layoutChanged, this, &WellnessStateStore::dropRemovedInstances);
 }
 
-TileStateStore::~TileStateStore()
+WellnessStateStore::~WellnessStateStore()
 {
     // A tile that outlives the store keeps its routine, which no longer reaches the store.
     for (auto& [id, entry] : eyeCare_)
         entry->schedule->setStateObserver({});
 }
 
-QString TileStateStore::hydrationKey(const QUuid& id)
+QString WellnessStateStore::hydrationKey(const QUuid& id)
 {
     return QStringLiteral("ridgelark.hydration.") + id.toString(QUuid::WithoutBraces);
 }
 
-std::shared_ptr<HydrationCounter> TileStateStore::hydration(const QUuid& id)
+std::shared_ptr<HydrationCounter> WellnessStateStore::hydration(const QUuid& id)
 {
     auto& slot = hydration_[id];
     if (!slot) {
@@ -55,7 +55,7 @@ std::shared_ptr<HydrationCounter> TileStateStore::hydration(const QUuid& id)
     return slot;
 }
 
-std::shared_ptr<EyeCareSchedule> TileStateStore::eyeCare(const QUuid& id)
+std::shared_ptr<EyeCareSchedule> WellnessStateStore::eyeCare(const QUuid& id)
 {
     auto& slot = eyeCare_[id];
     if (!slot) {
@@ -72,7 +72,7 @@ std::shared_ptr<EyeCareSchedule> TileStateStore::eyeCare(const QUuid& id)
     return slot->schedule;
 }
 
-std::shared_ptr<BreathingMachine> TileStateStore::breathing(const QUuid& id)
+std::shared_ptr<BreathingMachine> WellnessStateStore::breathing(const QUuid& id)
 {
     auto& slot = breathing_[id];
     if (!slot)
@@ -80,7 +80,7 @@ std::shared_ptr<BreathingMachine> TileStateStore::breathing(const QUuid& id)
     return slot;
 }
 
-void TileStateStore::dropRemovedInstances()
+void WellnessStateStore::dropRemovedInstances()
 {
     std::set<QUuid> placed;
     for (const WidgetInstance& instance : grid_->layout().instances)

@@ -1,0 +1,112 @@
+#!/usr/bin/env python3
+"""Checks every header a compiled file really included against the layer order.
+
+The compiler tells ninja which headers each object was built from (its dependency log, read with
+`ninja -t deps`), whatever the spelling of the include that pulled them in and however deep in
+other headers it stood. A file of RidgelarkKit/<Layer>/ may use its own layer and the layers below
+it; the loadable modules (RidgelarkKit/<Layer>/...Module.cpp) and the web helper (helpers/) the
+platform layer only. The layer is the first folder under RidgelarkKit/, however deep the file sits.
+
+Usage: check-layers.py BUILD_DIR SOURCE_DIR. Runs after a build (there is no log before one);
+exits 1 naming each file and the header of a higher layer it includes, 2 when there is no log.
+"""
+import os
+import subprocess
+import sys
+
+# Lowest first; the same list as RIDGELARK_LAYERS in CMakeLists.txt.
+LAYERS = ["Platform", "Services", "Theme", "Widgets", "Notch", "Debug", "App"]
+
+
+def layer_of(path, kit):
+    """The layer a path inside RidgelarkKit/ belongs to, or None for a path outside it."""
+    rel = os.path.relpath(path, kit)
+    if rel.startswith(".."):
+        return None
+    first = rel.split(os.sep, 1)[0]
+    return first if first in LAYERS else None
+
+
+def target_of(obj):
+    """The target an object is built for: ".../CMakeFiles/<target>.dir/..."."""
+    parts = obj.split("/")
+    for i, part in enumerate(parts[:-1]):
+        if part == "CMakeFiles" and parts[i + 1].endswith(".dir"):
+            return parts[i + 1][: -len(".dir")]
+    return None
+
+
+def allowed_layers(obj, source, kit, source_dir):
+    """The layers an object's source may include from, or None when it may include from any."""
+    layer = layer_of(source, kit)
+    target = target_of(obj)
+    if layer is None and target and target.startswith("Ridgelark") and target[len("Ridgelark"):] in LAYERS:
+        layer = target[len("Ridgelark"):]  # a file generated for a layer's library (moc)
+    if layer is not None:
+        if source.endswith("Module.cpp"):
+            return {"Platform"}
+        return set(LAYERS[: LAYERS.index(layer) + 1])
+    inside_helpers = not os.path.relpath(source, os.path.join(source_dir, "helpers")).startswith("..")
+    if inside_helpers or target in ("ridgelark-calendar", "ridgelark-capture", "ridgelark-fetch"):
+        return {"Platform"}
+    return None  # the entry point, the tests, the benches and the fuzz targets see every layer
+
+
+def records(build_dir):
+    """(object, [dependency paths]) for every object in the dependency log; the first path is the
+    source itself."""
+    out = subprocess.run(["ninja", "-C", build_dir, "-t", "deps"], check=True, capture_output=True, text=True).stdout
+    current, deps = None, []
+    for line in out.splitlines():
+        if not line.strip():
+            continue
+        if not line.startswith(" ") and ": #deps" in line:
+            if current is not None:
+                yield current, deps
+            current, deps = line.split(": #deps", 1)[0], []
+        elif current is not None:
+            deps.append(line.strip())
+    if current is not None:
+        yield current, deps
+
+
+def main():
+    if len(sys.argv) != 3:
+        print(__doc__, file=sys.stderr)
+        return 2
+    build_dir, source_dir = (os.path.realpath(a) for a in sys.argv[1:])
+    kit = os.path.join(source_dir, "RidgelarkKit")
+    checked, violations = 0, []
+    for obj, deps in records(build_dir):
+        if not deps:
+            continue
+        paths = [os.path.realpath(os.path.join(build_dir, d)) for d in deps]
+        source = paths[0]
+        if not os.path.exists(source):
+            continue  # a file removed since its object was built
+        allowed = allowed_layers(obj, source, kit, source_dir)
+        checked += 1
+        if allowed is None:
+            continue
+        for header in paths[1:]:
+            layer = layer_of(header, kit)
+            if layer is not None and layer not in allowed:
+                violations.append((source, header, layer))
+    if checked == 0:
+        print(f"check-layers: no dependency log in {build_dir}: build first", file=sys.stderr)
+        return 2
+    for source, header, layer in sorted(set(violations)):
+        print(
+            f"{os.path.relpath(source, source_dir)}: error: includes {os.path.relpath(header, source_dir)}"
+            f" of the {layer} layer, above its own",
+            file=sys.stderr,
+        )
+    if violations:
+        print("A layer uses only its own folder and the layers below it: " + " < ".join(LAYERS) + ".", file=sys.stderr)
+        return 1
+    print(f"check-layers: {checked} compiled files include only from their layer and below")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
