@@ -199,9 +199,11 @@ TEST(EyeCareView, RepaintsOnlyAsOftenAsWhatItShowsChanges)
         EXPECT_EQ(view.pulsing(), c.tracking && !c.reduceMotion);
         QCoreApplication::processEvents();
         PaintCounter counter(&view);
-        for (int step = 0; step < 100; ++step) {
-            clock.advance(0.1);
-            scheduler.advance(0.1);
+        // The wall clock and the timers move together, in steps shorter than the tile's margin
+        // after a shown second changes.
+        for (int step = 0; step < 1000; ++step) {
+            clock.advance(0.01);
+            scheduler.advance(0.01);
             QCoreApplication::processEvents();
         }
         EXPECT_NEAR(counter.paints, c.paintsIn10s, 1);
