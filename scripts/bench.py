@@ -2,8 +2,8 @@
 """Measures the program against a bare Qt panel; scripts/bench.sh builds both and runs this.
 
 Each run starts one program under a private X server and a private session bus, with a fresh
-HOME. Every figure of the program counts all its processes (the web helper it starts included).
-Two scenarios:
+HOME and no sound server. Every figure of the program counts all its processes (the web helper it
+starts included). The scenarios:
 
 first-run   the first-run tiles:
   launch       process start to the program's first-show line on standard error
@@ -18,8 +18,16 @@ all-kinds   every kind at its default size, placed by the benchmark over six pag
             then each page pinned open (a table per page; the reference, which has no pages, is
             measured pinned open as often), memory once every page was shown, and the cycles on
             the fullest page, the quick ones showing the pages in turn.
+            The closed panel is measured again after the cycles.
+reduce-motion  every page pinned open while a stand-in for the desktop's settings portal asks for
+            reduced motion (wake-ups per page against the reference's 1 s tick).
+long        every page pinned open for --long-seconds, each in a desktop of its own, all at once and
+            the reference beside them: CPU per minute (creep: the last minute against the second),
+            wake-ups, and how many web helpers started.
 render      `--render-widgets` (every kind at every size, to PNG) against the reference writing plain
             tiles of the same sizes (`--render-plain`): CPU of the whole process per tile written.
+Every window starts once the panel's frame has settled and --settle-window seconds more, after the
+tiles' entrance and their own motions. A goals table with pass/fail per goal ends the output.
 The two programs run alternately, several times; every figure is printed with min/median/max over
 the runs and the ratio of the medians to the reference.
 """
@@ -193,8 +201,9 @@ def peak_rss_mib(pid):
 class Desktop:
     """A private Xvfb and session bus, a fresh HOME, and the program under test."""
 
-    def __init__(self, program, keep_stderr, grid=None):
+    def __init__(self, program, keep_stderr, grid=None, portal=None):
         self.program = program
+        self.portal = portal  # the desktop-settings stand-in that asks for reduced motion, or None
         self.keep_stderr = keep_stderr
         self.tmp = tempfile.mkdtemp(prefix="ridgelark-bench-")
         self.procs = []
@@ -255,6 +264,8 @@ class Desktop:
             lambda fd: ["dbus-daemon", "--session", "--nofork", "--nopidfile", f"--print-address={fd}"],
             "dbus-daemon")
         self.env["DBUS_SESSION_BUS_ADDRESS"] = address
+        if self.portal:
+            portal, _ = self._fd_value(lambda fd: [self.portal, "--ready-fd", str(fd)], "the settings portal")
         self.pointer(*AWAY)
 
     def pointer(self, x, y, click=False):
@@ -419,9 +430,9 @@ def show_page(desktop, page):
     """Shows `page` of the expanded panel through a click on its dot in the header; the pointer
     then leaves. A panel without pages stays as it is."""
     if desktop.program.pages <= 1:
-        return
+        return False
     if desktop.page == page:
-        return
+        return False
     lefts = [int(m.group(1)) for m in map(EXPANDED_FRAME.match, desktop.lines_since(0)) if m]
     if not lefts:
         raise Failure("no expanded frame to find the page dots in")
@@ -434,6 +445,7 @@ def show_page(desktop, page):
     desktop.wait_line(f"Page shown {page}/", mark, timeout=3)
     desktop.page = page
     desktop.pointer(*AWAY)
+    return True
 
 
 def pin_open(desktop, settle):
@@ -484,6 +496,7 @@ def run_cycles(desktop, args, out, pages):
             out[f"RSS after {n} MiB"], _ = memory_mib(pid)
     time.sleep(args.settle_start)
     out[f"RSS after {done} MiB"], out[f"PSS after {done} MiB"] = memory_mib(pid)
+    out[f"main RSS after {done} MiB"] = memory_kib(pid)[0] / 1024
     out["RSS drift after cycle 1 MiB"] = out[f"RSS after {done} MiB"] - out["RSS after 1 MiB"]
     out["RSS peak, main process MiB"] = peak_rss_mib(pid)
     out["helper RSS MiB"], out["helper PSS MiB"] = helper_memory_mib(pid)
@@ -498,7 +511,7 @@ def run_first_run(program, args, log):
     out = {}
     try:
         launch(desktop, args, out)
-        mark = pin_open(desktop, args.settle)
+        mark = pin_open(desktop, args.settle_window)
         cpu, wake, _ = rates(desktop, args.seconds)
         if any(line.startswith("COLLAPSED") for line in desktop.lines_since(mark)):
             raise Failure(f"{program.name} collapsed while it should stay pinned")
@@ -511,33 +524,129 @@ def run_first_run(program, args, log):
     return out
 
 
+def pinned_pages(desktop, args, pages, out, prefix=""):
+    """Pins the panel open and measures each page in turn, each window starting once the page's
+    tiles have come in and settled (the reference, which has no pages, is measured as often)."""
+    mark = pin_open(desktop, args.settle_window)
+    for page in range(pages):
+        if show_page(desktop, page):
+            time.sleep(args.settle_window)
+        cpu, wake, _ = rates(desktop, args.seconds)
+        out[f"{prefix}page {page} CPU expanded pinned %"], out[f"{prefix}page {page} wake-ups/s expanded"] = cpu, wake
+    if any(line.startswith("COLLAPSED") for line in desktop.lines_since(mark)):
+        raise Failure(f"{desktop.program.name} collapsed while it should stay pinned")
+
+
 def run_all_kinds(program, args, log, grid):
     """Every kind placed: collapsed, then each page pinned open in turn (the reference, which has
     no pages, is measured pinned open as often), memory once every page was shown, then the
-    cycles on the fullest page and quick ones through every page."""
+    cycles on the fullest page and quick ones through every page, and the closed panel after
+    them."""
     pages = grid["pageCount"]
     desktop = Desktop(program, log, grid if program.pages > 1 else None)
     desktop.page = 0
     out = {}
     try:
         launch(desktop, args, out)
-        mark = pin_open(desktop, args.settle)
-        for page in range(pages):
-            show_page(desktop, page)
-            time.sleep(args.settle)
-            cpu, wake, _ = rates(desktop, args.seconds)
-            out[f"page {page} CPU expanded pinned %"], out[f"page {page} wake-ups/s expanded"] = cpu, wake
-        if any(line.startswith("COLLAPSED") for line in desktop.lines_since(mark)):
-            raise Failure(f"{program.name} collapsed while it should stay pinned")
+        pinned_pages(desktop, args, pages, out)
         out["RSS every page shown MiB"], out["PSS every page shown MiB"] = memory_mib(desktop.app.pid)
+        out["main RSS every page shown MiB"] = memory_kib(desktop.app.pid)[0] / 1024
         fullest = max(range(pages), key=lambda p: len(page_contents(grid)[p]))
         show_page(desktop, fullest)
         settle_change(desktop, signal.SIGUSR2, "COLLAPSED")
         time.sleep(args.settle)
         run_cycles(desktop, args, out, pages)
+        # Closed after all that, once what the closing let go of is gone.
+        time.sleep(args.settle_window)
+        cpu, wake, _ = rates(desktop, args.seconds)
+        out["CPU closed after the cycles %"], out["wake-ups/s closed after the cycles"] = cpu, wake
     finally:
         desktop.stop()
     return out
+
+
+def run_reduce_motion(program, args, log, grid, portal):
+    """Every kind placed, each page pinned open with the desktop asking for reduced motion."""
+    pages = grid["pageCount"]
+    desktop = Desktop(program, log, grid if program.pages > 1 else None, portal)
+    desktop.page = 0
+    out = {}
+    try:
+        launch(desktop, args, out)
+        pinned_pages(desktop, args, pages, out, "reduce motion ")
+    finally:
+        desktop.stop()
+    return out
+
+
+def run_long(programs, args, log_dir, grid, repeat):
+    """Every page pinned open for `--long-seconds`, each in a desktop of its own, all at the same
+    time and the reference beside them: CPU per minute, wake-ups, and how often the web helper
+    started. Returns (program results, reference results), one dict each."""
+    pages = grid["pageCount"]
+    program, reference = programs
+    desktops = []  # (page or None for the reference, desktop)
+    try:
+        for page in list(range(pages)) + [None]:
+            p = reference if page is None else program
+            name = "reference" if page is None else f"page-{page}"
+            log = os.path.join(log_dir, f"long-{name}-{repeat}.log") if log_dir else None
+            desktop = Desktop(p, log, grid if page is not None else None)
+            desktops.append((page, desktop))
+            desktop.page = 0
+            desktop.start()
+            desktop.launch()
+            desktop.wait_line(p.shown_line, timeout=30)
+        time.sleep(args.settle_start)
+        for page, desktop in desktops:
+            pin_open(desktop, 0)
+            if page:
+                show_page(desktop, page)
+        time.sleep(args.settle_window)
+        counters = [Counter(d.app.pid) for _, d in desktops]
+        helpers = [set() for _ in desktops]
+        minutes = [[] for _ in desktops]
+        t0 = time.monotonic()
+        last, previous = [0] * len(desktops), 0.0
+        next_minute = min(60, args.long_seconds)
+        while True:
+            # A look at the helpers every 5 s (one lives at least its idle minute), and the CPU
+            # of every minute.
+            time.sleep(max(0.0, min(5.0, t0 + next_minute - time.monotonic())))
+            elapsed = time.monotonic() - t0
+            for i, (_, d) in enumerate(desktops):
+                helpers[i].update(process_tree(d.app.pid)[1:])
+            if elapsed >= next_minute:
+                for i, c in enumerate(counters):
+                    now = c.cpu_ns()
+                    minutes[i].append((now - last[i]) / 1e9 / (elapsed - previous) * 100)
+                    last[i] = now
+                previous = elapsed
+                if next_minute >= args.long_seconds:
+                    break
+                next_minute = min(next_minute + 60, args.long_seconds)
+        span = time.monotonic() - t0
+        for page, d in desktops:
+            if any(line.startswith("COLLAPSED") for line in d.lines_since(0)):
+                raise Failure(f"{d.program.name} collapsed while it should stay pinned")
+        ours, ref = {}, {}
+        for i, (page, d) in enumerate(desktops):
+            m = minutes[i]
+            figures = {"CPU %": counters[i].cpu_ns() / 1e9 / span * 100,
+                       "wake-ups/s": counters[i].wakeups() / span,
+                       "CPU 2nd minute %": m[1] if len(m) > 1 else None,
+                       "CPU last minute %": m[-1] if len(m) > 1 else None,
+                       "creep last/2nd minute": m[-1] / m[1] if len(m) > 1 and m[1] > 0 else None,
+                       "web helper starts": len(helpers[i])}
+            if page is None:
+                for p in range(pages):
+                    ref.update({f"long page {p} {k}": v for k, v in figures.items() if v is not None})
+            else:
+                ours.update({f"long page {page} {k}": v for k, v in figures.items() if v is not None})
+        return ours, ref
+    finally:
+        for _, d in desktops:
+            d.stop()
 
 
 # --- the table -----------------------------------------------------------------------------------
@@ -612,27 +721,111 @@ def table(keys, ours, ref):
     return "\n".join(rows)
 
 
+GOAL_CPU_RATIO = 1.5        # every page pinned open, settled, against the reference
+GOAL_CREEP = 1.10           # the last minute pinned against the second
+GOAL_CLOSED_CPU = 0.1       # % of one core, closed with every kind placed
+GOAL_CLOSED_WAKEUPS = 1.0   # per second, the same
+GOAL_WAKEUP_RATIO = 1.5     # reduce motion: wake-ups per page against the reference's 1 s tick
+GOAL_MAIN_RSS = 45.0        # MiB, the main process with every page shown and after the cycles
+
+
+def median_of(results, key):
+    got = values(results, key)
+    return statistics.median(got) if got else None
+
+
+def goals(args, results, pages):
+    """Rows of (goal, what was measured, pass/fail or None when its scenario did not run)."""
+    rows = []
+    get = lambda name, who, key: median_of(results.get((name, who), []), key)
+
+    def verdict(ok):
+        return None if ok is None else ("pass" if ok else "FAIL")
+
+    if ("long", "ridgelark") in results:
+        long_ok = args.long_seconds >= 600 and args.settle_window >= 2
+        rows.append(("1 settled windows, 10 minutes pinned",
+                     f"windows start {args.settle_window:g} s after the frame settled; every page pinned "
+                     f"{args.long_seconds:g} s", verdict(long_ok)))
+        creeps = [get("long", "ridgelark", f"long page {p} creep last/2nd minute") for p in range(pages)]
+        ok = None if None in creeps else all(c <= GOAL_CREEP for c in creeps)
+        rows.append((f"2 no creep: last minute ≤ {GOAL_CREEP:.2f}× the 2nd, every page",
+                     ", ".join("–" if c is None else f"{c:.2f}" for c in creeps), verdict(ok)))
+        ratios = []
+        for p in range(pages):
+            a, b = get("long", "ridgelark", f"long page {p} CPU %"), get("long", "reference", f"long page {p} CPU %")
+            ratios.append(a / b if a is not None and b else None)
+        ok = None if None in ratios else all(r <= GOAL_CPU_RATIO for r in ratios)
+        rows.append((f"3 every page ≤ {GOAL_CPU_RATIO}× the reference over the long run",
+                     ", ".join("–" if r is None else f"{r:.2f}×" for r in ratios), verdict(ok)))
+        starts = [get("long", "ridgelark", f"long page {p} web helper starts") for p in range(pages)]
+        ok = None if None in starts else all(n <= 1 for n in starts)
+        rows.append(("4 the web helper starts at most once per page pinned",
+                     ", ".join("–" if n is None else f"{n:g}" for n in starts), verdict(ok)))
+    else:
+        for goal in ("1 settled windows, 10 minutes pinned", "2 no creep", "3 every page ≤ 1.5× the reference",
+                     "4 the web helper starts at most once"):
+            rows.append((goal, "needs --scenario long or all", None))
+    if ("all-kinds", "ridgelark") in results:
+        figures = [(get("all-kinds", "ridgelark", f"CPU {w} %"), get("all-kinds", "ridgelark", f"wake-ups/s {w}"))
+                   for w in ("collapsed", "closed after the cycles")]
+        ok = None if any(None in f for f in figures) else all(
+            c <= GOAL_CLOSED_CPU and w <= GOAL_CLOSED_WAKEUPS for c, w in figures)
+        rows.append((f"5 closed, every kind: ≤ {GOAL_CLOSED_CPU} % CPU, ≤ {GOAL_CLOSED_WAKEUPS:g} wake-up/s "
+                     "(no sound server)",
+                     "; ".join("–" if None in f else f"{f[0]:.3f} %, {f[1]:.2f}/s" for f in figures), verdict(ok)))
+        rss = [get("all-kinds", "ridgelark", "main RSS every page shown MiB"),
+               get("all-kinds", "ridgelark", f"main RSS after {args.cycles} MiB")]
+        ok = None if None in rss else all(r <= GOAL_MAIN_RSS for r in rss)
+        rows.append((f"7 main process ≤ {GOAL_MAIN_RSS:g} MiB: every page shown; after {args.cycles} cycles",
+                     "; ".join("–" if r is None else f"{r:.1f} MiB" for r in rss), verdict(ok)))
+    if ("reduce-motion", "ridgelark") in results:
+        ratios = []
+        for p in range(pages):
+            a = get("reduce-motion", "ridgelark", f"reduce motion page {p} wake-ups/s expanded")
+            b = get("reduce-motion", "reference", f"reduce motion page {p} wake-ups/s expanded")
+            ratios.append(a / b if a is not None and b else None)
+        ok = None if None in ratios else all(r <= GOAL_WAKEUP_RATIO for r in ratios)
+        rows.append((f"6 reduce motion: wake-ups per page ≤ {GOAL_WAKEUP_RATIO}× the reference's 1 s tick",
+                     ", ".join("–" if r is None else f"{r:.2f}×" for r in ratios), verdict(ok)))
+    rows.sort(key=lambda r: r[0])
+    return rows
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("program", help="path to the ridgelark binary")
     ap.add_argument("reference", help="path to the bare_panel binary")
-    ap.add_argument("--scenario", choices=("first-run", "all-kinds", "render", "both", "all"), default="all",
-                    help="the first-run tiles, every kind placed over several pages, the render mode; "
-                         "both panel scenarios, or all three (default)")
+    ap.add_argument("--portal", help="the desktop-settings stand-in asking for reduced motion "
+                                     "(default: bench_portal beside the reference)")
+    ap.add_argument("--scenario", choices=("first-run", "all-kinds", "render", "reduce-motion", "long", "both", "all"),
+                    default="all",
+                    help="the first-run tiles, every kind placed over several pages, the render mode, every "
+                         "page with reduced motion, every page pinned for --long-seconds; both panel "
+                         "scenarios, or all of them (default)")
     ap.add_argument("--repeats", type=int, default=3, help="runs of each program (default 3)")
+    ap.add_argument("--long-repeats", type=int, default=1, help="runs of the long scenario (default 1)")
     ap.add_argument("--seconds", type=float, default=10, help="length of the collapsed and expanded windows")
+    ap.add_argument("--long-seconds", type=float, default=600,
+                    help="how long the long scenario keeps every page pinned (default 600, at least 120)")
     ap.add_argument("--cycles", type=int, default=300, help="expand + collapse cycles per run (default 300)")
     ap.add_argument("--measured-cycles", type=int, default=10, help="cycles whose CPU is measured one by one")
-    ap.add_argument("--settle", type=float, default=0.4, help="seconds after each measured change")
+    ap.add_argument("--settle", type=float, default=0.4, help="seconds after each measured change of a cycle")
     ap.add_argument("--fast-settle", type=float, default=0.3, help="seconds after each change of the fast cycles")
+    ap.add_argument("--settle-window", type=float, default=3,
+                    help="seconds after the frame settled before a window starts: the tiles' entrance "
+                         "(staggered by place, then a spring) and their own motions end (default 3)")
     ap.add_argument("--settle-start", type=float, default=3, help="seconds after the launch before measuring")
     ap.add_argument("--logs", help="keep each run's standard error in this folder")
     args = ap.parse_args()
     if args.cycles < 10 or args.measured_cycles < 2:
         ap.error("at least 10 cycles, 2 of them measured")
+    if args.long_seconds < 120:
+        ap.error("--long-seconds: at least 120 (the second minute and the last are compared)")
     for tool in ("Xvfb", "dbus-daemon", "xdotool", "xdpyinfo"):
         if not shutil.which(tool):
             sys.exit(f"bench: {tool} is missing (scripts/setup.sh installs it)")
+    portal = args.portal or os.path.join(os.path.dirname(os.path.abspath(args.reference)), "bench_portal")
 
     source = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     grid = all_kinds_grid(kinds_with_default_sizes(source))
@@ -649,12 +842,17 @@ def main():
             sys.exit(f"bench: {e}")
     scenarios = {"first-run": lambda p, log: run_first_run(p, args, log),
                  "all-kinds": lambda p, log: run_all_kinds(p, args, log, grid),
-                 "render": lambda p, log: run_render(p, sizes)}
-    chosen = {"both": ["first-run", "all-kinds"], "all": list(scenarios)}.get(args.scenario, [args.scenario])
+                 "render": lambda p, log: run_render(p, sizes),
+                 "reduce-motion": lambda p, log: run_reduce_motion(p, args, log, grid, portal)}
+    chosen = {"both": ["first-run", "all-kinds"], "all": list(scenarios) + ["long"]}.get(args.scenario, [args.scenario])
+    if "reduce-motion" in chosen and not os.access(portal, os.X_OK):
+        sys.exit(f"bench: {portal} is missing (scripts/bench.sh builds it)")
     results = {(name, p.name): [] for name in chosen for p in programs}
     for r in range(args.repeats):
         order = programs if r % 2 == 0 else programs[::-1]  # alternate, so drift favours neither
         for name in chosen:
+            if name == "long":
+                continue
             for p in order:
                 log = os.path.join(args.logs, f"{name}-{p.name}-{r + 1}.log") if args.logs else None
                 t = time.monotonic()
@@ -664,11 +862,24 @@ def main():
                     print(f"{name} run {r + 1} of {p.name} failed: {e}", file=sys.stderr)
                     continue
                 print(f"{name} run {r + 1}/{args.repeats} {p.name}: {time.monotonic() - t:.0f} s", file=sys.stderr)
+    if "long" in chosen:
+        for r in range(args.long_repeats):
+            t = time.monotonic()
+            try:
+                ours, ref = run_long(programs, args, args.logs, grid, r + 1)
+            except Failure as e:
+                print(f"long run {r + 1} failed: {e}", file=sys.stderr)
+                continue
+            results[("long", "ridgelark")].append(ours)
+            results[("long", "reference")].append(ref)
+            print(f"long run {r + 1}/{args.long_repeats}: {time.monotonic() - t:.0f} s", file=sys.stderr)
 
     cycle_keys = ["CPU first expand+collapse ms", "CPU one expand+collapse ms", "RSS after 1 MiB",
                   "RSS after 10 MiB", f"RSS after {args.cycles} MiB", f"PSS after {args.cycles} MiB",
-                  "RSS drift after cycle 1 MiB", "RSS peak, main process MiB", "helper RSS MiB", "helper PSS MiB"]
+                  f"main RSS after {args.cycles} MiB", "RSS drift after cycle 1 MiB", "RSS peak, main process MiB",
+                  "helper RSS MiB", "helper PSS MiB"]
     failed = False
+    contents = page_contents(grid)
     for name in chosen:
         ours, ref = results[(name, "ridgelark")], results[(name, "reference")]
         failed = failed or not ours or not ref
@@ -678,23 +889,50 @@ def main():
                   f"the same sizes); CPU of the whole process, start-up included")
             print(table(["render tiles", "render CPU ms", "render CPU per tile ms"], ours, ref))
             continue
+        if name == "long":
+            print(f"## long: {len(ours)} runs; every page pinned open {args.long_seconds:g} s in a desktop of its "
+                  f"own, all at once, the reference beside them; windows start {args.settle_window:g} s after "
+                  f"the frame settled; every process of the program counted")
+            for page in range(pages):
+                print()
+                print(f"### page {page}: {', '.join(contents[page])}")
+                print(table([f"long page {page} {k}" for k in ("CPU %", "wake-ups/s", "CPU 2nd minute %",
+                                                                "CPU last minute %", "creep last/2nd minute",
+                                                                "web helper starts")], ours, ref))
+            continue
+        if name == "reduce-motion":
+            print(f"## reduce-motion: {len(ours)} runs of the program, {len(ref)} of the reference; every page "
+                  f"pinned open with the desktop asking for reduced motion; {args.seconds:g} s windows")
+            print(table([k for page in range(pages) for k in (f"reduce motion page {page} CPU expanded pinned %",
+                                                               f"reduce motion page {page} wake-ups/s expanded")],
+                        ours, ref))
+            continue
         print(f"## {name}: {len(ours)} runs of the program, {len(ref)} of the reference; "
-              f"{args.seconds:g} s windows, {args.cycles} cycles; every process of the program counted")
+              f"{args.seconds:g} s windows starting {args.settle_window:g} s after the frame settled, "
+              f"{args.cycles} cycles; every process of the program counted")
         if name == "first-run":
             keys = ["launch ms", "CPU collapsed %", "wake-ups/s collapsed", "bus wake-ups/s collapsed",
                     "CPU expanded pinned %", "wake-ups/s expanded", "RSS fresh MiB", "PSS fresh MiB"] + cycle_keys
             print(table(list(dict.fromkeys(keys)), ours, ref))
             continue
-        contents = page_contents(grid)
         fullest = max(range(pages), key=lambda p: len(contents[p]))
         keys = ["launch ms", "CPU collapsed %", "wake-ups/s collapsed", "bus wake-ups/s collapsed",
-                "RSS fresh MiB", "PSS fresh MiB", "RSS every page shown MiB", "PSS every page shown MiB"] + cycle_keys
+                "RSS fresh MiB", "PSS fresh MiB", "RSS every page shown MiB", "PSS every page shown MiB",
+                "main RSS every page shown MiB"] + cycle_keys + ["CPU closed after the cycles %",
+                                                                 "wake-ups/s closed after the cycles"]
         print(f"(cycles on page {fullest}, the fullest; the quick ones show the pages in turn)")
         print(table(list(dict.fromkeys(keys)), ours, ref))
         for page in range(pages):
             print()
             print(f"### page {page}: {', '.join(contents[page])}")
             print(table([f"page {page} CPU expanded pinned %", f"page {page} wake-ups/s expanded"], ours, ref))
+
+    print()
+    print("## goals")
+    print("| goal | measured (medians) | result |")
+    print("|---|---|---|")
+    for goal, measured, verdict in goals(args, results, pages):
+        print(f"| {goal} | {measured} | {verdict or 'not run'} |")
     if failed:
         sys.exit(1)
 

@@ -1,4 +1,6 @@
 #include "Notch/NotchContentView.h"
+
+#include "Platform/MemoryRelease.h"
 #include "Platform/CheckedConversion.h"
 #include "Notch/NotchViewModel.h"
 #include "Widgets/Desktop/DesktopContext.h"
@@ -96,7 +98,15 @@ NotchContentView::NotchContentView(const NotchEnvironment& env, QWidget* parent)
     setAcceptDrops(true);
     spareRelease_.setSingleShot(true);
     spareRelease_.setInterval(2000);
-    connect(&spareRelease_, &QTimer::timeout, this, [this] { spareShot_ = QPixmap(); });
+    connect(&spareRelease_, &QTimer::timeout, this, [this] {
+        spareShot_ = QPixmap();
+        // A panel that stays closed shows no glass: its picture goes too, and the heap gives the
+        // pages it freed back.
+        if (motion_ == Motion::still && !env_.viewModel->isExpanded()) {
+            glass_.clear();
+            MemoryRelease::returnFreePages();
+        }
+    });
     layer_ = new QWidget(this);
     auto* vm = env_.viewModel;
     auto refresh = [this] {
@@ -430,7 +440,7 @@ void NotchContentView::dropLayerShot()
         spareShot_ = std::exchange(layerShot_, QPixmap());
     if (motion_ != Motion::still)
         spareRelease_.stop();
-    else if (!spareShot_.isNull())
+    else if (!spareShot_.isNull() || (!glass_.isEmpty() && !env_.viewModel->isExpanded()))
         spareRelease_.start();
 }
 

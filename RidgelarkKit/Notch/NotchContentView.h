@@ -48,6 +48,9 @@ public:
     double openness() const;
     // While the expanded content comes in or goes out it is drawn as one picture; its widgets
     // are hidden (coming in) or gone (going out) until then.
+    // Whether it holds a picture of the open panel (its content's or its glass); a closed panel
+    // lets them go once it has stayed closed a moment.
+    bool keepsOpenPictures() const { return !layerShot_.isNull() || !spareShot_.isNull() || !glass_.isEmpty(); }
     bool isInTransition() const { return motion_ != Motion::still; }
 
     // Views of the current state (for tests and the controller).

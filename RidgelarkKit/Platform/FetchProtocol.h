@@ -8,6 +8,7 @@
 //   program -> helper   get       id, url, headers, maxBytes, anyWebAddress
 //                       download  id, url, filePath, maxBytes   (the file exists: made by the program)
 //                       cancel    id
+//                       keep      id (0), keepMs  (a request is due within keepMs: stay for it)
 //   helper -> program   body      id, bytes      (a part of a get's answer body, in order)
 //                       progress  id, received, total
 //                       done      id, received, status, error
@@ -26,12 +27,13 @@
 
 namespace FetchProtocol {
 
-enum class Kind : quint8 { get = 1, download = 2, cancel = 3, body = 10, progress = 11, done = 12 };
+enum class Kind : quint8 { get = 1, download = 2, cancel = 3, keep = 4, body = 10, progress = 11, done = 12 };
 
 constexpr qint64 kMaxFrameBytes = 1024 * 1024;
 // Body parts are sent in pieces of at most this size.
 constexpr qint64 kBodyChunkBytes = 256 * 1024;
-// The helper ends by itself after this long with nothing in flight, with this exit code.
+// The helper ends by itself after this long with nothing in flight, with this exit code; longer
+// when a keep message announced a request due later than that.
 constexpr int kIdleQuitMs = 60'000;
 constexpr int kIdleExitCode = 0;
 
@@ -43,6 +45,7 @@ struct Message {
     qint64 maxBytes = 0;                         // get, download
     bool anyWebAddress = false;                  // get
     QString filePath;                            // download
+    qint64 keepMs = 0;                           // keep
     QByteArray bytes;                            // body
     qint64 received = 0;                         // progress
     qint64 total = -1;                           // progress
@@ -73,6 +76,9 @@ inline QByteArray encode(const Message& m)
             s << m.url << m.filePath << m.maxBytes;
             break;
         case Kind::cancel:
+            break;
+        case Kind::keep:
+            s << m.keepMs;
             break;
         case Kind::body:
             s << m.bytes;
@@ -127,6 +133,9 @@ inline std::optional<Message> decodePayload(const QByteArray& payload)
         s >> m.url >> m.filePath >> m.maxBytes;
         break;
     case Kind::cancel:
+        break;
+    case Kind::keep:
+        s >> m.keepMs;
         break;
     case Kind::body:
         s >> m.bytes;

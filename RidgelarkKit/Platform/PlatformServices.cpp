@@ -56,7 +56,9 @@ PlatformServices PlatformServices::system(const Environment& environment, bool r
     s.windows = unowned(WindowList::application());
     s.scheduler = Scheduler::timers();
     // One connection to the sound server for the mute flag, the volume and the microphone level.
-    const auto soundServer = std::make_shared<SoundServerConnection>();
+    const auto soundServer = std::make_shared<SoundServerConnection>(
+        QByteArray(), SoundServerConnection::defaultSocket(environment.value(QStringLiteral("PULSE_SERVER")),
+                                                           environment.value(QStringLiteral("XDG_RUNTIME_DIR"))));
     s.microphone = MicrophoneMuteSource::system(soundServer);
     s.volume = OutputVolumeSource::system(soundServer);
     s.doNotDisturb = DoNotDisturbSource::system();

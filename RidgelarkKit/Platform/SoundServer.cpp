@@ -3,6 +3,9 @@
 #include "Platform/PulseLibrary.h"
 #include "Platform/Scheduler.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QMetaObject>
 #include <algorithm>
 #include <cmath>
@@ -32,8 +35,34 @@ void SoundServerConnection::Follower::cancelAll()
     operations_.clear();
 }
 
-SoundServerConnection::SoundServerConnection(QByteArray serverAddress, QObject* parent)
-    : QObject(parent), serverAddress_(std::move(serverAddress))
+namespace {
+
+// The socket path of a libpulse address that names a local socket ("unix:/path" or "/path");
+// empty for anything else (several addresses, a network address).
+QString localSocket(const QByteArray& address)
+{
+    QByteArray path = address.trimmed();
+    if (path.startsWith("unix:"))
+        path = path.mid(5);
+    if (!path.startsWith('/') || path.contains(' '))
+        return {};
+    return QFile::decodeName(path);
+}
+
+} // namespace
+
+QString SoundServerConnection::defaultSocket(const QString& pulseServer, const QString& runtimeFolder)
+{
+    if (!pulseServer.trimmed().isEmpty())
+        return localSocket(QFile::encodeName(pulseServer));
+    if (runtimeFolder.isEmpty())
+        return {};
+    return QDir(runtimeFolder).filePath(QStringLiteral("pulse/native"));
+}
+
+SoundServerConnection::SoundServerConnection(QByteArray serverAddress, QString defaultSocket, QObject* parent)
+    : QObject(parent), serverAddress_(std::move(serverAddress)),
+      socket_(serverAddress_.isEmpty() ? std::move(defaultSocket) : localSocket(serverAddress_))
 {
     retry_.setSingleShot(true);
     connect(&retry_, &QTimer::timeout, this, [this] { connectNow(); });
@@ -71,11 +100,11 @@ void SoundServerConnection::follow(Follower* follower)
     // Connecting takes a few milliseconds (the client's configuration, its runtime folder, the
     // socket): it happens on the next turn of the event loop, so the program's start does not wait
     // for it. Followers that come before then share the one connection.
-    if (!retry_.isActive() && !connectQueued_) {
+    if (!retry_.isActive() && !watching_ && !connectQueued_) {
         connectQueued_ = true;
         QMetaObject::invokeMethod(this, [this] {
             connectQueued_ = false;
-            if (!retry_.isActive())
+            if (!retry_.isActive() && !watching_)
                 connectNow();
         }, Qt::QueuedConnection);
     }
@@ -95,6 +124,7 @@ void SoundServerConnection::unfollow(Follower* follower)
     if (followers_.empty()) {
         // Nobody listens any more: no connection and no further tries.
         retry_.stop();
+        stopWatching();
         failures_ = 0;
         disconnectNow();
     }
@@ -104,6 +134,7 @@ void SoundServerConnection::connectNow()
 {
     if (loop_ || followers_.empty())
         return;
+    ++tries_;
     if (!pulseLibrary()) {
         lost(); // no client library: looked for again, like a server that is not there
         return;
@@ -151,13 +182,60 @@ void SoundServerConnection::disconnectNow()
 
 void SoundServerConnection::lost()
 {
-    if (!loop_ && retry_.isActive())
+    if (!loop_ && (retry_.isActive() || watching_))
         return; // this failure was already counted
     disconnectNow();
     if (followers_.empty())
         return;
     ++failures_;
+    if (watchForServer())
+        return;
     retry_.start(Scheduler::timerMilliseconds(retryDelay(failures_)));
+}
+
+bool SoundServerConnection::watchForServer()
+{
+    stopWatching();
+    if (socket_.isEmpty() || QFileInfo::exists(socket_))
+        return false;
+    // The socket's folder, or the nearest one above it: a server that starts creates the folder
+    // and the socket in it, and each step changes the folder watched.
+    QDir folder = QFileInfo(socket_).absoluteDir();
+    while (!folder.exists() && !folder.isRoot())
+        folder.setPath(QFileInfo(folder.path()).absolutePath());
+    if (!watcher_) {
+        watcher_ = new QFileSystemWatcher(this);
+        connect(watcher_, &QFileSystemWatcher::directoryChanged, this, [this] { folderChanged(); });
+    }
+    if (!watcher_->addPath(folder.path()))
+        return false;
+    watching_ = true;
+    // The socket may have come between the look and the watch.
+    if (QFileInfo::exists(socket_))
+        QMetaObject::invokeMethod(this, [this] { folderChanged(); }, Qt::QueuedConnection);
+    return true;
+}
+
+void SoundServerConnection::stopWatching()
+{
+    watching_ = false;
+    if (watcher_ && !watcher_->directories().isEmpty())
+        watcher_->removePaths(watcher_->directories());
+}
+
+void SoundServerConnection::folderChanged()
+{
+    if (!watching_)
+        return;
+    if (!QFileInfo::exists(socket_)) {
+        // Another step on the way (the server's folder appeared) or something else changed.
+        if (!watchForServer())
+            retry_.start(Scheduler::timerMilliseconds(retryDelay(failures_)));
+        return;
+    }
+    stopWatching();
+    failures_ = 0;
+    connectNow();
 }
 
 void SoundServerConnection::onState(pa_context* c, void* self)

@@ -4,10 +4,15 @@
 // volume and the microphone's mute flag ride on one connection and one loop thread.
 //
 // Nothing connects until the first follower arrives. When the server goes away (or is not there
-// yet), the connection tries again after 1 s, then 2, 4, … up to one minute between tries, and
-// every follower hears serverReady() again once it is back.
+// yet) and its socket is gone, the connection watches the socket's folder (or the nearest folder
+// above it that exists) and tries again when the socket appears: no timer runs while no server
+// does. Where the socket is unknown (a server on the network) or still there but refusing, it
+// tries again after 1 s, then 2, 4, … up to one minute between tries. Every follower hears
+// serverReady() again once the server is back.
 #include <QByteArray>
+#include <QFileSystemWatcher>
 #include <QObject>
+#include <QString>
 #include <QTimer>
 
 #include <pulse/context.h>
@@ -48,8 +53,14 @@ public:
     };
 
     // `serverAddress` names the server as libpulse takes it ("unix:/path/native"); empty: the
-    // desktop's default server.
-    explicit SoundServerConnection(QByteArray serverAddress = {}, QObject* parent = nullptr);
+    // desktop's default server, whose socket is `defaultSocket` (see defaultSocket(); empty when
+    // unknown).
+    explicit SoundServerConnection(QByteArray serverAddress = {}, QString defaultSocket = {}, QObject* parent = nullptr);
+
+    // The socket of the desktop's default server from the variables libpulse reads: $PULSE_SERVER
+    // when it names a local socket, else $XDG_RUNTIME_DIR/pulse/native; empty for a server on the
+    // network or without either variable.
+    static QString defaultSocket(const QString& pulseServer, const QString& runtimeFolder);
     ~SoundServerConnection() override;
 
     // Adds a follower (main thread); the first one connects, on the next turn of the event loop.
@@ -64,14 +75,25 @@ public:
     // The wait after `failures` failed tries in a row (at least one).
     static double retryDelay(int failures);
 
+    // Tries to connect so far (tests).
+    int tries() const { return tries_; }
+    // Whether it waits for the server's socket to appear, with no timer running (tests).
+    bool watchingForServer() const { return watching_; }
+
 private:
     void connectNow();
     void disconnectNow();
     void lost(); // main thread: the context failed or ended
+    // Watches for the socket when it is known and absent; false when it cannot (then a timer
+    // tries again).
+    bool watchForServer();
+    void stopWatching();
+    void folderChanged();
     static void onState(pa_context* context, void* self);
     static void onEvent(pa_context* context, pa_subscription_event_type_t type, uint32_t index, void* self);
 
     const QByteArray serverAddress_;
+    const QString socket_; // the server's local socket; empty when unknown
     pa_threaded_mainloop* loop_ = nullptr;
     pa_context* context_ = nullptr;
     std::vector<Follower*> followers_; // changed under the loop's lock while the loop runs
@@ -79,5 +101,8 @@ private:
     int failures_ = 0;                  // main thread
     bool connectQueued_ = false;        // main thread
     int generation_ = 0;                // main thread; counts connections, read by the loop's thread
+    int tries_ = 0;                     // main thread
+    bool watching_ = false;             // main thread
     QTimer retry_;
+    QFileSystemWatcher* watcher_ = nullptr; // made on the first watch
 };

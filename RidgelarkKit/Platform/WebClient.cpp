@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QMetaObject>
 #include <QProcess>
+#include <algorithm>
 
 // The requests themselves run in the helper process (helpers/fetch); this side keeps the callers'
 // contract: every outcome is delivered on the main thread from the event loop, never from inside
@@ -323,6 +324,12 @@ std::unique_ptr<PendingWork> WebClient::get(const QUrl& url, const WebHeaders& h
         return handle;
     }
     impl_->send(request);
+    if (options.nextWithin > 0 && impl_->helper) {
+        Message keep;
+        keep.kind = Kind::keep;
+        keep.keepMs = qint64(std::min(options.nextWithin, 86'400.0) * 1000);
+        impl_->helper->write(FetchProtocol::encode(keep));
+    }
     return handle;
 }
 

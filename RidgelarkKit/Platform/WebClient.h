@@ -2,7 +2,7 @@
 // The program's one HTTP client for public web services. The requests run in a helper process
 // (ridgelark-fetch, beside the program), started on the first request, not at start-up, so the
 // network and TLS libraries never load into the program; the helper ends after a minute with
-// nothing to do and is started again when needed. Every request fails after 60 s without data and
+// nothing to do (or once a request announced as due has not come) and is started again when needed. Every request fails after 60 s without data and
 // has a deadline: an answer must arrive in full within 60 s, a download must bring at least
 // 1 KB/s over every minute; the error says which limit ended it. A get refuses an answer body
 // larger than 2 MB and follows a redirect only when it keeps the scheme and leads to an
@@ -61,9 +61,13 @@ public:
     // What a GET may do beyond the defaults. `maxBytes` replaces the 2 MB cap. `anyWebAddress`
     // reads any http(s) address with a host (for pictures that other programs name) and follows
     // every redirect that does not go from https to http.
+    // `nextWithin` (seconds, 0: none) announces the caller's next request, due within that time
+    // (a refresh cadence): the helper stays for it rather than ending idle and starting again, and
+    // still ends once that time has passed with nothing asked.
     struct GetOptions {
         qint64 maxBytes = kMaxBodyBytes;
         bool anyWebAddress = false;
+        double nextWithin = 0;
     };
 
     // Sends one GET with `headers` (nothing else is added). `done` runs once, on the main thread,

@@ -21,6 +21,7 @@ public:
     // it through a brush into an outline of another size).
     const QPixmap& pixmap(const QSize& size, qreal dpr, const QByteArray& key, const std::function<void(QPainter&)>& draw);
     void clear() { pixmap_ = QPixmap(); }
+    bool isEmpty() const { return pixmap_.isNull(); }
 
 private:
     QPixmap pixmap_;

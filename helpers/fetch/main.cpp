@@ -7,6 +7,7 @@
 #include "Platform/WebAddress.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QHash>
 #include <QNetworkAccessManager>
@@ -17,6 +18,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 #include <cerrno>
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
@@ -117,7 +119,7 @@ struct Transfer {
 
 class FetchServer : public QObject {
 public:
-    FetchServer(int idleQuitMs, int deadlineMs) : deadlineMs_(deadlineMs)
+    FetchServer(int idleQuitMs, int deadlineMs) : idleQuitMs_(idleQuitMs), deadlineMs_(deadlineMs)
     {
         network_.setProxyFactory(new LoopbackDirectProxyFactory);
         ::fcntl(STDIN_FILENO, F_SETFL, ::fcntl(STDIN_FILENO, F_GETFL) | O_NONBLOCK);
@@ -175,13 +177,26 @@ private:
         case Kind::cancel:
             cancel(m.id);
             break;
+        case Kind::keep:
+            // A request is due within this time: the idle time waits for it.
+            if (m.keepMs > 0 && (keepUntil_.hasExpired() || keepUntil_.remainingTime() < m.keepMs))
+                keepUntil_.setRemainingTime(std::min<qint64>(m.keepMs, 24 * 3600 * 1000));
+            break;
         default:
             break;
         }
         if (transfers_.isEmpty())
-            idle_.start();
+            startIdle();
         else
             idle_.stop();
+    }
+
+    // Ends the helper after its idle time, or when the request a keep message announced is
+    // overdue, whichever comes later.
+    void startIdle()
+    {
+        const qint64 kept = keepUntil_.hasExpired() ? 0 : keepUntil_.remainingTime();
+        idle_.start(int(std::max<qint64>(idleQuitMs_, kept)));
     }
 
     Transfer* add(quint64 id)
@@ -219,7 +234,7 @@ private:
         delete t;
         sendDone(id, answered, status, error);
         if (transfers_.isEmpty())
-            idle_.start();
+            startIdle();
     }
 
     // A get ends when its answer has not arrived in full by the deadline; a download when less
@@ -428,12 +443,14 @@ private:
         });
     }
 
+    int idleQuitMs_;
     int deadlineMs_ = kDeadlineMs;
     QNetworkAccessManager network_;
     QSocketNotifier* input_ = nullptr;
     FetchProtocol::FrameReader reader_;
     QHash<quint64, Transfer*> transfers_;
     QTimer idle_;
+    QDeadlineTimer keepUntil_{0}; // when the last request a keep message announced is overdue
 };
 
 } // namespace

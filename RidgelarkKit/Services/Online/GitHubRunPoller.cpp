@@ -97,7 +97,11 @@ bool GitHubRunPoller::poll(const QString& repository, std::function<void(Run)> a
     lastAt_ = now;
     load_.start<std::optional<Run>>(
         [web = web_, url](std::function<void(std::optional<Run>)> done) {
-            return web->get(url, {{"User-Agent", "RidgelarkClient/1.0"}},
+            // The tile asks again once the interval has passed, on its next tick: the helper
+            // waits for that rather than starting anew every time.
+            WebClient::GetOptions options;
+            options.nextWithin = kMinimumInterval + kNextPollSlack;
+            return web->get(url, {{"User-Agent", "RidgelarkClient/1.0"}}, options,
                             [done = std::move(done)](const WebResponse& response) {
                                 done(response.received ? decode(response.body) : std::nullopt);
                             });

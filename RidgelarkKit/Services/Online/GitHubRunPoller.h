@@ -19,6 +19,8 @@ public:
     static constexpr const char* kRepositoryKey = "ridgelark.github.repo";
     static constexpr const char* kDefaultRepository = "python/cpython";
     static constexpr double kMinimumInterval = 60;
+    // How late after the interval the next poll may come (the tile polls on its ticks).
+    static constexpr double kNextPollSlack = 5;
 
     enum class State { inProgress, success, failed };
     struct Run {

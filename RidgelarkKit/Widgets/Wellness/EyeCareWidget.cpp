@@ -18,7 +18,9 @@
 
 namespace {
 const QColor kGreen = QColor::fromRgbF(0.2f, 0.78f, 0.35f);
-constexpr double kTickInterval = 0.5;
+// The eye's swell and the break's pulse move on every half second; without them the tile changes
+// only when its shown second does.
+constexpr double kPulseInterval = 0.5;
 } // namespace
 
 // ----------------------------------------------------------------------------------------------
@@ -200,17 +202,41 @@ EyeCareView::~EyeCareView() = default;
 
 void EyeCareView::appeared()
 {
-    // Ticks (and the eye's motion) run only while the tile is shown.
-    timer_ = env().scheduler->every(kTickInterval, [this] {
-        schedule_->tick();
-        followBreak();
-        update();
-    });
     schedule_->tick();
     // A break that began while the tile was away shows as it is.
     breaking_ = schedule_->isBreaking();
     eyeSpring_.stop();
     eyeChange_ = 1;
+    armTick();
+}
+
+bool EyeCareView::pulsing() const
+{
+    if (AppearanceSettings::reducesMotion(env().appearance))
+        return false;
+    return schedule_->isTracking() || (schedule_->isBreaking() && tileSize() == WidgetSize::large);
+}
+
+void EyeCareView::armTick()
+{
+    // Ticks run only while the tile is shown, and only as often as what it shows changes: an idle
+    // routine shows nothing that moves, a running one its remaining whole seconds (and the ring,
+    // which moves less than a pixel a second), the swell and pulse every half second.
+    timer_.reset();
+    if (!isVisible() || !env().scheduler || schedule_->isIdle())
+        return;
+    double delay = kPulseInterval;
+    if (!pulsing()) {
+        const double r = schedule_->shownRemaining();
+        // The shown second changes when the remaining time falls below its whole part.
+        delay = std::clamp(r - std::floor(r), 0.0, 1.0) + 0.02;
+    }
+    timer_ = env().scheduler->after(delay, [this] {
+        schedule_->tick();
+        followBreak();
+        update();
+        armTick();
+    });
 }
 
 void EyeCareView::disappeared()
@@ -280,6 +306,7 @@ void EyeCareView::paintEvent(QPaintEvent*)
         schedule_->toggleTracking();
         followBreak();
         update();
+        armTick();
     };
     const auto monoBold = [](double size) { return TileText::font(size, QFont::Bold, Fonts::Design::monospaced); };
 
@@ -381,6 +408,7 @@ void EyeCareView::paintEvent(QPaintEvent*)
             schedule_->skipBreak();
             followBreak();
             update();
+            armTick();
         });
         x += 24 + 14;
     }

@@ -87,6 +87,8 @@ public:
     EyeCareSchedule& schedule() { return *schedule_; }
     const TileTaps& taps() const { return taps_; }
     bool ticking() const { return timer_ != nullptr; }
+    // Whether the eye swells (running, with motion) or the break pulses (large, with motion).
+    bool pulsing() const;
     // How far the eye has come from its look before the last change between work and break
     // (0 at the change, 1 settled; the spring may overshoot 1).
     double eyeChange() const { return eyeChange_; }
@@ -101,6 +103,8 @@ private:
     void paintEye(QPainter& p, const QRectF& rect, double size, const QColor& tint);
     // Springs the eye to its new look when a break starts or ends while the tile is shown.
     void followBreak();
+    // Schedules the next tick for when what the tile shows changes next; none while idle or hidden.
+    void armTick();
 
     // The instance's routine from the tile state store, or the view's own.
     std::shared_ptr<EyeCareSchedule> schedule_;

@@ -431,6 +431,33 @@ TEST_F(RootViewTest, OpenedAndClosedContentMovesWithTheBodyAndNeverOutsideIt)
     EXPECT_FALSE(root()->isInTransition());
 }
 
+// What only the open panel shows (its content's picture for the motion, its glass) is let go once
+// the panel has stayed closed a moment, and made again for the next opening.
+TEST_F(RootViewTest, AClosedPanelLetsItsOpenPicturesGo)
+{
+    controller->show();
+    flush();
+    root()->setTransitionsEnabled(true);
+    auto* vm = controller->viewModel();
+    const QRect full(0, 0, 536, 358);
+    const QRect notch(168, 0, 200, 32);
+    root()->resize(full.size());
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        vm->setExpanded(true);
+        root()->setBody(notch, full);
+        root()->setBody(full, full);
+        (void)root()->grab();
+        EXPECT_TRUE(root()->keepsOpenPictures()) << "the open panel draws its glass";
+        vm->setExpanded(false);
+        root()->setBody(QRect(84, 0, 368, 195), notch);
+        (void)root()->grab();
+        root()->setBody(notch, notch);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !root()->keepsOpenPictures(); }, 10000))
+            << "the closed panel still holds the open one's pictures";
+    }
+}
+
 TEST_F(RootViewTest, TheShapeIsTheNativeWindowsAndRepaintsStayWholeRectangles)
 {
     controller->show();

@@ -4,6 +4,9 @@
 #include "support/PrivateSoundServer.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QtCore/qtestsupport_core.h>
 #include <gtest/gtest.h>
@@ -35,6 +38,39 @@ TEST(SoundServerTest, RetryWaitsDoubleUpToAMinute)
     const std::pair<int, double> table[] = {{1, 1}, {2, 2}, {3, 4}, {6, 32}, {7, 60}, {40, 60}, {0, 1}};
     for (auto [failures, seconds] : table)
         EXPECT_DOUBLE_EQ(SoundServerConnection::retryDelay(failures), seconds) << failures;
+}
+
+TEST(SoundServerTest, TheDefaultServersSocketComesFromTheVariables)
+{
+    EXPECT_EQ(SoundServerConnection::defaultSocket("", "/run/user/7"), "/run/user/7/pulse/native");
+    EXPECT_EQ(SoundServerConnection::defaultSocket("unix:/tmp/s/native", "/run/user/7"), "/tmp/s/native");
+    EXPECT_EQ(SoundServerConnection::defaultSocket("/tmp/s/native", ""), "/tmp/s/native");
+    EXPECT_EQ(SoundServerConnection::defaultSocket("tcp:box:4713", "/run/user/7"), "");
+    EXPECT_EQ(SoundServerConnection::defaultSocket("", ""), "");
+}
+
+// With no server running the connection tries no more: it waits for the server's socket to
+// appear (its folder made first, as a server starting in the runtime folder does) and then
+// connects at once.
+TEST(SoundServerTest, WithoutAServerItWaitsForTheSocketInsteadOfTryingAgain)
+{
+    QTemporaryDir runtime;
+    ASSERT_TRUE(runtime.isValid());
+    const QString socket = runtime.filePath("pulse/native");
+    VolumeFollower f(QFile::encodeName("unix:" + socket));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.server->watchingForServer(); }, 3000));
+    // Past the first retries a timer would have made (after 1 and 2 s).
+    QTest::qWait(3500);
+    EXPECT_EQ(f.server->tries(), 1);
+    EXPECT_TRUE(f.server->watchingForServer());
+
+    ASSERT_TRUE(QDir(runtime.path()).mkdir("pulse"));
+    PrivateSoundServer server({"module-null-sink sink_name=out"}, socket);
+    if (!server.ready)
+        GTEST_SKIP() << "no pulseaudio server to run";
+    ASSERT_TRUE(f.waitFor(1, 5000)) << "not connected once the socket appeared";
+    EXPECT_TRUE(f.readings.first().initial);
+    EXPECT_EQ(f.server->tries(), 2);
 }
 
 TEST(SoundServerTest, VolumeOfTheDefaultOutputAndOnlyWhenItChanges)

@@ -287,6 +287,35 @@ TEST(WebClientHelper, AnIdleHelperEndsAndRequestsSentAsItEndsAreNotLost)
     }
 }
 
+// A request that announces the next one keeps the helper for it past its idle time; once that
+// time has passed with nothing asked, the helper ends all the same.
+TEST(WebClientHelper, AnAnnouncedRequestKeepsTheHelperAndItEndsWhenNothingCame)
+{
+    LocalHttpServer server;
+    server.setAnswer("/ok", {200, "fine"});
+    constexpr int idleMs = 150;
+    WebClient client(testWebOptions(idleMs));
+    WebClient::GetOptions announcing;
+    announcing.nextWithin = 3;
+
+    std::optional<WebResponse> out;
+    auto handle = client.get(QUrl(server.baseUrl().toString() + "/ok"), {}, announcing, [&](const WebResponse& r) { out = r; });
+    ASSERT_TRUE(waitUntil([&] { return out.has_value(); }, 10000));
+    ASSERT_TRUE(out->isSuccessStatus()) << out->error.toStdString();
+    const qint64 helper = client.helperProcessId();
+    ASSERT_NE(helper, 0);
+    for (int round = 0; round < 2; ++round) {
+        // The next refresh, well past the idle time but within the announced one.
+        spinEventLoop(5 * idleMs);
+        out.reset();
+        handle = client.get(QUrl(server.baseUrl().toString() + "/ok"), {}, announcing, [&](const WebResponse& r) { out = r; });
+        ASSERT_TRUE(waitUntil([&] { return out.has_value(); }, 10000));
+        EXPECT_TRUE(out->isSuccessStatus()) << out->error.toStdString();
+        EXPECT_EQ(client.helperProcessId(), helper) << "round " << round << ": the helper was started again";
+    }
+    EXPECT_TRUE(waitUntil([&] { return client.helperProcessId() == 0; }, 10000)) << "the helper stayed with nothing due";
+}
+
 TEST(WebClientHelper, HeadersNeverAppearOnTheHelpersCommandLine)
 {
     WebClient client(testWebOptions());

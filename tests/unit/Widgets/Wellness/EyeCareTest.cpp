@@ -1,3 +1,4 @@
+#include "Theme/AppearanceSettings.h"
 #include "Theme/ThemeStore.h"
 #include "Widgets/Kit/TileContext.h"
 #include "Widgets/Wellness/EyeCareWidget.h"
@@ -6,6 +7,8 @@
 #include "support/TestEnvironment.h"
 #include "support/Fakes.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QTemporaryDir>
 #include <QTimeZone>
 #include <QUuid>
@@ -139,4 +142,71 @@ TEST(EyeCareView, BreaksOpenWithTheAlertSound)
         s.tick();
     }
     EXPECT_EQ(sound.played.size(), 2);
+}
+
+namespace {
+
+// Counts the paints a widget receives.
+struct PaintCounter : QObject {
+    explicit PaintCounter(QWidget* w) { w->installEventFilter(this); }
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        paints += e->type() == QEvent::Paint;
+        return false;
+    }
+};
+
+} // namespace
+
+// The tile repaints as often as what it shows changes: never while idle, once a shown second with
+// reduce motion, twice a second while the eye swells.
+TEST(EyeCareView, RepaintsOnlyAsOftenAsWhatItShowsChanges)
+{
+    ScopedDefaults defaults;
+    QTemporaryDir themeFolder;
+    ThemeStore theme{defaults, themeFolder.filePath(QStringLiteral("theme.json"))};
+    ManualWallClock clock;
+    ManualScheduler scheduler;
+    AppearanceSettings appearance;
+    TileContext env;
+    env.scheduler = &scheduler;
+    env.themeStore = &theme;
+    env.clock = &clock;
+    env.appearance = &appearance;
+    WidgetInstance instance;
+    instance.id = QUuid::createUuid();
+    instance.kind = "eye_care";
+    instance.size = WidgetSize::wide;
+
+    struct Case {
+        bool reduceMotion;
+        bool tracking;
+        int paintsIn10s;
+    };
+    for (const Case& c : {Case{true, false, 0}, Case{false, false, 0}, Case{true, true, 10}, Case{false, true, 20}}) {
+        SCOPED_TRACE(testing::Message() << "reduce motion " << c.reduceMotion << ", tracking " << c.tracking);
+        appearance.setReduceMotion(c.reduceMotion);
+        EyeCareView view(env, WidgetSize::wide, instance);
+        view.resize(329, 155);
+        view.show();
+        (void)view.grab(); // lays out the buttons
+        if (c.tracking) {
+            // The start button, at the right end of the row.
+            ASSERT_TRUE(view.taps().tap(QPointF(view.width() - 11, view.height() / 2.0)));
+            ASSERT_TRUE(view.schedule().isTracking());
+        }
+        EXPECT_EQ(view.pulsing(), c.tracking && !c.reduceMotion);
+        QCoreApplication::processEvents();
+        PaintCounter counter(&view);
+        // The wall clock and the timers move together, in steps shorter than the tile's margin
+        // after a shown second changes.
+        for (int step = 0; step < 1000; ++step) {
+            clock.advance(0.01);
+            scheduler.advance(0.01);
+            QCoreApplication::processEvents();
+        }
+        EXPECT_NEAR(counter.paints, c.paintsIn10s, 1);
+        EXPECT_EQ(view.ticking(), c.tracking) << "an idle routine keeps no timer";
+    }
 }
