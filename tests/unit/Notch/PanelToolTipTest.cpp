@@ -9,7 +9,7 @@
 // yet its controls show their tooltips while another window is active.
 TEST(PanelToolTip, ShowsWhileAnotherWindowIsActive)
 {
-    NotchPanel panel(nullptr);
+    NotchPanel panel(nullptr, false);
     panel.setGeometry(0, 0, 300, 60);
     auto* button = new QWidget(&panel);
     button->setGeometry(250, 10, 30, 30);

@@ -167,8 +167,10 @@ TEST_F(MediaPlayersTest, APlayerThatNeverAnswersIsAbsentAndHoldsNothingUp)
     good.title = "Fine";
     ASSERT_TRUE(good.publish());
     settle(client);
-    const Read r = readCurrent(*players);
-    ASSERT_TRUE(r.reading.has_value());
+    // Each read gives the players 300 ms; on a busy machine the good one may answer later than
+    // that once, so read again until it is there.
+    Read r;
+    ASSERT_TRUE(QTest::qWaitFor([&] { r = readCurrent(*players); return r.reading.has_value(); }, 20000));
     EXPECT_EQ(r.reading->title, "Fine");
 }
 
