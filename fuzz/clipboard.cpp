@@ -22,6 +22,11 @@ public:
         content = {text, false};
         ++count;
     }
+    void writeSecret(const QString& text) override
+    {
+        content = {text, true};
+        ++count;
+    }
     void copyFromElsewhere(const QString& text)
     {
         content = {text, false};

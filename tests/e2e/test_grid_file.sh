@@ -9,7 +9,7 @@ mkdir -p "$XDG_DATA_HOME/Ridgelark" "$XDG_CONFIG_HOME/Ridgelark"
 echo '{"ridgelark.onboardingCompleted":{"bool":true}}' >"$XDG_CONFIG_HOME/Ridgelark/defaults.json"
 restart() {
     [ -z "$E2E_APP_PID" ] || { kill "$E2E_APP_PID"; wait "$E2E_APP_PID" 2>/dev/null || true; }
-    e2e_start_app RIDGELARK_DEBUG_SIGNALS=1
+    e2e_start_app RIDGELARK_DEBUG_SIGNALS=1 RIDGELARK_TRACE_DETAILS=1
     e2e_wait_line "Debug signal controls ready"
 }
 
@@ -52,9 +52,17 @@ grep -qF "Notch panel ordered front (theme=midnight, widgets=4, pages=1)" "$E2E_
 [ "$(cat "$grid")" = "$bad" ] || fail "the unreadable file was touched before a change"
 [ ! -e "$grid.unreadable" ] || fail "kept aside before a change"
 # The first change: a new page from the header's add-page button.
+settled_before=$(grep -c "Panel frame settled" "$E2E_STDERR" || true)
 xdotool mousemove 960 16 click 1
 e2e_wait_line "Tap toggle pin -> pinned=true"
 e2e_wait_geometry "$(e2e_window)" "536 358"
+# The window has its open size from the first step; the header's buttons are in place once the
+# panel's frame has come to rest.
+end=$((SECONDS + 15))
+until [ "$(grep -c "Panel frame settled" "$E2E_STDERR" || true)" -gt "$settled_before" ]; do
+    [ $SECONDS -lt $end ] || fail "the opened panel did not settle"
+    sleep 0.05
+done
 xdotool mousemove $((692 + 20 + 6 + 6 + 78 + 16 + 8)) 16 click 1
 two_pages() {
     [ "$(cat "$grid.unreadable" 2>/dev/null)" = "$bad" ] &&
