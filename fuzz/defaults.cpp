@@ -1,7 +1,7 @@
 // defaults.json: typed values and the entries kept undecoded both survive a rewrite: decoding what
 // the writer wrote gives the same values of the same types and the same undecoded entries.
 #include "FuzzSupport.h"
-#include "Platform/UserDefaults.h"
+#include "Platform/Files/UserDefaults.h"
 
 namespace {
 

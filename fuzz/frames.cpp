@@ -2,7 +2,7 @@
 // pieces, give whole messages or garbage, never an allocation the frame's own size does not
 // cover; a message read encodes and reads back to the same frame.
 #include "FuzzSupport.h"
-#include "Platform/FetchProtocol.h"
+#include "Platform/Web/FetchProtocol.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -6,11 +6,11 @@
 #include <QMenu>
 #include "Debug/DebugSignalControls.h"
 #include "Notch/NotchController.h"
-#include "Platform/PlatformServices.h"
-#include "Platform/ScreenDescriptor.h"
-#include "Platform/DesktopPreferences.h"
-#include "Platform/FontFormats.h"
-#include "Platform/Log.h"
+#include "Platform/Core/PlatformServices.h"
+#include "Platform/Desktop/ScreenDescriptor.h"
+#include "Platform/Desktop/DesktopPreferences.h"
+#include "Platform/Desktop/FontFormats.h"
+#include "Platform/Core/Log.h"
 
 AppStartup::AppStartup(PlatformServices platform, bool debugSignals, bool traceDetails)
     : platform_(std::move(platform)), debugSignals_(debugSignals), traceDetails_(traceDetails)

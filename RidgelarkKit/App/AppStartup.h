@@ -1,5 +1,5 @@
 #pragma once
-#include "Platform/PlatformServices.h"
+#include "Platform/Core/PlatformServices.h"
 
 #include <QObject>
 #include <memory>

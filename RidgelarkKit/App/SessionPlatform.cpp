@@ -1,6 +1,6 @@
 #include "App/SessionPlatform.h"
 
-#include "Platform/ProcessVariables.h"
+#include "Platform/Process/ProcessVariables.h"
 
 #include <cstdio>
 

@@ -2,9 +2,9 @@
 
 #include "Notch/NotchController.h"
 #include "Notch/NotchViewModel.h"
-#include "Platform/Log.h"
-#include "Platform/Pointer.h"
-#include "Platform/ScreenDescriptor.h"
+#include "Platform/Core/Log.h"
+#include "Platform/Desktop/Pointer.h"
+#include "Platform/Desktop/ScreenDescriptor.h"
 #include "Services/Core/AutostartService.h"
 #include "Services/Core/UpdateService.h"
 #include "Theme/Symbols.h"

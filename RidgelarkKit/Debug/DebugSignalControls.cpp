@@ -1,8 +1,8 @@
 #include "Debug/DebugSignalControls.h"
 
 #include "Notch/NotchController.h"
-#include "Platform/Environment.h"
-#include "Platform/Log.h"
+#include "Platform/Process/Environment.h"
+#include "Platform/Core/Log.h"
 #include "Services/Time/TimerStore.h"
 
 bool DebugSignalControls::installIfEnabled(bool enabled, NotchController* controller,

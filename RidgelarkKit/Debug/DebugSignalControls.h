@@ -1,5 +1,5 @@
 #pragma once
-#include "Platform/SignalChannel.h"
+#include "Platform/Process/SignalChannel.h"
 
 class Environment;
 class NotchController;

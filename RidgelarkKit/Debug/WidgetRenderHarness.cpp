@@ -1,9 +1,9 @@
 #include "Debug/WidgetRenderHarness.h"
 
-#include "Platform/FileSteps.h"
-#include "Platform/FontFormats.h"
-#include "Platform/ProcessEnd.h"
-#include "Platform/ProcessVariables.h"
+#include "Platform/Files/FileSteps.h"
+#include "Platform/Desktop/FontFormats.h"
+#include "Platform/Process/ProcessEnd.h"
+#include "Platform/Process/ProcessVariables.h"
 
 #include "Widgets/Grid/GridMetrics.h"
 #include "Notch/StoreGraph.h"

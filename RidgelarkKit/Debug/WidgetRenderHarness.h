@@ -2,7 +2,7 @@
 // `--render-widgets [folder]`: builds the program's stores as the notch controller does (without
 // panel, status item or any wiring), renders every registered widget kind at every size it
 // allows into "<kind>_<size>.png" (scale 2) and ends the process.
-#include "Platform/Environment.h"
+#include "Platform/Process/Environment.h"
 #include "Widgets/Kit/TileContext.h"
 #include "Widgets/Grid/WidgetMetadata.h"
 

@@ -1,7 +1,7 @@
 #include "Notch/NotchContainerView.h"
 
 #include "Notch/NotchShape.h"
-#include "Platform/X11.h"
+#include "Platform/Desktop/X11.h"
 
 #include <QInputDevice>
 #include <QPainterPath>

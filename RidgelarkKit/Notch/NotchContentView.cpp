@@ -1,14 +1,14 @@
 #include "Notch/NotchContentView.h"
 
-#include "Platform/MemoryRelease.h"
-#include "Platform/CheckedConversion.h"
+#include "Platform/Process/MemoryRelease.h"
+#include "Platform/Core/CheckedConversion.h"
 #include "Notch/NotchViewModel.h"
 #include "Widgets/Desktop/DesktopContext.h"
 #include "Widgets/System/SystemContext.h"
 #include "Widgets/Grid/WidgetGalleryView.h"
 #include "Notch/NotchHUDView.h"
 #include "Notch/NotchOnboardingView.h"
-#include "Theme/SettingsPage.h"
+#include "Theme/Settings/SettingsPage.h"
 
 #include "Notch/NotchViewModel.h"
 #include "Notch/NotchHeaderButton.h"

@@ -2,7 +2,7 @@
 #include "Notch/NotchPanel.h"
 #include "Notch/NotchViewModel.h"
 #include "Notch/StoreGraph.h"
-#include "Platform/ScreenDescriptor.h"
+#include "Platform/Desktop/ScreenDescriptor.h"
 
 #include <QObject>
 #include <QPointer>

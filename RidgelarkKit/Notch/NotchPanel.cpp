@@ -1,9 +1,9 @@
 #include "Notch/NotchPanel.h"
 
 #include "Theme/Colors.h"
-#include "Platform/Log.h"
-#include "Platform/ScreenDescriptor.h"
-#include "Platform/X11.h"
+#include "Platform/Core/Log.h"
+#include "Platform/Desktop/ScreenDescriptor.h"
+#include "Platform/Desktop/X11.h"
 #include "Theme/AppearanceSettings.h"
 
 #include <QGuiApplication>

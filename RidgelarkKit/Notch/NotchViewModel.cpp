@@ -1,6 +1,6 @@
 #include "Notch/NotchViewModel.h"
 
-#include "Platform/UserDefaults.h"
+#include "Platform/Files/UserDefaults.h"
 
 namespace {
 template <typename T, typename Signal>

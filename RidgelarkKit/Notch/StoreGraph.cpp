@@ -2,9 +2,9 @@
 
 #include "Notch/NotchFacilities.h"
 #include "Notch/NotchViewModel.h"
-#include "Platform/Compositor.h"
-#include "Platform/UserDefaults.h"
-#include "Platform/WallClock.h"
+#include "Platform/Desktop/Compositor.h"
+#include "Platform/Files/UserDefaults.h"
+#include "Platform/Time/WallClock.h"
 #include "Services/Core/AppPaths.h"
 #include "Services/Core/AppSettings.h"
 #include "Services/Media/AudioLevelStore.h"

@@ -1,6 +1,6 @@
 #pragma once
 #include "Notch/NotchEnvironment.h"
-#include "Platform/PlatformServices.h"
+#include "Platform/Core/PlatformServices.h"
 
 #include <memory>
 

@@ -1,6 +1,6 @@
 #include "Theme/Fonts.h"
 
-#include "Platform/CheckedConversion.h"
+#include "Platform/Core/CheckedConversion.h"
 #include <algorithm>
 
 namespace Fonts {

@@ -1,6 +1,6 @@
 #include "Theme/PopoverPlacement.h"
 
-#include "Platform/ScreenDescriptor.h"
+#include "Platform/Desktop/ScreenDescriptor.h"
 
 #include <QScreen>
 #include <QWidget>

@@ -2,7 +2,7 @@
 
 #include <numeric>
 
-#include "Platform/CheckedConversion.h"
+#include "Platform/Core/CheckedConversion.h"
 #include "Theme/AppearanceSettings.h"
 #include "Theme/FrameClock.h"
 

@@ -1,6 +1,6 @@
 #include "Theme/Spring.h"
 
-#include "Platform/CheckedConversion.h"
+#include "Platform/Core/CheckedConversion.h"
 #include "Theme/AppearanceSettings.h"
 #include "Theme/FrameClock.h"
 

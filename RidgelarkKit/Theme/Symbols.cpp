@@ -1,6 +1,6 @@
 #include "Theme/Symbols.h"
 
-#include "Platform/CheckedConversion.h"
+#include "Platform/Core/CheckedConversion.h"
 #include <QCache>
 #include <QFontMetricsF>
 #include <QHash>

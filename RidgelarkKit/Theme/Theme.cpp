@@ -1,6 +1,6 @@
 #include "Theme/Theme.h"
 
-#include "Platform/JsonWriter.h"
+#include "Platform/Files/JsonWriter.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -2,7 +2,7 @@
 // The appearance settings: the current colour theme, kept in theme.json in the application
 // folder, and the strength of the glass backdrops, kept under "ridgelark.glassStrength" in the
 // user defaults. Both are saved on every assignment. Main thread only.
-#include "Platform/StoredFile.h"
+#include "Platform/Files/StoredFile.h"
 #include "Theme/Glass.h"
 #include "Theme/Theme.h"
 

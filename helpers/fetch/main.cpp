@@ -1,10 +1,10 @@
 // ridgelark-fetch: the program's web requests, in a process of their own, so that the network and
 // TLS libraries never load into the long-running program. Started by WebClient on its first
 // request; reads requests from standard input and writes answers to standard output (see
-// Platform/FetchProtocol.h). Serves any number of requests at once. Ends when its standard input
+// Platform/Web/FetchProtocol.h). Serves any number of requests at once. Ends when its standard input
 // closes, when the program ends, or after a minute with nothing in flight.
-#include "Platform/FetchProtocol.h"
-#include "Platform/WebAddress.h"
+#include "Platform/Web/FetchProtocol.h"
+#include "Platform/Web/WebAddress.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -1,6 +1,6 @@
 // The calendar source against a real calendar data server on a private session bus, with the
 // data that lib.sh writes (run through run_calendar_service_tests.sh).
-#include "Platform/CalendarSource.h"
+#include "Platform/Calendar/CalendarSource.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,8 +1,8 @@
 #pragma once
 // Stand-ins for the output volume, the backlight and the microphone's capture.
-#include "Platform/AudioInput.h"
-#include "Platform/Backlight.h"
-#include "Platform/OutputVolumeSource.h"
+#include "Platform/Sound/AudioInput.h"
+#include "Platform/System/Backlight.h"
+#include "Platform/Sound/OutputVolumeSource.h"
 
 #include <QPointer>
 #include <optional>

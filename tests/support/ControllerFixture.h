@@ -2,7 +2,7 @@
 // A notch controller over fake screens, pointer, windows and clock, with its own data folder and
 // preferences. Tests step the clock and flush queued work themselves.
 #include "Notch/NotchController.h"
-#include "Platform/UserDefaults.h"
+#include "Platform/Files/UserDefaults.h"
 #include "support/FakePlatform.h"
 #include "support/TestEnvironment.h"
 

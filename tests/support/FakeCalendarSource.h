@@ -2,7 +2,7 @@
 // An in-memory calendar store. It holds events, to-dos and what a completion answers; every
 // request waits in `pending` until the test answers it (answerAll(), answer(i)), so tests decide
 // the order in which replies arrive. With `reachable` false every fetch answers "no service".
-#include "Platform/CalendarSource.h"
+#include "Platform/Calendar/CalendarSource.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,7 +1,7 @@
 #pragma once
 // An in-memory camera: a list of devices, captures that count their starts and stops, and frames
 // generated on demand.
-#include "Platform/Camera.h"
+#include "Platform/Media/Camera.h"
 
 #include <QColor>
 #include <QPointer>

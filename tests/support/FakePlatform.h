@@ -3,12 +3,12 @@
 // status sources, an in-memory login item, no compositor, a desktop that states no wishes and
 // in-memory preferences. Tests adjust the members and hand services() to
 // the store graph or the controller; the fakes must outlive what they were handed to.
-#include "Platform/Compositor.h"
-#include "Platform/DesktopPreferences.h"
-#include "Platform/FileSteps.h"
-#include "Platform/AutostartBackend.h"
-#include "Platform/PlatformServices.h"
-#include "Platform/UserDefaults.h"
+#include "Platform/Desktop/Compositor.h"
+#include "Platform/Desktop/DesktopPreferences.h"
+#include "Platform/Files/FileSteps.h"
+#include "Platform/Desktop/AutostartBackend.h"
+#include "Platform/Core/PlatformServices.h"
+#include "Platform/Files/UserDefaults.h"
 #include "support/AudioFakes.h"
 #include "support/FakeCalendarSource.h"
 #include "support/FakeCamera.h"

@@ -2,7 +2,7 @@
 // The running program for tests: an executable path the test chooses (none by default), and a
 // replace() that records the call instead of replacing the test process (and first runs
 // `onReplace`, where a test looks at what the real replacement would leave behind).
-#include "Platform/ProcessImage.h"
+#include "Platform/Process/ProcessImage.h"
 
 #include <QList>
 #include <QString>

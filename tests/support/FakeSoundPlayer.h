@@ -1,6 +1,6 @@
 #pragma once
 // Records the sounds asked for instead of playing them.
-#include "Platform/SoundPlayer.h"
+#include "Platform/Sound/SoundPlayer.h"
 
 #include <QStringList>
 

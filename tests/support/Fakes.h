@@ -1,8 +1,8 @@
 #pragma once
 // In-memory stand-ins for the desktop: screens, pointer, window list and a manual clock.
-#include "Platform/Pointer.h"
-#include "Platform/Scheduler.h"
-#include "Platform/ScreenDescriptor.h"
+#include "Platform/Desktop/Pointer.h"
+#include "Platform/Time/Scheduler.h"
+#include "Platform/Desktop/ScreenDescriptor.h"
 
 #include <QObject>
 #include <QPointer>

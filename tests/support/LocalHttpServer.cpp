@@ -1,6 +1,6 @@
 #include "support/LocalHttpServer.h"
 
-#include "Platform/UserDefaults.h"
+#include "Platform/Files/UserDefaults.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -2,7 +2,7 @@
 // A wall clock that moves only when the test says so. Its alarms fire, synchronously and in date
 // order, when set() or advance() takes the clock to or past their dates; a clock set back leaves
 // them waiting for their dates. Local time is in the zone given (UTC unless the test names one).
-#include "Platform/WallClock.h"
+#include "Platform/Time/WallClock.h"
 
 #include <QPointer>
 #include <vector>

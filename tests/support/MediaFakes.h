@@ -1,10 +1,10 @@
 #pragma once
 // In-memory stand-ins for the media players, the cover reader, the clipboard and the shortcut
 // starter. Each answers only what the test put in, and reads nothing from the machine.
-#include "Platform/ArtworkFetcher.h"
-#include "Platform/Clipboard.h"
-#include "Platform/MediaPlayers.h"
-#include "Platform/ScriptRunner.h"
+#include "Platform/Media/ArtworkFetcher.h"
+#include "Platform/Desktop/Clipboard.h"
+#include "Platform/Media/MediaPlayers.h"
+#include "Platform/Process/ScriptRunner.h"
 
 #include <QHash>
 #include <QStringList>

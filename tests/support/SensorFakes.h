@@ -1,12 +1,12 @@
 #pragma once
 // Stand-ins for the temperature sources: the applesmc driver's labelled values, sensor services
 // with set values, and a manual clock.
-#include "Platform/AppleSmcSensors.h"
-#include "Platform/MachineIdentity.h"
-#include "Platform/MonotonicClock.h"
-#include "Platform/PowerSupplies.h"
-#include "Platform/TemperatureSensors.h"
-#include "Platform/ThermalState.h"
+#include "Platform/System/AppleSmcSensors.h"
+#include "Platform/System/MachineIdentity.h"
+#include "Platform/Time/MonotonicClock.h"
+#include "Platform/System/PowerSupplies.h"
+#include "Platform/System/TemperatureSensors.h"
+#include "Platform/System/ThermalState.h"
 
 #include <QString>
 #include <map>

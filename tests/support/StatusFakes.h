@@ -1,7 +1,7 @@
 #pragma once
 // Stand-ins for the microphone-mute and Do-Not-Disturb sources of SystemStatusMonitor.
-#include "Platform/DoNotDisturbSource.h"
-#include "Platform/MicrophoneMuteSource.h"
+#include "Platform/Desktop/DoNotDisturbSource.h"
+#include "Platform/Sound/MicrophoneMuteSource.h"
 #include "Services/System/SystemStatusMonitor.h"
 
 #include <deque>

@@ -1,6 +1,6 @@
 #pragma once
 // In-memory machine counters for the system readers, stores and tiles.
-#include "Platform/SystemCounters.h"
+#include "Platform/System/SystemCounters.h"
 
 #include <string>
 #include <vector>

@@ -1,6 +1,6 @@
 #include "support/TestEnvironment.h"
 
-#include "Platform/UserDefaults.h"
+#include "Platform/Files/UserDefaults.h"
 
 #include <QDir>
 #include <QFile>

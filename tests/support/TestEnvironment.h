@@ -1,5 +1,5 @@
 #pragma once
-#include "Platform/Environment.h"
+#include "Platform/Process/Environment.h"
 
 #include <QString>
 #include <QTemporaryDir>

@@ -1,6 +1,6 @@
 #pragma once
 // Web clients that start the helper built for the tests (the program's own looks beside itself).
-#include "Platform/WebClient.h"
+#include "Platform/Web/WebClient.h"
 
 #include <memory>
 

@@ -1,4 +1,4 @@
-#include "Platform/CaptureBackend.h"
+#include "Platform/Media/CaptureBackend.h"
 #include "support/TestEnvironment.h"
 
 #include <QApplication>

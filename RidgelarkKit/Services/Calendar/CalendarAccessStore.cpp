@@ -1,7 +1,7 @@
 #include "Services/Calendar/CalendarAccessStore.h"
 
-#include "Platform/Log.h"
-#include "Platform/UserDefaults.h"
+#include "Platform/Core/Log.h"
+#include "Platform/Files/UserDefaults.h"
 
 CalendarAccessStore::CalendarAccessStore(UserDefaults& defaults, std::shared_ptr<CalendarSource> source,
                                          WallClock& clock, const char* accessKey, QString name, QObject* parent)

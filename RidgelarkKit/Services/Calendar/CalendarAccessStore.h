@@ -6,7 +6,7 @@
 // program ("not determined" until the tile's button is pressed, then granted). Granted but with
 // no calendar service to reach reads as not authorized, so the tile's prompt stays and pressing
 // it probes again. Only the reply of the latest load counts. Nothing is read before a tile asks.
-#include "Platform/CalendarSource.h"
+#include "Platform/Calendar/CalendarSource.h"
 
 #include <QObject>
 #include <QString>

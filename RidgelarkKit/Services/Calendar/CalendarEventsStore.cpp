@@ -1,7 +1,7 @@
 #include "Services/Calendar/CalendarEventsStore.h"
 
-#include "Platform/Log.h"
-#include "Platform/WallClock.h"
+#include "Platform/Core/Log.h"
+#include "Platform/Time/WallClock.h"
 
 #include <QUuid>
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "Services/Core/AppPaths.h"
 
-#include "Platform/FileSteps.h"
+#include "Platform/Files/FileSteps.h"
 
 #include <QDir>
 

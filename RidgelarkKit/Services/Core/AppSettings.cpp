@@ -2,8 +2,8 @@
 
 #include <array>
 
-#include "Platform/CheckedConversion.h"
-#include "Platform/UserDefaults.h"
+#include "Platform/Core/CheckedConversion.h"
+#include "Platform/Files/UserDefaults.h"
 #include "Services/Time/DatePatternFormatter.h"
 
 #include <QHash>

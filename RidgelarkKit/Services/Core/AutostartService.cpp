@@ -1,7 +1,7 @@
 #include "Services/Core/AutostartService.h"
 
-#include "Platform/AutostartBackend.h"
-#include "Platform/Log.h"
+#include "Platform/Desktop/AutostartBackend.h"
+#include "Platform/Core/Log.h"
 
 namespace {
 

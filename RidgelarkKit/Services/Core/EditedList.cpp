@@ -1,6 +1,6 @@
 #include "Services/Core/EditedList.h"
 
-#include "Platform/UserDefaults.h"
+#include "Platform/Files/UserDefaults.h"
 
 #include <QSet>
 

@@ -1,7 +1,7 @@
 #include "Services/Core/PersistedList.h"
 
-#include "Platform/Log.h"
-#include "Platform/UserDefaults.h"
+#include "Platform/Core/Log.h"
+#include "Platform/Files/UserDefaults.h"
 
 namespace PersistedList {
 

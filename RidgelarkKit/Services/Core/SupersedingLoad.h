@@ -2,7 +2,7 @@
 // One load at a time where the newest wins: starting a load cancels the running one, and only the
 // load started last may deliver its result. Results are delivered on the main thread, never
 // during start() itself, and never after the SupersedingLoad is destroyed.
-#include "Platform/WebClient.h"
+#include "Platform/Web/WebClient.h"
 
 #include <QObject>
 #include <functional>

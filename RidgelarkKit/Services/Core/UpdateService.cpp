@@ -1,14 +1,14 @@
 #include "Services/Core/UpdateService.h"
 
-#include "Platform/CheckedConversion.h"
-#include "Platform/ChildProcess.h"
-#include "Platform/Log.h"
-#include "Platform/ProcessImage.h"
-#include "Platform/SignalChannel.h"
-#include "Platform/Signature.h"
-#include "Platform/UserDefaults.h"
-#include "Platform/WallClock.h"
-#include "Platform/WebClient.h"
+#include "Platform/Core/CheckedConversion.h"
+#include "Platform/Process/ChildProcess.h"
+#include "Platform/Core/Log.h"
+#include "Platform/Process/ProcessImage.h"
+#include "Platform/Process/SignalChannel.h"
+#include "Platform/Web/Signature.h"
+#include "Platform/Files/UserDefaults.h"
+#include "Platform/Time/WallClock.h"
+#include "Platform/Web/WebClient.h"
 
 #include <QDir>
 #include <QFile>

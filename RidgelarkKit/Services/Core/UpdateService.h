@@ -19,7 +19,7 @@
 // end while the main thread waits, unless the program is asked to quit meanwhile: then the child
 // is stopped, the running install stays as it is (or, once swapped, the new one stays) and the
 // new version is not started. Nothing happens at construction: no check, no timer, no network.
-#include "Platform/FileSteps.h"
+#include "Platform/Files/FileSteps.h"
 
 #include <QDateTime>
 #include <QTimeZone>

@@ -1,6 +1,6 @@
 #include "Services/Desktop/PinnedAppsStore.h"
 
-#include "Platform/Log.h"
+#include "Platform/Core/Log.h"
 #include "Services/Core/PersistedList.h"
 
 #include <QJsonArray>

@@ -1,7 +1,7 @@
 #pragma once
 // The file shelf: paths of files and folders the user parked on the notch, oldest first, kept in
 // "shelf.json" in the application folder. The shelf stores paths only; it never touches the files.
-#include "Platform/StoredFile.h"
+#include "Platform/Files/StoredFile.h"
 
 #include <QList>
 #include <QObject>

@@ -1,8 +1,8 @@
 #include "Services/Desktop/ShortcutsStore.h"
 
-#include "Platform/JsonWriter.h"
-#include "Platform/Log.h"
-#include "Platform/ScriptRunner.h"
+#include "Platform/Files/JsonWriter.h"
+#include "Platform/Core/Log.h"
+#include "Platform/Process/ScriptRunner.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

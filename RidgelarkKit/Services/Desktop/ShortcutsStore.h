@@ -6,7 +6,7 @@
 //
 // A file that is not such an array gives an empty list and is kept aside as
 // "shortcuts.json.unreadable" before the first write replaces it.
-#include "Platform/StoredFile.h"
+#include "Platform/Files/StoredFile.h"
 
 #include <QObject>
 #include <QStringList>

@@ -1,7 +1,7 @@
 #include "Services/Media/AudioLevelStore.h"
 
-#include "Platform/AudioInput.h"
-#include "Platform/UserDefaults.h"
+#include "Platform/Sound/AudioInput.h"
+#include "Platform/Files/UserDefaults.h"
 
 #include <algorithm>
 #include <cmath>

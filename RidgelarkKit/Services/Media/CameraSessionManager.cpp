@@ -1,6 +1,6 @@
 #include "Services/Media/CameraSessionManager.h"
 
-#include "Platform/Camera.h"
+#include "Platform/Media/Camera.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #include "Services/Media/DesktopPlayer.h"
 
-#include "Platform/MediaPlayers.h"
+#include "Platform/Media/MediaPlayers.h"
 
 #include <QPointer>
 

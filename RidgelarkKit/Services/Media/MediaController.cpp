@@ -1,7 +1,7 @@
 #include "Services/Media/MediaController.h"
 
-#include "Platform/ArtworkFetcher.h"
-#include "Platform/MediaPlayers.h"
+#include "Platform/Media/ArtworkFetcher.h"
+#include "Platform/Media/MediaPlayers.h"
 
 #include <QPointer>
 #include <QUrl>

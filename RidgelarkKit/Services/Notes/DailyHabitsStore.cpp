@@ -1,6 +1,6 @@
 #include "Services/Notes/DailyHabitsStore.h"
 
-#include "Platform/UserDefaults.h"
+#include "Platform/Files/UserDefaults.h"
 #include "Services/Core/PersistedList.h"
 
 #include <QJsonArray>

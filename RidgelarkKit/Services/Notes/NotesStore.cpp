@@ -1,6 +1,6 @@
 #include "Services/Notes/NotesStore.h"
 
-#include "Platform/Log.h"
+#include "Platform/Core/Log.h"
 
 #include <QCoreApplication>
 #include <QStringDecoder>

@@ -6,7 +6,7 @@
 //
 // A file that is not valid UTF-8 gives an empty note and is kept aside as "note.txt.unreadable"
 // before the first write replaces it.
-#include "Platform/StoredFile.h"
+#include "Platform/Files/StoredFile.h"
 
 #include <QObject>
 #include <QString>

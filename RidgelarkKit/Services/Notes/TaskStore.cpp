@@ -1,6 +1,6 @@
 #include "Services/Notes/TaskStore.h"
 
-#include "Platform/UserDefaults.h"
+#include "Platform/Files/UserDefaults.h"
 #include "Services/Core/PersistedList.h"
 
 #include <QJsonArray>

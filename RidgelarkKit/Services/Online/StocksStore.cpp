@@ -1,6 +1,6 @@
 #include "Services/Online/StocksStore.h"
 
-#include "Platform/UserDefaults.h"
+#include "Platform/Files/UserDefaults.h"
 #include "Services/Core/EditedList.h"
 
 #include <QJsonArray>

@@ -1,8 +1,8 @@
 #include "Services/Online/SunMoonStore.h"
 
-#include "Platform/WallClock.h"
+#include "Platform/Time/WallClock.h"
 
-#include "Platform/UserDefaults.h"
+#include "Platform/Files/UserDefaults.h"
 #include "Services/Online/WeatherStore.h"
 
 #include <QJsonArray>

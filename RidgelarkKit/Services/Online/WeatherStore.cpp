@@ -1,7 +1,7 @@
 #include "Services/Online/WeatherStore.h"
 
-#include "Platform/CheckedConversion.h"
-#include "Platform/UserDefaults.h"
+#include "Platform/Core/CheckedConversion.h"
+#include "Platform/Files/UserDefaults.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,6 +1,6 @@
 #include "Services/System/BatteryHealthReader.h"
 
-#include "Platform/CheckedConversion.h"
+#include "Platform/Core/CheckedConversion.h"
 
 #include <algorithm>
 

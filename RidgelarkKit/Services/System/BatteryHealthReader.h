@@ -1,7 +1,7 @@
 #pragma once
 // The battery's charge-cycle count and health (full-charge capacity against design capacity),
 // or nothing on a machine without a battery.
-#include "Platform/PowerSupplies.h"
+#include "Platform/System/PowerSupplies.h"
 
 #include <optional>
 

@@ -1,6 +1,6 @@
 #include "Services/System/BatteryReader.h"
 
-#include "Platform/CheckedConversion.h"
+#include "Platform/Core/CheckedConversion.h"
 
 namespace BatteryReader {
 

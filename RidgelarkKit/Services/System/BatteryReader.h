@@ -1,7 +1,7 @@
 #pragma once
 // One snapshot of the machine's battery per call: charge, power source and charging state. No
 // state between calls, no cache, no log: every failure gives the defined default.
-#include "Platform/PowerSupplies.h"
+#include "Platform/System/PowerSupplies.h"
 
 #include <optional>
 

@@ -1,6 +1,6 @@
 #include "Services/System/BatteryTemperatureReader.h"
 
-#include "Platform/PowerSupplies.h"
+#include "Platform/System/PowerSupplies.h"
 
 namespace BatteryTemperatureReader {
 

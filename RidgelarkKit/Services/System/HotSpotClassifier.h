@@ -2,7 +2,7 @@
 // Hot-spot sensors: CPU keys that run far above the rest of the die and would make the CPU
 // maximum jump. The classifier flags them from the peaks seen during calibration; the stored
 // list remembers the outcome per machine identity and system build.
-#include "Platform/MachineIdentity.h"
+#include "Platform/System/MachineIdentity.h"
 
 #include <QMap>
 #include <QSet>

@@ -1,6 +1,6 @@
 #include "Services/System/HwmonTemperatures.h"
 
-#include "Platform/Log.h"
+#include "Platform/Core/Log.h"
 #include "Services/System/TemperatureFilters.h"
 
 const Logger& HwmonTemperatures::log()

@@ -1,7 +1,7 @@
 #pragma once
 // CPU temperatures from the machine's temperature sensor services, for machines whose system
 // management controller gives none. Each service has a product name; only CPU sensors count.
-#include "Platform/TemperatureSensors.h"
+#include "Platform/System/TemperatureSensors.h"
 #include "Services/System/TemperatureReading.h"
 
 #include <functional>

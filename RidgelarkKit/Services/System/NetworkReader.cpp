@@ -1,6 +1,6 @@
 #include "Services/System/NetworkReader.h"
 
-#include "Platform/SystemCounters.h"
+#include "Platform/System/SystemCounters.h"
 
 NetworkReader::NetworkReader(std::shared_ptr<SystemCounters> counters) : counters_(std::move(counters)) {}
 

@@ -1,8 +1,8 @@
 #include "Services/System/SmcTemperatures.h"
 
-#include "Platform/Log.h"
-#include "Platform/MonotonicClock.h"
-#include "Platform/UserDefaults.h"
+#include "Platform/Core/Log.h"
+#include "Platform/Time/MonotonicClock.h"
+#include "Platform/Files/UserDefaults.h"
 #include "Services/System/HotSpotClassifier.h"
 #include "Services/System/TemperatureFilters.h"
 

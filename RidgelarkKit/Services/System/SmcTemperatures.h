@@ -2,8 +2,8 @@
 // Temperatures from the system management controller. The reader lists the controller's keys
 // once, picks the CPU temperature sensors among them and reads their values; it also keeps the
 // hot-spot calibration that decides which of those keys count.
-#include "Platform/AppleSmcSensors.h"
-#include "Platform/MachineIdentity.h"
+#include "Platform/System/AppleSmcSensors.h"
+#include "Platform/System/MachineIdentity.h"
 #include "Services/System/TemperatureReading.h"
 
 #include <QMap>

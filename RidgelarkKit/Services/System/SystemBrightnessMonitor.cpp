@@ -1,6 +1,6 @@
 #include "Services/System/SystemBrightnessMonitor.h"
 
-#include "Platform/Backlight.h"
+#include "Platform/System/Backlight.h"
 
 #include <QPointer>
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "Services/System/SystemHistoryStore.h"
 
-#include "Platform/Scheduler.h"
-#include "Platform/SystemCounters.h"
+#include "Platform/Time/Scheduler.h"
+#include "Platform/System/SystemCounters.h"
 
 SystemHistoryStore::SystemHistoryStore(std::shared_ptr<SystemCounters> counters, Scheduler& scheduler, QObject* parent)
     : QObject(parent), reader_(std::move(counters)), scheduler_(scheduler)

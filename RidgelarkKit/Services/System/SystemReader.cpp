@@ -1,6 +1,6 @@
 #include "Services/System/SystemReader.h"
 
-#include "Platform/SystemCounters.h"
+#include "Platform/System/SystemCounters.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "Services/System/SystemStatusMonitor.h"
 
-#include "Platform/DoNotDisturbSource.h"
-#include "Platform/MicrophoneMuteSource.h"
+#include "Platform/Desktop/DoNotDisturbSource.h"
+#include "Platform/Sound/MicrophoneMuteSource.h"
 
 #include <QPointer>
 

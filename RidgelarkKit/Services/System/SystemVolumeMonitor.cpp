@@ -1,6 +1,6 @@
 #include "Services/System/SystemVolumeMonitor.h"
 
-#include "Platform/OutputVolumeSource.h"
+#include "Platform/Sound/OutputVolumeSource.h"
 
 SystemVolumeMonitor::SystemVolumeMonitor(std::shared_ptr<OutputVolumeSource> source, QObject* parent)
     : QObject(parent), source_(std::move(source))

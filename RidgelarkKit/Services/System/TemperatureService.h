@@ -3,9 +3,9 @@
 // median of the last three readings) and the battery. The controller sensors are asked first;
 // the temperature sensor services only when those give nothing. The service has no timer: it
 // reads once when built and then whenever a temperature tile calls refresh() on a tick.
-#include "Platform/MachineIdentity.h"
-#include "Platform/ThermalState.h"
-#include "Platform/UserDefaults.h"
+#include "Platform/System/MachineIdentity.h"
+#include "Platform/System/ThermalState.h"
+#include "Platform/Files/UserDefaults.h"
 #include "Services/System/TemperatureFilters.h"
 #include "Services/System/TemperatureReading.h"
 

@@ -1,8 +1,8 @@
 #include "Services/Time/CountdownStore.h"
 
-#include "Platform/CheckedConversion.h"
-#include "Platform/UserDefaults.h"
-#include "Platform/WallClock.h"
+#include "Platform/Core/CheckedConversion.h"
+#include "Platform/Files/UserDefaults.h"
+#include "Platform/Time/WallClock.h"
 
 namespace {
 

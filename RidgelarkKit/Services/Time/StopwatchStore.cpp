@@ -1,6 +1,6 @@
 #include "Services/Time/StopwatchStore.h"
 
-#include "Platform/WallClock.h"
+#include "Platform/Time/WallClock.h"
 
 #include <algorithm>
 

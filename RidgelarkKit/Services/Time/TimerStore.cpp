@@ -1,8 +1,8 @@
 #include "Services/Time/TimerStore.h"
 
-#include "Platform/CheckedConversion.h"
-#include "Platform/SoundPlayer.h"
-#include "Platform/WallClock.h"
+#include "Platform/Core/CheckedConversion.h"
+#include "Platform/Sound/SoundPlayer.h"
+#include "Platform/Time/WallClock.h"
 
 #include <QMetaObject>
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "Services/Tools/CalculatorEngine.h"
 
-#include "Platform/CheckedConversion.h"
+#include "Platform/Core/CheckedConversion.h"
 #include "Services/Core/CNumberText.h"
 
 #include <cmath>

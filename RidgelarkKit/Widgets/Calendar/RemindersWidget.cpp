@@ -1,6 +1,6 @@
 #include "Widgets/Calendar/RemindersWidget.h"
 
-#include "Platform/WallClock.h"
+#include "Platform/Time/WallClock.h"
 #include "Services/Time/DatePatternFormatter.h"
 #include "Theme/Symbols.h"
 #include "Theme/Theme.h"

@@ -1,6 +1,6 @@
 #include "Widgets/Desktop/FileShelfWidget.h"
 
-#include "Platform/FileActions.h"
+#include "Platform/Files/FileActions.h"
 #include "Services/Desktop/ShelfStore.h"
 #include "Theme/Symbols.h"
 #include "Theme/Theme.h"

@@ -1,8 +1,8 @@
 #include "Widgets/Desktop/WindowSnapperWidget.h"
 
-#include "Platform/CheckedConversion.h"
-#include "Platform/Log.h"
-#include "Platform/WindowMover.h"
+#include "Platform/Core/CheckedConversion.h"
+#include "Platform/Core/Log.h"
+#include "Platform/Desktop/WindowMover.h"
 #include "Theme/Colors.h"
 #include "Theme/Symbols.h"
 #include "Theme/Theme.h"

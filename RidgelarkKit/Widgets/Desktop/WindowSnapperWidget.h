@@ -2,7 +2,7 @@
 // The window snapper tile ("window_snapper"): moves the active window of another program to a
 // half, the whole or the centre of its screen's work area. Where windows of other programs cannot
 // be moved (no EWMH window manager, or a Wayland session) the tile shows its lock state.
-#include "Platform/Scheduler.h"
+#include "Platform/Time/Scheduler.h"
 #include "Widgets/Kit/TileClick.h"
 #include "Widgets/Kit/TileTaps.h"
 #include "Widgets/Kit/TileView.h"

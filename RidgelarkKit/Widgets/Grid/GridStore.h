@@ -4,7 +4,7 @@
 //
 // Every page is a grid of 6 columns and at most 8 rows. Only placed instances (col and row both
 // 0 or more) of the same page take part in overlap tests.
-#include "Platform/StoredFile.h"
+#include "Platform/Files/StoredFile.h"
 #include "Widgets/Grid/GridCell.h"
 #include "Widgets/Grid/GridLayout.h"
 

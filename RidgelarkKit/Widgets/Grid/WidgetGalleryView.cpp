@@ -1,6 +1,6 @@
 #include "Widgets/Grid/WidgetGalleryView.h"
 
-#include "Platform/KeyboardFocus.h"
+#include "Platform/Desktop/KeyboardFocus.h"
 #include "Theme/Colors.h"
 #include "Widgets/Grid/GridMetrics.h"
 

@@ -1,7 +1,7 @@
 #include "Widgets/Grid/WidgetGridView.h"
 
-#include "Platform/Pointer.h"
-#include "Platform/ScreenDescriptor.h"
+#include "Platform/Desktop/Pointer.h"
+#include "Platform/Desktop/ScreenDescriptor.h"
 #include "Theme/PaintCache.h"
 
 #include "Theme/Colors.h"

@@ -1,6 +1,6 @@
 #include "Widgets/Grid/WidgetRegistry.h"
 
-#include "Platform/Log.h"
+#include "Platform/Core/Log.h"
 #include "Widgets/Time/AnalogClockWidget.h"
 #include "Widgets/Media/AudioVisualizerWidget.h"
 #include "Widgets/Desktop/AppLauncherWidget.h"

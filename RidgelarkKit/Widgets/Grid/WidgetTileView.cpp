@@ -1,9 +1,9 @@
 #include "Widgets/Grid/WidgetTileView.h"
 
-#include "Platform/CheckedConversion.h"
-#include "Platform/KeyboardFocus.h"
-#include "Platform/Pointer.h"
-#include "Platform/ScreenDescriptor.h"
+#include "Platform/Core/CheckedConversion.h"
+#include "Platform/Desktop/KeyboardFocus.h"
+#include "Platform/Desktop/Pointer.h"
+#include "Platform/Desktop/ScreenDescriptor.h"
 #include "Widgets/Kit/TileInteraction.h"
 #include "Theme/AppearanceSettings.h"
 #include "Theme/Glass.h"

@@ -1,7 +1,7 @@
 #pragma once
 // Time since a start on the steady clock a tile is handed (TileContext::steadyClock), for the phase
 // of an animation. Without a clock it never moves: the animation rests at its first phase.
-#include "Platform/MonotonicClock.h"
+#include "Platform/Time/MonotonicClock.h"
 
 #include <QtGlobal>
 

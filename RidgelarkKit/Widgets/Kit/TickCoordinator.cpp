@@ -1,8 +1,8 @@
 #include "Widgets/Kit/TickCoordinator.h"
 
-#include "Platform/CheckedConversion.h"
-#include "Platform/Log.h"
-#include "Platform/WallClock.h"
+#include "Platform/Core/CheckedConversion.h"
+#include "Platform/Core/Log.h"
+#include "Platform/Time/WallClock.h"
 
 #include <QTimer>
 #include <limits>

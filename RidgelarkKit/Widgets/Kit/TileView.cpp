@@ -3,7 +3,7 @@
 #include "Theme/Theme.h"
 #include "Theme/ThemeStore.h"
 #include "Widgets/Kit/TickCoordinator.h"
-#include "Platform/WallClock.h"
+#include "Platform/Time/WallClock.h"
 
 #include <utility>
 

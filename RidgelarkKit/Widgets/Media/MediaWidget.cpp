@@ -1,6 +1,6 @@
 #include "Widgets/Media/MediaWidget.h"
 
-#include "Platform/CheckedConversion.h"
+#include "Platform/Core/CheckedConversion.h"
 #include "Services/Media/MediaController.h"
 #include "Theme/Symbols.h"
 #include "Theme/Theme.h"

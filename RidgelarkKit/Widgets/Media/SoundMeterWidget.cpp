@@ -1,6 +1,6 @@
 #include "Widgets/Media/SoundMeterWidget.h"
 
-#include "Platform/SecureRandom.h"
+#include "Platform/Core/SecureRandom.h"
 #include "Theme/Fonts.h"
 #include "Theme/Symbols.h"
 #include "Theme/Theme.h"

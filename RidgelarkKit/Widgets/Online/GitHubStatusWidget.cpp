@@ -1,7 +1,7 @@
 #include "Widgets/Online/GitHubStatusWidget.h"
 
-#include "Platform/KeyboardFocus.h"
-#include "Platform/UserDefaults.h"
+#include "Platform/Desktop/KeyboardFocus.h"
+#include "Platform/Files/UserDefaults.h"
 #include "Theme/Theme.h"
 #include "Theme/Fonts.h"
 #include "Widgets/Kit/NamedColors.h"

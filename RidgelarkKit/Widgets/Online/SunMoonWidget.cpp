@@ -1,6 +1,6 @@
 #include "Widgets/Online/SunMoonWidget.h"
 
-#include "Platform/CheckedConversion.h"
+#include "Platform/Core/CheckedConversion.h"
 #include "Services/Core/AppSettings.h"
 #include "Theme/Theme.h"
 #include "Theme/Fonts.h"

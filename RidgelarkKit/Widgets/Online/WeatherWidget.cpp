@@ -1,7 +1,7 @@
 #include "Widgets/Online/WeatherWidget.h"
 
-#include "Platform/CheckedConversion.h"
-#include "Platform/KeyboardFocus.h"
+#include "Platform/Core/CheckedConversion.h"
+#include "Platform/Desktop/KeyboardFocus.h"
 #include "Services/Core/AppSettings.h"
 #include "Theme/AppearanceSettings.h"
 #include "Theme/Theme.h"
@@ -10,7 +10,7 @@
 #include "Widgets/Kit/NamedColors.h"
 #include "Theme/Symbols.h"
 #include "Widgets/Online/OnlineContext.h"
-#include "Platform/MonotonicClock.h"
+#include "Platform/Time/MonotonicClock.h"
 
 #include <QDateTime>
 #include <QHelpEvent>

@@ -1,6 +1,6 @@
 #include "Widgets/System/BatteryHealthWidget.h"
 
-#include "Platform/PowerSupplies.h"
+#include "Platform/System/PowerSupplies.h"
 #include "Theme/Fonts.h"
 #include "Theme/RingGauge.h"
 #include "Theme/RollingNumber.h"

@@ -6,7 +6,7 @@
 #include "Theme/RollingNumber.h"
 #include "Theme/Symbols.h"
 #include "Theme/Theme.h"
-#include "Platform/PowerSupplies.h"
+#include "Platform/System/PowerSupplies.h"
 #include "Widgets/System/SystemContext.h"
 #include "Widgets/Kit/TileText.h"
 

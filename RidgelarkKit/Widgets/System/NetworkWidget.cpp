@@ -1,6 +1,6 @@
 #include "Widgets/System/NetworkWidget.h"
 
-#include "Platform/SystemCounters.h"
+#include "Platform/System/SystemCounters.h"
 #include "Theme/Sparkline.h"
 #include "Theme/Symbols.h"
 #include "Theme/Theme.h"

@@ -1,7 +1,7 @@
 #include "Widgets/System/SystemInfoWidget.h"
 
-#include "Platform/CheckedConversion.h"
-#include "Platform/SystemCounters.h"
+#include "Platform/Core/CheckedConversion.h"
+#include "Platform/System/SystemCounters.h"
 #include "Theme/Symbols.h"
 #include "Theme/Theme.h"
 #include "Widgets/System/SystemContext.h"

@@ -1,7 +1,7 @@
 #include "Widgets/System/SystemWidget.h"
 
-#include "Platform/CheckedConversion.h"
-#include "Platform/SystemCounters.h"
+#include "Platform/Core/CheckedConversion.h"
+#include "Platform/System/SystemCounters.h"
 #include "Theme/Sparkline.h"
 #include "Widgets/Kit/PercentRing.h"
 #include "Theme/Theme.h"

@@ -1,6 +1,6 @@
 #include "Widgets/System/TemperatureWidget.h"
 
-#include "Platform/CheckedConversion.h"
+#include "Platform/Core/CheckedConversion.h"
 #include "Services/Core/AppSettings.h"
 #include "Services/System/TemperatureService.h"
 #include "Theme/Fonts.h"

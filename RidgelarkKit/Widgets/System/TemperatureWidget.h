@@ -3,7 +3,7 @@
 // from 30 to 100 °C and turns orange at 55 and red at 75 °C; the wide tile adds a "CPU" caption
 // and the battery temperature. Without a CPU value it shows the machine's thermal state. Each tick
 // of the shared clock refreshes the temperature service while the tile is shown.
-#include "Platform/ThermalState.h"
+#include "Platform/System/ThermalState.h"
 #include "Services/System/TemperatureReading.h"
 #include "Widgets/Kit/TileView.h"
 #include "Widgets/Grid/WidgetMetadata.h"

@@ -1,6 +1,6 @@
 #include "Widgets/System/UsageGraphWidget.h"
 
-#include "Platform/CheckedConversion.h"
+#include "Platform/Core/CheckedConversion.h"
 #include "Services/System/SystemHistoryStore.h"
 #include "Theme/RollingNumber.h"
 #include "Theme/Sparkline.h"

@@ -1,8 +1,8 @@
 #include "Widgets/Time/PomodoroCycle.h"
 
-#include "Platform/CheckedConversion.h"
-#include "Platform/SoundPlayer.h"
-#include "Platform/WallClock.h"
+#include "Platform/Core/CheckedConversion.h"
+#include "Platform/Sound/SoundPlayer.h"
+#include "Platform/Time/WallClock.h"
 
 #include <QRegularExpression>
 #include <cctype>

@@ -1,6 +1,6 @@
 #include "Widgets/Time/PomodoroWidget.h"
 
-#include "Platform/WallClock.h"
+#include "Platform/Time/WallClock.h"
 #include "Theme/Theme.h"
 #include "Theme/ThemeStore.h"
 #include "Widgets/Kit/TileText.h"

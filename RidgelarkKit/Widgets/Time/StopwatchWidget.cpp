@@ -1,6 +1,6 @@
 #include "Widgets/Time/StopwatchWidget.h"
 
-#include "Platform/WallClock.h"
+#include "Platform/Time/WallClock.h"
 #include "Services/Time/StopwatchStore.h"
 #include "Theme/Theme.h"
 #include "Widgets/Kit/TileText.h"

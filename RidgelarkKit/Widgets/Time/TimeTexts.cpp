@@ -1,6 +1,6 @@
 #include "Widgets/Time/TimeTexts.h"
 
-#include "Platform/CheckedConversion.h"
+#include "Platform/Core/CheckedConversion.h"
 
 #include <cmath>
 

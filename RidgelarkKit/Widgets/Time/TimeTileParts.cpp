@@ -1,6 +1,6 @@
 #include "Widgets/Time/TimeTileParts.h"
 
-#include "Platform/CheckedConversion.h"
+#include "Platform/Core/CheckedConversion.h"
 #include "Theme/Symbols.h"
 
 #include <QFontMetricsF>

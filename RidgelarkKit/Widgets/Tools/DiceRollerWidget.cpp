@@ -1,7 +1,7 @@
 #include "Widgets/Tools/DiceRollerWidget.h"
 
-#include "Platform/CheckedConversion.h"
-#include "Platform/Scheduler.h"
+#include "Platform/Core/CheckedConversion.h"
+#include "Platform/Time/Scheduler.h"
 #include "Theme/AppearanceSettings.h"
 #include "Theme/Symbols.h"
 #include "Theme/Theme.h"

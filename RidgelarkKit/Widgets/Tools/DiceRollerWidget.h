@@ -13,8 +13,8 @@
 #include <functional>
 #include <memory>
 
-#include "Platform/Scheduler.h"
-#include "Platform/SecureRandom.h"
+#include "Platform/Time/Scheduler.h"
+#include "Platform/Core/SecureRandom.h"
 
 // The roll sequence and its state. Rolls run on the given scheduler: the new faces show 0.45 s
 // after the start and the roll ends 0.15 s later. Pending steps belong to the roller and are

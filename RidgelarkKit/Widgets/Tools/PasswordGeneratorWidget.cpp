@@ -1,7 +1,7 @@
 #include "Widgets/Tools/PasswordGeneratorWidget.h"
 
-#include "Platform/Clipboard.h"
-#include "Platform/Scheduler.h"
+#include "Platform/Desktop/Clipboard.h"
+#include "Platform/Time/Scheduler.h"
 #include "Theme/AppearanceSettings.h"
 #include "Theme/Symbols.h"
 #include "Theme/Theme.h"

@@ -2,7 +2,7 @@
 // The password generator tile ("password_generator"): a fresh random password with a length
 // stepper and a symbols switch, copied to the clipboard marked as a secret. Nothing is stored or
 // logged, and a rebuilt tile starts again with a new password.
-#include "Platform/SecureRandom.h"
+#include "Platform/Core/SecureRandom.h"
 #include "Widgets/Kit/TileTaps.h"
 #include "Theme/Spring.h"
 #include "Widgets/Kit/TileView.h"
@@ -15,7 +15,7 @@
 
 class QClipboard;
 class QMimeData;
-#include "Platform/Scheduler.h"
+#include "Platform/Time/Scheduler.h"
 
 namespace PasswordGenerator {
 inline constexpr const char* kLetters = "ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz";

@@ -1,6 +1,6 @@
 #include "Widgets/Wellness/BreathingWidget.h"
 
-#include "Platform/Scheduler.h"
+#include "Platform/Time/Scheduler.h"
 #include "Theme/AppearanceSettings.h"
 #include "Theme/Symbols.h"
 #include "Theme/Theme.h"

@@ -12,7 +12,7 @@
 #include <QTimer>
 #include <memory>
 
-#include "Platform/Scheduler.h"
+#include "Platform/Time/Scheduler.h"
 #include "Widgets/Kit/PhaseClock.h"
 
 enum class BreathPattern { calm, box, fourSevenEight };

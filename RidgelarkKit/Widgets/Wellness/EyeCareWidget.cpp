@@ -1,8 +1,8 @@
 #include "Widgets/Wellness/EyeCareWidget.h"
 
-#include "Platform/Scheduler.h"
-#include "Platform/SoundPlayer.h"
-#include "Platform/WallClock.h"
+#include "Platform/Time/Scheduler.h"
+#include "Platform/Sound/SoundPlayer.h"
+#include "Platform/Time/WallClock.h"
 #include "Theme/AppearanceSettings.h"
 #include "Theme/RingGauge.h"
 #include "Theme/Symbols.h"

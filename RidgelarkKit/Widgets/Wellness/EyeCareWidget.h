@@ -14,7 +14,7 @@
 #include <memory>
 #include <optional>
 
-#include "Platform/Scheduler.h"
+#include "Platform/Time/Scheduler.h"
 #include "Widgets/Kit/PhaseClock.h"
 
 // The routine's state and transitions, driven by ticks with the current time.

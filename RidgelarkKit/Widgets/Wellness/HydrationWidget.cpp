@@ -1,7 +1,7 @@
 #include "Widgets/Wellness/HydrationWidget.h"
 
-#include "Platform/Scheduler.h"
-#include "Platform/UserDefaults.h"
+#include "Platform/Time/Scheduler.h"
+#include "Platform/Files/UserDefaults.h"
 #include "Theme/AppearanceSettings.h"
 #include "Theme/Symbols.h"
 #include "Theme/Theme.h"

@@ -12,7 +12,7 @@
 #include <functional>
 #include <memory>
 
-#include "Platform/Scheduler.h"
+#include "Platform/Time/Scheduler.h"
 
 class UserDefaults;
 

@@ -1,9 +1,9 @@
 #include "Widgets/Wellness/WellnessStateStore.h"
 
-#include "Platform/Scheduler.h"
-#include "Platform/SoundPlayer.h"
-#include "Platform/UserDefaults.h"
-#include "Platform/WallClock.h"
+#include "Platform/Time/Scheduler.h"
+#include "Platform/Sound/SoundPlayer.h"
+#include "Platform/Files/UserDefaults.h"
+#include "Platform/Time/WallClock.h"
 #include "Widgets/Wellness/BreathingWidget.h"
 #include "Widgets/Wellness/EyeCareWidget.h"
 #include "Widgets/Grid/GridStore.h"

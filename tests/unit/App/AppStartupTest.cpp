@@ -5,8 +5,8 @@
 #include "Notch/NotchController.h"
 #include "Notch/NotchHeaderView.h"
 #include "Notch/NotchViewModel.h"
-#include "Platform/Log.h"
-#include "Platform/UserDefaults.h"
+#include "Platform/Core/Log.h"
+#include "Platform/Files/UserDefaults.h"
 #include "support/FakePlatform.h"
 
 #include <QCoreApplication>

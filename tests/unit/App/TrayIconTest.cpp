@@ -2,8 +2,8 @@
 
 #include "Notch/NotchController.h"
 #include "Notch/NotchViewModel.h"
-#include "Platform/Log.h"
-#include "Platform/AutostartBackend.h"
+#include "Platform/Core/Log.h"
+#include "Platform/Desktop/AutostartBackend.h"
 #include "Services/Core/AutostartService.h"
 #include "Services/Core/UpdateService.h"
 #include "support/FakePlatform.h"

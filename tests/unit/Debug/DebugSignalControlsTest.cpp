@@ -1,7 +1,7 @@
 #include "Debug/DebugSignalControls.h"
 
-#include "Platform/Environment.h"
-#include "Platform/Log.h"
+#include "Platform/Process/Environment.h"
+#include "Platform/Core/Log.h"
 
 #include <csignal>
 #include <gtest/gtest.h>

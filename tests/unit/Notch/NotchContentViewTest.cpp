@@ -12,8 +12,8 @@
 #include "Widgets/Kit/TileView.h"
 #include <QAbstractButton>
 #include <QFile>
-#include "Platform/Log.h"
-#include "Platform/UserDefaults.h"
+#include "Platform/Core/Log.h"
+#include "Platform/Files/UserDefaults.h"
 #include "Services/Core/AppSettings.h"
 #include "Services/Desktop/ShelfStore.h"
 #include "support/ControllerFixture.h"

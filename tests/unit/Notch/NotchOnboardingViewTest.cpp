@@ -1,7 +1,7 @@
 #include "Notch/NotchOnboardingView.h"
 
 #include "Notch/NotchViewModel.h"
-#include "Platform/UserDefaults.h"
+#include "Platform/Files/UserDefaults.h"
 #include "Services/Core/AppSettings.h"
 #include "Theme/ThemeStore.h"
 #include "Theme/ThemedButton.h"

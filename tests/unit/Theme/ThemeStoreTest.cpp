@@ -1,7 +1,7 @@
 #include "Theme/ThemeStore.h"
 
-#include "Platform/Log.h"
-#include "Platform/UserDefaults.h"
+#include "Platform/Core/Log.h"
+#include "Platform/Files/UserDefaults.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>

@@ -1,5 +1,5 @@
-#include "Platform/Log.h"
-#include "Platform/UserDefaults.h"
+#include "Platform/Core/Log.h"
+#include "Platform/Files/UserDefaults.h"
 #include "Services/Calendar/CalendarEventsStore.h"
 #include "Services/Calendar/RemindersStore.h"
 #include "support/FakeCalendarSource.h"

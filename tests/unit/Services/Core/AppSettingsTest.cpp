@@ -1,6 +1,6 @@
 #include "Services/Core/AppSettings.h"
 
-#include "Platform/UserDefaults.h"
+#include "Platform/Files/UserDefaults.h"
 #include "support/TestEnvironment.h"
 
 #include <QLocale>

@@ -1,9 +1,9 @@
 #include "Services/Core/UpdateService.h"
-#include "Platform/FileSteps.h"
+#include "Platform/Files/FileSteps.h"
 
-#include "Platform/ChildProcess.h"
-#include "Platform/Log.h"
-#include "Platform/UserDefaults.h"
+#include "Platform/Process/ChildProcess.h"
+#include "Platform/Core/Log.h"
+#include "Platform/Files/UserDefaults.h"
 #include "support/FakeProcessImage.h"
 #include "support/LocalHttpServer.h"
 #include "support/ManualWallClock.h"

@@ -1,6 +1,6 @@
 #include "Services/Desktop/ShelfStore.h"
 
-#include "Platform/Log.h"
+#include "Platform/Core/Log.h"
 #include "support/TestFiles.h"
 
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "Platform/UserDefaults.h"
+#include "Platform/Files/UserDefaults.h"
 #include "Services/Media/AudioLevelStore.h"
 #include "support/AudioFakes.h"
 #include "support/TestEnvironment.h"

@@ -1,4 +1,4 @@
-#include "Platform/UserDefaults.h"
+#include "Platform/Files/UserDefaults.h"
 #include "Services/Notes/DailyHabitsStore.h"
 #include "Services/Core/PersistedList.h"
 #include "Services/Notes/TaskStore.h"

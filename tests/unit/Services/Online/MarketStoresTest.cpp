@@ -1,4 +1,4 @@
-#include "Platform/UserDefaults.h"
+#include "Platform/Files/UserDefaults.h"
 #include "Services/Online/CryptoStore.h"
 #include "Services/Online/CurrencyStore.h"
 #include "Services/Core/EditedList.h"

@@ -1,6 +1,6 @@
 #include "Services/Online/SunMoonStore.h"
 
-#include "Platform/UserDefaults.h"
+#include "Platform/Files/UserDefaults.h"
 #include "Services/Online/WeatherStore.h"
 #include "support/LocalHttpServer.h"
 #include "support/ManualWallClock.h"

@@ -1,6 +1,6 @@
 #include "Services/Online/WeatherStore.h"
 
-#include "Platform/UserDefaults.h"
+#include "Platform/Files/UserDefaults.h"
 #include "support/LocalHttpServer.h"
 #include "support/TestEnvironment.h"
 #include "support/TestWebClient.h"

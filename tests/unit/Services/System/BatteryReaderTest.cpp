@@ -1,4 +1,4 @@
-#include "Platform/PowerSupplies.h"
+#include "Platform/System/PowerSupplies.h"
 #include "Services/System/BatteryHealthReader.h"
 #include "Services/System/BatteryReader.h"
 #include "Services/System/BatteryTemperatureReader.h"

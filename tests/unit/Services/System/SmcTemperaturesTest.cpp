@@ -1,5 +1,5 @@
-#include "Platform/Log.h"
-#include "Platform/UserDefaults.h"
+#include "Platform/Core/Log.h"
+#include "Platform/Files/UserDefaults.h"
 #include "Services/System/HotSpotClassifier.h"
 #include "Services/System/SmcTemperatures.h"
 #include "support/SensorFakes.h"

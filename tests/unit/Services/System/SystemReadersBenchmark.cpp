@@ -1,7 +1,7 @@
 // A measurement, not a check: how long one full sample of the machine's readers takes here.
 // Run it on purpose with
 //   build/tests/ridgelark_unit_tests --gtest_also_run_disabled_tests --gtest_filter='SystemReadersBenchmark*'
-#include "Platform/SystemCounters.h"
+#include "Platform/System/SystemCounters.h"
 #include "Services/System/DiskReader.h"
 #include "Services/System/NetworkReader.h"
 #include "Services/System/SystemReader.h"

@@ -1,5 +1,5 @@
-#include "Platform/Log.h"
-#include "Platform/UserDefaults.h"
+#include "Platform/Core/Log.h"
+#include "Platform/Files/UserDefaults.h"
 #include "Services/System/BatteryTemperatureReader.h"
 #include "Services/System/HwmonTemperatures.h"
 #include "Services/System/TemperatureFilters.h"

@@ -1,4 +1,4 @@
-#include "Platform/UserDefaults.h"
+#include "Platform/Files/UserDefaults.h"
 #include "Services/Time/CountdownStore.h"
 #include "support/ManualWallClock.h"
 

@@ -1,6 +1,6 @@
 #include "Widgets/Grid/GridStore.h"
 
-#include "Platform/Log.h"
+#include "Platform/Core/Log.h"
 #include "support/SettingsWidgetFakes.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "Widgets/Grid/WidgetRegistry.h"
 
-#include "Platform/Log.h"
+#include "Platform/Core/Log.h"
 #include "support/Fakes.h"
 #include "support/ManualWallClock.h"
 #include "support/SettingsWidgetFakes.h"

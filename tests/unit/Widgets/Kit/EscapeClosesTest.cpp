@@ -1,5 +1,5 @@
-#include "Platform/KeyboardFocus.h"
-#include "Platform/UserDefaults.h"
+#include "Platform/Desktop/KeyboardFocus.h"
+#include "Platform/Files/UserDefaults.h"
 #include "Theme/Theme.h"
 #include "Widgets/Time/CountdownWidget.h"
 #include "Widgets/Online/GitHubStatusWidget.h"

@@ -1,6 +1,6 @@
 #include "Widgets/Kit/TickCoordinator.h"
 
-#include "Platform/Log.h"
+#include "Platform/Core/Log.h"
 #include "support/ManualWallClock.h"
 
 #include <QElapsedTimer>

@@ -1,4 +1,4 @@
-#include "Platform/UserDefaults.h"
+#include "Platform/Files/UserDefaults.h"
 #include "Services/Media/AudioLevelStore.h"
 #include "Widgets/Media/AudioVisualizerWidget.h"
 #include "Widgets/Grid/GridMetrics.h"

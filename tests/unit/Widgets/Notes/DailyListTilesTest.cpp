@@ -1,5 +1,5 @@
-#include "Platform/KeyboardFocus.h"
-#include "Platform/UserDefaults.h"
+#include "Platform/Desktop/KeyboardFocus.h"
+#include "Platform/Files/UserDefaults.h"
 #include "Services/Notes/DailyHabitsStore.h"
 #include "Services/Notes/TaskStore.h"
 #include "Widgets/Notes/DailyHabitsWidget.h"

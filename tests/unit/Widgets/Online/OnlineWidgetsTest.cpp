@@ -1,4 +1,4 @@
-#include "Platform/UserDefaults.h"
+#include "Platform/Files/UserDefaults.h"
 #include "Services/Online/GitHubRunPoller.h"
 #include "Services/Online/SunMoonStore.h"
 #include "Services/Online/WeatherStore.h"

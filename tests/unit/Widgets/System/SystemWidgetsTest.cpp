@@ -1,4 +1,4 @@
-#include "Platform/SystemCounters.h"
+#include "Platform/System/SystemCounters.h"
 #include "Theme/Theme.h"
 #include "Widgets/System/DiskWidget.h"
 #include "Widgets/System/NetworkWidget.h"

@@ -1,4 +1,4 @@
-#include "Platform/UserDefaults.h"
+#include "Platform/Files/UserDefaults.h"
 #include "Services/Core/AppSettings.h"
 #include "Services/Time/CountdownStore.h"
 #include "Services/Time/StopwatchStore.h"

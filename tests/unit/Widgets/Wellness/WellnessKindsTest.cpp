@@ -1,4 +1,4 @@
-#include "Platform/UserDefaults.h"
+#include "Platform/Files/UserDefaults.h"
 #include "Services/Notes/DailyHabitsStore.h"
 #include "Widgets/Wellness/BreathingWidget.h"
 #include "Widgets/Notes/DailyHabitsWidget.h"

@@ -1,5 +1,5 @@
-#include "Platform/SoundPlayer.h"
-#include "Platform/UserDefaults.h"
+#include "Platform/Sound/SoundPlayer.h"
+#include "Platform/Files/UserDefaults.h"
 #include "Theme/ThemeStore.h"
 #include "Widgets/Kit/TileContext.h"
 #include "Widgets/Wellness/BreathingWidget.h"

@@ -1,0 +1,44 @@
+#include "Theme/Settings/ColorPickerPopover.h"
+
+#include "Platform/Desktop/KeyboardFocus.h"
+#include "Theme/PopoverPlacement.h"
+
+#include <QSignalBlocker>
+
+ColorPickerPopover::ColorPickerPopover(const ScreenSource* screens, QWidget* parent)
+    : QColorDialog(parent), screens_(screens)
+{
+    setOptions(QColorDialog::ShowAlphaChannel | QColorDialog::DontUseNativeDialog | QColorDialog::NoButtons);
+    setWindowFlag(Qt::WindowStaysOnTopHint);
+    setModal(false);
+    setWindowTitle(QStringLiteral("Colors"));
+}
+
+void ColorPickerPopover::present(const QColor& color, QWidget* anchor)
+{
+    {
+        const QSignalBlocker block(this);
+        setCurrentColor(color);
+    }
+    if (!isVisible() && anchor) {
+        // Beside the panel, so the pointer travels straight from the well into the panel.
+        const QRect panel = anchor->window()->frameGeometry();
+        const QRect avail = PopoverPlacement::availableArea(screens_, *anchor, panel.topRight());
+        adjustSize();
+        QPoint at(panel.right() + 8, panel.top());
+        if (!avail.isEmpty() && at.x() + width() > avail.right())
+            at.setX(panel.left() - 8 - width());
+        at.setX(PopoverPlacement::clampX(at.x(), width(), avail));
+        at.setY(PopoverPlacement::clampY(at.y(), height(), avail));
+        move(at);
+    }
+    show();
+    raise();
+    KeyboardFocus::request(this);
+}
+
+void ColorPickerPopover::hideEvent(QHideEvent* event)
+{
+    KeyboardFocus::release(this);
+    QColorDialog::hideEvent(event);
+}
