@@ -156,6 +156,7 @@ typed="ab"
 for task in Milch Brot; do
     hover
     read -r px py _ _ <<<"$(e2e_geometry "$win")"
+    glide 960 16 $((px + 24 + 34)) $((py + 56))
     pointer $((px + 24 + 34)) $((py + 56)) click 1
     for _ in $(seq 100); do [ "$(xdotool getwindowfocus 2>/dev/null)" = "$win" ] && break; sleep 0.05; done
     keys "$task"
