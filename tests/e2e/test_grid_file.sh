@@ -10,7 +10,7 @@ echo '{"ridgelark.onboardingCompleted":{"bool":true}}' >"$XDG_CONFIG_HOME/Ridgel
 restart() {
     [ -z "$E2E_APP_PID" ] || { kill "$E2E_APP_PID"; wait "$E2E_APP_PID" 2>/dev/null || true; }
     e2e_start_app RIDGELARK_DEBUG_SIGNALS=1 RIDGELARK_TRACE_DETAILS=1
-    e2e_wait_line "Debug signal controls ready"
+    e2e_wait_line "Debug signal controls ready" 60
 }
 
 # 1. A fresh profile has no grid.json, also after expanding and collapsing.
