@@ -45,6 +45,21 @@
 
 namespace {
 
+// The page's scroll area, without a frame: every frame of a tile's motion reaches it with a paint
+// event, which it drops instead of asking the style to draw no frame.
+class PageScroll : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+
+protected:
+    bool event(QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint && frameShape() == QFrame::NoFrame)
+            return true;
+        return QScrollArea::event(e);
+    }
+};
+
 // The dimmed backdrop of the gallery; a tap on it closes the gallery.
 class Scrim : public QWidget {
 public:
@@ -236,7 +251,7 @@ void NotchContentView::rebuildContent()
              env_.screens}, layer_);
         break;
     case Shown::grid: {
-        auto* scroll = new QScrollArea(layer_);
+        auto* scroll = new PageScroll(layer_);
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -210,9 +210,17 @@ const RollingNumber::Layout::Glyph& RollingNumber::glyph(QChar c)
 
 void RollingNumber::paintEvent(QPaintEvent* event)
 {
+    const Layout& l = layout();
+    const QRect exposed = event->rect();
+    // A number often lies over a ring or a chart whose frames repaint a little of the view: a
+    // repaint above or below the line (with the glyphs' reach and a rolling character's way) has
+    // nothing of the number to draw.
+    const double bandTop = (height() - l.height) / 2;
+    const double reach = l.height / 2 + 2 + (progress_ < 1 ? l.height : 0);
+    if (exposed.bottom() + 1 < bandTop - reach || exposed.top() > bandTop + l.height + reach)
+        return;
     QPainter p(this);
     p.setRenderHint(QPainter::TextAntialiasing);
-    const Layout& l = layout();
     p.setFont(l.font);
     const double total = std::min(l.total, double(width()));
     double x = alignment_ & Qt::AlignLeft ? 0 : alignment_ & Qt::AlignRight ? width() - total : (width() - total) / 2;
@@ -230,7 +238,6 @@ void RollingNumber::paintEvent(QPaintEvent* event)
     // Characters that changed roll up: the old one leaves upward while the new one comes in. Each
     // character is centred in its cell; cells outside the repainted area are skipped.
     const double travel = l.height;
-    const QRect exposed = event->rect();
     const double ascent = l.ascent;
     for (int i = 0; i < text_.size(); ++i) {
         const double cell = l.advances[static_cast<size_t>(i)];

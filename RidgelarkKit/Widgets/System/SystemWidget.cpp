@@ -8,6 +8,7 @@
 #include "Theme/Symbols.h"
 #include "Widgets/System/SystemContext.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
@@ -176,14 +177,23 @@ void SystemWidgetView::relayout()
     }
 }
 
-void SystemWidgetView::paintEvent(QPaintEvent*)
+void SystemWidgetView::paintEvent(QPaintEvent* event)
 {
+    // The rings' frames repaint bits of the tile many times a second: only the captions they
+    // reach are drawn again.
+    const QRectF exposed = QRectF(event->rect()).adjusted(-4, -4, 4, 4);
+    const bool cpu = exposed.intersects(cpuLabelRect_);
+    const bool ram = ram_ && exposed.intersects(ramLabelRect_);
+    const bool detail = chart_ && exposed.intersects(detailRect_);
+    if (!cpu && !ram && !detail)
+        return;
     QPainter p(this);
     const Theme& t = theme();
     const QColor secondary = t.textSecondary.color();
-    cpuLabel_.draw(p, cpuLabelRect_, secondary, Qt::AlignCenter);
-    if (ram_)
+    if (cpu)
+        cpuLabel_.draw(p, cpuLabelRect_, secondary, Qt::AlignCenter);
+    if (ram)
         ramLabel_.draw(p, ramLabelRect_, secondary, Qt::AlignCenter);
-    if (chart_)
+    if (detail)
         detail_.draw(p, detailRect_, secondary, Qt::AlignCenter);
 }
