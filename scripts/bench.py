@@ -270,7 +270,10 @@ class Desktop:
 
     def pointer(self, x, y, click=False):
         argv = ["xdotool", "mousemove", str(x), str(y)] + (["click", "1"] if click else [])
-        subprocess.run(argv, env=self.env, check=True)
+        try:
+            subprocess.run(argv, env=self.env, check=True, timeout=20)
+        except subprocess.TimeoutExpired:
+            raise Failure(f"xdotool did not return from {' '.join(argv[1:])}")
 
     def launch(self):
         started = time.monotonic()
@@ -632,6 +635,9 @@ def run_long(programs, args, log_dir, grid, repeat):
         ours, ref = {}, {}
         for i, (page, d) in enumerate(desktops):
             m = minutes[i]
+            # Each minute's figure, so a trend shows apart from a refresh that fell in one minute.
+            print(f"long run {repeat} {'reference' if page is None else f'page {page}'} CPU % per minute: "
+                  + " ".join(f"{v:.3f}" for v in m), file=sys.stderr)
             figures = {"CPU %": counters[i].cpu_ns() / 1e9 / span * 100,
                        "wake-ups/s": counters[i].wakeups() / span,
                        "CPU 2nd minute %": m[1] if len(m) > 1 else None,
