@@ -158,12 +158,12 @@ pointer "$wayland_x" "$wayland_y" click 1
 keys "ab"
 wait_typed "ab" "keys before the panel opened"
 typed="ab"
-settled_open() { # the panel opened and came to rest
+settled() { # EXPANDED or COLLAPSED: the panel opened or closed and came to rest
     for _ in $(seq 400); do
-        [ "$(grep -E '^(EXPANDED|COLLAPSED) frame|^Panel frame settled' "$E2E_STDERR" | tail -n2 | cut -c1-8 | tr '\n' ' ')" = "EXPANDED Panel fr " ] && return 0
+        [ "$(grep -E '^(EXPANDED|COLLAPSED) frame|^Panel frame settled' "$E2E_STDERR" | tail -n2 | cut -d' ' -f1 | tr '\n' ' ')" = "$1 Panel " ] && return 0
         sleep 0.05
     done
-    fail "the panel did not come to rest open (round $round): $(grep -E '^(EXPANDED|COLLAPSED) frame' "$E2E_STDERR" | tail -n1)"
+    fail "the panel did not come to rest after $1 (round $round): $(grep -E '^(EXPANDED|COLLAPSED) frame' "$E2E_STDERR" | tail -n1)"
 }
 for task in Milch Brot Eier; do
     if [ "$task" = Milch ]; then
@@ -180,7 +180,7 @@ for task in Milch Brot Eier; do
         read -r fx fy _ fh <<<"$(grep '^EXPANDED frame' "$E2E_STDERR" | tail -n1 | sed 's/.*(\([0-9]*\),\([0-9]*\) \([0-9]*\)x\([0-9]*\))$/\1 \2 \3 \4/')"
         px=$fx py=$((1080 - fy - fh))
         pointer $((px + 24 + 34)) $((py + 56))
-        settled_open
+        settled EXPANDED
         DISPLAY="$outer" xdotool click 1
     fi
     for _ in $(seq 100); do [ "$(xdotool getwindowfocus 2>/dev/null)" = "$win" ] && break; sleep 0.05; done
@@ -234,7 +234,7 @@ grep -q "Snap Left: window" "$E2E_STDERR" || fail "no snap line"
 kill "$E2E_APP_PID"
 wait "$E2E_APP_PID" 2>/dev/null || true
 : >"$E2E_STDERR"
-DISPLAY=:97 e2e_start_app RIDGELARK_DEBUG_SIGNALS=1
+DISPLAY=:97 e2e_start_app RIDGELARK_DEBUG_SIGNALS=1 RIDGELARK_TRACE_DETAILS=1
 e2e_wait_line "no X server answers at DISPLAY=:97" 30
 e2e_wait_line "Debug signal controls ready" 30
 kill -0 "$E2E_APP_PID" 2>/dev/null || fail "the program ended without an X server"
@@ -242,9 +242,10 @@ kill -0 "$E2E_APP_PID" 2>/dev/null || fail "the program ended without an X serve
 # There, on Qt's Wayland platform, the panel is an ordinary window that the compositor places (KWin:
 # in the middle of the screen) and keeps with its top-left corner where it put it. The compositor's
 # reports of the pointer entering and leaving decide the hover: the notch opens the panel each time
-# the pointer comes back to where it was first seen, at once after the panel closed and once the
-# window has its closed size again, after leaving for the desktop and for the Wayland window; the
-# window keeps its left edge and width throughout, so the notch does not move.
+# the pointer comes back to where it was first seen, as soon as the panel has closed (its window
+# still has the open size then) and once the window has its closed size again, after leaving for
+# the desktop and for the Wayland window; the window keeps its left edge and width throughout, so
+# the notch does not move.
 kwin_geometry() { # "x y w h" of the panel's window, as KWin has it
     local name="panel$RANDOM" line=""
     cat >"$E2E_TMP/$name.js" <<JS
@@ -278,7 +279,7 @@ wait_kwin_height() { # height, message
 read -r nx ny nw _ <<<"$(wait_kwin_height 32 "the closed panel on the compositor")"
 notch_x=$((nx + nw / 2)) notch_y=$((ny + 16))
 opened=$(count EXPANDED) closed=$(count COLLAPSED) round=0
-for leave in desktop-at-once wayland-window-closed-size desktop-at-once wayland-window-closed-size; do
+for leave in desktop-just-closed wayland-window-closed-size desktop-just-closed wayland-window-closed-size; do
     round=$((round + 1))
     pointer "$notch_x" "$notch_y"
     wait_count EXPANDED $((opened + round)) "on the compositor, hover $round did not open the panel"
@@ -289,6 +290,7 @@ for leave in desktop-at-once wayland-window-closed-size desktop-at-once wayland-
         wayland-window-*) pointer "$wayland_x" $((ny - 20)) ;; # just above the panel
     esac
     wait_count COLLAPSED $((closed + round)) "on the compositor, leaving $round ($leave) did not close the panel"
+    settled COLLAPSED
     case "$leave" in
         *-closed-size) wait_kwin_height 32 "the closed panel on the compositor" >/dev/null ;;
     esac
