@@ -31,7 +31,8 @@ QString waylandNativeNote()
 
 QString noteFor(const Environment& env, const QString& platformName)
 {
-    if (platformName != QLatin1String("wayland"))
+    // Qt names the platform by the plugin asked for: "wayland", "wayland-egl", ...
+    if (!platformName.startsWith(QLatin1String("wayland")))
         return {};
     if (!env.qpaPlatform.isEmpty())
         return QStringLiteral("Ridgelark: Qt's Wayland platform was chosen (QT_QPA_PLATFORM=%1), so the panel runs as a "

@@ -253,6 +253,10 @@ void NotchController::reposition()
     belowTopBar_ = displacedByWindowManager_ || X11::topBarHeldByWindowManager();
     currentScreen_ = placementScreen(*screen);
     stores_.viewModel->setGeometry(NotchGeometry(&*screen));
+    // A window the compositor places stays where it was put with its top-left corner: the open
+    // panel's width, held throughout, keeps the notch at the same place on screen.
+    if (!platform_.screens->placesWindows())
+        panel_->keepWidthOf(frame(true, *currentScreen_));
     const QRectF f = frame(stores_.viewModel->isExpanded(), *currentScreen_);
     setPanelFrame(f, PanelMotion::none());
     const NotchGeometry& g = stores_.viewModel->geometry();

@@ -134,13 +134,27 @@ void NotchPanel::applyGeometry()
             keptRelease_.start();
         }
     }
-    const QRect windowQt = ScreenCoordinates::toQt(windowGlobal).toAlignedRect();
+    QRectF placed = windowGlobal;
+    if (!widthHeld_.isEmpty()) {
+        const double left = std::min(placed.left(), widthHeld_.left());
+        const double right = std::max(placed.right(), widthHeld_.right());
+        placed = QRectF(left, placed.y(), right - left, placed.height());
+    }
+    const QRect windowQt = ScreenCoordinates::toQt(placed).toAlignedRect();
     requestedQt_ = windowQt;
     if (geometry() != windowQt)
         setGeometry(windowQt);
     if (content_ && content_->geometry() != QRect(QPoint(0, 0), windowQt.size()))
         content_->setGeometry(QRect(QPoint(0, 0), windowQt.size()));
     emit shownChanged();
+}
+
+void NotchPanel::keepWidthOf(const QRectF& widest)
+{
+    if (widest == widthHeld_)
+        return;
+    widthHeld_ = widest;
+    applyGeometry();
 }
 
 QRectF NotchPanel::placedFrameGlobal() const

@@ -63,6 +63,11 @@ public:
     void orderFront();
     // Puts the shown panel above the other windows of its layer (docks and bars included).
     void raiseAboveOthers();
+    // Where the compositor places the window and keeps its top-left corner as it changes size
+    // (Qt's Wayland platform): the window keeps the width of `widest`, the widest frame the panel
+    // takes, so that every frame, all centred on it, keeps its place on screen. An empty rectangle:
+    // the window takes each frame's own width.
+    void keepWidthOf(const QRectF& widest);
     // Whether "Panel frame settled" is traced each time the frame comes to rest (off at first).
     void setTracesSettling(bool on) { tracesSettling_ = on; }
 
@@ -99,4 +104,5 @@ private:
     // again soon, it does not make and fill a new window surface on the way.
     QRectF keptWindow_;
     QTimer keptRelease_;
+    QRectF widthHeld_;
 };

@@ -5,11 +5,13 @@
 # WAYLAND_DISPLAY and DISPLAY set, no platform chosen), with Qt's Wayland platform installed. It
 # must run through XWayland all the same: a dock kept above at the top centre that opens on hover
 # and closes when the pointer leaves it for the desktop or a Wayland program's window, also after
-# moving inside it first (XWayland then reports no leave), and does not open again by itself; keys
-# typed after it closes reach the Wayland window that had them before, twice; an expansion made
-# while the pointer is away closes by itself; the window snapper moves nothing while the Wayland
-# window is active, and an X11 program's window once that is active. With a DISPLAY that names no
-# X server the program runs on the compositor and says so.
+# moving inside it first (XWayland then reports no leave), and does not open again by itself; a
+# click into a text field takes the keyboard whether the pointer glided onto it or jumped there
+# from the notch while the panel opened, and keys typed after it closes reach the Wayland window
+# that had them before; an expansion made while the pointer is away closes by itself; the window
+# snapper moves nothing while the Wayland window is active, and an X11 program's window once that
+# is active. With a DISPLAY that names no X server the program runs on the compositor and says so,
+# and there the notch stays where the compositor put it and opens the panel on every hover.
 # A machine without the compositor skips this test.
 source "$(dirname "$0")/lib.sh"
 
@@ -101,7 +103,7 @@ E2E_PIDS+=($!)
 for _ in $(seq 200); do grep -q READY "$E2E_TMP/typing.log" && break; sleep 0.05; done
 grep -q READY "$E2E_TMP/typing.log" || fail "the Wayland window did not start: $(cat "$E2E_TMP/typing.log")"
 [ -z "$(xdotool search --name '^waytyper$' 2>/dev/null)" ] || fail "the typing window runs through XWayland"
-e2e_start_app RIDGELARK_DEBUG_SIGNALS=1
+e2e_start_app RIDGELARK_DEBUG_SIGNALS=1 RIDGELARK_TRACE_DETAILS=1
 e2e_wait_line "Debug signal controls ready" 30
 grep -qF 'Could not find the Qt platform plugin' "$E2E_STDERR" && fail "Qt looked for its Wayland platform"
 win=$(e2e_window)
@@ -148,16 +150,39 @@ sleep 2
 [ "$(count EXPANDED)" = "$round" ] || fail "the panel opened again by itself"
 
 # Keys: the Wayland window has the keyboard; a click into the checklist's field takes it, and once
-# the panel closed the keys go to the Wayland window again, twice.
+# the panel closed the keys go to the Wayland window again, three times. The pointer comes to the
+# field in small steps, as a hand moves it, or in one jump from the notch as soon as the panel
+# starts to open: the field then lies where the panel's shape has yet to reach, XWayland reports
+# a Leave, and the panel must stay open all the same once it has grown under the pointer.
 pointer "$wayland_x" "$wayland_y" click 1
 keys "ab"
 wait_typed "ab" "keys before the panel opened"
 typed="ab"
-for task in Milch Brot; do
-    hover
-    read -r px py _ _ <<<"$(e2e_geometry "$win")"
-    glide 960 16 $((px + 24 + 34)) $((py + 56))
-    pointer $((px + 24 + 34)) $((py + 56)) click 1
+settled() { # EXPANDED or COLLAPSED: the panel opened or closed and came to rest
+    for _ in $(seq 400); do
+        [ "$(grep -E '^(EXPANDED|COLLAPSED) frame|^Panel frame settled' "$E2E_STDERR" | tail -n2 | cut -d' ' -f1 | tr '\n' ' ')" = "$1 Panel " ] && return 0
+        sleep 0.05
+    done
+    fail "the panel did not come to rest after $1 (round $round): $(grep -E '^(EXPANDED|COLLAPSED) frame' "$E2E_STDERR" | tail -n1)"
+}
+for task in Milch Brot Eier; do
+    if [ "$task" = Milch ]; then
+        hover
+        read -r px py _ _ <<<"$(e2e_geometry "$win")"
+        glide 960 16 $((px + 24 + 34)) $((py + 56))
+        pointer $((px + 24 + 34)) $((py + 56)) click 1
+    else
+        round=$((round + 1))
+        pointer 960 16
+        for _ in $(seq 2000); do [ "$(count EXPANDED)" -ge "$round" ] && break; sleep 0.01; done
+        [ "$(count EXPANDED)" -ge "$round" ] || fail "hover $round did not expand the panel"
+        # The open frame from the trace (y up on the 1080-pixel screen), before the window has it.
+        read -r fx fy _ fh <<<"$(grep '^EXPANDED frame' "$E2E_STDERR" | tail -n1 | sed 's/.*(\([0-9]*\),\([0-9]*\) \([0-9]*\)x\([0-9]*\))$/\1 \2 \3 \4/')"
+        px=$fx py=$((1080 - fy - fh))
+        pointer $((px + 24 + 34)) $((py + 56))
+        settled EXPANDED
+        DISPLAY="$outer" xdotool click 1
+    fi
     for _ in $(seq 100); do [ "$(xdotool getwindowfocus 2>/dev/null)" = "$win" ] && break; sleep 0.05; done
     keys "$task"
     DISPLAY="$outer" xdotool key Return
@@ -168,6 +193,8 @@ for task in Milch Brot; do
     keys "c$task"
     typed="${typed}c$task"
     wait_typed "$typed" "keys after the panel closed (round $round)"
+    # The window went and came back to give the keys away: the window manager restores its states.
+    for _ in $(seq 100); do xprop -id "$win" _NET_WM_STATE | grep -q '_NET_WM_STATE_ABOVE' && break; sleep 0.05; done
     xprop -id "$win" _NET_WM_STATE | grep -q '_NET_WM_STATE_ABOVE' || fail "not kept above after giving the keys back"
 done
 
@@ -207,8 +234,65 @@ grep -q "Snap Left: window" "$E2E_STDERR" || fail "no snap line"
 kill "$E2E_APP_PID"
 wait "$E2E_APP_PID" 2>/dev/null || true
 : >"$E2E_STDERR"
-DISPLAY=:97 e2e_start_app RIDGELARK_DEBUG_SIGNALS=1
+DISPLAY=:97 e2e_start_app RIDGELARK_DEBUG_SIGNALS=1 RIDGELARK_TRACE_DETAILS=1
 e2e_wait_line "no X server answers at DISPLAY=:97" 30
 e2e_wait_line "Debug signal controls ready" 30
 kill -0 "$E2E_APP_PID" 2>/dev/null || fail "the program ended without an X server"
+
+# There, on Qt's Wayland platform, the panel is an ordinary window that the compositor places (KWin:
+# in the middle of the screen) and keeps with its top-left corner where it put it. The compositor's
+# reports of the pointer entering and leaving decide the hover: the notch opens the panel each time
+# the pointer comes back to where it was first seen, as soon as the panel has closed (its window
+# still has the open size then) and once the window has its closed size again, after leaving for
+# the desktop and for the Wayland window; the window keeps its left edge and width throughout, so
+# the notch does not move.
+kwin_geometry() { # "x y w h" of the panel's window, as KWin has it
+    local name="panel$RANDOM" line=""
+    cat >"$E2E_TMP/$name.js" <<JS
+var clients = workspace.clientList();
+for (var i = 0; i < clients.length; i++) {
+    var g = clients[i].frameGeometry;
+    if (clients[i].caption == "Ridgelark")
+        print("$name " + g.x + " " + g.y + " " + g.width + " " + g.height);
+}
+JS
+    gdbus call --session -d org.kde.KWin -o /Scripting -m org.kde.kwin.Scripting.loadScript "$E2E_TMP/$name.js" "$name" >/dev/null
+    gdbus call --session -d org.kde.KWin -o /Scripting -m org.kde.kwin.Scripting.start >/dev/null
+    for _ in $(seq 100); do
+        line=$(grep -a "$name " "$E2E_TMP/kwin.log" | tail -n1 || true)
+        [ -n "$line" ] && break
+        sleep 0.05
+    done
+    gdbus call --session -d org.kde.KWin -o /Scripting -m org.kde.kwin.Scripting.unloadScript "$name" >/dev/null
+    [ -n "$line" ] || fail "KWin does not say where the panel is"
+    echo "${line##*"$name "}"
+}
+wait_kwin_height() { # height, message
+    local g=""
+    for _ in $(seq 100); do
+        g=$(kwin_geometry)
+        [ "${g##* }" = "$1" ] && { echo "$g"; return 0; }
+        sleep 0.1
+    done
+    fail "$2: KWin has the panel at $g"
+}
+read -r nx ny nw _ <<<"$(wait_kwin_height 32 "the closed panel on the compositor")"
+notch_x=$((nx + nw / 2)) notch_y=$((ny + 16))
+opened=$(count EXPANDED) closed=$(count COLLAPSED) round=0
+for leave in desktop-just-closed wayland-window-closed-size desktop-just-closed wayland-window-closed-size; do
+    round=$((round + 1))
+    pointer "$notch_x" "$notch_y"
+    wait_count EXPANDED $((opened + round)) "on the compositor, hover $round did not open the panel"
+    read -r ox _ ow _ <<<"$(wait_kwin_height "$(grep '^EXPANDED frame' "$E2E_STDERR" | tail -n1 | sed 's/.*x\([0-9]*\))$/\1/')" "the open panel on the compositor")"
+    [ "$ox $ow" = "$nx $nw" ] || fail "on the compositor the window moved from x $nx, width $nw to x $ox, width $ow"
+    case "$leave" in
+        desktop-*) away ;;
+        wayland-window-*) pointer "$wayland_x" $((ny - 20)) ;; # just above the panel
+    esac
+    wait_count COLLAPSED $((closed + round)) "on the compositor, leaving $round ($leave) did not close the panel"
+    settled COLLAPSED
+    case "$leave" in
+        *-closed-size) wait_kwin_height 32 "the closed panel on the compositor" >/dev/null ;;
+    esac
+done
 echo "wayland session: ok"

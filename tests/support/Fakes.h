@@ -20,6 +20,9 @@ public:
     // motion, content transitions, raising, the tray item).
     bool display = false;
     bool hasDisplay() const override { return display; }
+    // False: a compositor places the windows (Qt's Wayland platform).
+    bool placing = true;
+    bool placesWindows() const override { return placing; }
     std::vector<ScreenDescriptor> screens() const override { return list; }
     std::optional<ScreenDescriptor> mainScreen() const override
     {

@@ -34,7 +34,7 @@ public:
     {
         if (presence_ || !qApp)
             return;
-        onWayland_ = QGuiApplication::platformName() == QLatin1String("wayland");
+        onWayland_ = QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
         if (!onWayland_ && !X11::throughXWayland())
             return;
         presence_ = new PointerPresence(qApp, {}, !onWayland_);
@@ -76,22 +76,32 @@ PointerPresence::Clock steadyClock()
 }
 } // namespace
 
-PointerPresence::PointerPresence(QObject* parent, Clock clock, bool followStillness)
-    : QObject(parent), clock_(clock ? std::move(clock) : steadyClock()), followStillness_(followStillness)
+PointerPresence::PointerPresence(QObject* parent, Clock clock, bool throughXWayland, Locate serverPosition)
+    : QObject(parent), clock_(clock ? std::move(clock) : steadyClock()),
+      serverPosition_(serverPosition ? std::move(serverPosition) : [] { return QPointF(QCursor::pos()); }),
+      throughXWayland_(throughXWayland)
 {
+}
+
+bool PointerPresence::samePlace(const QPointF& a, const QPointF& b)
+{
+    return a.toPoint() == b.toPoint();
 }
 
 bool PointerPresence::away() const
 {
+    // After a Leave the server keeps the place where it lost the pointer; once it reports another
+    // one, it has the pointer over an X window again and its position tells where.
+    const bool left = away_ && (!throughXWayland_ || samePlace(serverPosition_(), lostAt_));
     // An open menu of ours holds the pointer: it is not taken away while the user reads it.
-    return away_ || (followStillness_ && lastActivity_ >= 0 && clock_() - lastActivity_ >= kStillMs &&
-                     !QApplication::activePopupWidget());
+    return left || (throughXWayland_ && lastActivity_ >= 0 && clock_() - lastActivity_ >= kStillMs &&
+                    !QApplication::activePopupWidget());
 }
 
 void PointerPresence::noteActivity(const QPointF* globalAt)
 {
     if (globalAt) {
-        if (lastSeen_ && *lastSeen_ == *globalAt)
+        if (lastSeen_ && samePlace(*lastSeen_, *globalAt))
             return;
         lastSeen_ = *globalAt;
     }
@@ -104,6 +114,18 @@ bool PointerPresence::eventFilter(QObject* watched, QEvent* event)
     if (watched->isWindowType()) {
         switch (event->type()) {
         case QEvent::Leave:
+            if (throughXWayland_) {
+                // The server places the pointer somewhere else than where it last showed it to us:
+                // it still follows the pointer, over a part of our window outside the window's
+                // shape (one the growing panel has yet to cover) or over another X window. That
+                // place is live, and where it lies decides.
+                const QPointF at = serverPosition_();
+                if (lastSeen_ && !samePlace(at, *lastSeen_)) {
+                    noteActivity(&at);
+                    break;
+                }
+                lostAt_ = at;
+            }
             away_ = true;
             leftWindow_ = watched;
             leftAt_ = clock_();

@@ -37,15 +37,25 @@ public:
 // press, key or wheel) while no menu of ours is open. Crossing events at the place last seen with
 // no Leave before them (the server re-reporting its stale position as our windows change size
 // under it) are no sign of the user.
+// The server also reports a Leave when the pointer goes off the window's shape but stays over the
+// window (onto a part the shape of the opening panel has yet to reach) or goes on to another X
+// window; it then knows where the pointer is, and says so when asked: a Leave at which the server
+// places the pointer elsewhere than where we last saw it, or after which it reports another place,
+// is no departure to a place unknown.
 class PointerPresence : public QObject {
 public:
     // Milliseconds of a steady clock.
     using Clock = std::function<qint64()>;
+    // Where the display server places the pointer now (global coordinates, as in Qt's events).
+    using Locate = std::function<QPointF()>;
     static constexpr qint64 kStillMs = 5000;
 
-    // `followStillness`: whether nothing done for a while counts as away (XWayland only: a Wayland
-    // compositor reports every leave to its own clients).
-    explicit PointerPresence(QObject* parent = nullptr, Clock clock = {}, bool followStillness = true);
+    // `throughXWayland`: the pointer's place is known only over X windows, and nothing done for a
+    // while counts as away; without it (Qt's Wayland platform, whose compositor reports every leave
+    // to its own clients) only Enter and Leave count. `serverPosition`: the cursor's position by
+    // default.
+    explicit PointerPresence(QObject* parent = nullptr, Clock clock = {}, bool throughXWayland = true,
+                             Locate serverPosition = {});
     bool away() const;
     // Entered (or moved over, or pressed on) one of our windows and not left since.
     bool over() const { return lastSeen_.has_value() && !away(); }
@@ -54,11 +64,15 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    static bool samePlace(const QPointF& a, const QPointF& b);
     void noteActivity(const QPointF* globalAt);
 
     Clock clock_;
-    bool followStillness_ = true;
+    Locate serverPosition_;
+    bool throughXWayland_ = true;
     bool away_ = false;
+    // Where the server kept the pointer when it left our windows for a place it cannot follow.
+    QPointF lostAt_;
     // The window last left, and when: under XWayland a window that grows under the pointer is
     // reported left just before its new size reaches us, and not always entered again.
     const QObject* leftWindow_ = nullptr;

@@ -88,3 +88,8 @@ bool QtScreenSource::hasDisplay() const
 {
     return QGuiApplication::platformName() != QLatin1String("offscreen");
 }
+
+bool QtScreenSource::placesWindows() const
+{
+    return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}

@@ -36,6 +36,9 @@ public:
     // Whether windows are shown on a display at all: false where they are drawn off screen (the
     // render harness), where there is nothing to animate, raise or put in a tray.
     virtual bool hasDisplay() const = 0;
+    // Whether a window goes where the program puts it. Not on Qt's Wayland platform: there the
+    // compositor places each window and, when the window changes size, keeps its top-left corner.
+    virtual bool placesWindows() const = 0;
 };
 
 // Converts between global coordinates (y up, origin bottom left of the main screen) and Qt's
@@ -61,5 +64,6 @@ public:
     void followChanges(QObject* context, std::function<void()> changed) override;
     // False on Qt's offscreen platform.
     bool hasDisplay() const override;
+    bool placesWindows() const override;
     static ScreenDescriptor describe(QScreen* screen);
 };

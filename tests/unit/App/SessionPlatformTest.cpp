@@ -42,6 +42,7 @@ TEST(SessionPlatform, XWaylandFirstThenTheCompositorAndANoteForEveryWaylandStart
         {"no X server at DISPLAY", {"wayland", "wayland-0", ":99", ""}, "wayland", "no X server answers at DISPLAY=:99"},
         {"no DISPLAY", {"wayland", "wayland-0", "", ""}, "wayland", "(DISPLAY is not set)"},
         {"the user chose wayland", {"wayland", "wayland-0", ":1", "wayland"}, "wayland", "QT_QPA_PLATFORM=wayland"},
+        {"the user chose wayland-egl", {"wayland", "wayland-0", ":1", "wayland-egl"}, "wayland-egl", "QT_QPA_PLATFORM=wayland-egl"},
         {"the user chose offscreen", {"wayland", "wayland-0", ":1", "offscreen"}, "offscreen", ""},
     };
     for (const Case& c : cases) {

@@ -213,6 +213,34 @@ TEST_F(ControllerTest, OnWaylandThePlatformsEnterAndLeaveDecideNotThePlaceThePan
     }
 }
 
+// A compositor that places the window keeps its top-left corner where it put it whenever the
+// window changes size. The notch keeps its place on screen only if its place in the window does
+// not change: the window keeps the open panel's width, and the notch sits in its middle, closed at
+// first, open, and closed again.
+TEST_F(ControllerTest, WhereTheCompositorPlacesTheWindowTheNotchKeepsItsPlaceInIt)
+{
+    for (const bool placing : {true, false}) {
+        SCOPED_TRACE(placing);
+        screens.placing = placing;
+        auto& c = make();
+        const NotchPanel& panel = *c.panel();
+        const QRect first = panel.geometry();
+        const QRect notch = panel.shownRect();
+        EXPECT_EQ(first.width(), placing ? 200 : 536);
+        EXPECT_EQ(notch, QRect((first.width() - 200) / 2, 0, 200, 32));
+        c.setExpanded(true);
+        EXPECT_EQ(panel.shownRect(), QRect(0, 0, 536, 358));
+        if (!placing)
+            EXPECT_EQ(panel.geometry().left(), first.left()); // grows downwards only
+        c.setExpanded(false);
+        // Closed again, the window is kept at its open size for a while.
+        EXPECT_EQ(panel.geometry().width(), 536);
+        if (!placing)
+            EXPECT_EQ(panel.shownRect(), notch);
+        controller.reset();
+    }
+}
+
 TEST_F(ControllerTest, DragHoldsTheCollapseUntilNoButtonIsDown)
 {
     auto& c = make();

@@ -49,7 +49,8 @@ TEST(PointerPresence, ALeaveOfOurWindowHoldsUntilTheNextEnterOrMotionOverOne)
 {
     QWindow panel, menu;
     QWidget child; // a widget's own Leave is a move inside the window, to a neighbour
-    PointerPresence presence(nullptr, [] { return qint64(0); }); // no time passes
+    // No time passes; the server keeps the pointer where it was last seen over our windows.
+    PointerPresence presence(nullptr, [] { return qint64(0); }, true, [] { return QPointF(5, 5); });
     for (QObject* o : {static_cast<QObject*>(&panel), static_cast<QObject*>(&menu), static_cast<QObject*>(&child)})
         o->installEventFilter(&presence);
     EXPECT_FALSE(presence.away());
@@ -88,8 +89,9 @@ TEST(PointerPresence, NothingDoneOverOurWindowsForAWhileMeansThePointerLeftWitho
     // XWayland sends no Leave once the pointer moved inside the window before it went on to a
     // Wayland window, and keeps reporting its last place.
     qint64 now = 0;
+    QPointF server; // where the server has the pointer: the last place it showed us
     QWindow panel;
-    PointerPresence presence(nullptr, [&now] { return now; });
+    PointerPresence presence(nullptr, [&now] { return now; }, true, [&server] { return server; });
     panel.installEventFilter(&presence);
     struct Step {
         qint64 at; // ms
@@ -123,8 +125,56 @@ TEST(PointerPresence, NothingDoneOverOurWindowsForAWhileMeansThePointerLeftWitho
     };
     for (const Step& s : steps) {
         now = s.at;
+        if (s.type == QEvent::Enter || s.type == QEvent::MouseMove || s.type == QEvent::MouseButtonPress)
+            server = s.where;
         if (s.type != QEvent::None)
             send(&panel, s.type, s.where);
+        EXPECT_EQ(presence.away(), s.away) << "at " << s.at << " ms";
+    }
+}
+
+TEST(PointerPresence, ALeaveCountsOnlyWhileTheServerKeepsThePointerWhereItLostIt)
+{
+    // Under XWayland the server follows the pointer over every X window, including the parts of
+    // ours outside the window's shape; it loses it, and keeps the last place, only over a Wayland
+    // window or the desktop.
+    qint64 now = 0;
+    QPointF server;
+    QWindow panel;
+    PointerPresence presence(nullptr, [&now] { return now; }, true, [&server] { return server; });
+    panel.installEventFilter(&presence);
+    struct Step {
+        qint64 at;         // ms
+        QEvent::Type type; // QEvent::None: only the server's place changes, unreported
+        QPointF server;    // where the server has the pointer from then on
+        bool away;
+    };
+    const qint64 still = PointerPresence::kStillMs;
+    const Step steps[] = {
+        // A Leave before the pointer was ever seen over our windows: away.
+        {0, QEvent::Leave, {960, 16}, true},
+        {10, QEvent::Enter, {960, 16}, false},
+        // Straight from the notch onto the opening panel, beyond the shape it has so far: the server
+        // reports a Leave and has the pointer at its new place.
+        {100, QEvent::Leave, {750, 56}, false},
+        {2000, QEvent::Enter, {750, 56}, false}, // the shape reached it
+        // Straight onto a Wayland window: the server keeps the last place.
+        {2100, QEvent::Leave, {750, 56}, true},
+        // Over an X window again (another program's, or ours grown under the pointer): the server's
+        // place is live once more.
+        {2200, QEvent::None, {700, 300}, false},
+        {2300, QEvent::None, {750, 56}, true},
+        // Off to another X window: the server follows it there, and that move is the user's.
+        {3000, QEvent::MouseMove, {760, 60}, false},
+        {3100, QEvent::Leave, {100, 500}, false},
+        {3100 + still - 1, QEvent::None, {100, 500}, false},
+        {3100 + still, QEvent::None, {100, 500}, true},
+    };
+    for (const Step& s : steps) {
+        now = s.at;
+        server = s.server;
+        if (s.type != QEvent::None)
+            send(&panel, s.type, s.server);
         EXPECT_EQ(presence.away(), s.away) << "at " << s.at << " ms";
     }
 }
