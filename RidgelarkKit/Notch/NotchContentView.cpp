@@ -115,12 +115,14 @@ NotchContentView::NotchContentView(const NotchEnvironment& env, QWidget* parent)
     spareRelease_.setInterval(2000);
     connect(&spareRelease_, &QTimer::timeout, this, [this] {
         spareShot_ = QPixmap();
-        // A panel that stays closed shows no glass: its picture goes too, and the heap gives the
-        // pages it freed back.
-        if (motion_ == Motion::still && !env_.viewModel->isExpanded()) {
+        if (motion_ != Motion::still)
+            return;
+        // A panel that stays closed shows no glass: its picture goes too. Open or closed, what
+        // was laid out and drawn for views no longer shown goes with the font engines no text
+        // holds, and the heap gives the pages it freed back.
+        if (!env_.viewModel->isExpanded())
             glass_.clear();
-            MemoryRelease::returnFreePages();
-        }
+        MemoryRelease::forgetKept();
     });
     layer_ = new QWidget(this);
     auto* vm = env_.viewModel;
@@ -141,12 +143,16 @@ NotchContentView::NotchContentView(const NotchEnvironment& env, QWidget* parent)
             closeGallery();
     });
     connect(vm, &NotchViewModel::onboardingCompletedChanged, this, refresh);
-    connect(vm, &NotchViewModel::showSettingsChanged, this, refresh);
+    connect(vm, &NotchViewModel::showSettingsChanged, this, [this, refresh] {
+        refresh();
+        releaseWhenSettled();
+    });
     // The header stays (its dots move to the new page); the content shows the new page.
     connect(vm, &NotchViewModel::currentPageChanged, this, [this] {
         rebuildContent();
         layoutChildren();
         update();
+        releaseWhenSettled();
     });
     connect(vm, &NotchViewModel::isPinnedChanged, this, [this] { rebuildHeader(); layoutChildren(); });
     connect(vm, &NotchViewModel::hudTypeChanged, this, [this] { rebuildHud(); layoutChildren(); });
@@ -455,7 +461,15 @@ void NotchContentView::dropLayerShot()
         spareShot_ = std::exchange(layerShot_, QPixmap());
     if (motion_ != Motion::still)
         spareRelease_.stop();
-    else if (!spareShot_.isNull() || (!glass_.isEmpty() && !env_.viewModel->isExpanded()))
+    else if (!spareShot_.isNull() || !env_.viewModel->isExpanded())
+        spareRelease_.start();
+}
+
+void NotchContentView::releaseWhenSettled()
+{
+    // The views that went leave their texts, pictures and fonts in the kept stores; a panel that
+    // stays on what it shows now lets them go after a while (restarted by each change).
+    if (motion_ == Motion::still)
         spareRelease_.start();
 }
 

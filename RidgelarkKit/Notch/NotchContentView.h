@@ -113,6 +113,7 @@ private:
     Motion motion_ = Motion::still;
     QPixmap layerShot_;
     void dropLayerShot();
+    void releaseWhenSettled();
     QPixmap spareShot_; // the last picture's memory, for the next one
     QTimer spareRelease_;
     bool hudLeaving_ = false;

@@ -1,5 +1,6 @@
 #include "Theme/Glass.h"
 #include "Theme/Colors.h"
+#include "Platform/Process/MemoryRelease.h"
 
 #include <QCache>
 #include <QImage>
@@ -168,6 +169,11 @@ const ShadowImage* shadowImage(const QPainterPath& path, const GlassShadow& shad
 {
     static QCache<QByteArray, ShadowImage> cache(kShadowCacheBytes);
     static ShadowImage oversized; // one too large for the budget is drawn from here, not kept
+    static const MemoryRelease::KeptStore forget([] {
+        cache.clear();
+        oversized = ShadowImage();
+        g_shadowBytes = 0;
+    });
     g_shadowBytes = cache.totalCost();
     const QRectF bounds = path.boundingRect();
     const QPainterPath local = path.translated(-bounds.topLeft());

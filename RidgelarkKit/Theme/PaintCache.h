@@ -1,6 +1,8 @@
 #pragma once
 // Keeps an expensive drawing (a glass backdrop) as a pixmap and redraws it only when its key
 // changes, so a small repaint over it costs one blit.
+#include "Platform/Process/MemoryRelease.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QImage>
@@ -30,7 +32,8 @@ private:
 
 // Drawings shared by many views and kept for the process (tile backdrops, an empty grid cell): an
 // image of `size` points at `dpr` per key, drawn on first use; the store is emptied when it holds
-// `limit` of them. Images, not pixmaps: the store may outlive the application object.
+// `limit` of them, and when the panel settles on what it shows (MemoryRelease::forgetKept). Images,
+// not pixmaps: the store may outlive the application object.
 class KeptPictures {
 public:
     explicit KeptPictures(int limit) : limit_(limit) {}
@@ -39,6 +42,7 @@ public:
 private:
     QHash<QByteArray, QImage> pictures_;
     int limit_;
+    MemoryRelease::KeptStore store_{[this] { pictures_ = {}; }};
 };
 
 // A key made of the values a drawing depends on: their bytes side by side (it is only compared,

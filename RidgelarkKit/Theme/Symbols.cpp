@@ -1,6 +1,7 @@
 #include "Theme/Symbols.h"
 
 #include "Platform/Core/CheckedConversion.h"
+#include "Platform/Process/MemoryRelease.h"
 #include <QCache>
 #include <QFontMetricsF>
 #include <QHash>
@@ -212,6 +213,7 @@ void paint(QPainter& painter, const QRectF& rect, const QString& name, const QCo
         QSizeF box; // one line of the font, as wide as the symbol
     };
     static QCache<QString, LaidOut> cache(512);
+    static const MemoryRelease::KeptStore forget([] { cache.clear(); });
     const int size = CheckedConversion::clampedInt(pixelSize, 1, 100000, 1);
     const QString key = name + QChar(0x1f) + QString::number(size);
     LaidOut* entry = cache.object(key);

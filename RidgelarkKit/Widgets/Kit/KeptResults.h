@@ -1,6 +1,9 @@
 #pragma once
 // Results worked out lately, kept by what they were worked out from, so that a tile repainting
-// with the same inputs works nothing out again. Bounded: when full it starts afresh.
+// with the same inputs works nothing out again. Bounded: when full it starts afresh; emptied when
+// the panel settles on what it shows (MemoryRelease::forgetKept).
+#include "Platform/Process/MemoryRelease.h"
+
 #include <QHash>
 #include <utility>
 
@@ -24,4 +27,5 @@ public:
 private:
     QHash<Key, Value> kept_;
     qsizetype capacity_;
+    MemoryRelease::KeptStore store_{[this] { kept_ = {}; }};
 };

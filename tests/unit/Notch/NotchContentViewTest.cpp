@@ -13,6 +13,7 @@
 #include <QAbstractButton>
 #include <QFile>
 #include "Platform/Core/Log.h"
+#include "Platform/Process/MemoryRelease.h"
 #include "Platform/Files/UserDefaults.h"
 #include "Services/Core/AppSettings.h"
 #include "Services/Desktop/ShelfStore.h"
@@ -456,6 +457,34 @@ TEST_F(RootViewTest, AClosedPanelLetsItsOpenPicturesGo)
         EXPECT_TRUE(QTest::qWaitFor([&] { return !root()->keepsOpenPictures(); }, 10000))
             << "the closed panel still holds the open one's pictures";
     }
+}
+
+// A page shown in the open panel leaves what the pages before it laid out and drew (texts,
+// backdrops, shadows, font engines) in the kept stores; once the panel has stayed on a page a
+// moment they are emptied, and what it shows is drawn alike from what it makes anew.
+TEST_F(RootViewTest, APageSettledOnLetsTheKeptStoresGoAndLooksTheSame)
+{
+    controller->grid()->addPage();
+    controller->show();
+    flush();
+    controller->setExpanded(true);
+    flush();
+    ASSERT_NE(root()->gridView(), nullptr);
+    (void)root()->grab();
+    const int forgotten = MemoryRelease::forgetCount();
+    controller->viewModel()->setCurrentPage(1);
+    flush();
+    (void)root()->grab();
+    controller->viewModel()->setCurrentPage(0);
+    flush();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return MemoryRelease::forgetCount() > forgotten; }, 10000))
+        << "the stores still hold what the pages shown before laid out";
+
+    const QImage kept = root()->grab().toImage();
+    MemoryRelease::forgetKept();
+    const QImage anew = root()->grab().toImage();
+    EXPECT_EQ(anew, kept);
 }
 
 TEST_F(RootViewTest, TheShapeIsTheNativeWindowsAndRepaintsStayWholeRectangles)

@@ -1,6 +1,7 @@
 #include "Theme/Glass.h"
 
 #include "Theme/AppearanceSettings.h"
+#include "Platform/Process/MemoryRelease.h"
 #include "support/FakePlatform.h"
 
 #include <QGuiApplication>
@@ -312,4 +313,25 @@ TEST(GlassPaintTest, ShadowsAreMadeOncePerOutlineAndKeptWithinTheBudget)
     }
     EXPECT_GT(GlassCache::shadowBytes(), 0);
     EXPECT_LE(GlassCache::shadowBytes(), GlassCache::shadowBudget());
+}
+
+// The kept shadows only spare work: once the kept stores are forgotten they are gone, and the
+// tile they belong to is drawn alike from shadows made anew.
+TEST(GlassPaintTest, ForgottenShadowsAreMadeAgainAlike)
+{
+    const Theme theme = Theme::defaultTheme();
+    auto tile = [&] {
+        QImage img(240, 160, QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::transparent);
+        QPainter p(&img);
+        GlassTileBackground::paint(p, QRectF(20, 20, 141, 83), 22, theme, 0.55, kGlass);
+        return img;
+    };
+    const QImage before = tile();
+    ASSERT_GT(GlassCache::shadowBytes(), 0);
+    MemoryRelease::forgetKept();
+    EXPECT_EQ(GlassCache::shadowBytes(), 0);
+    const int made = GlassCache::shadowsMade();
+    EXPECT_EQ(tile(), before);
+    EXPECT_EQ(GlassCache::shadowsMade(), made + 1);
 }

@@ -1,3 +1,4 @@
+#include "Platform/Process/MemoryRelease.h"
 #include "Theme/Theme.h"
 #include "Widgets/Kit/TileBar.h"
 #include "Widgets/Kit/TileSettingsView.h"
@@ -160,6 +161,15 @@ TEST(TileText, AKeptLineIsLaidOutAgainOnlyWhenItChanges)
     EXPECT_EQ(again.font, once.font);
     EXPECT_EQ(TileText::layoutCount(), before);
     EXPECT_NE(TileText::wrap(date, TileText::font(9), 200, 2, 0.8).lines, once.lines);
+
+    // Forgotten with the other kept stores (the panel settled on another view), it is laid out
+    // anew, alike.
+    MemoryRelease::forgetKept();
+    const quint64 forgotten = TileText::layoutCount();
+    const TileText::Wrapped anew = TileText::wrap(date, TileText::font(9), 60, 2, 0.8);
+    EXPECT_EQ(TileText::layoutCount(), forgotten + 1);
+    EXPECT_EQ(anew.lines, once.lines);
+    EXPECT_EQ(anew.font, once.font);
 }
 
 // A clipped line shows its whole text at the full size up to the rectangle's edge, where it is
