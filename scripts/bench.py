@@ -753,10 +753,20 @@ def goals(args, results, pages):
         rows.append(("1 settled windows, 10 minutes pinned",
                      f"windows start {args.settle_window:g} s after the frame settled; every page pinned "
                      f"{args.long_seconds:g} s", verdict(long_ok)))
-        creeps = [get("long", "ridgelark", f"long page {p} creep last/2nd minute") for p in range(pages)]
-        ok = None if None in creeps else all(c <= GOAL_CREEP for c in creeps)
-        rows.append((f"2 no creep: last minute ≤ {GOAL_CREEP:.2f}× the 2nd, every page",
-                     ", ".join("–" if c is None else f"{c:.2f}" for c in creeps), verdict(ok)))
+        # The reference runs beside the pages on the same machine and does the same work every
+        # minute: what its own cost did from the 2nd minute to the last is the machine's drift
+        # (load, frequency), which each page's figure is taken against.
+        creeps = []
+        for p in range(pages):
+            a = get("long", "ridgelark", f"long page {p} creep last/2nd minute")
+            b = get("long", "reference", f"long page {p} creep last/2nd minute")
+            creeps.append((a, a / b if a is not None and b else None))
+        ok = None if any(c is None for _, c in creeps) else all(c <= GOAL_CREEP for _, c in creeps)
+        drift = get("long", "reference", "long page 0 creep last/2nd minute")
+        rows.append((f"2 no creep: last minute ≤ {GOAL_CREEP:.2f}× the 2nd, every page, against the "
+                     "reference's own drift",
+                     ", ".join("–" if c is None else f"{c:.2f} ({a:.2f} raw)" for a, c in creeps)
+                     + ("" if drift is None else f"; reference {drift:.2f}"), verdict(ok)))
         ratios = []
         for p in range(pages):
             a, b = get("long", "ridgelark", f"long page {p} CPU %"), get("long", "reference", f"long page {p} CPU %")
