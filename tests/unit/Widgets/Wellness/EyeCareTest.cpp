@@ -28,6 +28,32 @@ struct EyeFixture : ::testing::Test {
     }
 };
 
+// An eye-care tile's surroundings: a theme, a clock and timers moved by hand, a recorded sound and
+// the motion setting.
+struct EyeCareRig {
+    ScopedDefaults defaults;
+    QTemporaryDir themeFolder;
+    ThemeStore theme{defaults, themeFolder.filePath(QStringLiteral("theme.json"))};
+    ManualWallClock clock;
+    FakeSoundPlayer sound;
+    ManualScheduler scheduler;
+    AppearanceSettings appearance;
+    TileContext env;
+    WidgetInstance instance;
+
+    EyeCareRig()
+    {
+        env.scheduler = &scheduler;
+        env.themeStore = &theme;
+        env.clock = &clock;
+        env.soundPlayer = &sound;
+        env.appearance = &appearance;
+        instance.id = QUuid::createUuid();
+        instance.kind = "eye_care";
+        instance.size = WidgetSize::wide;
+    }
+};
+
 } // namespace
 
 TEST_F(EyeFixture, WorkThenBreakThenWorkWithOneBeepPerBreak)
@@ -105,22 +131,10 @@ TEST(EyeCareSchedule, TimeTexts)
 // with the desktop's alert sound.
 TEST(EyeCareView, BreaksOpenWithTheAlertSound)
 {
-    ScopedDefaults defaults;
-    QTemporaryDir themeFolder;
-    ThemeStore theme{defaults, themeFolder.filePath(QStringLiteral("theme.json"))};
-    ManualWallClock clock;
-    FakeSoundPlayer sound;
-    ManualScheduler scheduler;
-    TileContext env;
-    env.scheduler = &scheduler;
-    env.themeStore = &theme;
-    env.clock = &clock;
-    env.soundPlayer = &sound;
-    WidgetInstance instance;
-    instance.id = QUuid::createUuid();
-    instance.kind = "eye_care";
-    instance.size = WidgetSize::wide;
-    EyeCareView view(env, WidgetSize::wide, instance);
+    EyeCareRig rig;
+    ManualWallClock& clock = rig.clock;
+    const FakeSoundPlayer& sound = rig.sound;
+    EyeCareView view(rig.env, WidgetSize::wide, rig.instance);
     EyeCareSchedule& s = view.schedule();
 
     s.toggleTracking();
@@ -163,21 +177,7 @@ struct PaintCounter : QObject {
 // reduce motion, twice a second while the eye swells.
 TEST(EyeCareView, RepaintsOnlyAsOftenAsWhatItShowsChanges)
 {
-    ScopedDefaults defaults;
-    QTemporaryDir themeFolder;
-    ThemeStore theme{defaults, themeFolder.filePath(QStringLiteral("theme.json"))};
-    ManualWallClock clock;
-    ManualScheduler scheduler;
-    AppearanceSettings appearance;
-    TileContext env;
-    env.scheduler = &scheduler;
-    env.themeStore = &theme;
-    env.clock = &clock;
-    env.appearance = &appearance;
-    WidgetInstance instance;
-    instance.id = QUuid::createUuid();
-    instance.kind = "eye_care";
-    instance.size = WidgetSize::wide;
+    EyeCareRig rig;
 
     struct Case {
         bool reduceMotion;
@@ -186,8 +186,8 @@ TEST(EyeCareView, RepaintsOnlyAsOftenAsWhatItShowsChanges)
     };
     for (const Case& c : {Case{true, false, 0}, Case{false, false, 0}, Case{true, true, 10}, Case{false, true, 20}}) {
         SCOPED_TRACE(testing::Message() << "reduce motion " << c.reduceMotion << ", tracking " << c.tracking);
-        appearance.setReduceMotion(c.reduceMotion);
-        EyeCareView view(env, WidgetSize::wide, instance);
+        rig.appearance.setReduceMotion(c.reduceMotion);
+        EyeCareView view(rig.env, WidgetSize::wide, rig.instance);
         view.resize(329, 155);
         view.show();
         (void)view.grab(); // lays out the buttons
@@ -202,8 +202,8 @@ TEST(EyeCareView, RepaintsOnlyAsOftenAsWhatItShowsChanges)
         // The wall clock and the timers move together, in steps shorter than the tile's margin
         // after a shown second changes.
         for (int step = 0; step < 1000; ++step) {
-            clock.advance(0.01);
-            scheduler.advance(0.01);
+            rig.clock.advance(0.01);
+            rig.scheduler.advance(0.01);
             QCoreApplication::processEvents();
         }
         EXPECT_NEAR(counter.paints, c.paintsIn10s, 1);
