@@ -81,8 +81,12 @@ MarketListTile::MarketListTile(const TileContext& env, WidgetSize size, std::opt
 
 MarketListTile::~MarketListTile()
 {
-    if (editor_)
-        editor_->deleteLater();
+    // The editor leaves the screen with its tile (a popup still shown would take the next click
+    // anywhere); it is deleted once the event that took the tile away has returned.
+    if (QWidget* editor = editor_) {
+        editor->hide();
+        editor->deleteLater();
+    }
 }
 
 void MarketListTile::setEditing(bool editing)

@@ -145,8 +145,12 @@ CountdownView::CountdownView(const TileContext& environment, WidgetSize size, st
 
 CountdownView::~CountdownView()
 {
-    if (editor_)
-        editor_->deleteLater();
+    // The editor leaves the screen with its tile (a popup still shown would take the next click
+    // anywhere); it is deleted once the event that took the tile away has returned.
+    if (QWidget* editor = editor_) {
+        editor->hide();
+        editor->deleteLater();
+    }
 }
 
 TimeTexts::CountdownLeft CountdownView::remaining() const

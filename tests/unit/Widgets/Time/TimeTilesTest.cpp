@@ -26,6 +26,7 @@
 #include "support/TestEnvironment.h"
 
 #include <QTemporaryDir>
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDateTimeEdit>
@@ -308,6 +309,17 @@ TEST_F(TimeTiles, CountdownEditorWritesTheStoreAtOnce)
     // A target equal to now is reached.
     countdown.setTarget(ticker.now());
     EXPECT_TRUE(view.remaining().past);
+
+    // A tile that goes takes its open editor off the screen at once, before any event loop runs:
+    // a popup left shown would take the next click made anywhere.
+    view.setEditing(false);
+    {
+        CountdownView going(env(), WidgetSize::wide, instance("countdown", WidgetSize::wide));
+        show(going, QSize(140, 54));
+        going.setEditing(true);
+        ASSERT_NE(QApplication::activePopupWidget(), nullptr);
+    }
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
 }
 
 TEST_F(TimeTiles, PomodoroWideHasNoResetAndTheSettingsSideWritesOnce)
