@@ -1,5 +1,6 @@
 #include "App/SessionPlatform.h"
 
+#include "Platform/Desktop/ScreenDescriptor.h"
 #include "Platform/Process/ProcessVariables.h"
 
 #include <cstdio>
@@ -31,8 +32,7 @@ QString waylandNativeNote()
 
 QString noteFor(const Environment& env, const QString& platformName)
 {
-    // Qt names the platform by the plugin asked for: "wayland", "wayland-egl", ...
-    if (!platformName.startsWith(QLatin1String("wayland")))
+    if (!isQtWaylandPlatform(platformName))
         return {};
     if (!env.qpaPlatform.isEmpty())
         return QStringLiteral("Ridgelark: Qt's Wayland platform was chosen (QT_QPA_PLATFORM=%1), so the panel runs as a "

@@ -1,5 +1,6 @@
 #include "Platform/Desktop/Compositor.h"
 
+#include "Platform/Desktop/ScreenDescriptor.h"
 #include "Platform/Desktop/X11.h"
 
 #include <QGuiApplication>
@@ -12,10 +13,9 @@ public:
     {
         if (!qGuiApp)
             return false;
-        const QString platform = QGuiApplication::platformName();
-        if (platform.startsWith(QLatin1String("wayland")))
+        if (onQtWaylandPlatform())
             return true;
-        if (platform != QLatin1String("xcb"))
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
             return false;
         return X11::compositingManagerRunning(X11::connection());
     }

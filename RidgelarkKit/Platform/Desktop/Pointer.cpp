@@ -34,7 +34,7 @@ public:
     {
         if (presence_ || !qApp)
             return;
-        onWayland_ = QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+        onWayland_ = onQtWaylandPlatform();
         if (!onWayland_ && !X11::throughXWayland())
             return;
         presence_ = new PointerPresence(qApp, {}, !onWayland_);

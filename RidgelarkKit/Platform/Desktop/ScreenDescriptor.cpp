@@ -91,5 +91,15 @@ bool QtScreenSource::hasDisplay() const
 
 bool QtScreenSource::placesWindows() const
 {
-    return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+    return !onQtWaylandPlatform();
+}
+
+bool isQtWaylandPlatform(const QString& platformName)
+{
+    return platformName.startsWith(QLatin1String("wayland"));
+}
+
+bool onQtWaylandPlatform()
+{
+    return isQtWaylandPlatform(QGuiApplication::platformName());
 }

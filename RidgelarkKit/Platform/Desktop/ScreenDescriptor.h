@@ -41,6 +41,11 @@ public:
     virtual bool placesWindows() const = 0;
 };
 
+// Whether `platformName` is Qt's Wayland platform, under any of its plugin names ("wayland",
+// "wayland-egl", ...); without a name, the platform the application runs on.
+bool isQtWaylandPlatform(const QString& platformName);
+bool onQtWaylandPlatform();
+
 // Converts between global coordinates (y up, origin bottom left of the main screen) and Qt's
 // virtual-desktop coordinates (y down). The one place where the two meet.
 namespace ScreenCoordinates {
