@@ -78,6 +78,12 @@ void ArrowPopover::paintEvent(QPaintEvent*)
     p.drawPath(outline());
 }
 
+void ArrowPopover::discard()
+{
+    hide();
+    deleteLater();
+}
+
 void ArrowPopover::hideEvent(QHideEvent* event)
 {
     KeyboardFocus::release(this);

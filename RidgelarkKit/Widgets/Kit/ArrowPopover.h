@@ -20,6 +20,10 @@ public:
     // screen of `screens` it opens on (else the anchor's), and gives it the keyboard. Opened from
     // a tile, it closes when the tile leaves the screen.
     void present(QWidget* anchor, const ScreenSource* screens = nullptr);
+    // For an owner that goes while the popover is open: it leaves the screen at once (a popup
+    // still shown would take the next click made anywhere) and is deleted once the event under
+    // way has returned.
+    void discard();
 
 signals:
     void closed();

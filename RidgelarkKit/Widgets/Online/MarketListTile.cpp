@@ -81,12 +81,8 @@ MarketListTile::MarketListTile(const TileContext& env, WidgetSize size, std::opt
 
 MarketListTile::~MarketListTile()
 {
-    // The editor leaves the screen with its tile (a popup still shown would take the next click
-    // anywhere); it is deleted once the event that took the tile away has returned.
-    if (QWidget* editor = editor_) {
-        editor->hide();
-        editor->deleteLater();
-    }
+    if (editor_)
+        editor_->discard();
 }
 
 void MarketListTile::setEditing(bool editing)

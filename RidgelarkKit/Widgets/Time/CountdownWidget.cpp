@@ -145,12 +145,8 @@ CountdownView::CountdownView(const TileContext& environment, WidgetSize size, st
 
 CountdownView::~CountdownView()
 {
-    // The editor leaves the screen with its tile (a popup still shown would take the next click
-    // anywhere); it is deleted once the event that took the tile away has returned.
-    if (QWidget* editor = editor_) {
-        editor->hide();
-        editor->deleteLater();
-    }
+    if (editor_)
+        editor_->discard();
 }
 
 TimeTexts::CountdownLeft CountdownView::remaining() const
