@@ -230,13 +230,15 @@ TEST_F(ControllerTest, WhereTheCompositorPlacesTheWindowTheNotchKeepsItsPlaceInI
         EXPECT_EQ(notch, QRect((first.width() - 200) / 2, 0, 200, 32));
         c.setExpanded(true);
         EXPECT_EQ(panel.shownRect(), QRect(0, 0, 536, 358));
-        if (!placing)
+        if (!placing) {
             EXPECT_EQ(panel.geometry().left(), first.left()); // grows downwards only
+        }
         c.setExpanded(false);
         // Closed again, the window is kept at its open size for a while.
         EXPECT_EQ(panel.geometry().width(), 536);
-        if (!placing)
+        if (!placing) {
             EXPECT_EQ(panel.shownRect(), notch);
+        }
         controller.reset();
     }
 }
