@@ -33,8 +33,7 @@ WidgetDefinition ClipboardWidget::definition()
 {
     WidgetDefinition d;
     d.metadata = metadata();
-    d.makeView = [](const TileContext& env, WidgetSize size, const std::optional<WidgetInstance>& instance,
-                    QWidget* parent) -> QWidget* { return new ClipboardView(env, size, instance, parent); };
+    d.makeView = makeViewOf<ClipboardView>();
     return d;
 }
 
