@@ -104,6 +104,7 @@ void StopwatchView::refresh()
 
 void StopwatchView::frame()
 {
+    ++framesPassed_;
     // Only the digits are drawn again, and only when the shown hundredths changed.
     const QString text = elapsedText();
     if (text == shownText_)
