@@ -253,7 +253,9 @@ TEST(WebClientHelper, AHelperThatAnswersGarbageOrIsMissingFailsTheRequest)
     }
     for (const QString& helper : {garbage, dir.filePath("no-such-helper")}) {
         SCOPED_TRACE(helper.toStdString());
-        WebClient broken({helper, 0});
+        WebClient::Options options = testWebOptions();
+        options.helperPath = helper;
+        WebClient broken(options);
         for (int round = 0; round < 2; ++round) {
             const auto r = fetch(broken, QUrl(server.baseUrl().toString() + "/ok"));
             ASSERT_TRUE(r);
