@@ -186,34 +186,25 @@ TEST_F(Tiles, ClipboardRowsCopyTheirTextBack)
 // is left to the page around the tile.
 TEST_F(Tiles, ClipboardHistoryScrollsOnlyWhenItDoesNotFit)
 {
-    struct Page : QWidget {
-        int turns = 0;
-        void wheelEvent(QWheelEvent* event) override
-        {
-            ++turns;
-            event->accept();
-        }
-    };
     clipboard->copyFromElsewhere(QString("first"));
     clipboardStore.capture();
-    Page page;
-    auto* view = new ClipboardView(env, WidgetSize::wide, WidgetInstance{}, &page);
-    view->resize(140, 54);
-    const auto turn = [&] {
-        QWheelEvent down(QPointF(20, 20), view->mapToGlobal(QPointF(20, 20)), QPoint(), QPoint(0, -120), Qt::NoButton,
+    ClipboardView view(env, WidgetSize::wide, WidgetInstance{});
+    view.resize(140, 54);
+    // Whether the tile took the turn (an ignored one goes on to the page around it).
+    const auto turnTaken = [&] {
+        QWheelEvent down(QPointF(20, 20), view.mapToGlobal(QPointF(20, 20)), QPoint(), QPoint(0, -120), Qt::NoButton,
                          Qt::NoModifier, Qt::NoScrollPhase, false);
-        QApplication::sendEvent(view, &down);
+        QApplication::sendEvent(&view, &down);
+        return down.isAccepted();
     };
-    turn();
-    EXPECT_EQ(page.turns, 1) << "one row fits: the page scrolls";
-    EXPECT_EQ(view->scrollOffset(), 0);
+    EXPECT_FALSE(turnTaken()) << "one row fits: the page scrolls";
+    EXPECT_EQ(view.scrollOffset(), 0);
     for (int i = 0; i < 10; ++i) {
         clipboard->copyFromElsewhere(QString("copy %1").arg(i));
         clipboardStore.capture();
     }
-    turn();
-    EXPECT_EQ(page.turns, 1) << "the history scrolls";
-    EXPECT_EQ(view->scrollOffset(), TileScroll::kNotch);
+    EXPECT_TRUE(turnTaken()) << "the history scrolls";
+    EXPECT_EQ(view.scrollOffset(), TileScroll::kNotch);
 }
 
 TEST_F(Tiles, NoteTileEditsTheStoreAndAPreviewTouchesNothing)
