@@ -7,8 +7,10 @@ other headers it stood. A file of RidgelarkKit/<Layer>/ may use its own layer an
 it; the loadable modules (RidgelarkKit/<Layer>/...Module.cpp) and the web helper (helpers/) the
 platform layer only. The layer is the first folder under RidgelarkKit/, however deep the file sits.
 
-Usage: check-layers.py BUILD_DIR SOURCE_DIR. Runs after a build (there is no log before one);
-exits 1 naming each file and the header of a higher layer it includes, 2 when there is no log.
+Usage: check-layers.py BUILD_DIR SOURCE_DIR [NINJA]. The build runs it once the kit's objects are
+compiled (there is no log before); it may run while that build goes on, so it only reads the log
+(a dry run: ninja neither opens it for writing nor compacts it). Exits 1 naming each file and the
+header of a higher layer it includes, 2 when there is no log.
 """
 import os
 import subprocess
@@ -52,10 +54,10 @@ def allowed_layers(obj, source, kit, source_dir):
     return None  # the entry point, the tests, the benches and the fuzz targets see every layer
 
 
-def records(build_dir):
+def records(build_dir, ninja):
     """(object, [dependency paths]) for every object in the dependency log; the first path is the
     source itself."""
-    out = subprocess.run(["ninja", "-C", build_dir, "-t", "deps"], check=True, capture_output=True, text=True).stdout
+    out = subprocess.run([ninja, "-n", "-C", build_dir, "-t", "deps"], check=True, capture_output=True, text=True).stdout
     current, deps = None, []
     for line in out.splitlines():
         if not line.strip():
@@ -71,13 +73,14 @@ def records(build_dir):
 
 
 def main():
-    if len(sys.argv) != 3:
+    if len(sys.argv) not in (3, 4):
         print(__doc__, file=sys.stderr)
         return 2
-    build_dir, source_dir = (os.path.realpath(a) for a in sys.argv[1:])
+    build_dir, source_dir = (os.path.realpath(a) for a in sys.argv[1:3])
+    ninja = sys.argv[3] if len(sys.argv) == 4 else "ninja"
     kit = os.path.join(source_dir, "RidgelarkKit")
     checked, violations = 0, []
-    for obj, deps in records(build_dir):
+    for obj, deps in records(build_dir, ninja):
         if not deps:
             continue
         paths = [os.path.realpath(os.path.join(build_dir, d)) for d in deps]

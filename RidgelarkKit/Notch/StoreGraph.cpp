@@ -41,6 +41,7 @@
 #include "Widgets/Wellness/WellnessStateStore.h"
 
 #include <QDir>
+#include <set>
 
 StoreGraph::StoreGraph(const PlatformServices& services) : platform(services)
 {
@@ -105,10 +106,21 @@ StoreGraph::StoreGraph(const PlatformServices& services) : platform(services)
     quickToggles = std::make_unique<QuickTogglesStore>(*platform.switches, *platform.sound);
     // The wellness tiles' counts and running periods, which outlive the tiles shown.
     tileStates = std::make_unique<WellnessStateStore>(defaults, *platform.wallClock, *platform.sound,
-                                                  *platform.scheduler, grid.get());
+                                                      *platform.scheduler);
+    keepStatesOfPlacedTiles(*grid, *tileStates);
 }
 
 StoreGraph::~StoreGraph() = default;
+
+void keepStatesOfPlacedTiles(GridStore& grid, WellnessStateStore& states)
+{
+    QObject::connect(&grid, &GridStore::layoutChanged, &states, [&grid, &states] {
+        std::set<QUuid> placed;
+        for (const WidgetInstance& instance : grid.layout().instances)
+            placed.insert(instance.id);
+        states.keepOnly(placed);
+    });
+}
 
 NotchEnvironment StoreGraph::environment() const
 {

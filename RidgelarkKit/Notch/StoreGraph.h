@@ -87,3 +87,7 @@ struct StoreGraph {
     std::unique_ptr<QuickTogglesStore> quickToggles;
     std::unique_ptr<WellnessStateStore> tileStates;
 };
+
+// Tells `states` of the instances of `grid` whenever its layout changes, so a tile taken off the
+// grid takes its state with it. Both must live as long as the connection is wanted.
+void keepStatesOfPlacedTiles(GridStore& grid, WellnessStateStore& states);

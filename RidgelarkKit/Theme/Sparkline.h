@@ -20,6 +20,8 @@ public:
     const std::vector<double>& values() const { return values_; }
     void setColor(const QColor& color);
     const QColor& color() const { return color_; }
+    // Whether the line has been shown and is drawn whole (its entrance has ended).
+    bool isRevealed() const { return revealed_ && revealAnim_.state() != QAbstractAnimation::Running; }
 
     static std::vector<QPointF> points(const std::vector<double>& values, const QSizeF& size);
     static QPainterPath linePath(const std::vector<QPointF>& points, double height, bool closed);

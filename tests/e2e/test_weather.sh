@@ -36,6 +36,20 @@ e2e_window >/dev/null
 # The weather tile sits at row 0, columns 2-3 of the grid; its texts right of the breathing symbol.
 TEXTS="110x60+928+47"
 crop() { convert "$E2E_SHOTS/$1.png" -crop "$TEXTS" +repage -format '%#' info:; }
+# Screenshots until two in a row, 0.3 s apart, show the tile's texts alike: only the tile is
+# compared, as the first-run layout's clock rolls its seconds between two pictures of a loaded
+# machine.
+settled_tile() { # name
+    local end=$((SECONDS + 30)) last="" now
+    while :; do
+        e2e_screenshot "$1" >/dev/null
+        now=$(crop "$1")
+        [ "$now" = "$last" ] && return 0
+        [ $SECONDS -lt $end ] || fail "the tile did not settle in $1"
+        last="$now"
+        sleep 0.3
+    done
+}
 wait_count() { # <count> <fixed text>: standard error holds the line at least <count> times
     local end=$((SECONDS + 15))
     while [ $SECONDS -lt $end ]; do
@@ -69,7 +83,7 @@ collapse() {
 echo 500 >"$MODE" # the first answer fails: the tile shows no values yet
 expand
 wait_requests 1 "/v1/forecast?latitude=52.52&longitude=13.405&current="
-e2e_settled_screenshot failed >/dev/null
+settled_tile failed
 grep -qF "WeatherStore: load error: Wetterdienst antwortet mit HTTP 500" "$E2E_STDOUT" || fail "no load error line"
 # The request ran in the web helper: the program itself loads no network library it does not link.
 if ! ldd "$E2E_BIN" | grep -q libQt6Network; then
@@ -112,8 +126,7 @@ wait_requests 1 "/v1/forecast?latitude=52.52437&longitude=13.41053&"
 choose_berlin 2 # reopened: the same search and choice work again
 wait_requests 2 "/v1/forecast?latitude=52.52437&longitude=13.41053&"
 # The reference for the checks below is the tile alone: the rest of the panel never holds still.
-sleep 0.6
-e2e_screenshot chosen >/dev/null
+settled_tile chosen
 
 # Errors and a vanished server keep the last good values.
 echo 500 >"$MODE"

@@ -1,7 +1,9 @@
 #pragma once
 // A PlatformServices made of fakes: fake screens, pointer, windows and a manual clock, quiet
 // status sources, an in-memory login item, no compositor, a desktop that states no wishes and
-// in-memory preferences. Tests adjust the members and hand services() to
+// in-memory preferences, in which every web service points at a server of its own on this machine
+// (404 for everything until a test gives it answers; a request elsewhere fails the test, see
+// support/TestWebClient.h). Tests adjust the members and hand services() to
 // the store graph or the controller; the fakes must outlive what they were handed to.
 #include "Platform/Desktop/Compositor.h"
 #include "Platform/Desktop/DesktopPreferences.h"
@@ -15,6 +17,7 @@
 #include "support/FakeProcessImage.h"
 #include "support/FakeSoundPlayer.h"
 #include "support/Fakes.h"
+#include "support/LocalHttpServer.h"
 #include "support/ManualWallClock.h"
 #include "support/MediaFakes.h"
 #include "support/SensorFakes.h"
@@ -92,7 +95,14 @@ struct FakePlatform {
     std::shared_ptr<FakeThermalState> thermalState = std::make_shared<FakeThermalState>();
     std::shared_ptr<FakeCompositor> compositor = std::make_shared<FakeCompositor>();
     std::shared_ptr<FakeDesktopPreferences> desktopPreferences = std::make_shared<FakeDesktopPreferences>();
-    std::shared_ptr<UserDefaults> defaults = std::make_shared<UserDefaults>(QString());
+    LocalHttpServer webServer;
+    std::shared_ptr<UserDefaults> defaults = [this] {
+        auto made = std::make_shared<UserDefaults>(QString());
+        // The services the stores ask (the update service has no built-in address in a test build).
+        for (const char* service : {"forecast", "geocoding", "stocks", "crypto", "currency", "github"})
+            webServer.useFor(QString::fromLatin1(service), *made);
+        return made;
+    }();
     // A home, XDG folders and a temporary folder of this platform's own.
     QTemporaryDir root;
     Environment environment = TestEnvironment::rootedIn(root.path());

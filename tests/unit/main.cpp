@@ -4,7 +4,29 @@
 #include <QApplication>
 #include <cstdio>
 #include <gtest/gtest.h>
+#include <optional>
 #include <unistd.h>
+
+namespace {
+
+// Notes the order's seed of the first iteration that failed: with --gtest_repeat each iteration
+// shuffles with a seed of its own, and the one left at the end is the last iteration's.
+class FailedOrder final : public ::testing::EmptyTestEventListener {
+public:
+    std::optional<int> seed;
+    int iteration = 0;
+
+private:
+    void OnTestIterationEnd(const ::testing::UnitTest& unit, int index) override
+    {
+        if (!seed && unit.Failed()) {
+            seed = unit.random_seed();
+            iteration = index;
+        }
+    }
+};
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -12,11 +34,15 @@ int main(int argc, char** argv)
         return *failed;
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
+    auto* failedOrder = new FailedOrder; // owned by the listeners
+    ::testing::UnitTest::GetInstance()->listeners().Append(failedOrder);
     const int status = RUN_ALL_TESTS();
     TestEnvironment::finish();
-    if (status != 0 && GTEST_FLAG_GET(shuffle)) {
-        const int seed = ::testing::UnitTest::GetInstance()->random_seed();
-        std::printf("The tests ran in the order of seed %d: --gtest_shuffle --gtest_random_seed=%d repeats it.\n", seed, seed);
+    if (status != 0 && GTEST_FLAG_GET(shuffle) && failedOrder->seed) {
+        const int seed = *failedOrder->seed;
+        std::printf("Iteration %d failed; its tests ran in the order of seed %d: --gtest_shuffle --gtest_random_seed=%d "
+                    "repeats it.\n",
+                    failedOrder->iteration + 1, seed, seed);
     }
     // See app/main.cpp: a loaded multimedia backend must not see the static teardown.
     if (CaptureBackend::moduleLoaded()) {

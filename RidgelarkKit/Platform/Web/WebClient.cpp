@@ -71,6 +71,8 @@ struct WebClient::Impl {
         }
     }
 
+    bool mayReach(const QUrl& url) const { return !options.mayReach || options.mayReach(url); }
+
     const Options options;
     QObject context; // owns the helper process; delivers outcomes on a later turn of the event loop
     QProcess* helper = nullptr;
@@ -319,7 +321,7 @@ std::unique_ptr<PendingWork> WebClient::get(const QUrl& url, const WebHeaders& h
             live->cancel(id);
     });
 
-    if (!options.anyWebAddress && !WebEndpoint::isAllowedTarget(url)) {
+    if ((!options.anyWebAddress && !WebEndpoint::isAllowedTarget(url)) || !impl_->mayReach(url)) {
         impl_->deliverLater(request, Impl::failure(QStringLiteral("The address is not allowed")));
         return handle;
     }
@@ -352,7 +354,7 @@ std::unique_ptr<PendingWork> WebClient::download(const QUrl& url, const QString&
             live->cancel(id);
     });
 
-    if (!WebEndpoint::isAllowedTarget(url)) {
+    if (!WebEndpoint::isAllowedTarget(url) || !impl_->mayReach(url)) {
         impl_->deliverLater(request, Impl::failure(QStringLiteral("The address is not allowed")));
         return handle;
     }

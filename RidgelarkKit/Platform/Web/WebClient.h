@@ -47,10 +47,13 @@ public:
     static constexpr qint64 kMaxBodyBytes = 2 * 1024 * 1024;
 
     // Where the helper is and how long it stays. An empty path: "ridgelark-fetch" beside the
-    // running program; an idle time of 0: the helper's own minute.
+    // running program; an idle time of 0: the helper's own minute. `mayReach`, when set, is asked
+    // about every address before its request leaves; a request it refuses fails as an address
+    // that is not allowed, and no helper starts for it.
     struct Options {
         QString helperPath;
         int helperIdleQuitMs = 0;
+        std::function<bool(const QUrl&)> mayReach;
     };
 
     // The helper process is started on the first request. Destroying the client ends its helper;

@@ -36,7 +36,9 @@ QStringList validIds(const QStringList& ids)
 } // namespace
 
 CryptoStore::CryptoStore(UserDefaults& defaults, WebClient& web, RefreshCycle::Clock clock, QObject* parent)
-    : QObject(parent), defaults_(defaults), web_(web), cycle_(kMinimumAge, std::move(clock))
+    : QObject(parent), defaults_(defaults), web_(web),
+      feed_(kMinimumAge, std::move(clock),
+            {[this] { emit coinsChanged(); }, [this] { emit updatedChanged(); }, [this] { emit loadingChanged(); }})
 {
     const auto saved = EditedList::read(defaults_, QString::fromLatin1(kIdsKey));
     // Taken as saved; identifiers of another form are never sent (see requestUrl).
@@ -116,26 +118,13 @@ std::unique_ptr<PendingWork> CryptoStore::load(const QStringList& ids, std::func
 
 void CryptoStore::refresh()
 {
-    if (loading_)
-        return;
-    if (cycle_.isDue(updated_, !coins_.isEmpty()))
+    if (feed_.isDue())
         fetch();
 }
 
 void CryptoStore::fetch()
 {
-    const QStringList ids = ids_;
-    setLoading(true);
-    cycle_.begin<QList<Coin>>([this, ids](std::function<void(QList<Coin>)> done) { return load(ids, std::move(done)); },
-                              [this](QList<Coin> result) {
-                                  setLoading(false);
-                                  if (result.isEmpty())
-                                      return;
-                                  coins_ = std::move(result);
-                                  emit coinsChanged();
-                                  updated_ = cycle_.now();
-                                  emit updatedChanged();
-                              });
+    feed_.fetch([this, ids = ids_](std::function<void(QList<Coin>)> done) { return load(ids, std::move(done)); });
 }
 
 void CryptoStore::setIDs(const QString& text)
@@ -147,23 +136,7 @@ void CryptoStore::setIDs(const QString& text)
     ids_ = EditedList::capped(EditedList::unique(pieces));
     emit idsChanged();
     EditedList::write(defaults_, QString::fromLatin1(kIdsKey), ids_);
-    updated_.reset();
-    emit updatedChanged();
-    QList<Coin> kept;
-    for (const Coin& coin : coins_)
-        if (ids_.contains(coin.id))
-            kept << coin;
-    if (kept != coins_) {
-        coins_ = kept;
-        emit coinsChanged();
-    }
+    feed_.forgetUpdated();
+    feed_.keepOnly([this](const Coin& coin) { return ids_.contains(coin.id); });
     fetch();
-}
-
-void CryptoStore::setLoading(bool value)
-{
-    if (loading_ == value)
-        return;
-    loading_ = value;
-    emit loadingChanged();
 }

@@ -2,7 +2,7 @@
 // The user's coins (kept in "ridgelark.crypto.ids") with their latest US-dollar price and 24-hour
 // change from the coin price service. Loads follow the shared refresh cycle with a minimum age of
 // 60 s; a failed or empty load keeps the last prices and is not reported.
-#include "Services/Core/RefreshCycle.h"
+#include "Services/Online/MarketFeed.h"
 
 #include <QDateTime>
 #include <QList>
@@ -40,10 +40,10 @@ public:
     CryptoStore(UserDefaults& defaults, WebClient& web, RefreshCycle::Clock clock, QObject* parent = nullptr);
     ~CryptoStore() override;
 
-    const QList<Coin>& coins() const { return coins_; }
+    const QList<Coin>& coins() const { return feed_.items(); }
     const QStringList& ids() const { return ids_; }
-    const std::optional<QDateTime>& updated() const { return updated_; }
-    bool loading() const { return loading_; }
+    const std::optional<QDateTime>& updated() const { return feed_.updated(); }
+    bool loading() const { return feed_.loading(); }
 
     // Loads when no load is running and the prices are missing or at least 60 s old.
     void refresh();
@@ -75,13 +75,8 @@ signals:
     void loadingChanged();
 
 private:
-    void setLoading(bool value);
-
     UserDefaults& defaults_;
     WebClient& web_;
-    QList<Coin> coins_;
     QStringList ids_;
-    std::optional<QDateTime> updated_;
-    bool loading_ = false;
-    RefreshCycle cycle_;
+    MarketFeed<Coin> feed_;
 };

@@ -33,7 +33,9 @@ QStringList validCodes(const QStringList& codes)
 } // namespace
 
 CurrencyStore::CurrencyStore(UserDefaults& defaults, WebClient& web, RefreshCycle::Clock clock, QObject* parent)
-    : QObject(parent), defaults_(defaults), web_(web), cycle_(kMinimumAge, std::move(clock))
+    : QObject(parent), defaults_(defaults), web_(web),
+      feed_(kMinimumAge, std::move(clock),
+            {[this] { emit ratesChanged(); }, [this] { emit updatedChanged(); }, [this] { emit loadingChanged(); }})
 {
     const QVariant savedBase = defaults_.object(QString::fromLatin1(kBaseKey));
     base_ = savedBase.typeId() == QMetaType::QString ? savedBase.toString() : QStringLiteral("EUR");
@@ -105,28 +107,15 @@ std::unique_ptr<PendingWork> CurrencyStore::load(const QString& base, const QStr
 
 void CurrencyStore::refresh()
 {
-    if (loading_)
-        return;
-    if (cycle_.isDue(updated_, !rates_.isEmpty()))
+    if (feed_.isDue())
         fetch();
 }
 
 void CurrencyStore::fetch()
 {
-    const QString base = base_;
-    const QStringList targets = targets_;
-    setLoading(true);
-    cycle_.begin<QList<Rate>>(
-        [this, base, targets](std::function<void(QList<Rate>)> done) { return load(base, targets, std::move(done)); },
-        [this](QList<Rate> result) {
-            setLoading(false);
-            if (result.isEmpty())
-                return;
-            rates_ = std::move(result);
-            emit ratesChanged();
-            updated_ = cycle_.now();
-            emit updatedChanged();
-        });
+    feed_.fetch([this, base = base_, targets = targets_](std::function<void(QList<Rate>)> done) {
+        return load(base, targets, std::move(done));
+    });
 }
 
 void CurrencyStore::configure(const QString& base, const QString& targets)
@@ -138,10 +127,7 @@ void CurrencyStore::configure(const QString& base, const QString& targets)
         defaults_.setString(QString::fromLatin1(kBaseKey), base_);
         if (changed) {
             emit baseChanged();
-            if (!rates_.isEmpty()) {
-                rates_.clear();
-                emit ratesChanged();
-            }
+            feed_.keepOnly([](const Rate&) { return false; });
         }
     }
     QStringList codes;
@@ -155,15 +141,6 @@ void CurrencyStore::configure(const QString& base, const QString& targets)
         emit targetsChanged();
         EditedList::write(defaults_, QString::fromLatin1(kTargetsKey), targets_);
     }
-    updated_.reset();
-    emit updatedChanged();
+    feed_.forgetUpdated();
     fetch();
-}
-
-void CurrencyStore::setLoading(bool value)
-{
-    if (loading_ == value)
-        return;
-    loading_ = value;
-    emit loadingChanged();
 }

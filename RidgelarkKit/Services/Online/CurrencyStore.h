@@ -3,7 +3,7 @@
 // "ridgelark.fx.targets") with the latest rates from the base to each target, loaded from the
 // rates service in one request. Loads follow the shared refresh cycle with a minimum age of
 // 3600 s; a failed or empty load keeps the last rates and is not reported.
-#include "Services/Core/RefreshCycle.h"
+#include "Services/Online/MarketFeed.h"
 
 #include <QDateTime>
 #include <QList>
@@ -43,9 +43,9 @@ public:
 
     const QString& base() const { return base_; }
     const QStringList& targets() const { return targets_; }
-    const QList<Rate>& rates() const { return rates_; }
-    const std::optional<QDateTime>& updated() const { return updated_; }
-    bool loading() const { return loading_; }
+    const QList<Rate>& rates() const { return feed_.items(); }
+    const std::optional<QDateTime>& updated() const { return feed_.updated(); }
+    bool loading() const { return feed_.loading(); }
 
     // Loads when no load is running and the rates are missing or at least 3600 s old.
     void refresh();
@@ -78,14 +78,9 @@ signals:
     void loadingChanged();
 
 private:
-    void setLoading(bool value);
-
     UserDefaults& defaults_;
     WebClient& web_;
     QString base_;
     QStringList targets_;
-    QList<Rate> rates_;
-    std::optional<QDateTime> updated_;
-    bool loading_ = false;
-    RefreshCycle cycle_;
+    MarketFeed<Rate> feed_;
 };

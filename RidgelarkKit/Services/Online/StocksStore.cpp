@@ -56,7 +56,9 @@ private:
 } // namespace
 
 StocksStore::StocksStore(UserDefaults& defaults, WebClient& web, RefreshCycle::Clock clock, QObject* parent)
-    : QObject(parent), defaults_(defaults), web_(web), cycle_(kMinimumAge, std::move(clock))
+    : QObject(parent), defaults_(defaults), web_(web),
+      feed_(kMinimumAge, std::move(clock),
+            {[this] { emit quotesChanged(); }, [this] { emit updatedChanged(); }, [this] { emit loadingChanged(); }})
 {
     const auto saved = EditedList::read(defaults_, QString::fromLatin1(kSymbolsKey));
     // Taken as saved; a symbol that cannot be a path segment is never requested (see quoteUrl).
@@ -153,30 +155,16 @@ std::unique_ptr<PendingWork> StocksStore::loadAll(const QStringList& symbols, st
 
 void StocksStore::refresh()
 {
-    if (loading_)
-        return;
-    if (cycle_.isDue(updated_, !quotes_.isEmpty()))
+    if (feed_.isDue())
         fetch();
 }
 
 void StocksStore::fetch()
 {
-    const QStringList symbols = symbols_;
-    setLoading(true);
-    cycle_.begin<QList<Quote>>([this, symbols](std::function<void(QList<Quote>)> done) { return loadAll(symbols, std::move(done)); },
-                               [this, asked = !symbols.isEmpty()](QList<Quote> result) {
-                                   // Nothing loaded although something was asked for: the last
-                                   // quotes stay, as stale as they were.
-                                   if (result.isEmpty() && asked) {
-                                       setLoading(false);
-                                       return;
-                                   }
-                                   quotes_ = std::move(result);
-                                   emit quotesChanged();
-                                   updated_ = cycle_.now();
-                                   emit updatedChanged();
-                                   setLoading(false);
-                               });
+    // Nothing loaded although something was asked for: the last quotes stay, as stale as they
+    // were. An empty list asked for loads as no quotes.
+    feed_.fetch([this, symbols = symbols_](std::function<void(QList<Quote>)> done) { return loadAll(symbols, std::move(done)); },
+                symbols_.isEmpty());
 }
 
 void StocksStore::setSymbols(const QString& text)
@@ -190,23 +178,7 @@ void StocksStore::setSymbols(const QString& text)
     symbols_ = EditedList::capped(EditedList::unique(pieces));
     emit symbolsChanged();
     EditedList::write(defaults_, QString::fromLatin1(kSymbolsKey), symbols_);
-    updated_.reset();
-    emit updatedChanged();
-    QList<Quote> kept;
-    for (const Quote& q : quotes_)
-        if (symbols_.contains(q.symbol))
-            kept << q;
-    if (kept != quotes_) {
-        quotes_ = kept;
-        emit quotesChanged();
-    }
+    feed_.forgetUpdated();
+    feed_.keepOnly([this](const Quote& q) { return symbols_.contains(q.symbol); });
     fetch();
-}
-
-void StocksStore::setLoading(bool value)
-{
-    if (loading_ == value)
-        return;
-    loading_ = value;
-    emit loadingChanged();
 }

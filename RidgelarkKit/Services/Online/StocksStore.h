@@ -3,7 +3,7 @@
 // from the chart service, requested one symbol after another. Loads follow the shared refresh
 // cycle with a minimum age of 60 s. A load publishes the quotes of the symbols that loaded; when
 // none did (no network), the last quotes stay and nothing is reported.
-#include "Services/Core/RefreshCycle.h"
+#include "Services/Online/MarketFeed.h"
 
 #include <QDateTime>
 #include <QList>
@@ -44,10 +44,10 @@ public:
     StocksStore(UserDefaults& defaults, WebClient& web, RefreshCycle::Clock clock, QObject* parent = nullptr);
     ~StocksStore() override;
 
-    const QList<Quote>& quotes() const { return quotes_; }
+    const QList<Quote>& quotes() const { return feed_.items(); }
     const QStringList& symbols() const { return symbols_; }
-    const std::optional<QDateTime>& updated() const { return updated_; }
-    bool loading() const { return loading_; }
+    const std::optional<QDateTime>& updated() const { return feed_.updated(); }
+    bool loading() const { return feed_.loading(); }
 
     // Loads when no load is running and the quotes are missing or at least 60 s old.
     void refresh();
@@ -78,13 +78,8 @@ signals:
     void loadingChanged();
 
 private:
-    void setLoading(bool value);
-
     UserDefaults& defaults_;
     WebClient& web_;
-    QList<Quote> quotes_;
     QStringList symbols_;
-    std::optional<QDateTime> updated_;
-    bool loading_ = false;
-    RefreshCycle cycle_;
+    MarketFeed<Quote> feed_;
 };

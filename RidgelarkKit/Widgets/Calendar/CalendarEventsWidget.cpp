@@ -39,8 +39,7 @@ WidgetDefinition CalendarEventsWidget::definition()
 {
     WidgetDefinition d;
     d.metadata = metadata();
-    d.makeView = [](const TileContext& env, WidgetSize size, const std::optional<WidgetInstance>& instance,
-                    QWidget* parent) -> QWidget* { return new CalendarEventsView(env, size, instance, parent); };
+    d.makeView = makeViewOf<CalendarEventsView>();
     return d;
 }
 

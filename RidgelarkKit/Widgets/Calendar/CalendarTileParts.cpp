@@ -18,36 +18,13 @@ constexpr double kSymbolSize = 16;
 constexpr double kButtonHeight = 20;
 constexpr double kSpacing = 6;
 
-struct Wrapped {
-    QStringList lines;
-};
-
-Wrapped wrapText(const QString& text, const QFont& font, double width, int maxLines)
+// A text as the calendar tiles wrap it: a line break shows as a space, and a word too wide for a
+// line is broken inside. Kept with the tiles' other wrapped texts (TileText::wrap).
+TileText::Wrapped wrap(const QString& text, const QFont& font, double width, int maxLines)
 {
     QString plain = text;
     plain.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    return {TileText::breakLines(plain, font, width, maxLines, QTextOption::WrapAtWordBoundaryOrAnywhere)};
-}
-
-struct WrapKey {
-    QString text;
-    QFont font;
-    double width;
-    int maxLines;
-    bool operator==(const WrapKey&) const = default;
-};
-
-size_t qHash(const WrapKey& k, size_t seed = 0)
-{
-    return qHashMulti(seed, k.text, k.font, k.width, k.maxLines);
-}
-
-// The texts wrapped lately: a list that repaints (or measures its rows) with the same texts
-// breaks none of them again. Bounded: when full it starts afresh.
-Wrapped wrap(const QString& text, const QFont& font, double width, int maxLines)
-{
-    static KeptResults<WrapKey, Wrapped> kept(256);
-    return kept.get(WrapKey{text, font, width, maxLines}, [&] { return wrapText(text, font, width, maxLines); });
+    return TileText::wrap(plain, font, width, maxLines, 1.0, QTextOption::WrapAtWordBoundaryOrAnywhere);
 }
 
 struct AdvanceKey {
@@ -83,14 +60,8 @@ double CalendarTileParts::wrappedHeight(const QString& text, const QFont& font, 
 void CalendarTileParts::drawWrapped(QPainter& painter, const QRectF& rect, const QString& text, const QFont& font,
                                     const QColor& color, int maxLines, Qt::Alignment alignment)
 {
-    const Wrapped w = wrap(text, font, rect.width(), maxLines);
-    const double h = lineHeight(font);
-    const Qt::Alignment horizontal = (alignment & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter;
-    double y = rect.top();
-    for (const QString& line : w.lines) {
-        TileText::drawLine(painter, QRectF(rect.left(), y, rect.width(), h), line, font, color, horizontal);
-        y += h;
-    }
+    TileText::drawWrapped(painter, rect, wrap(text, font, rect.width(), maxLines), color,
+                          (alignment & Qt::AlignHorizontal_Mask) | Qt::AlignTop);
 }
 
 QRectF CalendarTileParts::paintAccessPrompt(QPainter& painter, const QRectF& area, const QString& symbol,

@@ -37,8 +37,7 @@ WidgetDefinition CalendarWidget::definition()
 {
     WidgetDefinition d;
     d.metadata = metadata();
-    d.makeView = [](const TileContext& env, WidgetSize size, const std::optional<WidgetInstance>& instance,
-                    QWidget* parent) -> QWidget* { return new CalendarView(env, size, instance, parent); };
+    d.makeView = makeViewOf<CalendarView>();
     return d;
 }
 

@@ -40,8 +40,7 @@ WidgetDefinition AppLauncherWidget::definition()
 {
     WidgetDefinition d;
     d.metadata = metadata();
-    d.makeView = [](const TileContext& env, WidgetSize size, const std::optional<WidgetInstance>& instance,
-                    QWidget* parent) -> QWidget* { return new AppLauncherView(env, size, instance, parent); };
+    d.makeView = makeViewOf<AppLauncherView>();
     return d;
 }
 

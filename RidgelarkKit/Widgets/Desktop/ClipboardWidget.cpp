@@ -33,8 +33,7 @@ WidgetDefinition ClipboardWidget::definition()
 {
     WidgetDefinition d;
     d.metadata = metadata();
-    d.makeView = [](const TileContext& env, WidgetSize size, const std::optional<WidgetInstance>& instance,
-                    QWidget* parent) -> QWidget* { return new ClipboardView(env, size, instance, parent); };
+    d.makeView = makeViewOf<ClipboardView>();
     return d;
 }
 
@@ -44,7 +43,7 @@ ClipboardView::ClipboardView(const TileContext& env, WidgetSize size, std::optio
 {
     if (store_)
         connect(store_, &ClipboardStore::historyChanged, this, [this] {
-            scroll_ = std::clamp(scroll_, 0.0, std::max(0.0, contentHeight() - height()));
+            scroll_.clamp(contentHeight(), height());
             update();
         });
     setTicking(true);
@@ -69,12 +68,11 @@ double ClipboardView::contentHeight() const
 
 void ClipboardView::wheelEvent(QWheelEvent* event)
 {
-    const double limit = std::max(0.0, contentHeight() - height());
-    const double next = std::clamp(scroll_ - event->angleDelta().y() / 4.0, 0.0, limit);
-    if (next != scroll_) {
-        scroll_ = next;
-        update();
+    if (!scroll_.wheel(event, contentHeight(), height())) {
+        TileView::wheelEvent(event);
+        return;
     }
+    update();
     event->accept();
 }
 
@@ -108,7 +106,7 @@ void ClipboardView::paintEvent(QPaintEvent*)
     p.setClipRect(r);
     const QFont font = TileText::font(11);
     const double row = rowHeight();
-    double y = r.top() - scroll_;
+    double y = r.top() - scroll_.offset();
     const QStringList& shown = store_->shownLines();
     for (qsizetype i = 0; i < history.size(); ++i) {
         const QRectF area(r.left(), y, r.width(), row);

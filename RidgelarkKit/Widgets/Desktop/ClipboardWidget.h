@@ -2,6 +2,7 @@
 // The clipboard history tile ("clipboard"): the texts copied lately, newest at the top, one line
 // each; clicking one puts it back on the clipboard. While shown it looks at the clipboard on every
 // tick of the shared clock.
+#include "Widgets/Kit/TileScroll.h"
 #include "Widgets/Kit/TileTaps.h"
 #include "Widgets/Kit/TileView.h"
 #include "Widgets/Grid/WidgetMetadata.h"
@@ -20,7 +21,7 @@ public:
                   QWidget* parent = nullptr);
 
     const TileTaps& taps() const { return taps_; }
-    double scrollOffset() const { return scroll_; }
+    double scrollOffset() const { return scroll_.offset(); }
 
 protected:
     void tick(const QDateTime& now) override;
@@ -34,5 +35,5 @@ private:
 
     ClipboardStore* store_ = nullptr;
     TileTaps taps_;
-    double scroll_ = 0;
+    TileScroll scroll_;
 };

@@ -44,8 +44,7 @@ WidgetDefinition FileShelfWidget::definition()
 {
     WidgetDefinition d;
     d.metadata = metadata();
-    d.makeView = [](const TileContext& env, WidgetSize size, const std::optional<WidgetInstance>& instance,
-                    QWidget* parent) -> QWidget* { return new FileShelfView(env, size, instance, parent); };
+    d.makeView = makeViewOf<FileShelfView>();
     return d;
 }
 

@@ -137,8 +137,7 @@ WidgetDefinition QuickTogglesWidget::definition()
 {
     WidgetDefinition d;
     d.metadata = metadata();
-    d.makeView = [](const TileContext& env, WidgetSize size, const std::optional<WidgetInstance>& instance,
-                    QWidget* parent) -> QWidget* { return new QuickTogglesView(env, size, instance, parent); };
+    d.makeView = makeViewOf<QuickTogglesView>();
     return d;
 }
 

@@ -38,8 +38,7 @@ WidgetDefinition ShortcutsWidget::definition()
 {
     WidgetDefinition d;
     d.metadata = metadata();
-    d.makeView = [](const TileContext& env, WidgetSize size, const std::optional<WidgetInstance>& instance,
-                    QWidget* parent) -> QWidget* { return new ShortcutsView(env, size, instance, parent); };
+    d.makeView = makeViewOf<ShortcutsView>();
     return d;
 }
 

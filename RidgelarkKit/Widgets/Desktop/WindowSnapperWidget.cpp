@@ -122,8 +122,7 @@ WidgetDefinition WindowSnapperWidget::definition()
     d.metadata.refresh = RefreshCadence::never();
     d.metadata.permissions = {WidgetPermission::accessibility};
     d.metadata.hasSettings = false;
-    d.makeView = [](const TileContext& env, WidgetSize size, const std::optional<WidgetInstance>& instance,
-                    QWidget* parent) -> QWidget* { return new WindowSnapperView(env, size, instance, parent); };
+    d.makeView = makeViewOf<WindowSnapperView>();
     return d;
 }
 

@@ -8,6 +8,7 @@
 #include <QString>
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class QWidget;
@@ -57,3 +58,19 @@ struct WidgetDefinition {
 
     bool hasSettingsView() const { return static_cast<bool>(makeSettingsView); }
 };
+
+// The makeView of a kind whose view is built as View(env, size, instance, parent).
+template <typename View>
+WidgetDefinition::MakeView makeViewOf()
+{
+    return [](const TileContext& env, WidgetSize size, const std::optional<WidgetInstance>& instance,
+              QWidget* parent) -> QWidget* { return new View(env, size, instance, parent); };
+}
+
+// The makeSettingsView of a kind whose settings view is built as View(env, instance, commit, parent).
+template <typename View>
+WidgetDefinition::MakeSettingsView makeSettingsViewOf()
+{
+    return [](const TileContext& env, WidgetInstance instance, WidgetDefinition::Commit commit,
+              QWidget* parent) -> QWidget* { return new View(env, std::move(instance), std::move(commit), parent); };
+}

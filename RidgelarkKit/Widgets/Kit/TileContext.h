@@ -61,7 +61,7 @@ struct TileContext {
     // The accessibility wishes and the compositor's state the views draw by (null: the defaults).
     const AppearanceSettings* appearance = nullptr;
 
-    // The facilities' stores; each header Widgets/<Facility>Context.h declares its context.
+    // The facilities' stores; each header Widgets/<Facility>/<Facility>Context.h declares its context.
     const TimeContext* time = nullptr;
     const CalendarContext* calendar = nullptr;
     const SystemContext* system = nullptr;

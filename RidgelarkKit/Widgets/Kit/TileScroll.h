@@ -1,6 +1,6 @@
 #pragma once
-// The wheel scrolling of the tiles' lists (tasks, markets, calendar lists, the shelf): a vertical
-// offset over content taller than its viewport. No scroll bar is drawn.
+// The wheel scrolling of the tiles' lists (tasks, markets, calendar lists, the shelf, the
+// clipboard): a vertical offset over content taller than its viewport. No scroll bar is drawn.
 class QWheelEvent;
 
 class TileScroll {

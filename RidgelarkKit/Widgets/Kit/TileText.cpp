@@ -136,7 +136,8 @@ QFont TileText::commonFont(const QStringList& texts, const QFont& font, double w
 
 namespace {
 
-TileText::Wrapped wrapWords(const QString& text, const QFont& font, double width, int maxLines, double minimumScale)
+TileText::Wrapped wrapWords(const QString& text, const QFont& font, double width, int maxLines, double minimumScale,
+                            QTextOption::WrapMode mode)
 {
     TileText::Wrapped out;
     const QStringList words = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
@@ -151,7 +152,7 @@ TileText::Wrapped wrapWords(const QString& text, const QFont& font, double width
     }
     out.font = shrunkFont(font, widest, width, minimumScale);
     out.lineHeight = std::ceil(QFontMetricsF(out.font).height());
-    out.lines = TileText::breakLines(words.join(QLatin1Char(' ')), out.font, width, std::max(1, maxLines));
+    out.lines = TileText::breakLines(words.join(QLatin1Char(' ')), out.font, width, std::max(1, maxLines), mode);
     return out;
 }
 
@@ -161,12 +162,13 @@ struct WrapKey {
     double width;
     int maxLines;
     double minimumScale;
+    QTextOption::WrapMode mode;
     bool operator==(const WrapKey&) const = default;
 };
 
 size_t qHash(const WrapKey& k, size_t seed = 0)
 {
-    return qHashMulti(seed, k.text, k.font, k.width, k.maxLines, k.minimumScale);
+    return qHashMulti(seed, k.text, k.font, k.width, k.maxLines, k.minimumScale, int(k.mode));
 }
 
 } // namespace
@@ -197,13 +199,13 @@ QStringList TileText::breakLines(const QString& text, const QFont& font, double 
 }
 
 TileText::Wrapped TileText::wrap(const QString& text, const QFont& font, double width, int maxLines,
-                                 double minimumScale)
+                                 double minimumScale, QTextOption::WrapMode mode)
 {
     // Kept like the single lines: a tile that repaints with the same text measures no word again.
     static KeptResults<WrapKey, Wrapped> kept(256);
-    return kept.get(WrapKey{text, font, width, maxLines, minimumScale}, [&] {
+    return kept.get(WrapKey{text, font, width, maxLines, minimumScale, mode}, [&] {
         ++layouts;
-        return wrapWords(text, font, width, maxLines, minimumScale);
+        return wrapWords(text, font, width, maxLines, minimumScale, mode);
     });
 }
 

@@ -35,14 +35,16 @@ QFont commonFont(const QStringList& texts, const QFont& font, double width, doub
 // A text that may take more than one line where a tile is narrow: the font shrunk (down to
 // `minimumScale`) until its widest word fits `width`, and the words broken into at most
 // `maxLines` lines. Words left over end the last line with an ellipsis; a word still too wide
-// is cut the same way. Like the lines, a wrapped text is kept (a bounded set of recent ones).
+// is cut the same way (`mode` as for breakLines: a word too wide may also be broken inside).
+// Like the lines, a wrapped text is kept (a bounded set of recent ones).
 struct Wrapped {
     QFont font;
     QStringList lines;
     double lineHeight = 0;
     double height() const { return lineHeight * lines.size(); }
 };
-Wrapped wrap(const QString& text, const QFont& font, double width, int maxLines, double minimumScale = 1.0);
+Wrapped wrap(const QString& text, const QFont& font, double width, int maxLines, double minimumScale = 1.0,
+             QTextOption::WrapMode mode = QTextOption::WordWrap);
 // The one line breaker of the tiles: `text` broken into at most `maxLines` lines of `width` where
 // Qt's text layout breaks them (`mode`: between words only, or inside a word too where one does
 // not fit), each line trimmed; the last line holds the rest of the text, cut with an ellipsis.

@@ -30,8 +30,7 @@ WidgetDefinition AudioVisualizerWidget::definition()
 {
     WidgetDefinition d;
     d.metadata = metadata();
-    d.makeView = [](const TileContext& env, WidgetSize size, const std::optional<WidgetInstance>& instance,
-                    QWidget* parent) -> QWidget* { return new AudioVisualizerView(env, size, instance, parent); };
+    d.makeView = makeViewOf<AudioVisualizerView>();
     return d;
 }
 

@@ -83,8 +83,7 @@ WidgetDefinition CameraMirrorWidget::definition()
 {
     WidgetDefinition d;
     d.metadata = metadata();
-    d.makeView = [](const TileContext& env, WidgetSize size, const std::optional<WidgetInstance>& instance,
-                    QWidget* parent) -> QWidget* { return new MirrorView(env, size, instance, parent); };
+    d.makeView = makeViewOf<MirrorView>();
     return d;
 }
 

@@ -29,8 +29,7 @@ WidgetDefinition MediaWidget::definition()
 {
     WidgetDefinition d;
     d.metadata = metadata();
-    d.makeView = [](const TileContext& env, WidgetSize size, const std::optional<WidgetInstance>& instance,
-                    QWidget* parent) -> QWidget* { return new MediaWidgetView(env, size, instance, parent); };
+    d.makeView = makeViewOf<MediaWidgetView>();
     return d;
 }
 

@@ -153,8 +153,7 @@ WidgetDefinition SoundMeterWidget::definition()
 {
     WidgetDefinition d;
     d.metadata = metadata();
-    d.makeView = [](const TileContext& env, WidgetSize size, const std::optional<WidgetInstance>& instance,
-                    QWidget* parent) -> QWidget* { return new SoundMeterView(env, size, instance, parent); };
+    d.makeView = makeViewOf<SoundMeterView>();
     return d;
 }
 

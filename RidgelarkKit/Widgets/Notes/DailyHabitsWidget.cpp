@@ -42,8 +42,7 @@ WidgetDefinition DailyHabitsWidget::definition()
 {
     WidgetDefinition d;
     d.metadata = metadata();
-    d.makeView = [](const TileContext& env, WidgetSize size, const std::optional<WidgetInstance>& instance,
-                    QWidget* parent) -> QWidget* { return new DailyHabitsView(env, size, instance, parent); };
+    d.makeView = makeViewOf<DailyHabitsView>();
     return d;
 }
 

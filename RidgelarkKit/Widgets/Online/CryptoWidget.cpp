@@ -28,8 +28,7 @@ WidgetDefinition CryptoWidget::definition()
 {
     WidgetDefinition d;
     d.metadata = metadata();
-    d.makeView = [](const TileContext& env, WidgetSize size, const std::optional<WidgetInstance>& instance,
-                    QWidget* parent) -> QWidget* { return new CryptoWidgetView(env, size, instance, parent); };
+    d.makeView = makeViewOf<CryptoWidgetView>();
     return d;
 }
 

@@ -27,8 +27,7 @@ WidgetDefinition CurrencyWidget::definition()
 {
     WidgetDefinition d;
     d.metadata = metadata();
-    d.makeView = [](const TileContext& env, WidgetSize size, const std::optional<WidgetInstance>& instance,
-                    QWidget* parent) -> QWidget* { return new CurrencyView(env, size, instance, parent); };
+    d.makeView = makeViewOf<CurrencyView>();
     return d;
 }
 

@@ -52,8 +52,7 @@ WidgetDefinition GitHubStatusWidget::definition()
 {
     WidgetDefinition d;
     d.metadata = metadata();
-    d.makeView = [](const TileContext& env, WidgetSize size, const std::optional<WidgetInstance>& instance,
-                    QWidget* parent) -> QWidget* { return new GitHubStatusView(env, size, instance, parent); };
+    d.makeView = makeViewOf<GitHubStatusView>();
     return d;
 }
 

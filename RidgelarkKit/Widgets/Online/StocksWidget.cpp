@@ -28,8 +28,7 @@ WidgetDefinition StocksWidget::definition()
 {
     WidgetDefinition d;
     d.metadata = metadata();
-    d.makeView = [](const TileContext& env, WidgetSize size, const std::optional<WidgetInstance>& instance,
-                    QWidget* parent) -> QWidget* { return new StocksWidgetView(env, size, instance, parent); };
+    d.makeView = makeViewOf<StocksWidgetView>();
     return d;
 }
 

@@ -31,8 +31,7 @@ WidgetDefinition SunMoonWidget::definition()
 {
     WidgetDefinition d;
     d.metadata = metadata();
-    d.makeView = [](const TileContext& env, WidgetSize size, const std::optional<WidgetInstance>& instance,
-                    QWidget* parent) -> QWidget* { return new SunMoonView(env, size, instance, parent); };
+    d.makeView = makeViewOf<SunMoonView>();
     return d;
 }
 

@@ -100,8 +100,7 @@ WidgetDefinition WeatherWidget::definition()
 {
     WidgetDefinition d;
     d.metadata = metadata();
-    d.makeView = [](const TileContext& env, WidgetSize size, const std::optional<WidgetInstance>& instance,
-                    QWidget* parent) -> QWidget* { return new WeatherWidgetView(env, size, instance, parent); };
+    d.makeView = makeViewOf<WeatherWidgetView>();
     return d;
 }
 

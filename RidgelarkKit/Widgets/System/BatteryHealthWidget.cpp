@@ -35,8 +35,7 @@ WidgetDefinition BatteryHealthWidget::definition()
 {
     WidgetDefinition d;
     d.metadata = metadata();
-    d.makeView = [](const TileContext& env, WidgetSize size, const std::optional<WidgetInstance>& instance,
-                    QWidget* parent) -> QWidget* { return new BatteryHealthView(env, size, instance, parent); };
+    d.makeView = makeViewOf<BatteryHealthView>();
     return d;
 }
 

@@ -44,12 +44,8 @@ WidgetDefinition BatteryWidget::definition()
 {
     WidgetDefinition d;
     d.metadata = metadata();
-    d.makeView = [](const TileContext& env, WidgetSize size, const std::optional<WidgetInstance>& instance,
-                    QWidget* parent) -> QWidget* { return new BatteryWidgetView(env, size, instance, parent); };
-    d.makeSettingsView = [](const TileContext& env, WidgetInstance instance, WidgetDefinition::Commit commit,
-                            QWidget* parent) -> QWidget* {
-        return new BatterySettingsView(env, std::move(instance), std::move(commit), parent);
-    };
+    d.makeView = makeViewOf<BatteryWidgetView>();
+    d.makeSettingsView = makeSettingsViewOf<BatterySettingsView>();
     return d;
 }
 

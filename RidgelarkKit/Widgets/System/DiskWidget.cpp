@@ -52,8 +52,7 @@ WidgetDefinition DiskWidget::definition()
 {
     WidgetDefinition d;
     d.metadata = metadata();
-    d.makeView = [](const TileContext& env, WidgetSize size, const std::optional<WidgetInstance>& instance,
-                    QWidget* parent) -> QWidget* { return new DiskWidgetView(env, size, instance, parent); };
+    d.makeView = makeViewOf<DiskWidgetView>();
     return d;
 }
 

@@ -60,8 +60,7 @@ WidgetDefinition NetworkWidget::definition()
 {
     WidgetDefinition d;
     d.metadata = metadata();
-    d.makeView = [](const TileContext& env, WidgetSize size, const std::optional<WidgetInstance>& instance,
-                    QWidget* parent) -> QWidget* { return new NetworkWidgetView(env, size, instance, parent); };
+    d.makeView = makeViewOf<NetworkWidgetView>();
     return d;
 }
 

@@ -58,8 +58,7 @@ WidgetDefinition SystemInfoWidget::definition()
 {
     WidgetDefinition d;
     d.metadata = metadata();
-    d.makeView = [](const TileContext& env, WidgetSize size, const std::optional<WidgetInstance>& instance,
-                    QWidget* parent) -> QWidget* { return new SystemInfoView(env, size, instance, parent); };
+    d.makeView = makeViewOf<SystemInfoView>();
     return d;
 }
 

@@ -49,8 +49,7 @@ WidgetDefinition SystemWidget::definition()
 {
     WidgetDefinition d;
     d.metadata = metadata();
-    d.makeView = [](const TileContext& env, WidgetSize size, const std::optional<WidgetInstance>& instance,
-                    QWidget* parent) -> QWidget* { return new SystemWidgetView(env, size, instance, parent); };
+    d.makeView = makeViewOf<SystemWidgetView>();
     return d;
 }
 

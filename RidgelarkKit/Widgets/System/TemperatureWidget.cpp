@@ -38,8 +38,7 @@ WidgetDefinition TemperatureWidget::definition()
 {
     WidgetDefinition d;
     d.metadata = metadata();
-    d.makeView = [](const TileContext& env, WidgetSize size, const std::optional<WidgetInstance>& instance,
-                    QWidget* parent) -> QWidget* { return new TemperatureWidgetView(env, size, instance, parent); };
+    d.makeView = makeViewOf<TemperatureWidgetView>();
     return d;
 }
 

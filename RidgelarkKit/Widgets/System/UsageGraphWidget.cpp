@@ -39,8 +39,7 @@ WidgetDefinition UsageGraphWidget::definition()
 {
     WidgetDefinition d;
     d.metadata = metadata();
-    d.makeView = [](const TileContext& env, WidgetSize size, const std::optional<WidgetInstance>& instance,
-                    QWidget* parent) -> QWidget* { return new UsageGraphView(env, size, instance, parent); };
+    d.makeView = makeViewOf<UsageGraphView>();
     return d;
 }
 

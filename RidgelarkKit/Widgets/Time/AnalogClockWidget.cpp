@@ -25,8 +25,7 @@ WidgetDefinition AnalogClockWidget::definition()
 {
     WidgetDefinition d;
     d.metadata = metadata();
-    d.makeView = [](const TileContext& env, WidgetSize size, const std::optional<WidgetInstance>& instance,
-                    QWidget* parent) -> QWidget* { return new AnalogClockView(env, size, instance, parent); };
+    d.makeView = makeViewOf<AnalogClockView>();
     return d;
 }
 

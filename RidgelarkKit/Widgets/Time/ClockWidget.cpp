@@ -54,12 +54,8 @@ WidgetDefinition ClockWidget::definition()
 {
     WidgetDefinition d;
     d.metadata = metadata();
-    d.makeView = [](const TileContext& env, WidgetSize size, const std::optional<WidgetInstance>& instance,
-                    QWidget* parent) -> QWidget* { return new ClockWidgetView(env, size, instance, parent); };
-    d.makeSettingsView = [](const TileContext& env, WidgetInstance instance, WidgetDefinition::Commit commit,
-                            QWidget* parent) -> QWidget* {
-        return new ClockSettingsView(env, std::move(instance), std::move(commit), parent);
-    };
+    d.makeView = makeViewOf<ClockWidgetView>();
+    d.makeSettingsView = makeSettingsViewOf<ClockSettingsView>();
     return d;
 }
 

@@ -39,8 +39,7 @@ WidgetDefinition CountdownWidget::definition()
 {
     WidgetDefinition d;
     d.metadata = metadata();
-    d.makeView = [](const TileContext& env, WidgetSize size, const std::optional<WidgetInstance>& instance,
-                    QWidget* parent) -> QWidget* { return new CountdownView(env, size, instance, parent); };
+    d.makeView = makeViewOf<CountdownView>();
     return d;
 }
 

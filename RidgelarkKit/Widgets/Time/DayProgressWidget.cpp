@@ -34,8 +34,7 @@ WidgetDefinition DayProgressWidget::definition()
 {
     WidgetDefinition d;
     d.metadata = metadata();
-    d.makeView = [](const TileContext& env, WidgetSize size, const std::optional<WidgetInstance>& instance,
-                    QWidget* parent) -> QWidget* { return new DayProgressView(env, size, instance, parent); };
+    d.makeView = makeViewOf<DayProgressView>();
     return d;
 }
 

@@ -31,12 +31,8 @@ WidgetDefinition PomodoroWidget::definition()
 {
     WidgetDefinition d;
     d.metadata = metadata();
-    d.makeView = [](const TileContext& env, WidgetSize size, const std::optional<WidgetInstance>& instance,
-                    QWidget* parent) -> QWidget* { return new PomodoroView(env, size, instance, parent); };
-    d.makeSettingsView = [](const TileContext& env, WidgetInstance instance, WidgetDefinition::Commit commit,
-                            QWidget* parent) -> QWidget* {
-        return new PomodoroSettingsView(env, std::move(instance), std::move(commit), parent);
-    };
+    d.makeView = makeViewOf<PomodoroView>();
+    d.makeSettingsView = makeSettingsViewOf<PomodoroSettingsView>();
     return d;
 }
 

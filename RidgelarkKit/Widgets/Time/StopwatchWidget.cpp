@@ -30,8 +30,7 @@ WidgetDefinition StopwatchWidget::definition()
 {
     WidgetDefinition d;
     d.metadata = metadata();
-    d.makeView = [](const TileContext& env, WidgetSize size, const std::optional<WidgetInstance>& instance,
-                    QWidget* parent) -> QWidget* { return new StopwatchView(env, size, instance, parent); };
+    d.makeView = makeViewOf<StopwatchView>();
     return d;
 }
 
@@ -105,6 +104,7 @@ void StopwatchView::refresh()
 
 void StopwatchView::frame()
 {
+    ++framesPassed_;
     // Only the digits are drawn again, and only when the shown hundredths changed.
     const QString text = elapsedText();
     if (text == shownText_)

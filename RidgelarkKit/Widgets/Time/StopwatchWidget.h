@@ -27,6 +27,8 @@ public:
     // The text at this moment.
     QString elapsedText() const;
     bool redrawing() const { return frames_.isActive(); }
+    // How many frames have come while it ran (each repaints the digits only if they changed).
+    int framesPassed() const { return framesPassed_; }
     // The part of the tile a frame repaints: the digits' line at their widest.
     QRect digitsRect() const { return digitsRect_; }
     TileSymbolButton* startStopButton() const { return startStop_; }
@@ -53,4 +55,5 @@ private:
     QRect digitsRect_;
     qsizetype digitsLength_ = 0;
     bool shown_ = false;
+    int framesPassed_ = 0;
 };

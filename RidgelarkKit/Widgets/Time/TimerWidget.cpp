@@ -29,8 +29,7 @@ WidgetDefinition TimerWidget::definition()
 {
     WidgetDefinition d;
     d.metadata = metadata();
-    d.makeView = [](const TileContext& env, WidgetSize size, const std::optional<WidgetInstance>& instance,
-                    QWidget* parent) -> QWidget* { return new TimerView(env, size, instance, parent); };
+    d.makeView = makeViewOf<TimerView>();
     return d;
 }
 

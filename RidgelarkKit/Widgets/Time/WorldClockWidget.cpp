@@ -27,8 +27,7 @@ WidgetDefinition WorldClockWidget::definition()
 {
     WidgetDefinition d;
     d.metadata = metadata();
-    d.makeView = [](const TileContext& env, WidgetSize size, const std::optional<WidgetInstance>& instance,
-                    QWidget* parent) -> QWidget* { return new WorldClockView(env, size, instance, parent); };
+    d.makeView = makeViewOf<WorldClockView>();
     return d;
 }
 

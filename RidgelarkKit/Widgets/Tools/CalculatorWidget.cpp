@@ -53,8 +53,7 @@ WidgetDefinition CalculatorWidget::definition()
 {
     WidgetDefinition d;
     d.metadata = metadata();
-    d.makeView = [](const TileContext& env, WidgetSize size, const std::optional<WidgetInstance>& instance,
-                    QWidget* parent) -> QWidget* { return new CalculatorView(env, size, instance, parent); };
+    d.makeView = makeViewOf<CalculatorView>();
     return d;
 }
 

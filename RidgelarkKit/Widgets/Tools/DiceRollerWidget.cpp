@@ -119,8 +119,7 @@ WidgetDefinition DiceRollerWidget::definition()
 {
     WidgetDefinition d;
     d.metadata = metadata();
-    d.makeView = [](const TileContext& env, WidgetSize size, const std::optional<WidgetInstance>& instance,
-                    QWidget* parent) -> QWidget* { return new DiceRollerView(env, size, instance, parent); };
+    d.makeView = makeViewOf<DiceRollerView>();
     return d;
 }
 

@@ -70,8 +70,7 @@ WidgetDefinition PasswordGeneratorWidget::definition()
 {
     WidgetDefinition d;
     d.metadata = metadata();
-    d.makeView = [](const TileContext& env, WidgetSize size, const std::optional<WidgetInstance>& instance,
-                    QWidget* parent) -> QWidget* { return new PasswordGeneratorView(env, size, instance, parent); };
+    d.makeView = makeViewOf<PasswordGeneratorView>();
     return d;
 }
 

@@ -101,8 +101,7 @@ WidgetDefinition UnitConverterWidget::definition()
 {
     WidgetDefinition d;
     d.metadata = metadata();
-    d.makeView = [](const TileContext& env, WidgetSize size, const std::optional<WidgetInstance>& instance,
-                    QWidget* parent) -> QWidget* { return new UnitConverterView(env, size, instance, parent); };
+    d.makeView = makeViewOf<UnitConverterView>();
     return d;
 }
 

@@ -182,8 +182,7 @@ WidgetDefinition BreathingWidget::definition()
 {
     WidgetDefinition d;
     d.metadata = metadata();
-    d.makeView = [](const TileContext& env, WidgetSize size, const std::optional<WidgetInstance>& instance,
-                    QWidget* parent) -> QWidget* { return new BreathingView(env, size, instance, parent); };
+    d.makeView = makeViewOf<BreathingView>();
     return d;
 }
 

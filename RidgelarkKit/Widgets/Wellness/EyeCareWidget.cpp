@@ -170,8 +170,7 @@ WidgetDefinition EyeCareWidget::definition()
 {
     WidgetDefinition d;
     d.metadata = metadata();
-    d.makeView = [](const TileContext& env, WidgetSize size, const std::optional<WidgetInstance>& instance,
-                    QWidget* parent) -> QWidget* { return new EyeCareView(env, size, instance, parent); };
+    d.makeView = makeViewOf<EyeCareView>();
     return d;
 }
 

@@ -145,8 +145,7 @@ WidgetDefinition HydrationWidget::definition()
 {
     WidgetDefinition d;
     d.metadata = metadata();
-    d.makeView = [](const TileContext& env, WidgetSize size, const std::optional<WidgetInstance>& instance,
-                    QWidget* parent) -> QWidget* { return new HydrationView(env, size, instance, parent); };
+    d.makeView = makeViewOf<HydrationView>();
     return d;
 }
 

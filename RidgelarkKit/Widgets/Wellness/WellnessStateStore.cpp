@@ -6,7 +6,6 @@
 #include "Platform/Time/WallClock.h"
 #include "Widgets/Wellness/BreathingWidget.h"
 #include "Widgets/Wellness/EyeCareWidget.h"
-#include "Widgets/Grid/GridStore.h"
 #include "Widgets/Wellness/HydrationWidget.h"
 
 #include <set>
@@ -26,11 +25,9 @@ struct WellnessStateStore::EyeCare {
 };
 
 WellnessStateStore::WellnessStateStore(UserDefaults& defaults, WallClock& clock, SoundPlayer& sound, Scheduler& scheduler,
-                               GridStore* grid, QObject* parent)
-    : QObject(parent), defaults_(defaults), clock_(clock), sound_(sound), scheduler_(scheduler), grid_(grid)
+                                       QObject* parent)
+    : QObject(parent), defaults_(defaults), clock_(clock), sound_(sound), scheduler_(scheduler)
 {
-    if (grid_)
-        connect(grid_, &GridStore::layoutChanged, this, &WellnessStateStore::dropRemovedInstances);
 }
 
 WellnessStateStore::~WellnessStateStore()
@@ -80,11 +77,8 @@ std::shared_ptr<BreathingMachine> WellnessStateStore::breathing(const QUuid& id)
     return slot;
 }
 
-void WellnessStateStore::dropRemovedInstances()
+void WellnessStateStore::keepOnly(const std::set<QUuid>& placed)
 {
-    std::set<QUuid> placed;
-    for (const WidgetInstance& instance : grid_->layout().instances)
-        placed.insert(instance.id);
     const auto prune = [&](auto& map, auto&& dropped) {
         for (auto it = map.begin(); it != map.end();) {
             if (placed.count(it->first)) {

@@ -23,8 +23,13 @@ TEST(PanelToolTip, ShowsWhileAnotherWindowIsActive)
     ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
     ASSERT_FALSE(panel.isActiveWindow());
 
+    // Onto the button from a place beside it: a move to where the pointer already is (as a repeat
+    // of this test in the same process left it) delivers nothing.
+    ASSERT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 5000)) << "a tooltip left by another test";
+    QTest::mouseMove(&panel, QPoint(100, 30));
     QTest::mouseMove(button, QPoint(15, 15));
     EXPECT_TRUE(QTest::qWaitFor([] { return QToolTip::isVisible(); }, 5000)) << "no tooltip over the button";
     EXPECT_EQ(QToolTip::text(), QStringLiteral("Settings"));
     QToolTip::hideText();
+    EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 5000));
 }

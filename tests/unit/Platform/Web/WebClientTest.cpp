@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <csignal>
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 #include <map>
 #include <optional>
@@ -252,7 +253,9 @@ TEST(WebClientHelper, AHelperThatAnswersGarbageOrIsMissingFailsTheRequest)
     }
     for (const QString& helper : {garbage, dir.filePath("no-such-helper")}) {
         SCOPED_TRACE(helper.toStdString());
-        WebClient broken({helper, 0});
+        WebClient::Options options = testWebOptions();
+        options.helperPath = helper;
+        WebClient broken(options);
         for (int round = 0; round < 2; ++round) {
             const auto r = fetch(broken, QUrl(server.baseUrl().toString() + "/ok"));
             ASSERT_TRUE(r);
@@ -368,4 +371,45 @@ TEST(WebEndpoint, BaseAddressesComeFromTheSettingAndMustBeHttpsOrLoopback)
         EXPECT_EQ(WebEndpoint::base(&defaults.defaults(), "demo", "https://built.example").toString(), c.expected);
     }
     EXPECT_EQ(WebEndpoint::settingsKey("forecast"), "ridgelark.endpoint.forecast");
+}
+
+// The tests' web client reaches this machine only: a request for another host (the address a
+// store has built in, a picture another program names) fails without a helper started, and the
+// test that made it fails too. Loopback addresses, however spelt, go out.
+TEST(WebClient, TheTestsClientFailsEveryRequestThatWouldLeaveTheMachine)
+{
+    struct Case {
+        const char* url;
+        bool anyWebAddress;
+        bool leaves;
+    };
+    const Case cases[] = {
+        {"https://api.open-meteo.com/v1/forecast", false, true},
+        {"https://example.org/cover.png", true, true},
+        {"http://10.0.0.1/cover.png", true, true},
+        {"http://127.0.0.1:9/missing", false, false},
+        {"http://127.8.0.1:9/missing", false, false},
+        {"http://localhost:9/missing", false, false},
+        {"http://[::1]:9/missing", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        WebClient client(testWebOptions());
+        std::optional<WebResponse> out;
+        ::testing::TestPartResultArray failures;
+        {
+            const ::testing::ScopedFakeTestPartResultReporter intercept(
+                ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
+            WebClient::GetOptions options;
+            options.anyWebAddress = c.anyWebAddress;
+            auto handle = client.get(QUrl(QString::fromLatin1(c.url)), {}, options, [&](const WebResponse& r) { out = r; });
+            ASSERT_TRUE(waitUntil([&] { return out.has_value(); }, 10000));
+        }
+        EXPECT_EQ(failures.size(), c.leaves ? 1 : 0);
+        if (c.leaves) {
+            EXPECT_NE(std::string(failures.GetTestPartResult(0).message()).find(c.url), std::string::npos);
+            EXPECT_FALSE(client.isStarted());
+        }
+        EXPECT_FALSE(out->received);
+    }
 }

@@ -401,8 +401,9 @@ TEST_F(GridViewTest, EverySettingsSideShowsItsWholeTitleAndControls)
                     word = std::max(word, fm.horizontalAdvance(w));
                 const double needed = l->wordWrap() ? word : fm.horizontalAdvance(l->text());
                 EXPECT_LE(needed, l->contentsRect().width()) << where << ": \"" << l->text().toStdString() << "\"";
-                if (l->wordWrap())
+                if (l->wordWrap()) {
                     EXPECT_LE(l->heightForWidth(l->width()), l->height()) << where << ": \"" << l->text().toStdString() << "\"";
+                }
                 EXPECT_TRUE(inside.contains(placed(l))) << where << ": \"" << l->text().toStdString() << "\"";
                 EXPECT_FALSE(placed(l).intersects(close)) << where << ": \"" << l->text().toStdString() << "\"";
             }
@@ -449,8 +450,9 @@ TEST_F(GridViewTest, ATileTurningBackRepaintsWhatItsSideCovered)
                 shown += w->isHidden() ? 0 : 1;
             return shown;
         };
-        if (reduce)
+        if (reduce) {
             EXPECT_EQ(shownSides(), 1);
+        }
         const QRect back = WidgetGridView::tileRect(instances[0], 2, false, grid.displayRows(0)).toAlignedRect();
         EXPECT_TRUE(QTest::qWaitFor([&] { return tile->geometry() == back && painted.painted.contains(turned); }, 5000))
             << "reduce " << reduce;

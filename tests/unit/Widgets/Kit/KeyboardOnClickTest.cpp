@@ -160,10 +160,10 @@ TEST(KeyboardOnClick, EveryTextControlTakesTheKeyboardWhereverItIsPressed)
             EXPECT_TRUE(focus && (focus == pressed || focus->isAncestorOf(pressed) || pressed->isAncestorOf(focus)))
                 << c.what << ": the focus is on " << (focus ? focus->metaObject()->className() : "nothing");
         }
-        // Closing the windows ends every hold.
+        // Closing the windows ends every hold: hidden, before they go, the control lets go.
         for (auto& w : keep)
             w->hide();
+        ASSERT_FALSE(KeyboardFocus::isHeld()) << c.what << ": still held after its window was hidden";
         keep.clear();
-        ASSERT_FALSE(KeyboardFocus::isHeld()) << c.what << ": still held after its window closed";
     }
 }

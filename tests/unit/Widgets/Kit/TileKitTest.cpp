@@ -1,6 +1,7 @@
 #include "Platform/Process/MemoryRelease.h"
 #include "Theme/Theme.h"
 #include "Widgets/Kit/TileBar.h"
+#include "Widgets/Kit/TileScroll.h"
 #include "Widgets/Kit/TileSettingsView.h"
 #include "Widgets/Kit/TileText.h"
 
@@ -8,6 +9,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QUuid>
+#include <QWheelEvent>
 
 #include <cmath>
 #include <functional>
@@ -193,4 +195,44 @@ TEST(TileText, AClippedLineIsCutAtTheEdge)
     beyond.fill(Qt::transparent);
     EXPECT_EQ(cut.copy(edge, 0, 200 - edge, 24), beyond);
     EXPECT_NE(whole.copy(edge, 0, 200 - edge, 24), beyond);
+}
+
+// A list takes a wheel turn only when it has something to scroll; otherwise the turn is left to
+// the page around the tile. A notch moves the list by kNotch, a touchpad by its pixels, never past
+// either end.
+TEST(TileScroll, TakesTheWheelOnlyWhenThereIsSomethingToScroll)
+{
+    const struct {
+        const char* what;
+        double content, viewport;
+        QPoint pixels, angle;
+        int turns;
+        bool taken;
+        double offset; // after the turns
+    } cases[] = {
+        {"content shorter than the list", 50, 100, {}, {0, -120}, 1, false, 0},
+        {"content as tall as the list", 100, 100, {}, {0, -120}, 1, false, 0},
+        {"no content", 0, 100, {0, -30}, {0, -120}, 1, false, 0},
+        {"a notch down", 300, 100, {}, {0, -120}, 1, true, TileScroll::kNotch},
+        {"a touchpad's pixels", 300, 100, {0, -35}, {0, -120}, 1, true, 35},
+        {"down past the end", 300, 100, {}, {0, -1200}, 2, true, 200},
+    };
+    for (const auto& c : cases) {
+        TileScroll scroll;
+        bool taken = false;
+        for (int i = 0; i < c.turns; ++i) {
+            QWheelEvent turn(QPointF(5, 5), QPointF(5, 5), c.pixels, c.angle, Qt::NoButton, Qt::NoModifier,
+                             Qt::NoScrollPhase, false);
+            taken = scroll.wheel(&turn, c.content, c.viewport);
+        }
+        EXPECT_EQ(taken, c.taken) << c.what;
+        EXPECT_EQ(scroll.offset(), c.offset) << c.what;
+    }
+    // Up from a notch down ends at the top.
+    TileScroll scroll;
+    QWheelEvent down(QPointF(5, 5), QPointF(5, 5), {}, {0, -120}, Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QWheelEvent up(QPointF(5, 5), QPointF(5, 5), {}, {0, 480}, Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    scroll.wheel(&down, 300, 100);
+    scroll.wheel(&up, 300, 100);
+    EXPECT_EQ(scroll.offset(), 0);
 }

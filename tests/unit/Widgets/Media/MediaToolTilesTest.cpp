@@ -13,6 +13,7 @@
 #include "support/MediaFakes.h"
 #include "support/TextRecorder.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
@@ -20,6 +21,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QWheelEvent>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 #include <limits>
@@ -178,6 +180,31 @@ TEST_F(Tiles, ClipboardRowsCopyTheirTextBack)
     EXPECT_EQ(clipboard->content.text, QString("second\nline"));
     clipboardStore.capture();
     EXPECT_EQ(clipboardStore.history(), QStringList({"second\nline", "first"}));
+}
+
+// The history scrolls under the wheel like the other lists, and a turn over a history that fits
+// is left to the page around the tile.
+TEST_F(Tiles, ClipboardHistoryScrollsOnlyWhenItDoesNotFit)
+{
+    clipboard->copyFromElsewhere(QString("first"));
+    clipboardStore.capture();
+    ClipboardView view(env, WidgetSize::wide, WidgetInstance{});
+    view.resize(140, 54);
+    // Whether the tile took the turn (an ignored one goes on to the page around it).
+    const auto turnTaken = [&] {
+        QWheelEvent down(QPointF(20, 20), view.mapToGlobal(QPointF(20, 20)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                         Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(&view, &down);
+        return down.isAccepted();
+    };
+    EXPECT_FALSE(turnTaken()) << "one row fits: the page scrolls";
+    EXPECT_EQ(view.scrollOffset(), 0);
+    for (int i = 0; i < 10; ++i) {
+        clipboard->copyFromElsewhere(QString("copy %1").arg(i));
+        clipboardStore.capture();
+    }
+    EXPECT_TRUE(turnTaken()) << "the history scrolls";
+    EXPECT_EQ(view.scrollOffset(), TileScroll::kNotch);
 }
 
 TEST_F(Tiles, NoteTileEditsTheStoreAndAPreviewTouchesNothing)

@@ -16,6 +16,7 @@
 #include "support/SystemFakes.h"
 #include "support/ManualWallClock.h"
 #include "support/PaintRecorder.h"
+#include "support/Stillness.h"
 #include "support/TextRecorder.h"
 
 #include <QTest>
@@ -159,13 +160,13 @@ TEST(SystemWidgetViews, ATickRepaintsOnlyWhatReadsDifferently)
     auto disk = b.make<DiskWidgetView>("disk", WidgetSize::wide);
     for (std::size_t i = 0; i <= NetworkWidget::historyLimit; ++i) // the chart's history full of idle seconds
         b.tick(1);
-    QTest::qWait(1000); // the rings' and the chart's entrances end
+    ASSERT_TRUE(settle({network.get(), disk.get()})) << "the rings' and the chart's entrances did not end";
 
     {
         PaintRecorder onNetwork(network.get()), onDisk(disk.get());
         b.counters->volume = VolumeCapacity{150'000'001'000, 500'000'000'000}; // the same texts and ring
         b.tick(1); // an idle link: no bytes either way
-        QTest::qWait(50);
+        ASSERT_TRUE(settle({network.get(), disk.get()}));
         EXPECT_TRUE(onNetwork.painted.isEmpty()) << "an idle link repainted the network tile";
         EXPECT_TRUE(disk->ring()->geometry().contains(onDisk.painted.boundingRect()))
             << "a reading that shows the same texts repainted the disk tile's texts";
@@ -174,7 +175,7 @@ TEST(SystemWidgetViews, ATickRepaintsOnlyWhatReadsDifferently)
         PaintRecorder onNetwork(network.get());
         b.counters->iface("eth0").sent += 5; // the upload reads "5 B/s", the download stays
         b.tick(1);
-        QTest::qWait(50);
+        ASSERT_TRUE(settle({network.get(), disk.get()}));
         EXPECT_EQ(network->texts(), (QStringList{"0 B/s", "5 B/s"}));
         const QRect chart = network->chart()->geometry();
         const QRect painted = onNetwork.painted.boundingRect();

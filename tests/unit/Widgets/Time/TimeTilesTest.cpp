@@ -21,6 +21,7 @@
 #include "support/LocalHttpServer.h"
 #include "support/ManualWallClock.h"
 #include "support/PaintRecorder.h"
+#include "support/Stillness.h"
 #include "support/TextRecorder.h"
 #include "Widgets/Grid/GridMetrics.h"
 #include "support/TestEnvironment.h"
@@ -184,11 +185,15 @@ TEST_F(TimeTiles, RunningStopwatchRepaintsItsDigitsOnlyWhenTheyChange)
     view.show();
     stopwatch.toggle(); // through the store: no button press is left to repaint
     ASSERT_TRUE(view.redrawing());
-    QTest::qWait(300);
+    ASSERT_TRUE(waitUntil([&] { return view.framesPassed() >= 1; }));
+    QCoreApplication::sendPostedEvents(); // the first frame's repaint, if it asked for one
 
-    // What the next frames repaint, seen from inside the tile.
+    // What the next frames repaint, seen from inside the tile: frames pass while the manual clock
+    // stands still, and whatever they asked to repaint is painted before looking.
     PaintRecorder recorder(&view);
-    QTest::qWait(200); // frames pass while the manual clock stands still
+    const int before = view.framesPassed();
+    ASSERT_TRUE(waitUntil([&] { return view.framesPassed() >= before + 4; }));
+    QCoreApplication::sendPostedEvents();
     EXPECT_TRUE(recorder.painted.isEmpty()) << "repainted with the same hundredths shown";
 
     clock.advance(0.37);
@@ -211,11 +216,12 @@ TEST_F(TimeTiles, ATickThatChangesNothingDrawnPaintsNothing)
         ASSERT_NE(view, nullptr) << kind;
         view->resize(size == WidgetSize::wide ? QSize(140, 54) : QSize(140, 140));
         view->show();
-        QTest::qWait(50);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get())) << kind;
+        ASSERT_TRUE(settle({view.get()})) << kind;
         PaintRecorder recorder(view.get());
         for (int i = 0; i < 3; ++i) {
             emit ticker.nowChanged();
-            QTest::qWait(20);
+            ASSERT_TRUE(settle({view.get()})) << kind;
         }
         EXPECT_TRUE(recorder.painted.isEmpty()) << kind << " repainted on a tick that moved nothing";
     }

@@ -1,3 +1,4 @@
+#include "Notch/StoreGraph.h"
 #include "Platform/Sound/SoundPlayer.h"
 #include "Platform/Files/UserDefaults.h"
 #include "Theme/ThemeStore.h"
@@ -31,9 +32,12 @@ struct TileStates : ::testing::Test {
     GridStore grid{dir.filePath("grid.json")};
     std::unique_ptr<WellnessStateStore> store = makeStore();
 
+    // Told of the grid's instances as the store graph tells it.
     std::unique_ptr<WellnessStateStore> makeStore()
     {
-        return std::make_unique<WellnessStateStore>(defaults.defaults(), clock, sound, scheduler, &grid);
+        auto made = std::make_unique<WellnessStateStore>(defaults.defaults(), clock, sound, scheduler);
+        keepStatesOfPlacedTiles(grid, *made);
+        return made;
     }
 
     WellnessContext wellnessStores;
