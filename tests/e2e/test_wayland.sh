@@ -323,6 +323,11 @@ layer_shell_round() {
     e2e_wait_line "Snap Left: the active window is not an X11 window"
     [ "$(e2e_geometry "$target")" = "$tx $ty $tw $th" ] || fail "on the layer surface the X11 window moved while the Wayland window was active"
     xdotool windowactivate "$target" 2>/dev/null || true
+    active=$(printf '0x%x' "$target")
+    for _ in $(seq 100); do xprop -root _NET_ACTIVE_WINDOW | grep -qi "$active" && break; sleep 0.05; done
+    # KWin gives the panel the keyboard on the click, and XWayland then names no active window:
+    # the tile goes by the window it saw active on its once-a-second check before.
+    sleep 1.5
     layer_snap_left
     layer_snap_left
     e2e_wait_line "Snap Left: window"

@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QPlatformSurfaceEvent>
 #include <QPointer>
+#include <QRegion>
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
@@ -161,14 +162,26 @@ public:
 
     void setKeyboardWanted(bool wanted)
     {
-        if (wanted == keyboard_)
-            return;
-        keyboard_ = wanted;
-        if (!layer_)
-            return;
-        zwlr_layer_surface_v1_set_keyboard_interactivity(layer_, interactivity());
-        wl_surface_commit(surface_);
-        wl_display_flush(shell()->display);
+        if (wanted != keyboard_) {
+            keyboard_ = wanted;
+            if (layer_) {
+                zwlr_layer_surface_v1_set_keyboard_interactivity(layer_, interactivity());
+                wl_surface_commit(surface_);
+                wl_display_flush(shell()->display);
+            }
+        }
+        // The compositor may have given the surface the keyboard on a click (KWin does, whatever
+        // the surface asked for), and keeps it there when the surface stops asking. Once the
+        // pointer has left, the surface goes and comes back at once, where it was: the compositor
+        // then hands the keyboard on to the window that had it before.
+        if (!wanted && layer_ && !hovered_ && QGuiApplication::focusWindow() == window_) {
+            QTimer::singleShot(0, this, [this] {
+                if (keyboard_ || hovered_ || !widget_->isVisible() || QGuiApplication::focusWindow() != window_)
+                    return;
+                widget_->hide();
+                widget_->show();
+            });
+        }
     }
 
 protected:
@@ -203,7 +216,10 @@ protected:
                 break;
             case QEvent::Hide:
                 drop();
+                hovered_ = false;
                 break;
+            case QEvent::Enter: hovered_ = true; break;
+            case QEvent::Leave: hovered_ = false; break;
             default: break;
             }
         }
@@ -304,6 +320,12 @@ private:
         wl_surface_commit(surface);
         awaitConfigure(s, [this] { return configured_; });
         roles()[window_] = Role{layer_, nullptr};
+        // The window's shape is the surface's input region; Qt gives it to the first surface of
+        // a window only, so a surface made anew gets it here.
+        if (const QRegion shape = window_->mask(); !shape.isEmpty()) {
+            window_->setMask(QRegion());
+            window_->setMask(shape);
+        }
         // Later configures (after a new size) are answered as Qt's own events are dispatched.
         wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(layer_), nullptr);
         trace(QStringLiteral("Layer surface on \"%1\" (overlay, anchors %2, %3)")
@@ -328,6 +350,7 @@ private:
     zwlr_layer_surface_v1* layer_ = nullptr;
     bool configured_ = false;
     bool keyboard_ = false;
+    bool hovered_ = false;
 };
 
 

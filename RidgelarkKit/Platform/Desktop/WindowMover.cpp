@@ -43,6 +43,7 @@ public:
         for (uint32_t i = 0; i < supported.atoms_len; ++i)
             moves = moves || supported.atoms[i] == e->_NET_MOVERESIZE_WINDOW;
         xcb_ewmh_get_atoms_reply_wipe(&supported);
+        userActive(e); // asked once a second while the tile shows: the window in use is noted
         // Under XWayland the window manager knows only the X11 windows: those of Wayland programs
         // are neither listed nor movable through it.
         if (moves && !toldXWayland_ && underXWayland()) {
@@ -58,7 +59,7 @@ public:
         xcb_ewmh_connection_t* e = ewmh();
         if (!e)
             return std::nullopt;
-        xcb_window_t active = activeX11Window(e);
+        xcb_window_t active = userActive(e);
         // Under XWayland no active X11 window means a Wayland program's window is the one in
         // use: the topmost X11 window is not the user's, and nothing is moved.
         if ((active == XCB_WINDOW_NONE || active == root_) && underXWayland())
@@ -121,7 +122,7 @@ public:
         xcb_ewmh_connection_t* e = ewmh();
         if (!e || !underXWayland())
             return false;
-        const xcb_window_t active = activeX11Window(e);
+        const xcb_window_t active = userActive(e);
         return active == XCB_WINDOW_NONE || active == root_;
     }
 
@@ -225,11 +226,24 @@ private:
         return &ewmh_;
     }
 
+    // The X11 window the user works in. On the compositor itself (the panel a layer surface) a
+    // click on the panel may give the panel the keyboard, and the X server then names no active
+    // window: the one it named last while none of our windows had the keyboard counts.
+    xcb_window_t userActive(xcb_ewmh_connection_t* e)
+    {
+        if (!own_)
+            return activeX11Window(e);
+        if (!QGuiApplication::focusWindow())
+            seenActive_ = activeX11Window(e);
+        return seenActive_;
+    }
+
     // Whether the X server is the Wayland session's XWayland, which knows only the X11 windows.
     bool underXWayland() const { return own_ != nullptr || X11::throughXWayland(); }
 
     xcb_ewmh_connection_t ewmh_{};
     xcb_connection_t* own_ = nullptr;
+    xcb_window_t seenActive_ = XCB_WINDOW_NONE;
     bool ready_ = false;
     bool tried_ = false;
     bool toldXWayland_ = false;
