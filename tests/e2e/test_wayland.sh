@@ -281,6 +281,11 @@ layer_shell_round() {
         [ "$(count EXPANDED)" -ge $((opened + round)) ] || fail "on the layer surface, gliding back onto the notch did not open the panel ($again)"
         settled EXPANDED
     done
+    # A pointer resting on a tile, as a reader's does, keeps the panel open: nothing but the
+    # compositor's leave closes it.
+    glide 960 16 1000 150
+    sleep 8
+    [ "$(count COLLAPSED)" = $((closed + round - 1)) ] || fail "on the layer surface the panel closed under a resting pointer"
     away
     layer_left "straight to the desktop"
 
