@@ -8,7 +8,10 @@
 // Qt's Wayland platform gives a window no shell role at all when the window carries
 // Qt::BypassWindowManagerHint and QT_WAYLAND_USE_BYPASSWINDOWMANAGERHINT is set: Qt then draws
 // into a bare wl_surface, and this facility gives that surface the layer role itself, over its
-// own registry and event queue on Qt's connection. Only public Qt API and libwayland are used.
+// own registry and event queue on Qt's connection. Qt's Wayland module is reached through the
+// platform's native interface only (its "wl_display", "surface" and "output" resources, the same
+// throughout Qt 6), never through its private headers, which Debian 12 does not ship; the protocol
+// code comes from wayland-scanner.
 #include <QByteArray>
 #include <QRect>
 #include <QSize>
