@@ -16,6 +16,8 @@
 
 #include "Platform/Process/InstanceLock.h"
 #include "Platform/Desktop/KeyboardFocus.h"
+#include "Platform/Desktop/LayerShell.h"
+#include "Platform/Desktop/ScreenDescriptor.h"
 #include "Services/Core/AppPaths.h"
 
 #include <QApplication>
@@ -58,16 +60,18 @@ int RidgelarkApp::run(int argc, char** argv)
         return 0;
     }
 
-    // In a Wayland session the panel runs on X11 through XWayland (see SessionPlatform).
+    // In a Wayland session the panel is a layer surface where the compositor offers layer shell,
+    // and runs on X11 through XWayland elsewhere (see SessionPlatform).
     const SessionPlatform::Environment session{ProcessVariables::value("XDG_SESSION_TYPE"),
                                                ProcessVariables::value("WAYLAND_DISPLAY"),
                                                ProcessVariables::value("DISPLAY"),
                                                ProcessVariables::value("QT_QPA_PLATFORM")};
-    const bool throughXWayland = SessionPlatform::applyBeforeApplication(session);
+    const SessionPlatform::Choice choice = SessionPlatform::applyBeforeApplication(session);
     QApplication app(argc, argv);
-    if (throughXWayland)
+    if (choice != SessionPlatform::Choice::qtDefault)
         SessionPlatform::restore();
-    if (const QString note = SessionPlatform::noteFor(session, QGuiApplication::platformName()); !note.isEmpty())
+    LayerShell::setInUse(choice == SessionPlatform::Choice::layerShell && onQtWaylandPlatform());
+    if (const QString note = SessionPlatform::noteFor(session, QGuiApplication::platformName(), choice); !note.isEmpty())
         std::fprintf(stderr, "%s\n", note.toLocal8Bit().constData());
     QApplication::setApplicationName(QStringLiteral("Ridgelark"));
     QApplication::setOrganizationDomain(QStringLiteral("ridgelark.org"));

@@ -1,9 +1,9 @@
 #include "App/SessionPlatform.h"
 
+#include "Platform/Desktop/LayerShell.h"
 #include "Platform/Desktop/ScreenDescriptor.h"
+#include "Platform/Desktop/X11.h"
 #include "Platform/Process/ProcessVariables.h"
-
-#include <cstdio>
 
 namespace SessionPlatform {
 
@@ -12,16 +12,35 @@ bool isWaylandSession(const Environment& env)
     return env.sessionType == "wayland" || !env.waylandDisplay.isEmpty();
 }
 
-Choice choose(const Environment& env)
+Choice choose(const Environment& env, const Answers& answers)
 {
     if (!env.qpaPlatform.isEmpty() || !isWaylandSession(env))
         return Choice::qtDefault;
-    return env.display.isEmpty() ? Choice::waylandNative : Choice::xcb;
+    if (answers.layerShell)
+        return Choice::layerShell;
+    return answers.xServer ? Choice::xcb : Choice::waylandNative;
 }
 
-QByteArray xcbFirst()
+Answers ask(const Environment& env)
 {
-    return QByteArrayLiteral("xcb;wayland");
+    Answers answers;
+    if (!env.qpaPlatform.isEmpty() || !isWaylandSession(env))
+        return answers;
+    answers.layerShell = LayerShell::offeredAt(env.waylandDisplay);
+    if (!answers.layerShell)
+        answers.xServer = X11::serverAnswersAt(env.display);
+    return answers;
+}
+
+QByteArray platformsFor(Choice choice)
+{
+    switch (choice) {
+    case Choice::xcb: return QByteArrayLiteral("xcb");
+    case Choice::layerShell:
+    case Choice::waylandNative: return QByteArrayLiteral("wayland");
+    case Choice::qtDefault: break;
+    }
+    return {};
 }
 
 QString waylandNativeNote()
@@ -30,9 +49,9 @@ QString waylandNativeNote()
                           "as a Wayland window and the compositor decides where it goes.");
 }
 
-QString noteFor(const Environment& env, const QString& platformName)
+QString noteFor(const Environment& env, const QString& platformName, Choice choice)
 {
-    if (!isQtWaylandPlatform(platformName))
+    if (!isQtWaylandPlatform(platformName) || choice == Choice::layerShell)
         return {};
     if (!env.qpaPlatform.isEmpty())
         return QStringLiteral("Ridgelark: Qt's Wayland platform was chosen (QT_QPA_PLATFORM=%1), so the panel runs as a "
@@ -45,12 +64,16 @@ QString noteFor(const Environment& env, const QString& platformName)
         .arg(QString::fromLocal8Bit(env.display));
 }
 
-bool applyBeforeApplication(const Environment& env)
+Choice applyBeforeApplication(const Environment& env)
 {
-    if (choose(env) != Choice::xcb)
-        return false;
-    ProcessVariables::set("QT_QPA_PLATFORM", xcbFirst());
-    return true;
+    const Choice choice = choose(env, ask(env));
+    if (choice == Choice::qtDefault)
+        return choice;
+    ProcessVariables::set("QT_QPA_PLATFORM", platformsFor(choice));
+    // Qt looks at it each time it shows a window: it stays for the program's life.
+    if (choice == Choice::layerShell)
+        ProcessVariables::set(LayerShell::kBypassVariable, "1");
+    return choice;
 }
 
 void restore()

@@ -3,10 +3,12 @@
 #include <QString>
 
 // Which of Qt's platforms the program runs on, chosen before the application object is made.
-// The panel needs what only X11 gives a client: a position of its own, the dock type and a place
-// above other windows. A Wayland client gets none of these, so in a Wayland session that offers an
-// X server (XWayland, $DISPLAY) the program runs on xcb through it; where $DISPLAY names no X server
-// that answers, Qt falls back to the compositor itself (its Wayland platform).
+// The panel needs a place of its own above every window. On X11 the window manager gives it one
+// (a dock kept above). In a Wayland session whose compositor offers layer shell the panel is a
+// layer surface on Qt's Wayland platform (Platform/Desktop/LayerShell); elsewhere a Wayland client
+// gets no place of its own, so the program runs on X11 through XWayland where an X server answers
+// at $DISPLAY, and as an ordinary Wayland window, placed by the compositor, where none does.
+// Qt is handed only a platform that answered: it never tries one that is not there.
 namespace SessionPlatform {
 
 struct Environment {
@@ -16,28 +18,38 @@ struct Environment {
     QByteArray qpaPlatform;    // QT_QPA_PLATFORM
 };
 
+// What answers in the session.
+struct Answers {
+    bool xServer = false;    // an X server at $DISPLAY
+    bool layerShell = false; // a compositor at $WAYLAND_DISPLAY that offers layer shell
+};
+
 enum class Choice {
     qtDefault,     // not a Wayland session, or the user chose a platform: Qt decides
-    xcb,           // a Wayland session with an X server: through XWayland, else the compositor
-    waylandNative, // a Wayland session without one: Qt's default, and the compositor places the panel
+    layerShell,    // the compositor offers layer shell: Qt's Wayland platform, the panel a layer surface
+    xcb,           // no layer shell, an X server answers: through XWayland
+    waylandNative, // neither: Qt's Wayland platform, and the compositor places the panel
 };
 
 bool isWaylandSession(const Environment& env);
-Choice choose(const Environment& env);
+Choice choose(const Environment& env, const Answers& answers);
+// Asks the session what `choose` needs to know: the compositor whether it offers layer shell,
+// and, where it does not, the X server whether it answers.
+Answers ask(const Environment& env);
 
-// The platform list handed to Qt for the xcb choice: X11 first, the compositor when no X server
-// answers at $DISPLAY.
-QByteArray xcbFirst();
+// The platform list handed to Qt for each choice other than qtDefault.
+QByteArray platformsFor(Choice choice);
 
-// The line written to standard error once when the panel runs as a Wayland window (Qt's platform
-// `platformName`, for the session's variables `env`); empty on any other platform.
+// The line written to standard error once when the panel runs as an ordinary Wayland window (Qt's
+// platform `platformName`, for the session's variables `env`); empty on any other platform and
+// where the panel is a layer surface.
 QString waylandNativeNote();
-QString noteFor(const Environment& env, const QString& platformName);
+QString noteFor(const Environment& env, const QString& platformName, Choice choice = Choice::waylandNative);
 
-// Applies the choice for the session's variables `env`: for xcb it names the platforms for Qt and
-// returns true, and `restore()` must follow once the application object exists, so programs started from
-// the panel keep the session's own choice.
-bool applyBeforeApplication(const Environment& env);
+// Asks the session, makes the choice for its variables `env` and names the platforms for Qt.
+// Unless it returns qtDefault, `restore()` must follow once the application object exists, so
+// programs started from the panel keep the session's own choice.
+Choice applyBeforeApplication(const Environment& env);
 void restore();
 
 } // namespace SessionPlatform

@@ -41,8 +41,10 @@ TrayIcon::TrayIcon(NotchController* controller, AutostartService* autostart, Poi
         if (reason == QSystemTrayIcon::Trigger && menu_ && !menu_->isVisible() && pointer_)
             menu_->popup(ScreenCoordinates::pointToQt(pointer_->location()).toPoint());
     });
-    // Without a display (off screen) there is no status area to show the item in.
-    if (hasDisplay)
+    // Without a display (off screen) there is no status area to show the item in. On Qt's
+    // Wayland platform the only status area is the one the session offers over D-Bus: without it
+    // Qt would fall back to embedding the item in an X11 tray, which a Wayland client cannot reach.
+    if (hasDisplay && (!onQtWaylandPlatform() || trayAvailable()))
         item_->show();
 }
 

@@ -2,6 +2,7 @@
 
 #include "Platform/Process/MemoryRelease.h"
 #include "Platform/Core/CheckedConversion.h"
+#include "Platform/Desktop/ScreenDescriptor.h"
 #include "Notch/NotchViewModel.h"
 #include "Widgets/Desktop/DesktopContext.h"
 #include "Widgets/System/SystemContext.h"
@@ -552,9 +553,15 @@ void NotchContentView::paintEvent(QPaintEvent*)
         p.setOpacity(open);
         const QRect part = body.intersected(span);
         const double dpr = glass.devicePixelRatio();
+        // A Wayland window's shape is where it takes the pointer only, and cuts nothing away from
+        // what it draws: there the part is cut to the outline here.
+        static const bool shapeCutsDrawing = !onQtWaylandPlatform();
+        if (!shapeCutsDrawing)
+            p.setClipPath(outline);
         if (!part.isEmpty())
             p.drawPixmap(part.topLeft(), glass,
                          QRectF(QPointF(part.topLeft() - span.topLeft()) * dpr, QSizeF(part.size()) * dpr));
+        p.setClipping(false);
         p.setOpacity(1);
     }
     if (motion_ != Motion::still && !layerShot_.isNull() && open > 0) {

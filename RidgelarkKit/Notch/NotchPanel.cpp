@@ -2,6 +2,7 @@
 
 #include "Theme/Colors.h"
 #include "Platform/Core/Log.h"
+#include "Platform/Desktop/LayerShell.h"
 #include "Platform/Desktop/ScreenDescriptor.h"
 #include "Platform/Desktop/X11.h"
 #include "Theme/AppearanceSettings.h"
@@ -23,6 +24,9 @@ NotchPanel::NotchPanel(const AppearanceSettings* appearance, bool hasDisplay, QW
     setFocusPolicy(Qt::NoFocus);
     setWindowTitle(QStringLiteral("Ridgelark"));
     setGeometry(0, 0, 200, 32);
+    // Where the compositor offers layer shell the window is a layer surface, above every window
+    // at the top of its screen.
+    LayerShell::attach(this);
     // A step comes at most every kStepMs: the translucent window is painted anew on each, and
     // the spring's timer wakes no more often than that.
     motion_.setFrameInterval(kStepMs);

@@ -10,8 +10,8 @@
 # from the notch while the panel opened, and keys typed after it closes reach the Wayland window
 # that had them before; an expansion made while the pointer is away closes by itself; the window
 # snapper moves nothing while the Wayland window is active, and an X11 program's window once that
-# is active. With a DISPLAY that names no X server the program runs on the compositor and says so,
-# and there the notch stays where the compositor put it and opens the panel on every hover.
+# is active. These rounds run it on X11 as it runs where the compositor lacks layer shell; KWin
+# offers it, and left to choose, the program makes the panel a layer surface (the last round).
 # A machine without the compositor skips this test.
 source "$(dirname "$0")/lib.sh"
 
@@ -103,7 +103,9 @@ E2E_PIDS+=($!)
 for _ in $(seq 200); do grep -q READY "$E2E_TMP/typing.log" && break; sleep 0.05; done
 grep -q READY "$E2E_TMP/typing.log" || fail "the Wayland window did not start: $(cat "$E2E_TMP/typing.log")"
 [ -z "$(xdotool search --name '^waytyper$' 2>/dev/null)" ] || fail "the typing window runs through XWayland"
-e2e_start_app RIDGELARK_DEBUG_SIGNALS=1 RIDGELARK_TRACE_DETAILS=1
+# KWin offers layer shell, which the program takes by itself (see the last round): these rounds
+# run it through XWayland as it runs where the compositor lacks layer shell.
+e2e_start_app RIDGELARK_DEBUG_SIGNALS=1 RIDGELARK_TRACE_DETAILS=1 QT_QPA_PLATFORM=xcb
 e2e_wait_line "Debug signal controls ready" 30
 grep -qF 'Could not find the Qt platform plugin' "$E2E_STDERR" && fail "Qt looked for its Wayland platform"
 win=$(e2e_window)
@@ -230,69 +232,112 @@ read -r el er et eb <<<"$(xprop -id "$target" _NET_FRAME_EXTENTS | sed 's/.*= //
 e2e_wait_geometry "$target" "$el $et $((960 - el - er)) $((1080 - et - eb))" 5
 grep -q "Snap Left: window" "$E2E_STDERR" || fail "no snap line"
 
-# A DISPLAY that names no X server: the program runs on the compositor instead, and says so.
-kill "$E2E_APP_PID"
-wait "$E2E_APP_PID" 2>/dev/null || true
-: >"$E2E_STDERR"
-DISPLAY=:97 e2e_start_app RIDGELARK_DEBUG_SIGNALS=1 RIDGELARK_TRACE_DETAILS=1
-e2e_wait_line "no X server answers at DISPLAY=:97" 30
-e2e_wait_line "Debug signal controls ready" 30
-kill -0 "$E2E_APP_PID" 2>/dev/null || fail "the program ended without an X server"
+# The compositor offers layer shell: started as a program of the session is, with nothing chosen,
+# the program runs on Qt's Wayland platform and the panel is a layer surface, hung from the top
+# edge in the middle, above every window. The compositor's enter and leave decide the hover: every
+# glide onto the notch opens the panel, every glide off it onto the Wayland window closes it, also
+# after moving about inside; only the panel's shape takes the pointer; a click into the
+# checklist's field takes the keyboard, and once the panel closed the keys go to the Wayland window
+# again. Start-up says nothing of platforms that are not there, nor of a tray Qt cannot reach.
+layer_shell_round() {
+    kill "$E2E_APP_PID"
+    wait "$E2E_APP_PID" 2>/dev/null || true
+    : >"$E2E_STDERR"
+    away
+    e2e_start_app RIDGELARK_DEBUG_SIGNALS=1 RIDGELARK_TRACE_DETAILS=1
+    e2e_wait_line "Debug signal controls ready" 30
+    e2e_wait_line "Layer surface on" 30
+    kill -0 "$E2E_APP_PID" 2>/dev/null || fail "the program ended on the compositor"
+    [ -z "$(xdotool search --name '^Ridgelark$' 2>/dev/null)" ] || fail "the panel runs through XWayland though the compositor offers layer shell"
+    for noise in 'Could not load the Qt platform plugin' 'No such signal' 'Could not find the Qt platform plugin'; do
+        grep -qF "$noise" "$E2E_STDERR" && fail "start-up noise on the compositor: $(grep -F "$noise" "$E2E_STDERR")"
+    done
+    opened=$(count EXPANDED) closed=$(count COLLAPSED) round=0
+    # The notch: the closed panel, 200 x 32 at the top centre of the 1920-pixel screen, inside a
+    # surface as wide as the open panel (536): beside the notch the pointer meets no panel.
+    pointer 760 16
+    sleep 1
+    [ "$(count EXPANDED)" = "$opened" ] || fail "beside the notch, outside the panel's shape, the panel opened"
+    layer_hover() {
+        round=$((round + 1))
+        pointer 960 16
+        wait_count EXPANDED $((opened + round)) "on the layer surface, hover $round did not open the panel"
+        settled EXPANDED
+    }
+    layer_left() { # how it left
+        wait_count COLLAPSED $((closed + round)) "on the layer surface, leaving $round ($1) did not close the panel"
+        settled COLLAPSED
+    }
+    layer_hover
+    shot=$(DISPLAY="$outer" e2e_screenshot layer-shell-expanded)
+    for again in 1 2 3; do
+        glide 960 16 1000 200
+        glide 1000 200 880 120
+        glide 880 120 "$wayland_x" "$wayland_y"
+        layer_left "moved about inside, then onto the Wayland window ($again)"
+        glide "$wayland_x" "$wayland_y" 960 16
+        for _ in $(seq 400); do [ "$(count EXPANDED)" -ge $((opened + round + 1)) ] && break; sleep 0.05; done
+        round=$((round + 1))
+        [ "$(count EXPANDED)" -ge $((opened + round)) ] || fail "on the layer surface, gliding back onto the notch did not open the panel ($again)"
+        settled EXPANDED
+    done
+    # A pointer resting on a tile, as a reader's does, keeps the panel open: nothing but the
+    # compositor's leave closes it.
+    glide 960 16 1000 150
+    sleep 8
+    [ "$(count COLLAPSED)" = $((closed + round - 1)) ] || fail "on the layer surface the panel closed under a resting pointer"
+    away
+    layer_left "straight to the desktop"
 
-# There, on Qt's Wayland platform, the panel is an ordinary window that the compositor places (KWin:
-# in the middle of the screen) and keeps with its top-left corner where it put it. The compositor's
-# reports of the pointer entering and leaving decide the hover: the notch opens the panel each time
-# the pointer comes back to where it was first seen, as soon as the panel has closed (its window
-# still has the open size then) and once the window has its closed size again, after leaving for
-# the desktop and for the Wayland window; the window keeps its left edge and width throughout, so
-# the notch does not move.
-kwin_geometry() { # "x y w h" of the panel's window, as KWin has it
-    local name="panel$RANDOM" line=""
-    cat >"$E2E_TMP/$name.js" <<JS
-var clients = workspace.clientList();
-for (var i = 0; i < clients.length; i++) {
-    var g = clients[i].frameGeometry;
-    if (clients[i].caption == "Ridgelark")
-        print("$name " + g.x + " " + g.y + " " + g.width + " " + g.height);
-}
-JS
-    gdbus call --session -d org.kde.KWin -o /Scripting -m org.kde.kwin.Scripting.loadScript "$E2E_TMP/$name.js" "$name" >/dev/null
-    gdbus call --session -d org.kde.KWin -o /Scripting -m org.kde.kwin.Scripting.start >/dev/null
-    for _ in $(seq 100); do
-        line=$(grep -a "$name " "$E2E_TMP/kwin.log" | tail -n1 || true)
-        [ -n "$line" ] && break
-        sleep 0.05
+    # Keys: the Wayland window has them; a click into the checklist's field (in the open panel,
+    # centred at the top: 692 + 24 + 34, 56) takes them; after the panel closed they go back.
+    pointer "$wayland_x" "$wayland_y" click 1
+    keys "ab"
+    typed="${typed}ab"
+    wait_typed "$typed" "keys before the panel opened, on the layer surface"
+    for task in Kaffee Tee; do
+        layer_hover
+        glide 960 16 $((692 + 24 + 34)) 56
+        DISPLAY="$outer" xdotool click 1
+        keys "$task"
+        DISPLAY="$outer" xdotool key Return
+        for _ in $(seq 200); do stored_titles | grep -qx "$task" && break; sleep 0.05; done
+        stored_titles | grep -qx "$task" || fail "the task typed into the layer surface was not stored: $(stored_titles)"
+        glide $((692 + 24 + 34)) 56 "$wayland_x" "$wayland_y"
+        layer_left "from the checklist onto the Wayland window"
+        keys "c$task"
+        typed="${typed}c$task"
+        wait_typed "$typed" "keys after the layer surface closed"
     done
-    gdbus call --session -d org.kde.KWin -o /Scripting -m org.kde.kwin.Scripting.unloadScript "$name" >/dev/null
-    [ -n "$line" ] || fail "KWin does not say where the panel is"
-    echo "${line##*"$name "}"
+    layer_hover
+    away
+    layer_left "after the keys"
+
+    # The snapper reaches the X11 programs' windows through XWayland: with the Wayland window
+    # active it moves nothing and says so; with the X11 window active it moves that one.
+    pointer "$wayland_x" "$wayland_y" click 1
+    xdotool windowmove "$target" 100 500 2>/dev/null || true
+    read -r tx ty tw th <<<"$(e2e_geometry "$target")"
+    pointer 960 16 click 1
+    for _ in $(seq 100); do [ "$(grep -c 'Tap toggle pin -> pinned=true' "$E2E_STDERR")" -ge 1 ] && break; sleep 0.05; done
+    grep -q 'Tap toggle pin -> pinned=true' "$E2E_STDERR" || fail "a click on the layer surface's notch did not pin it"
+    settled EXPANDED
+    left=$((692 + 24 + 2 * 86)); row=$(( 6 * ((144 - 8 - 15) / 6) + 15 ))
+    layer_snap_left() { pointer $((left + (144 - row) / 2 + (144 - 8 - 15) / 12)) $((48 + 29)) click 1; }
+    layer_snap_left
+    e2e_wait_line "Snap Left: the active window is not an X11 window"
+    [ "$(e2e_geometry "$target")" = "$tx $ty $tw $th" ] || fail "on the layer surface the X11 window moved while the Wayland window was active"
+    xdotool windowactivate "$target" 2>/dev/null || true
+    active=$(printf '0x%x' "$target")
+    for _ in $(seq 100); do xprop -root _NET_ACTIVE_WINDOW | grep -qi "$active" && break; sleep 0.05; done
+    # KWin gives the panel the keyboard on the click, and XWayland then names no active window:
+    # the tile goes by the window it saw active on its once-a-second check before.
+    sleep 1.5
+    layer_snap_left
+    layer_snap_left
+    e2e_wait_line "Snap Left: window"
+    read -r el er et eb <<<"$(xprop -id "$target" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')"
+    e2e_wait_geometry "$target" "$el $et $((960 - el - er)) $((1080 - et - eb))" 5
 }
-wait_kwin_height() { # height, message
-    local g=""
-    for _ in $(seq 100); do
-        g=$(kwin_geometry)
-        [ "${g##* }" = "$1" ] && { echo "$g"; return 0; }
-        sleep 0.1
-    done
-    fail "$2: KWin has the panel at $g"
-}
-read -r nx ny nw _ <<<"$(wait_kwin_height 32 "the closed panel on the compositor")"
-notch_x=$((nx + nw / 2)) notch_y=$((ny + 16))
-opened=$(count EXPANDED) closed=$(count COLLAPSED) round=0
-for leave in desktop-just-closed wayland-window-closed-size desktop-just-closed wayland-window-closed-size; do
-    round=$((round + 1))
-    pointer "$notch_x" "$notch_y"
-    wait_count EXPANDED $((opened + round)) "on the compositor, hover $round did not open the panel"
-    read -r ox _ ow _ <<<"$(wait_kwin_height "$(grep '^EXPANDED frame' "$E2E_STDERR" | tail -n1 | sed 's/.*x\([0-9]*\))$/\1/')" "the open panel on the compositor")"
-    [ "$ox $ow" = "$nx $nw" ] || fail "on the compositor the window moved from x $nx, width $nw to x $ox, width $ow"
-    case "$leave" in
-        desktop-*) away ;;
-        wayland-window-*) pointer "$wayland_x" $((ny - 20)) ;; # just above the panel
-    esac
-    wait_count COLLAPSED $((closed + round)) "on the compositor, leaving $round ($leave) did not close the panel"
-    settled COLLAPSED
-    case "$leave" in
-        *-closed-size) wait_kwin_height 32 "the closed panel on the compositor" >/dev/null ;;
-    esac
-done
+layer_shell_round
 echo "wayland session: ok"

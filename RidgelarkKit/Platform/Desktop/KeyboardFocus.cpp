@@ -1,5 +1,6 @@
 #include "Platform/Desktop/KeyboardFocus.h"
 
+#include "Platform/Desktop/LayerShell.h"
 #include "Platform/Desktop/X11.h"
 
 #include <QAbstractSpinBox>
@@ -198,6 +199,13 @@ void settle()
     State& s = state();
     if (!s.holders.empty())
         return;
+    // A layer surface gives the keyboard back by no longer taking it: the compositor hands it to
+    // the window that is active.
+    bool layered = false;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        layered = LayerShell::setKeyboardWanted(w, false) || layered;
+    if (layered)
+        return;
     const xcb_window_t previous = s.previous != kNoWindow ? s.previous : s.noted;
     s.previous = kNoWindow;
     if (isOurs(inputFocus())) {
@@ -367,6 +375,11 @@ void request(QWidget* control)
         s.previous = isOurs(before) ? kNoWindow : before;
     }
     QWidget* window = control->window();
+    // A layer surface takes the keyboard from the compositor as long as a control holds it.
+    if (LayerShell::setKeyboardWanted(window, true)) {
+        control->setFocus(Qt::MouseFocusReason);
+        return;
+    }
     // A window that never takes the keyboard from the window manager (the panel) gets it
     // straight from the server instead.
     const bool refusesActivation = window->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus);

@@ -1,6 +1,7 @@
 #include "Platform/Desktop/WindowMover.h"
 
 #include "Platform/Core/Log.h"
+#include "Platform/Desktop/ScreenDescriptor.h"
 #include "Platform/Desktop/X11.h"
 
 #include <QGuiApplication>
@@ -18,6 +19,8 @@ public:
     {
         if (ready_)
             xcb_ewmh_connection_wipe(&ewmh_);
+        if (own_)
+            xcb_disconnect(own_);
     }
 
     bool trusted() override
@@ -40,9 +43,10 @@ public:
         for (uint32_t i = 0; i < supported.atoms_len; ++i)
             moves = moves || supported.atoms[i] == e->_NET_MOVERESIZE_WINDOW;
         xcb_ewmh_get_atoms_reply_wipe(&supported);
+        userActive(e); // asked once a second while the tile shows: the window in use is noted
         // Under XWayland the window manager knows only the X11 windows: those of Wayland programs
         // are neither listed nor movable through it.
-        if (moves && !toldXWayland_ && X11::throughXWayland()) {
+        if (moves && !toldXWayland_ && underXWayland()) {
             toldXWayland_ = true;
             appLog().notice(QStringLiteral("Window snapping under XWayland: only X11 windows can be moved, "
                                            "windows of Wayland programs cannot"));
@@ -55,10 +59,10 @@ public:
         xcb_ewmh_connection_t* e = ewmh();
         if (!e)
             return std::nullopt;
-        xcb_window_t active = activeX11Window(e);
+        xcb_window_t active = userActive(e);
         // Under XWayland no active X11 window means a Wayland program's window is the one in
         // use: the topmost X11 window is not the user's, and nothing is moved.
-        if ((active == XCB_WINDOW_NONE || active == root_) && X11::throughXWayland())
+        if ((active == XCB_WINDOW_NONE || active == root_) && underXWayland())
             return std::nullopt;
         // A click on our own panel may give it the focus: the window the user worked in is then
         // the topmost window of another program. Our own windows are never moved.
@@ -116,9 +120,9 @@ public:
     bool activeOutOfReach() override
     {
         xcb_ewmh_connection_t* e = ewmh();
-        if (!e || !X11::throughXWayland())
+        if (!e || !underXWayland())
             return false;
-        const xcb_window_t active = activeX11Window(e);
+        const xcb_window_t active = userActive(e);
         return active == XCB_WINDOW_NONE || active == root_;
     }
 
@@ -202,6 +206,16 @@ private:
             return nullptr;
         tried_ = true;
         xcb_connection_t* c = X11::connection();
+        if (!c && onQtWaylandPlatform()) {
+            // On the compositor itself (the panel a layer surface) the X11 programs' windows are
+            // still reached through the session's XWayland, over a connection of our own.
+            own_ = xcb_connect(nullptr, nullptr);
+            if (own_ && xcb_connection_has_error(own_) != 0) {
+                xcb_disconnect(own_);
+                own_ = nullptr;
+            }
+            c = own_;
+        }
         if (!c)
             return nullptr;
         xcb_intern_atom_cookie_t* cookies = xcb_ewmh_init_atoms(c, &ewmh_);
@@ -212,7 +226,24 @@ private:
         return &ewmh_;
     }
 
+    // The X11 window the user works in. On the compositor itself (the panel a layer surface) a
+    // click on the panel may give the panel the keyboard, and the X server then names no active
+    // window: the one it named last while none of our windows had the keyboard counts.
+    xcb_window_t userActive(xcb_ewmh_connection_t* e)
+    {
+        if (!own_)
+            return activeX11Window(e);
+        if (!QGuiApplication::focusWindow())
+            seenActive_ = activeX11Window(e);
+        return seenActive_;
+    }
+
+    // Whether the X server is the Wayland session's XWayland, which knows only the X11 windows.
+    bool underXWayland() const { return own_ != nullptr || X11::throughXWayland(); }
+
     xcb_ewmh_connection_t ewmh_{};
+    xcb_connection_t* own_ = nullptr;
+    xcb_window_t seenActive_ = XCB_WINDOW_NONE;
     bool ready_ = false;
     bool tried_ = false;
     bool toldXWayland_ = false;

@@ -59,6 +59,17 @@ xcb_connection_t* connection()
     return x11 ? x11->connection() : nullptr;
 }
 
+bool serverAnswersAt(const QByteArray& display)
+{
+    if (display.isEmpty())
+        return false;
+    xcb_connection_t* c = xcb_connect(display.constData(), nullptr);
+    const bool answers = c && xcb_connection_has_error(c) == 0;
+    if (c)
+        xcb_disconnect(c);
+    return answers;
+}
+
 bool throughXWayland()
 {
     if (!connection())

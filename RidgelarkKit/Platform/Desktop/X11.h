@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QRect>
 #include <cstdint>
 #include <functional>
@@ -15,6 +16,9 @@ struct xcb_connection_t;
 namespace X11 {
 // Qt's connection to the X server, or null when the program does not run on X11.
 xcb_connection_t* connection();
+// Whether an X server answers at `display` (a display name as DISPLAY holds it; empty: none).
+// Connects for the question and leaves again; needs no application object.
+bool serverAnswersAt(const QByteArray& display);
 // The atom called `name`; 0 when there is no answer, or when `onlyIfExists` and nobody named it
 // yet (otherwise the server creates it).
 uint32_t atom(xcb_connection_t* c, const char* name, bool onlyIfExists = false);

@@ -1,0 +1,66 @@
+#pragma once
+// The panel as a layer surface, where the Wayland compositor offers layer shell
+// (zwlr_layer_shell_v1: KWin, sway and other wlroots compositors). Such a surface stays above
+// every window in the overlay layer, hangs from the top edge of its output, reserves no room and
+// takes the keyboard only when asked to; the compositor tells it exactly when the pointer enters
+// and leaves its input region, which is the window's shape.
+//
+// Qt's Wayland platform gives a window no shell role at all when the window carries
+// Qt::BypassWindowManagerHint and QT_WAYLAND_USE_BYPASSWINDOWMANAGERHINT is set: Qt then draws
+// into a bare wl_surface, and this facility gives that surface the layer role itself, over its
+// own registry and event queue on Qt's connection. Qt's Wayland module is reached through the
+// platform's native interface only (its "wl_display", "surface" and "output" resources, the same
+// throughout Qt 6), never through its private headers, which Debian 12 does not ship; the protocol
+// code comes from wayland-scanner.
+#include <QByteArray>
+#include <QRect>
+#include <QSize>
+#include <cstdint>
+
+class QWidget;
+
+namespace LayerShell {
+
+// The process variable that has Qt leave a window with Qt::BypassWindowManagerHint without a
+// shell role.
+inline constexpr const char* kBypassVariable = "QT_WAYLAND_USE_BYPASSWINDOWMANAGERHINT";
+
+// The protocol's anchor bits.
+enum Anchor : uint32_t { top = 1, bottom = 2, left = 4, right = 8 };
+
+// Where a layer surface goes so that it lies where Qt placed its window.
+struct Placement {
+    uint32_t anchor = Anchor::top;
+    int marginTop = 0;
+    int marginLeft = 0;
+    QSize size;
+    bool operator==(const Placement&) const = default;
+};
+
+// For a window at `windowQt` on the output `screenQt` (both in Qt's coordinates): hung from the
+// top edge at the window's distance from it; a window centred on the output (to the pixel the
+// compositor rounds to) is left to the compositor to centre, any other is held to the left edge
+// at its distance from it.
+Placement placementFor(const QRect& screenQt, const QRect& windowQt);
+
+// Whether the compositor that `waylandDisplay` names (as WAYLAND_DISPLAY does: a socket name in
+// the runtime folder or a path; empty: "wayland-0") answers and offers layer shell. Connects for
+// the question and leaves again; called before the application object exists.
+bool offeredAt(const QByteArray& waylandDisplay);
+
+// Whether the program runs on Qt's Wayland platform with layer shell offered (the choice made
+// before the application started, see App/SessionPlatform).
+bool inUse();
+void setInUse(bool on);
+
+// Makes the top-level `panel` a layer surface from now on, each time its window is shown. Call
+// before its window is created; the window takes Qt::BypassWindowManagerHint. No-op unless
+// inUse().
+void attach(QWidget* panel);
+
+// Whether the layer surface of `window` takes the keyboard: asked for while a text control in
+// it holds the keyboard, given back when it lets go. Returns false when `window` is no layer
+// surface.
+bool setKeyboardWanted(QWidget* window, bool wanted);
+
+} // namespace LayerShell
