@@ -6,6 +6,8 @@
 #include "Widgets/Desktop/DesktopContext.h"
 #include "Widgets/Kit/TileText.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
@@ -50,10 +52,42 @@ ClipboardView::ClipboardView(const TileContext& env, WidgetSize size, std::optio
     setTicking(true);
 }
 
+namespace {
+
+const QEvent::Type kLookEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
+
+} // namespace
+
 void ClipboardView::tick(const QDateTime&)
 {
-    if (store_ && !isPreview() && isShown())
+    lookLater();
+}
+
+void ClipboardView::showEvent(QShowEvent* event)
+{
+    TileView::showEvent(event);
+    // Brought on behind an opening's picture, the tile did not look: it does once it is seen.
+    lookLater();
+}
+
+void ClipboardView::lookLater()
+{
+    if (!store_ || isPreview() || lookWaiting_)
+        return;
+    lookWaiting_ = true;
+    // At the priority of a repaint, so after the frame already asked for.
+    QCoreApplication::postEvent(this, new QEvent(kLookEvent), Qt::LowEventPriority);
+}
+
+bool ClipboardView::event(QEvent* event)
+{
+    if (event->type() != kLookEvent)
+        return TileView::event(event);
+    lookWaiting_ = false;
+    // Only on screen: not in a picture of the tile, and not while it waits behind one.
+    if (store_ && isShown() && isVisible())
         store_->capture();
+    return true;
 }
 
 double ClipboardView::rowHeight() const
