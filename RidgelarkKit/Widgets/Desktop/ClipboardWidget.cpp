@@ -60,14 +60,19 @@ const QEvent::Type kLookEvent = static_cast<QEvent::Type>(QEvent::registerEventT
 
 void ClipboardView::tick(const QDateTime&)
 {
-    lookLater();
+    // The tick a tile gets as it comes on screen waits for the tile's first frame there.
+    if (!comingOn_)
+        lookLater();
 }
 
 void ClipboardView::showEvent(QShowEvent* event)
 {
+    // On screen now (brought on behind an opening's picture, the tile did not look): it looks
+    // once it has been drawn, so the frame that shows it never waits for the clipboard.
+    lookWhenDrawn_ = true;
+    comingOn_ = true;
     TileView::showEvent(event);
-    // Brought on behind an opening's picture, the tile did not look: it does once it is seen.
-    lookLater();
+    comingOn_ = false;
 }
 
 void ClipboardView::lookLater()
@@ -75,7 +80,6 @@ void ClipboardView::lookLater()
     if (!store_ || isPreview() || lookWaiting_)
         return;
     lookWaiting_ = true;
-    // At the priority of a repaint, so after the frame already asked for.
     QCoreApplication::postEvent(this, new QEvent(kLookEvent), Qt::LowEventPriority);
 }
 
@@ -127,6 +131,11 @@ void ClipboardView::paintEvent(QPaintEvent*)
     const QRectF r = QRectF(rect());
     static const QStringList none;
     const QStringList& history = store_ ? store_->history() : none;
+
+    if (lookWhenDrawn_ && isVisible()) {
+        lookWhenDrawn_ = false;
+        lookLater();
+    }
 
     if (history.isEmpty()) {
         const QFont font = TileText::font(11);

@@ -1,10 +1,10 @@
 #pragma once
 // The clipboard history tile ("clipboard"): the texts copied lately, newest at the top, one line
 // each; clicking one puts it back on the clipboard. While on screen it looks at the clipboard on
-// every tick of the shared clock and when it comes on screen, each time on a later turn of the
-// event loop, after the frame it is drawn in: reading a copy of many megabytes waits for the
-// whole transfer from the program that copied it, and an opening panel (which brings its tiles on
-// behind the picture it grows with) or a tick never waits for it.
+// every tick of the shared clock and once it has been drawn after coming on screen, each time on a
+// later turn of the event loop: reading a copy of many megabytes waits for the whole transfer
+// from the program that copied it, and neither an opening panel (which brings its tiles on behind
+// the picture it grows with) nor the frame that first shows the tile waits for it.
 #include "Widgets/Kit/TileTaps.h"
 #include "Widgets/Kit/TileView.h"
 #include "Widgets/Grid/WidgetMetadata.h"
@@ -36,12 +36,14 @@ protected:
 private:
     double rowHeight() const;
     double contentHeight() const;
-    // Asks for one look at the clipboard, after what is already waiting in the event loop (the
-    // frame that shows the tile included).
+    // Asks for one look at the clipboard on a later turn of the event loop, taken if the tile is
+    // on screen then.
     void lookLater();
 
     ClipboardStore* store_ = nullptr;
     TileTaps taps_;
     double scroll_ = 0;
     bool lookWaiting_ = false;
+    bool lookWhenDrawn_ = false; // came on screen and not drawn there yet
+    bool comingOn_ = false;      // in the show event
 };

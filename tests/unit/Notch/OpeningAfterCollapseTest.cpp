@@ -272,10 +272,11 @@ TEST_F(OpeningAfterCollapseTest, WhatATileOpenedClosesWithThePanel)
     }
 }
 
-// A text copied while the panel was closed is read from the clipboard once the opening is over,
-// never on its way: reading a copy of many megabytes waits for the whole transfer, which held
-// the panel's first opening after a large copy. It shows at once after, at every opening, with a
-// grid built for it or one kept from before, and without transitions.
+// A text copied while the panel was closed is read from the clipboard once the opening is over
+// and the tile has been drawn on screen, never on the way nor in that frame: reading a copy of
+// many megabytes waits for the whole transfer, which held the panel's first opening after a
+// large copy. The copy shows right after, at every opening, with a grid built for it or one
+// kept from before, and without transitions.
 TEST_F(OpeningAfterCollapseTest, TheClipboardIsReadAfterTheOpeningNotOnItsWay)
 {
     make();
@@ -307,10 +308,15 @@ TEST_F(OpeningAfterCollapseTest, TheClipboardIsReadAfterTheOpeningNotOnItsWay)
             root()->resize(full.size());
             root()->setBody(full, full);
         }
-        EXPECT_EQ(clipboard.reads, before) << "read before the frame that shows the panel";
         auto* tile = static_cast<ClipboardView*>(tileOf(QStringLiteral("clipboard")));
         ASSERT_NE(tile, nullptr);
         ASSERT_TRUE(tile->isVisible());
+        flush();
+        EXPECT_EQ(clipboard.reads, before) << "read before the tile was drawn on screen";
+        // The frame that shows the tile (the test's panel window keeps the notch's size, so the
+        // tile is drawn here); the clipboard is read after it, not in it.
+        picture(*tile);
+        EXPECT_EQ(clipboard.reads, before) << "the frame waited for the clipboard";
         flush();
         EXPECT_EQ(clipboard.reads, before + 1);
         const ClipboardStore* store = desktopOf(tile->env()).clipboard;
