@@ -74,7 +74,6 @@ QString systemErrorText()
     return QString::fromLocal8Bit(std::strerror(errno));
 }
 
-// An install folder with everything a start needs: the marker, VERSION and bin/ridgelark.
 // Whether `path` is a real folder (not a link) other than `other`, known by device and inode.
 bool isSeparateFolder(const QString& path, const QString& other)
 {
@@ -86,6 +85,7 @@ bool isSeparateFolder(const QString& path, const QString& other)
     return own.st_dev != theirs.st_dev || own.st_ino != theirs.st_ino;
 }
 
+// An install folder with everything a start needs: the marker, VERSION and bin/ridgelark.
 bool isCompleteInstall(const QString& folder)
 {
     const QDir dir(folder);
