@@ -47,9 +47,14 @@ int RidgelarkApp::run(int argc, char** argv)
     // One copy per profile: two would stack two panels and overwrite each other's files. The locks
     // live in the profile's folders, one in each, so a start from another session (cron, ssh, su:
     // another or no runtime folder), one that reaches a folder through another path, and one that
-    // shares only the configuration or only the data folder find them too.
+    // shares only the configuration or only the data folder find them too; a folder that cannot
+    // hold its lock has it in the runtime folder. Only where no lock at all can be made does the
+    // copy run without one, and it says so.
     InstanceLock lock(AppPaths::profileFolders(environment), AppPaths::runtimeFolder(environment));
-    if (lock.acquire() == InstanceLock::State::heldElsewhere) {
+    const InstanceLock::State locked = lock.acquire();
+    if (locked == InstanceLock::State::unavailable)
+        std::fprintf(stderr, "Ridgelark could not lock its profile; a second start on it will not find this copy.\n");
+    if (locked == InstanceLock::State::heldElsewhere) {
         const qint64 pid = lock.holderPid();
         const bool answered = lock.requestActivation();
         const QString who = pid > 0 ? QStringLiteral(" (pid %1)").arg(pid) : QString();

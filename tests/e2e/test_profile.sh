@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # A profile with devices, pipes and leftovers in place of its files still starts, and one profile
 # runs one copy: a second start says so, exits 0 and makes the first open its panel, whatever its
-# runtime folder.
+# runtime folder, also with links at the lock files' names.
 source "$(dirname "$0")/lib.sh"
 e2e_start_x
 xdotool mousemove 10 700
@@ -85,4 +85,21 @@ kill "$other_pid"; wait "$other_pid" 2>/dev/null || true
 kill -KILL "$E2E_APP_PID"; wait "$E2E_APP_PID" 2>/dev/null || true
 e2e_start_app RIDGELARK_DEBUG_SIGNALS=1
 e2e_wait_line "Debug signal controls ready (pid=$E2E_APP_PID" 20
+
+# Dangling links in place of both lock files (never followed) let no second copy in either: the
+# folders' locks in the runtime folder hold.
+kill -KILL "$E2E_APP_PID"; wait "$E2E_APP_PID" 2>/dev/null || true
+for lock in "$config/org.ridgelark.Ridgelark.lock" "$data/org.ridgelark.Ridgelark.lock"; do
+    rm -f "$lock"
+    ln -s "$E2E_TMP/nowhere" "$lock"
+done
+e2e_start_app RIDGELARK_DEBUG_SIGNALS=1
+e2e_wait_line "Debug signal controls ready (pid=$E2E_APP_PID" 20
+rc=0
+timeout 20 "$E2E_BIN" >"$E2E_TMP/second.out" 2>"$E2E_TMP/second.err" || rc=$?
+[ "$rc" -eq 0 ] || fail "links at the locks: second start exited $rc: $(cat "$E2E_TMP/second.err")"
+grep -qxF "Ridgelark is already running on this profile (pid $E2E_APP_PID); asked it to open its panel." \
+    "$E2E_TMP/second.err" || fail "links at the locks: second start said: $(cat "$E2E_TMP/second.err")"
+[ ! -e "$E2E_TMP/nowhere" ] || fail "a link at a lock's name was followed"
+[ "$(xdotool search --onlyvisible --name '^Ridgelark$' | wc -l)" -eq 1 ] || fail "more than one panel"
 echo "profile: ok"

@@ -26,6 +26,7 @@ const Logger& lockLog()
 
 constexpr char kRequest[] = "open\n";
 constexpr char kAnswer[] = "ok\n";
+constexpr char kLockName[] = "org.ridgelark.Ridgelark.lock";
 
 } // namespace
 
@@ -59,9 +60,9 @@ QString InstanceLock::folderIdentity(const QString& folder)
     return QStringLiteral("%1:%2").arg(quint64(info.st_dev)).arg(quint64(info.st_ino));
 }
 
-QStringList InstanceLock::lockPaths() const
+QStringList InstanceLock::distinctFolders() const
 {
-    QStringList paths;
+    QStringList folders;
     QStringList seen;
     for (const QString& folder : lockFolders_) {
         const QString identity = folderIdentity(folder);
@@ -70,8 +71,16 @@ QStringList InstanceLock::lockPaths() const
                 continue; // the same folder by another name: one lock
             seen << identity;
         }
-        paths << QDir(folder).filePath(QStringLiteral("org.ridgelark.Ridgelark.lock"));
+        folders << folder;
     }
+    return folders;
+}
+
+QStringList InstanceLock::lockPaths() const
+{
+    QStringList paths;
+    for (const QString& folder : distinctFolders())
+        paths << QDir(folder).filePath(QLatin1String(kLockName));
     return paths;
 }
 
@@ -80,41 +89,108 @@ QString InstanceLock::socketPath() const
     return QDir(socketFolder_).filePath(baseName_ + QStringLiteral(".sock"));
 }
 
+namespace {
+
+// Opens the lock file at `path` for reading and writing, making it when missing. A link at the
+// name is never followed, and only a regular file of this user's counts: a device, a pipe or a
+// folder in its place is no lock. -1 with errno set when there is none to take.
+int openLockFile(const QString& path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0600);
+    if (fd < 0)
+        return -1;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::getuid()) {
+        ::close(fd);
+        errno = EPERM;
+        return -1;
+    }
+    return fd;
+}
+
+// The first two lines of a lock file: the holder's process id and socket path. Read as the lock
+// is opened: never through a link, never from anything but a regular file (a pipe would wait).
+QList<QByteArray> holderLines(const QString& lockPath)
+{
+    if (lockPath.isEmpty())
+        return {};
+    const int fd = ::open(QFile::encodeName(lockPath).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        return {};
+    QByteArray text;
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        text.resize(4096);
+        const ssize_t n = ::pread(fd, text.data(), size_t(text.size()), 0);
+        text.resize(n > 0 ? qsizetype(n) : 0);
+    }
+    ::close(fd);
+    return text.split('\n');
+}
+
+} // namespace
+
+QString InstanceLock::runtimeLockPath(const QString& folder) const
+{
+    const QString identity = folderIdentity(folder);
+    if (identity.isEmpty() || socketFolder_.isEmpty())
+        return QString();
+    QString name = identity;
+    name.replace(QLatin1Char(':'), QLatin1Char('-'));
+    return QDir(socketFolder_).filePath(QStringLiteral("org.ridgelark.Ridgelark-%1.lock").arg(name));
+}
+
 InstanceLock::State InstanceLock::acquire()
 {
     if (!fds_.isEmpty())
         return State::held;
     heldElsewherePath_.clear();
+    heldPaths_.clear();
     QList<int> taken;
+    QStringList takenPaths;
     const auto releaseTaken = [&taken] {
         for (const int fd : std::as_const(taken))
             ::close(fd);
     };
-    const QStringList paths = lockPaths();
-    for (const QString& lockPath : paths) {
-        const QByteArray path = QFile::encodeName(lockPath);
-        const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
-        if (fd < 0) {
-            lockLog().error(QStringLiteral("Cannot open the instance lock %1: %2").arg(lockPath, QString::fromLocal8Bit(std::strerror(errno))));
-            releaseTaken();
-            return State::unavailable;
-        }
-        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-            const int error = errno;
-            ::close(fd);
-            releaseTaken();
-            if (error == EWOULDBLOCK) {
-                heldElsewherePath_ = lockPath;
-                return State::heldElsewhere;
+    // Two locks per folder: its file in the folder, and one in the session folder named after what
+    // the folder is. Every lock that can be made is taken: a folder this user may not write, or a
+    // link (never followed) or anything but a file of this user's at a lock's name, leaves the
+    // other lock of that folder, and the other folder's, to find the running copy by; the session
+    // folder's also catches a later start of the same session when the folder's own file was
+    // swapped for a link. A copy that holds some of them and finds none held elsewhere runs.
+    const QStringList folders = distinctFolders();
+    for (const QString& folder : folders) {
+        QStringList candidates{QDir(folder).filePath(QLatin1String(kLockName))};
+        if (const QString session = runtimeLockPath(folder); !session.isEmpty())
+            candidates << session;
+        for (const QString& lockPath : std::as_const(candidates)) {
+            const int fd = openLockFile(lockPath);
+            if (fd < 0) {
+                lockLog().error(QStringLiteral("Cannot open the instance lock %1: %2")
+                                    .arg(lockPath, QString::fromLocal8Bit(std::strerror(errno))));
+                continue;
             }
-            lockLog().error(QStringLiteral("Cannot take the instance lock %1: %2").arg(lockPath, QString::fromLocal8Bit(std::strerror(error))));
-            return State::unavailable;
+            if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+                const int error = errno;
+                ::close(fd);
+                if (error == EWOULDBLOCK) {
+                    releaseTaken();
+                    heldElsewherePath_ = lockPath;
+                    return State::heldElsewhere;
+                }
+                lockLog().error(QStringLiteral("Cannot take the instance lock %1: %2")
+                                    .arg(lockPath, QString::fromLocal8Bit(std::strerror(error))));
+                continue;
+            }
+            taken << fd;
+            takenPaths << lockPath;
         }
-        taken << fd;
     }
     if (taken.isEmpty())
         return State::unavailable;
     fds_ = taken;
+    heldPaths_ = takenPaths;
     // "<pid>\n<socket path>\n": what a later start needs to reach this copy.
     const QByteArray holder = QByteArray::number(qint64(::getpid())) + '\n' + QFile::encodeName(socketPath()) + '\n';
     for (const int fd : std::as_const(fds_))
@@ -123,22 +199,9 @@ InstanceLock::State InstanceLock::acquire()
     return State::held;
 }
 
-namespace {
-
-// The first two lines of a lock file: the holder's process id and socket path.
-QList<QByteArray> holderLines(const QString& lockPath)
-{
-    QFile file(lockPath);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.read(4096).split('\n');
-}
-
-} // namespace
-
 qint64 InstanceLock::holderPid() const
 {
-    const QList<QByteArray> lines = holderLines(heldElsewherePath_.isEmpty() ? lockPaths().value(0) : heldElsewherePath_);
+    const QList<QByteArray> lines = holderLines(heldElsewherePath_.isEmpty() ? heldPaths_.value(0) : heldElsewherePath_);
     bool ok = false;
     const qint64 pid = lines.isEmpty() ? 0 : lines.first().trimmed().toLongLong(&ok);
     return ok && pid > 0 ? pid : 0;
@@ -146,7 +209,7 @@ qint64 InstanceLock::holderPid() const
 
 QString InstanceLock::holderSocketPath() const
 {
-    const QList<QByteArray> lines = holderLines(heldElsewherePath_.isEmpty() ? lockPaths().value(0) : heldElsewherePath_);
+    const QList<QByteArray> lines = holderLines(heldElsewherePath_.isEmpty() ? heldPaths_.value(0) : heldElsewherePath_);
     if (lines.size() < 3 || !lines.at(1).startsWith('/')) // a complete second line, an absolute path
         return QString();
     return QFile::decodeName(lines.at(1));

@@ -23,6 +23,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
 
 #ifndef RIDGELARK_PROJECT_VERSION
 #define RIDGELARK_PROJECT_VERSION ""
@@ -71,6 +72,17 @@ bool removePath(const QString& path)
 QString systemErrorText()
 {
     return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+// Whether `path` is a real folder (not a link) other than `other`, known by device and inode.
+bool isSeparateFolder(const QString& path, const QString& other)
+{
+    struct stat own {}, theirs {};
+    if (::lstat(QFile::encodeName(path).constData(), &own) != 0 || !S_ISDIR(own.st_mode))
+        return false;
+    if (::stat(QFile::encodeName(other).constData(), &theirs) != 0)
+        return false;
+    return own.st_dev != theirs.st_dev || own.st_ino != theirs.st_ino;
 }
 
 // An install folder with everything a start needs: the marker, VERSION and bin/ridgelark.
@@ -445,7 +457,7 @@ void UpdateService::cancelDownload()
 
 // --- install -----------------------------------------------------------------------------------
 
-bool UpdateService::recoverInstall(const QString& folder, FileSteps& files)
+bool UpdateService::recoverInstall(const QString& folder, FileSteps& files, bool runsFromBackup)
 {
     const QString backup = folder + QLatin1String(kBackupSuffix);
     const QString staging = folder + QLatin1String(kStagingSuffix);
@@ -457,9 +469,19 @@ bool UpdateService::recoverInstall(const QString& folder, FileSteps& files)
         const bool cleared = (!there.exists() && !there.isSymLink()) || files.rename(folder, staging);
         restored = cleared && files.rename(backup, folder);
     }
-    // A copy that never got in, or the previous version that a swap put there.
-    if (isCompleteInstall(folder))
+    if (isCompleteInstall(folder)) {
+        // A copy that never got in, or the previous version that a swap put there.
         removePath(staging);
+        // The previous version that the second of two renames left when the update was killed
+        // before removing it: the folder holds a whole version, so the backup is not needed. It
+        // stays while the program runs from it (the next start from the folder removes it), and
+        // where it is not a folder of its own: a link, or the install folder by another name.
+        if (!runsFromBackup && isSeparateFolder(backup, folder)) {
+            removePath(backup);
+            if (!QFileInfo::exists(backup))
+                updateLog().info(QStringLiteral("Removed the previous version left beside %1").arg(folder));
+        }
+    }
     return restored;
 }
 
@@ -469,7 +491,8 @@ void UpdateService::tidyAfterEarlierRuns()
     if (!executable.isEmpty()) {
         QString folder = QFileInfo(QFileInfo(executable).path()).path();
         // Started from the backup that an interrupted update left in place of a missing install.
-        if (folder.endsWith(QLatin1String(kBackupSuffix)))
+        const bool fromBackup = folder.endsWith(QLatin1String(kBackupSuffix));
+        if (fromBackup)
             folder.chop(qsizetype(std::strlen(kBackupSuffix)));
         // Started from the new version's copy, which a file system without a folder swap left
         // beside the backup when the update was killed between its two renames: the copy was
@@ -484,7 +507,7 @@ void UpdateService::tidyAfterEarlierRuns()
                 updateLog().error(QStringLiteral("An update was interrupted; the new version is now in %1").arg(folder));
             }
         }
-        if (recoverInstall(folder, files_))
+        if (recoverInstall(folder, files_, fromBackup))
             updateLog().error(QStringLiteral("An update was interrupted; the previous version is back in %1").arg(folder));
     }
     const FileSteps::FolderLock lock(workFolderPath());

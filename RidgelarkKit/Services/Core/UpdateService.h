@@ -6,8 +6,9 @@
 // The replacement is safe at every instant: the new release is copied beside the install
 // ("<folder>.new") and then swapped with the running folder in one rename; where the file system
 // cannot swap, the running folder becomes "<folder>.backup" and the copy takes its name. At start,
-// a missing or incomplete install folder with a complete backup beside it is put back, and what an
-// interrupted update left in the temporary folder is removed.
+// a missing or incomplete install folder with a complete backup beside it is put back, a backup
+// beside a complete install folder is removed, and what an interrupted update left in the
+// temporary folder is removed.
 //
 // A release is a self-contained folder (bin/ridgelark, a VERSION file and the marker file that names
 // it a self-updating install) packed as a .tar.gz, with an Ed25519 signature over the archive's
@@ -129,9 +130,11 @@ public:
     // of the program is updating through it.
     void tidyAfterEarlierRuns();
     // Puts back `folder` from "<folder>.backup" when the folder is missing or incomplete (no marker,
-    // VERSION or bin/ridgelark) and the backup is complete, then removes a "<folder>.new" left
-    // beside it. Returns whether the backup was put back.
-    static bool recoverInstall(const QString& folder, FileSteps& files);
+    // VERSION or bin/ridgelark) and the backup is complete. Once the folder is complete, removes
+    // a "<folder>.new" left beside it, and the backup too unless the program runs from it
+    // (`runsFromBackup`) or it is a link or the folder itself by another name: the whole copy
+    // in the folder is never the one removed. Returns whether the backup was put back.
+    static bool recoverInstall(const QString& folder, FileSteps& files, bool runsFromBackup = false);
 
     // Whether the dotted version `remote` is greater than `local` (pieces that are not whole
     // numbers are dropped; missing places count as 0).

@@ -6,6 +6,8 @@
 #include "Widgets/Desktop/DesktopContext.h"
 #include "Widgets/Kit/TileText.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
@@ -49,10 +51,46 @@ ClipboardView::ClipboardView(const TileContext& env, WidgetSize size, std::optio
     setTicking(true);
 }
 
+namespace {
+
+const QEvent::Type kLookEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
+
+} // namespace
+
 void ClipboardView::tick(const QDateTime&)
 {
-    if (store_ && !isPreview() && isShown())
+    // The tick a tile gets as it comes on screen waits for the tile's first frame there.
+    if (!comingOn_)
+        lookLater();
+}
+
+void ClipboardView::showEvent(QShowEvent* event)
+{
+    // On screen now (brought on behind an opening's picture, the tile did not look): it looks
+    // once it has been drawn, so the frame that shows it never waits for the clipboard.
+    lookWhenDrawn_ = true;
+    comingOn_ = true;
+    TileView::showEvent(event);
+    comingOn_ = false;
+}
+
+void ClipboardView::lookLater()
+{
+    if (!store_ || isPreview() || lookWaiting_)
+        return;
+    lookWaiting_ = true;
+    QCoreApplication::postEvent(this, new QEvent(kLookEvent), Qt::LowEventPriority);
+}
+
+bool ClipboardView::event(QEvent* event)
+{
+    if (event->type() != kLookEvent)
+        return TileView::event(event);
+    lookWaiting_ = false;
+    // Only on screen: not in a picture of the tile, and not while it waits behind one.
+    if (store_ && isShown() && isVisible())
         store_->capture();
+    return true;
 }
 
 double ClipboardView::rowHeight() const
@@ -91,6 +129,11 @@ void ClipboardView::paintEvent(QPaintEvent*)
     const QRectF r = QRectF(rect());
     static const QStringList none;
     const QStringList& history = store_ ? store_->history() : none;
+
+    if (lookWhenDrawn_ && isVisible()) {
+        lookWhenDrawn_ = false;
+        lookLater();
+    }
 
     if (history.isEmpty()) {
         const QFont font = TileText::font(11);

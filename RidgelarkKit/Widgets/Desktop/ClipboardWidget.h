@@ -1,7 +1,10 @@
 #pragma once
 // The clipboard history tile ("clipboard"): the texts copied lately, newest at the top, one line
-// each; clicking one puts it back on the clipboard. While shown it looks at the clipboard on every
-// tick of the shared clock.
+// each; clicking one puts it back on the clipboard. While on screen it looks at the clipboard on
+// every tick of the shared clock and once it has been drawn after coming on screen, each time on a
+// later turn of the event loop: reading a copy of many megabytes waits for the whole transfer
+// from the program that copied it, and neither an opening panel (which brings its tiles on behind
+// the picture it grows with) nor the frame that first shows the tile waits for it.
 #include "Widgets/Kit/TileScroll.h"
 #include "Widgets/Kit/TileTaps.h"
 #include "Widgets/Kit/TileView.h"
@@ -25,6 +28,8 @@ public:
 
 protected:
     void tick(const QDateTime& now) override;
+    void showEvent(QShowEvent* event) override;
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent*) override;
     void mousePressEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
@@ -32,8 +37,14 @@ protected:
 private:
     double rowHeight() const;
     double contentHeight() const;
+    // Asks for one look at the clipboard on a later turn of the event loop, taken if the tile is
+    // on screen then.
+    void lookLater();
 
     ClipboardStore* store_ = nullptr;
     TileTaps taps_;
     TileScroll scroll_;
+    bool lookWaiting_ = false;
+    bool lookWhenDrawn_ = false; // came on screen and not drawn there yet
+    bool comingOn_ = false;      // in the show event
 };

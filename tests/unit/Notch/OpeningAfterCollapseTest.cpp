@@ -5,12 +5,15 @@
 #include "Notch/NotchController.h"
 #include "Notch/NotchPanel.h"
 #include "Notch/NotchViewModel.h"
+#include "Services/Desktop/ClipboardStore.h"
 #include "Services/Media/AudioLevelStore.h"
 #include "Services/Time/StopwatchStore.h"
 #include "Services/Time/TimerStore.h"
 #include "Widgets/Grid/GridStore.h"
 #include "Widgets/Grid/WidgetGridView.h"
 #include "Widgets/Grid/WidgetRegistry.h"
+#include "Widgets/Desktop/ClipboardWidget.h"
+#include "Widgets/Desktop/DesktopContext.h"
 #include "Widgets/Kit/TickCoordinator.h"
 #include "Widgets/Kit/TileView.h"
 #include "Widgets/Media/MediaContext.h"
@@ -266,5 +269,66 @@ TEST_F(OpeningAfterCollapseTest, WhatATileOpenedClosesWithThePanel)
         controller->setExpanded(false);
         flush();
         EXPECT_TRUE(!window || !window->isVisible()) << "left open after the collapse";
+    }
+}
+
+// A text copied while the panel was closed is read from the clipboard once the opening is over
+// and the tile has been drawn on screen, never on the way nor in that frame: reading a copy of
+// many megabytes waits for the whole transfer, which held the panel's first opening after a
+// large copy. The copy shows right after, at every opening, with a grid built for it or one
+// kept from before, and without transitions.
+TEST_F(OpeningAfterCollapseTest, TheClipboardIsReadAfterTheOpeningNotOnItsWay)
+{
+    make();
+    controller->show();
+    flush();
+    GridStore* grid = controller->grid();
+    for (const WidgetInstance& instance : grid->instances(0))
+        grid->remove(instance.id);
+    grid->add(QStringLiteral("clipboard"), 0);
+    flush();
+    FakeClipboard& clipboard = *platform.clipboard;
+    const struct {
+        const char* name;
+        bool transitions;
+    } openings[] = {{"the first, animated", true}, {"a kept grid, animated", true}, {"without transitions", false}};
+    for (const auto& opening : openings) {
+        SCOPED_TRACE(opening.name);
+        root()->setTransitionsEnabled(opening.transitions);
+        const QString copied = QStringLiteral("copied before the opening: ") + QString::fromLatin1(opening.name);
+        clipboard.copyFromElsewhere(copied);
+        const int before = clipboard.reads;
+        if (opening.transitions) {
+            openToFirstFrame();
+            flush(); // frames of the opening come and go
+            EXPECT_EQ(clipboard.reads, before) << "read on the way in";
+            finishOpening();
+        } else {
+            controller->viewModel()->setExpanded(true);
+            root()->resize(full.size());
+            root()->setBody(full, full);
+        }
+        auto* tile = static_cast<ClipboardView*>(tileOf(QStringLiteral("clipboard")));
+        ASSERT_NE(tile, nullptr);
+        ASSERT_TRUE(tile->isVisible());
+        flush();
+        EXPECT_EQ(clipboard.reads, before) << "read before the tile was drawn on screen";
+        // The frame that shows the tile (the test's panel window keeps the notch's size, so the
+        // tile is drawn here); the clipboard is read after it, not in it.
+        picture(*tile);
+        EXPECT_EQ(clipboard.reads, before) << "the frame waited for the clipboard";
+        flush();
+        EXPECT_EQ(clipboard.reads, before + 1);
+        const ClipboardStore* store = desktopOf(tile->env()).clipboard;
+        ASSERT_NE(store, nullptr);
+        EXPECT_EQ(store->history().value(0), copied);
+
+        // While open, a new copy is taken at the next tick.
+        clipboard.copyFromElsewhere(QStringLiteral("copied while open"));
+        controller->ticker()->setActive(false);
+        controller->ticker()->setActive(true);
+        flush();
+        EXPECT_EQ(store->history().value(0), QStringLiteral("copied while open"));
+        close();
     }
 }

@@ -1,13 +1,17 @@
 #include "Platform/Process/InstanceLock.h"
+#include "support/TestFiles.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QThread>
 #include <atomic>
+#include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -153,4 +157,99 @@ TEST(InstanceLock, TheProfileIsWhatTheFoldersAreNotHowTheyAreSpelled)
     EXPECT_EQ(InstanceLock::folderIdentity(root.filePath("home-link/.config/Ridgelark")), InstanceLock::folderIdentity(config));
     EXPECT_NE(InstanceLock::folderIdentity(config), InstanceLock::folderIdentity(data));
     EXPECT_EQ(InstanceLock::folderIdentity(root.filePath("missing")), QString());
+}
+
+// A lock file that cannot be made in a folder (a folder this user may not write; a link, a
+// folder or a pipe at its name) leaves the folder's lock in the session folder and the other
+// folder's: the first start runs, a later one finds it and asks it to open its panel, and a link
+// at a lock's name is never followed.
+TEST(InstanceLock, ALockThatCannotBeMadeInAFolderStillKeepsASecondCopyOut)
+{
+    const QString lockName = QStringLiteral("org.ridgelark.Ridgelark.lock");
+    struct Case {
+        const char* name;
+        std::function<void(const QDir& root)> prepare;
+        const char* secondData = "data"; // the data folder of the second start
+    };
+    const auto readOnly = [](const QDir& root, const char* folder) {
+        QFile::setPermissions(root.filePath(folder), QFile::ReadOwner | QFile::ExeOwner);
+    };
+    const Case cases[] = {
+        {"the configuration folder read-only", [&](const QDir& root) { readOnly(root, "config"); }},
+        {"both folders read-only",
+         [&](const QDir& root) {
+             readOnly(root, "config");
+             readOnly(root, "data");
+         }},
+        {"the configuration folder read-only, another data folder", [&](const QDir& root) { readOnly(root, "config"); },
+         "other"},
+        {"a dangling link at the configuration's lock",
+         [&](const QDir& root) { ASSERT_TRUE(QFile::link(root.filePath("nowhere"), root.filePath("config/" + lockName))); }},
+        {"links to a file at both locks",
+         [&](const QDir& root) {
+             TestFiles::write(root.filePath("victim"), "keep");
+             for (const char* folder : {"config", "data"})
+                 ASSERT_TRUE(QFile::link(root.filePath("victim"), root.filePath(QString::fromLatin1(folder) + "/" + lockName)));
+         }},
+        {"folders at both locks",
+         [&](const QDir& root) {
+             for (const char* folder : {"config", "data"})
+                 ASSERT_TRUE(root.mkpath(QString::fromLatin1(folder) + "/" + lockName));
+         }},
+        {"pipes at both locks",
+         [&](const QDir& root) {
+             for (const char* folder : {"config", "data"})
+                 ASSERT_EQ(::mkfifo(QFile::encodeName(root.filePath(QString::fromLatin1(folder) + "/" + lockName)).constData(), 0600), 0);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QDir root(dir.path());
+        for (const char* folder : {"config", "data", "other", "session"})
+            ASSERT_TRUE(root.mkpath(folder));
+        c.prepare(root);
+        const QStringList profile{root.filePath("config"), root.filePath("data")};
+        auto first = std::make_unique<InstanceLock>(profile, root.filePath("session"));
+        ASSERT_EQ(first->acquire(), InstanceLock::State::held);
+        ASSERT_TRUE(first->listen());
+        int asked = 0;
+        QObject::connect(first.get(), &InstanceLock::activationRequested, [&] { ++asked; });
+
+        InstanceLock second(QStringList{root.filePath("config"), root.filePath(c.secondData)}, root.filePath("session"));
+        EXPECT_EQ(second.acquire(), InstanceLock::State::heldElsewhere);
+        EXPECT_EQ(second.holderPid(), qint64(::getpid()));
+        EXPECT_TRUE(askFromAnotherThread(second));
+        EXPECT_EQ(asked, 1);
+
+        first.reset();
+        InstanceLock next(profile, root.filePath("session"));
+        EXPECT_EQ(next.acquire(), InstanceLock::State::held);
+
+        EXPECT_FALSE(QFileInfo::exists(root.filePath("nowhere"))) << "a link was followed";
+        if (QFileInfo::exists(root.filePath("victim")))
+            EXPECT_EQ(TestFiles::read(root.filePath("victim")), QByteArray("keep")) << "a link was followed";
+        for (const char* folder : {"config", "data"})
+            QFile::setPermissions(root.filePath(folder), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+}
+
+// A link put at the lock's name while the first copy runs does not let a later start of the
+// session in: the folder's lock in the session folder is held too.
+TEST(InstanceLock, ALinkInPlaceOfAHeldLockFileLetsNoSecondCopyIn)
+{
+    QTemporaryDir dir;
+    const QDir root(dir.path());
+    ASSERT_TRUE(root.mkpath("profile") && root.mkpath("session"));
+    InstanceLock first(QStringList{root.filePath("profile")}, root.filePath("session"));
+    ASSERT_EQ(first.acquire(), InstanceLock::State::held);
+    const QString lockFile = first.lockPaths().value(0);
+    ASSERT_TRUE(first.heldPaths().contains(lockFile));
+    ASSERT_TRUE(QFile::remove(lockFile));
+    ASSERT_TRUE(QFile::link(root.filePath("nowhere"), lockFile));
+
+    InstanceLock second(QStringList{root.filePath("profile")}, root.filePath("session"));
+    EXPECT_EQ(second.acquire(), InstanceLock::State::heldElsewhere);
+    EXPECT_EQ(second.holderPid(), qint64(::getpid()));
+    EXPECT_FALSE(QFileInfo::exists(root.filePath("nowhere")));
 }

@@ -667,57 +667,63 @@ TEST(UpdateInstallTest, KilledAtAnyStepLeavesAWorkingInstall)
 {
     // A kill leaves the files exactly as they are at that instant: the folder around the install
     // is copied at every step of a real update (while the copy runs, too), then each copy is
-    // started from as the next start would.
-    InstallFixture f;
-    const QString opt = QFileInfo(f.installed).path();
-    const QString shots = f.root.filePath(QStringLiteral("shots"));
-    ASSERT_TRUE(QDir().mkpath(shots));
-    QStringList steps;
-    const auto shoot = [&](const QString& step) {
-        EXPECT_TRUE(TestFiles::copyTree(opt, shots + "/" + QString::number(steps.size())));
-        steps << step;
-    };
-    const int sink = LogSinks::add([&](const LogRecord& r) {
-        if (r.category == QLatin1String("Update") && r.level == LogLevel::info && !r.message.startsWith("cp output"))
-            shoot(r.message.section(QLatin1Char(' '), 0, 1));
-    });
-    // The copy program takes a picture halfway: the program and nothing else copied yet.
-    const QString copy = f.root.filePath(QStringLiteral("copy-with-a-pause"));
-    writeFile(copy,
-              QStringLiteral("#!/bin/sh\nfor a; do src=$dst; dst=$a; done\nmkdir -p \"$dst/bin\"\n"
-                             "cp \"$src/bin/ridgelark\" \"$dst/bin/\"\ncp -a '%1' '%2/halfway'\nrm -rf \"$dst\"\n"
-                             "exec /bin/cp \"$@\"\n")
-                  .arg(opt, shots)
-                  .toUtf8(),
-              true);
-    f.config.copyProgram = copy;
-    f.publish(QStringLiteral("2.0.0"), QStringLiteral("2.0.0"));
-    f.process->onReplace = [&] { shoot(QStringLiteral("relaunch")); };
-    f.checkAndInstall();
-    LogSinks::remove(sink);
-    ASSERT_EQ(f.service->state().phase, Phase::installing) << f.message().toStdString();
+    // started from as the next start would: one whole install is left and nothing beside it. On
+    // a file system that swaps two folders, and on one that cannot (two renames; the instant
+    // between them is covered by AKillBetweenTheTwoRenamesIsMendedByEitherCopyLeft).
+    for (const bool canExchange : {true, false}) {
+        SCOPED_TRACE(canExchange ? "one swap" : "two renames");
+        InstallFixture f;
+        f.files.canExchange = canExchange;
+        const QString opt = QFileInfo(f.installed).path();
+        const QString shots = f.root.filePath(QStringLiteral("shots"));
+        ASSERT_TRUE(QDir().mkpath(shots));
+        QStringList steps;
+        const auto shoot = [&](const QString& step) {
+            EXPECT_TRUE(TestFiles::copyTree(opt, shots + "/" + QString::number(steps.size())));
+            steps << step;
+        };
+        const int sink = LogSinks::add([&](const LogRecord& r) {
+            if (r.category == QLatin1String("Update") && r.level == LogLevel::info && !r.message.startsWith("cp output"))
+                shoot(r.message.section(QLatin1Char(' '), 0, 1));
+        });
+        // The copy program takes a picture halfway: the program and nothing else copied yet.
+        const QString copy = f.root.filePath(QStringLiteral("copy-with-a-pause"));
+        writeFile(copy,
+                  QStringLiteral("#!/bin/sh\nfor a; do src=$dst; dst=$a; done\nmkdir -p \"$dst/bin\"\n"
+                                 "cp \"$src/bin/ridgelark\" \"$dst/bin/\"\ncp -a '%1' '%2/halfway'\nrm -rf \"$dst\"\n"
+                                 "exec /bin/cp \"$@\"\n")
+                      .arg(opt, shots)
+                      .toUtf8(),
+                  true);
+        f.config.copyProgram = copy;
+        f.publish(QStringLiteral("2.0.0"), QStringLiteral("2.0.0"));
+        f.process->onReplace = [&] { shoot(QStringLiteral("relaunch")); };
+        f.checkAndInstall();
+        LogSinks::remove(sink);
+        ASSERT_EQ(f.service->state().phase, Phase::installing) << f.message().toStdString();
 
-    struct Shot {
-        QString name;
-        QString folder;
-    };
-    std::vector<Shot> all{{QStringLiteral("halfway through the copy"), shots + "/halfway"}};
-    for (int i = 0; i < steps.size(); ++i)
-        all.push_back({steps[i], shots + "/" + QString::number(i)});
-    ASSERT_GE(all.size(), 5u) << steps.join(", ").toStdString();
-    for (const Shot& shot : all) {
-        SCOPED_TRACE(shot.name.toStdString());
-        const QString install = shot.folder + "/Ridgelark";
-        UpdateService::recoverInstall(install, f.files);
-        const QString version = QString::fromUtf8(TestFiles::read(install + "/VERSION")).trimmed();
-        EXPECT_TRUE(version == "1.0.0" || version == "2.0.0") << version.toStdString();
-        EXPECT_TRUE(QFileInfo(install + "/" + UpdateService::kInstallMarker).isFile());
-        EXPECT_EQ(TestFiles::read(install + "/bin/ridgelark"),
-                  version == "1.0.0" ? QByteArray("#!/bin/sh\necho old\n") : QByteArray("#!/bin/sh\necho new\n"));
-        EXPECT_TRUE(QFileInfo(install + "/bin/ridgelark").isExecutable());
-        EXPECT_EQ(QDir(shot.folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"Ridgelark"});
+        struct Shot {
+            QString name;
+            QString folder;
+        };
+        std::vector<Shot> all{{QStringLiteral("halfway through the copy"), shots + "/halfway"}};
+        for (int i = 0; i < steps.size(); ++i)
+            all.push_back({steps[i], shots + "/" + QString::number(i)});
+        ASSERT_GE(all.size(), 5u) << steps.join(", ").toStdString();
+        for (const Shot& shot : all) {
+            SCOPED_TRACE(shot.name.toStdString());
+            const QString install = shot.folder + "/Ridgelark";
+            UpdateService::recoverInstall(install, f.files);
+            const QString version = QString::fromUtf8(TestFiles::read(install + "/VERSION")).trimmed();
+            EXPECT_TRUE(version == "1.0.0" || version == "2.0.0") << version.toStdString();
+            EXPECT_TRUE(QFileInfo(install + "/" + UpdateService::kInstallMarker).isFile());
+            EXPECT_EQ(TestFiles::read(install + "/bin/ridgelark"),
+                      version == "1.0.0" ? QByteArray("#!/bin/sh\necho old\n") : QByteArray("#!/bin/sh\necho new\n"));
+            EXPECT_TRUE(QFileInfo(install + "/bin/ridgelark").isExecutable());
+            EXPECT_EQ(QDir(shot.folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"Ridgelark"});
+        }
+        EXPECT_EQ(f.installedVersion(), QStringLiteral("2.0.0"));
     }
-    EXPECT_EQ(f.installedVersion(), QStringLiteral("2.0.0"));
 }
 
 TEST(UpdateInstallTest, AQuitDuringTheInstallKeepsAWorkingInstallAndStartsNothing)
@@ -831,6 +837,56 @@ TEST(UpdateInstallTest, AKillBetweenTheTwoRenamesIsMendedByEitherCopyLeft)
         EXPECT_TRUE(QFileInfo(f.installed + "/bin/ridgelark").isExecutable());
         EXPECT_TRUE(QFileInfo(f.installed + "/" + UpdateService::kInstallMarker).isFile());
         EXPECT_EQ(f.leftovers(), QStringList());
+    }
+}
+
+TEST(UpdateInstallTest, AKillAfterTheSecondRenameLeavesNoBackupForGood)
+{
+    // Killed after the second of two renames, before the previous version was removed: the
+    // install folder holds the new version and the backup beside it the previous one. The next
+    // start from the install removes the backup; the whole install is never what goes, nor a
+    // backup the program runs from.
+    const auto wholeBackup = [](const QString& backup) {
+        writeFile(backup + "/bin/ridgelark", "#!/bin/sh\necho old\n", true);
+        writeFile(backup + "/VERSION", "1.0.0\n");
+        writeFile(backup + "/" + UpdateService::kInstallMarker, "x");
+    };
+    struct Case {
+        const char* name;
+        std::function<void(const QString& install, const QString& backup)> leave;
+        const char* startedFrom; // the folder the program runs from: the install's name and this
+        bool backupStays;
+    };
+    const Case cases[] = {
+        {"a whole backup", [&](const QString&, const QString& backup) { wholeBackup(backup); }, "", false},
+        {"a backup half removed", [](const QString&, const QString& backup) { writeFile(backup + "/VERSION", "1.0.0\n"); },
+         "", false},
+        {"started from the whole backup", [&](const QString&, const QString& backup) { wholeBackup(backup); },
+         UpdateService::kBackupSuffix, true},
+        {"a link to the install at the backup's name",
+         [](const QString& install, const QString& backup) { ASSERT_TRUE(QFile::link(install, backup)); }, "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        InstallFixture f;
+        writeFile(f.installed + "/bin/ridgelark", "#!/bin/sh\necho new\n", true);
+        writeFile(f.installed + "/VERSION", "2.0.0\n");
+        const QString backup = f.installed + UpdateService::kBackupSuffix;
+        c.leave(f.installed, backup);
+        f.process->executable = f.installed + c.startedFrom + "/bin/ridgelark";
+        UpdateService(f.d, f.clock, f.web, f.process, f.files, f.config).tidyAfterEarlierRuns();
+        EXPECT_EQ(f.installedVersion(), QStringLiteral("2.0.0"));
+        EXPECT_EQ(TestFiles::read(f.installed + "/bin/ridgelark"), QByteArray("#!/bin/sh\necho new\n"));
+        EXPECT_TRUE(QFileInfo(f.installed + "/" + UpdateService::kInstallMarker).isFile());
+        const QFileInfo left(backup);
+        EXPECT_EQ(left.exists() || left.isSymLink(), c.backupStays);
+        if (QString::fromLatin1(c.startedFrom) == UpdateService::kBackupSuffix) {
+            // The next start from the install removes it.
+            f.process->executable = f.installed + "/bin/ridgelark";
+            UpdateService(f.d, f.clock, f.web, f.process, f.files, f.config).tidyAfterEarlierRuns();
+            EXPECT_EQ(f.leftovers(), QStringList());
+            EXPECT_EQ(f.installedVersion(), QStringLiteral("2.0.0"));
+        }
     }
 }
 
