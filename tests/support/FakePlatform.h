@@ -1,5 +1,5 @@
 #pragma once
-// A PlatformServices made of fakes: fake screens, pointer, windows and a manual clock, quiet
+// A PlatformServices made of fakes: fake screens, pointer, keyboard focus, windows and a manual clock, quiet
 // status sources, an in-memory login item, no compositor, a desktop that states no wishes and
 // in-memory preferences. Tests adjust the members and hand services() to
 // the store graph or the controller; the fakes must outlive what they were handed to.
@@ -12,6 +12,7 @@
 #include "support/AudioFakes.h"
 #include "support/FakeCalendarSource.h"
 #include "support/FakeCamera.h"
+#include "support/FakeFocusWindows.h"
 #include "support/FakeProcessImage.h"
 #include "support/FakeSoundPlayer.h"
 #include "support/Fakes.h"
@@ -73,6 +74,8 @@ private:
 struct FakePlatform {
     FakeScreens screens;
     FakePointer pointer;
+    // Keyboard focus over a window system in memory.
+    FakeKeyboard keyboard;
     FakeWindows windows;
     ManualScheduler clock;
     std::shared_ptr<FakeMicrophoneMuteSource> microphone = std::make_shared<FakeMicrophoneMuteSource>();
@@ -121,6 +124,7 @@ struct FakePlatform {
         s.environment = environment;
         s.screens = unowned(screens);
         s.pointer = unowned(pointer);
+        s.keyboard = keyboard.focus;
         s.windows = unowned(windows);
         s.scheduler = unowned(clock);
         s.microphone = microphone;

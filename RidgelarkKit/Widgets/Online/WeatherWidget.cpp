@@ -261,7 +261,8 @@ void WeatherSearchPopover::present()
     }
     show();
     raise();
-    KeyboardFocus::request(view_->field());
+    if (env_.keyboard)
+        env_.keyboard->request(view_->field());
 }
 
 void WeatherSearchPopover::paintEvent(QPaintEvent*)
@@ -280,7 +281,8 @@ void WeatherSearchPopover::paintEvent(QPaintEvent*)
 
 void WeatherSearchPopover::hideEvent(QHideEvent* event)
 {
-    KeyboardFocus::release(view_->field());
+    if (env_.keyboard)
+        env_.keyboard->release(view_->field());
     QWidget::hideEvent(event);
 }
 
