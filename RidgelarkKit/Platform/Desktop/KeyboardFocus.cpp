@@ -15,30 +15,32 @@
 #include <utility>
 
 namespace {
-
 using Window = FocusWindows::Window;
 constexpr Window kNoWindow = FocusWindows::none;
+// A field's watcher has no meta-object of its own, so it is found among the field's children by name.
+constexpr const char* kFieldWatcherName = "ridgelark-keyboard-field-watcher";
+} // namespace
 
 // Watches one text field for the moments it needs the keyboard and is done with it.
-class FieldWatcher : public QObject {
+class KeyboardFocus::FieldWatcher : public QObject {
 public:
-    // The watcher has no meta-object of its own, so it is found among a field's children by name.
-    static constexpr const char* kName = "ridgelark-keyboard-field-watcher";
-
     FieldWatcher(KeyboardFocus* focus, QWidget* field, KeyboardFocus::AfterReturn afterReturn)
         : QObject(field), focus_(focus), field_(field)
     {
-        setObjectName(QString::fromLatin1(kName));
+        setObjectName(QString::fromLatin1(kFieldWatcherName));
         field->installEventFilter(this);
         // A field kept after Return lets go when it loses focus, is hidden or gets Escape.
         if (auto* edit = qobject_cast<QLineEdit*>(field); edit && afterReturn == KeyboardFocus::AfterReturn::release)
             connect(edit, &QLineEdit::editingFinished, this, [this] { release(); });
     }
-    // The field is already gone here: only its place in the list is cleaned up.
+    // The field is being destroyed (its children go first): its hold ends without a word to it,
+    // and the keyboard goes back once no other control holds it.
     ~FieldWatcher() override
     {
-        if (focus_)
-            focus_->giveBack();
+        if (!focus_)
+            return;
+        std::erase_if(focus_->holders_, [this](const QPointer<QWidget>& p) { return p == field_; });
+        focus_->giveBack();
     }
 
 protected:
@@ -78,9 +80,11 @@ private:
     QWidget* field_;
 };
 
+namespace {
+
 bool isAttached(const QWidget* widget)
 {
-    return widget->findChild<QObject*>(QString::fromLatin1(FieldWatcher::kName), Qt::FindDirectChildrenOnly);
+    return widget->findChild<QObject*>(QString::fromLatin1(kFieldWatcherName), Qt::FindDirectChildrenOnly);
 }
 
 // The control that takes the keyboard for a press on `widget`, or null: the widget or the nearest

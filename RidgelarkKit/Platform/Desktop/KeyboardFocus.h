@@ -85,6 +85,8 @@ public:
     static std::shared_ptr<KeyboardFocus> system();
 
 private:
+    class FieldWatcher;
+
     bool isOurs(FocusWindows::Window window);
     void dropDeadHolders();
 

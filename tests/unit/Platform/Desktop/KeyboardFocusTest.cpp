@@ -101,6 +101,8 @@ TEST(KeyboardFocus, GivesTheKeyboardBackToTheWindowThatHadItBefore)
          {{S::open, {}}, {S::clickPanelField, {"focus panel"}}, {S::collapse, {"focus editor"}}}},
         {"window deactivated, then hidden (a click into another program, then the collapse)", false, kEditor,
          {{S::open, {}}, {S::clickPanelField, {"focus panel"}}, {S::clickOtherProgram, {}}, {S::collapse, {}}}},
+        {"the panel's field goes while it holds the keyboard", false, kEditor,
+         {{S::open, {}}, {S::clickPanelField, {"focus panel"}}, {S::panelFieldGoes, {"focus editor"}}}},
         {"opened and closed without typing", false, kEditor, {{S::open, {}}, {S::collapse, {}}}},
         {"Escape in an activated dialog's field", false, kEditor,
          {{S::open, {}}, {S::clickDialogField, {}}, {S::managerActivatesDialog, {}}, {S::escapeInDialogField, {"activate editor"}}}},
