@@ -26,6 +26,7 @@
 #include <QTimer>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 const char* RidgelarkApp::versionString()
 {
@@ -86,8 +87,6 @@ int RidgelarkApp::run(int argc, char** argv)
     // Menus and dialogs of the panel share the dark look of the glass whatever the desktop theme.
     QApplication::setStyle(new AppStyle);
     QApplication::setPalette(AppearanceSettings::darkPalette());
-    // A click on any control that takes text gives the panel the keyboard.
-    KeyboardFocus::watchClicks();
     // The pool serves the program's few background jobs (cover pictures, system switches): one
     // thread does them one after another instead of waking a thread per core.
     QThreadPool::globalInstance()->setMaxThreadCount(1);
@@ -97,7 +96,10 @@ int RidgelarkApp::run(int argc, char** argv)
     for (const int signalNumber : {SignalChannel::terminate, SignalChannel::interrupt, SignalChannel::hangUp})
         SignalChannel::install(signalNumber, [] { QCoreApplication::quit(); });
 
-    AppStartup startup(PlatformServices::system(environment), debugSignals, traceDetails);
+    PlatformServices platform = PlatformServices::system(environment);
+    // A click on any control that takes text gives the panel the keyboard.
+    platform.keyboard->watchClicks();
+    AppStartup startup(std::move(platform), debugSignals, traceDetails);
     QObject::connect(&lock, &InstanceLock::activationRequested, &startup, [&startup] { startup.openPanel(); });
     lock.listen();
     // The panel is put on screen before the event loop starts (what it sets going runs from the

@@ -255,7 +255,7 @@ void NotchContentView::rebuildContent()
     case Shown::settings:
         content_ = new SettingsPage(
             {env_.themeStore, env_.appSettings, env_.autostartService, env_.updateService, env_.appearance,
-             env_.screens}, layer_);
+             env_.screens, env_.keyboard}, layer_);
         break;
     case Shown::grid: {
         auto* scroll = new PageScroll(layer_);

@@ -388,7 +388,7 @@ void NotchController::setExpanded(bool expanded)
     // picture that comes in with the body) from the current time, not the last collapse's.
     if (expanded) {
         stores_.ticker->setActive(true);
-        KeyboardFocus::noteForeignWindow();
+        platform_.keyboard->noteForeignWindow();
     }
     stores_.viewModel->setExpanded(expanded);
     if (expanded) {
@@ -398,7 +398,7 @@ void NotchController::setExpanded(bool expanded)
         collapseWork_.reset();
         stores_.ticker->setActive(false);
         // The closed panel takes no typing: the keys go back where they went before it opened.
-        KeyboardFocus::giveBack();
+        platform_.keyboard->giveBack();
     }
     updateHistorySampling();
     const QRectF f = frame(expanded, *screen);

@@ -141,6 +141,7 @@ NotchEnvironment StoreGraph::environment() const
     env.scheduler = platform.scheduler.get();
     env.pointer = platform.pointer.get();
     env.screens = platform.screens.get();
+    env.keyboard = platform.keyboard.get();
     env.appearance = appearance.get();
     env.updateService = update.get();
     env.setFacilities(std::make_shared<const NotchFacilities>(NotchFacilities{

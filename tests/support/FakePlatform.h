@@ -1,5 +1,5 @@
 #pragma once
-// A PlatformServices made of fakes: fake screens, pointer, windows and a manual clock, quiet
+// A PlatformServices made of fakes: fake screens, pointer, keyboard focus, windows and a manual clock, quiet
 // status sources, an in-memory login item, no compositor, a desktop that states no wishes and
 // in-memory preferences, in which every web service points at a server of its own on this machine
 // (404 for everything until a test gives it answers; a request elsewhere fails the test, see
@@ -14,6 +14,7 @@
 #include "support/AudioFakes.h"
 #include "support/FakeCalendarSource.h"
 #include "support/FakeCamera.h"
+#include "support/FakeFocusWindows.h"
 #include "support/FakeProcessImage.h"
 #include "support/FakeSoundPlayer.h"
 #include "support/Fakes.h"
@@ -76,6 +77,8 @@ private:
 struct FakePlatform {
     FakeScreens screens;
     FakePointer pointer;
+    // Keyboard focus over a window system in memory.
+    FakeKeyboard keyboard;
     FakeWindows windows;
     ManualScheduler clock;
     std::shared_ptr<FakeMicrophoneMuteSource> microphone = std::make_shared<FakeMicrophoneMuteSource>();
@@ -131,6 +134,7 @@ struct FakePlatform {
         s.environment = environment;
         s.screens = unowned(screens);
         s.pointer = unowned(pointer);
+        s.keyboard = keyboard.focus;
         s.windows = unowned(windows);
         s.scheduler = unowned(clock);
         s.microphone = microphone;

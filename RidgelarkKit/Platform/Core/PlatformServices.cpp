@@ -12,6 +12,7 @@
 #include "Platform/Files/FileSteps.h"
 #include "Platform/Media/Camera.h"
 #include "Platform/Desktop/DoNotDisturbSource.h"
+#include "Platform/Desktop/KeyboardFocus.h"
 #include "Platform/Desktop/AutostartBackend.h"
 #include "Platform/System/MachineIdentity.h"
 #include "Platform/Media/MediaPlayers.h"
@@ -53,6 +54,7 @@ PlatformServices PlatformServices::system(const Environment& environment, bool r
     s.readOnly = readOnly;
     s.screens = std::make_shared<QtScreenSource>();
     s.pointer = unowned(PointerSource::system());
+    s.keyboard = KeyboardFocus::system();
     s.windows = unowned(WindowList::application());
     s.scheduler = Scheduler::timers();
     // One connection to the sound server for the mute flag, the volume and the microphone level.

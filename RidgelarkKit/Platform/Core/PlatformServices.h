@@ -17,6 +17,7 @@ class DesktopEntries;
 class DesktopPreferences;
 class FileActions;
 class FileSteps;
+class KeyboardFocus;
 class CameraSystem;
 class DoNotDisturbSource;
 class AutostartBackend;
@@ -50,6 +51,8 @@ struct PlatformServices {
     Environment environment;
     std::shared_ptr<ScreenSource> screens;
     std::shared_ptr<PointerSource> pointer;
+    // Keyboard focus for the panel's controls: who holds the keyboard and where it goes back to.
+    std::shared_ptr<KeyboardFocus> keyboard;
     std::shared_ptr<WindowList> windows;
     std::shared_ptr<Scheduler> scheduler;
     std::shared_ptr<MicrophoneMuteSource> microphone;

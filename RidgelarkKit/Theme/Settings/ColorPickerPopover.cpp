@@ -5,8 +5,8 @@
 
 #include <QSignalBlocker>
 
-ColorPickerPopover::ColorPickerPopover(const ScreenSource* screens, QWidget* parent)
-    : QColorDialog(parent), screens_(screens)
+ColorPickerPopover::ColorPickerPopover(const ScreenSource* screens, KeyboardFocus* keyboard, QWidget* parent)
+    : QColorDialog(parent), screens_(screens), keyboard_(keyboard)
 {
     setOptions(QColorDialog::ShowAlphaChannel | QColorDialog::DontUseNativeDialog | QColorDialog::NoButtons);
     setWindowFlag(Qt::WindowStaysOnTopHint);
@@ -34,11 +34,13 @@ void ColorPickerPopover::present(const QColor& color, QWidget* anchor)
     }
     show();
     raise();
-    KeyboardFocus::request(this);
+    if (keyboard_)
+        keyboard_->request(this);
 }
 
 void ColorPickerPopover::hideEvent(QHideEvent* event)
 {
-    KeyboardFocus::release(this);
+    if (keyboard_)
+        keyboard_->release(this);
     QColorDialog::hideEvent(event);
 }

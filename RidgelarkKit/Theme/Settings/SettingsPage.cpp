@@ -74,7 +74,7 @@ const QList<double>& SettingsPage::hoverDelayValues()
 
 SettingsPage::SettingsPage(const SettingsEnvironment& env, QWidget* parent)
     : QWidget(parent), env_(env), texts_(new LocalizedTexts(env.appSettings, this)),
-      colorPanel_(new ColorPickerPopover(env.screens, this)), tabSpring_(new SpringAnimator(env.appearance, this))
+      colorPanel_(new ColorPickerPopover(env.screens, env.keyboard, this)), tabSpring_(new SpringAnimator(env.appearance, this))
 {
     setAttribute(Qt::WA_TranslucentBackground);
     ThemeStore* store = env_.themeStore;

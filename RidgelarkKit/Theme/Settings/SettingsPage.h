@@ -23,6 +23,7 @@ class SpringAnimator;
 class ColorPickerPopover;
 class AppearanceSettings;
 class ScreenSource;
+class KeyboardFocus;
 
 // The stores the settings page writes to; a null pointer leaves its controls without effect.
 struct SettingsEnvironment {
@@ -32,6 +33,7 @@ struct SettingsEnvironment {
     UpdateService* updateService = nullptr; // null: no software update card
     const AppearanceSettings* appearance = nullptr; // null: full motion
     const ScreenSource* screens = nullptr; // the screens the colour panel is kept on
+    KeyboardFocus* keyboard = nullptr;     // what the colour panel asks for the keyboard (null: it asks nothing)
 };
 
 class SettingsPage : public QWidget {

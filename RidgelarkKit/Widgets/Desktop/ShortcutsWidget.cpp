@@ -93,14 +93,17 @@ void ShortcutsView::openAddDialog()
     dialog_ = new AddShortcutDialog(nullptr);
     dialog_->setAttribute(Qt::WA_DeleteOnClose);
     QPointer<ShortcutsStore> store(store_);
+    QPointer<KeyboardFocus> keyboard(env().keyboard);
     AddShortcutDialog* dialog = dialog_;
-    connect(dialog, &QDialog::finished, dialog, [dialog, store](int result) {
+    connect(dialog, &QDialog::finished, dialog, [dialog, store, keyboard](int result) {
         if (result == QDialog::Accepted && store)
             store->add(dialog->field()->text());
-        KeyboardFocus::release(dialog->field());
+        if (keyboard)
+            keyboard->release(dialog->field());
     });
     dialog->show();
-    KeyboardFocus::request(dialog->field());
+    if (keyboard)
+        keyboard->request(dialog->field());
 }
 
 void ShortcutsView::mousePressEvent(QMouseEvent* event)

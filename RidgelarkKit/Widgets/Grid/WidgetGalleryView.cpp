@@ -461,7 +461,8 @@ WidgetGalleryView::WidgetGalleryView(const TileContext& env, std::vector<WidgetD
 
 WidgetGalleryView::~WidgetGalleryView()
 {
-    KeyboardFocus::release(this);
+    if (env_.keyboard)
+        env_.keyboard->release(this);
 }
 
 WidgetSize WidgetGalleryView::previewSize(const WidgetMetadata& metadata)
@@ -578,12 +579,14 @@ void WidgetGalleryView::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     scheduleVisiblePreviews();
     // The panel takes no keyboard on its own: the gallery asks for it, so Escape reaches it.
-    KeyboardFocus::request(this);
+    if (env_.keyboard)
+        env_.keyboard->request(this);
 }
 
 void WidgetGalleryView::hideEvent(QHideEvent* event)
 {
-    KeyboardFocus::release(this);
+    if (env_.keyboard)
+        env_.keyboard->release(this);
     QWidget::hideEvent(event);
 }
 

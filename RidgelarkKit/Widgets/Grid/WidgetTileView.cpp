@@ -223,7 +223,8 @@ WidgetTileView::WidgetTileView(const TileContext& env, const WidgetInstance& ins
 
 WidgetTileView::~WidgetTileView()
 {
-    KeyboardFocus::release(this);
+    if (env_.keyboard)
+        env_.keyboard->release(this);
 }
 
 bool WidgetTileView::isFlipped() const
@@ -239,10 +240,10 @@ void WidgetTileView::flippedChanged()
     env_.interaction->setOptionsOpen(flipped);
     // The tile the user turns holds the keyboard while it shows its settings side, so that
     // Escape turns it back as it closes the other editors.
-    if (flipped && isVisible())
-        KeyboardFocus::request(this);
-    else if (!flipped)
-        KeyboardFocus::release(this);
+    if (KeyboardFocus* keyboard = env_.keyboard; keyboard && flipped && isVisible())
+        keyboard->request(this);
+    else if (keyboard && !flipped)
+        keyboard->release(this);
     if (AppearanceSettings::reducesMotion(env_.appearance) || !isVisible()) {
         shownFlipped_ = flipped;
         rebuildContent();
@@ -442,7 +443,8 @@ void WidgetTileView::keyPressEvent(QKeyEvent* event)
 
 void WidgetTileView::hideEvent(QHideEvent* event)
 {
-    KeyboardFocus::release(this);
+    if (env_.keyboard)
+        env_.keyboard->release(this);
     QWidget::hideEvent(event);
 }
 

@@ -9,8 +9,8 @@
 #include <QRegion>
 #include <algorithm>
 
-ArrowPopover::ArrowPopover(const Theme& theme, QWidget* parent)
-    : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint)
+ArrowPopover::ArrowPopover(const Theme& theme, KeyboardFocus* keyboard, QWidget* parent)
+    : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint), keyboard_(keyboard)
 {
     setAttribute(Qt::WA_TranslucentBackground);
     // An opaque card: the theme's surface with its raised tint over it.
@@ -25,7 +25,8 @@ ArrowPopover::ArrowPopover(const Theme& theme, QWidget* parent)
 
 ArrowPopover::~ArrowPopover()
 {
-    KeyboardFocus::release(this);
+    if (keyboard_)
+        keyboard_->release(this);
 }
 
 void ArrowPopover::present(QWidget* anchor, const ScreenSource* screens)
@@ -44,7 +45,8 @@ void ArrowPopover::present(QWidget* anchor, const ScreenSource* screens)
     TileView::closeWithTile(anchor, this);
     show();
     raise();
-    KeyboardFocus::request(this);
+    if (keyboard_)
+        keyboard_->request(this);
     focusFirstField();
 }
 
@@ -86,7 +88,8 @@ void ArrowPopover::discard()
 
 void ArrowPopover::hideEvent(QHideEvent* event)
 {
-    KeyboardFocus::release(this);
+    if (keyboard_)
+        keyboard_->release(this);
     QWidget::hideEvent(event);
     emit closed();
 }

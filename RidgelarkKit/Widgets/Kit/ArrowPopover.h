@@ -3,8 +3,10 @@
 // it was opened from. Editors built on it lay out their fields below `arrowHeight()`.
 #include <QColor>
 #include <QPainterPath>
+#include <QPointer>
 #include <QWidget>
 
+class KeyboardFocus;
 class ScreenSource;
 struct Theme;
 
@@ -13,7 +15,8 @@ class ArrowPopover : public QWidget {
 public:
     static constexpr double arrowHeight = 7;
 
-    explicit ArrowPopover(const Theme& theme, QWidget* parent = nullptr);
+    // `keyboard`: where the popover asks for the keyboard when it is shown (null: it takes none).
+    ArrowPopover(const Theme& theme, KeyboardFocus* keyboard, QWidget* parent = nullptr);
     ~ArrowPopover() override;
 
     // Shows the popover below `anchor` with its arrow on the anchor's bottom centre, kept on the
@@ -39,6 +42,7 @@ protected:
 private:
     QPainterPath outline() const;
 
+    QPointer<KeyboardFocus> keyboard_;
     QColor background_;
     QColor border_;
     double arrowX_ = 24;

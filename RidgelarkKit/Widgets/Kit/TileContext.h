@@ -22,6 +22,7 @@ class Clipboard;
 class SoundPlayer;
 class Scheduler;
 class PointerSource;
+class KeyboardFocus;
 class ScreenSource;
 
 struct TimeContext;
@@ -58,6 +59,8 @@ struct TileContext {
     // drag leaving), and the screens a popover is kept on.
     PointerSource* pointer = nullptr;
     const ScreenSource* screens = nullptr;
+    // Keyboard focus, for a view whose fields, popovers or settings side take the keyboard.
+    KeyboardFocus* keyboard = nullptr;
     // The accessibility wishes and the compositor's state the views draw by (null: the defaults).
     const AppearanceSettings* appearance = nullptr;
 

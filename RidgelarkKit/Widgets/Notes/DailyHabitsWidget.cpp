@@ -60,7 +60,8 @@ DailyHabitsView::DailyHabitsView(const TileContext& env, WidgetSize size, std::o
         field_->setPlaceholderText(QStringLiteral("New habit"));
         field_->setFrame(false);
         field_->setFont(TileText::font(10));
-        KeyboardFocus::attach(field_, KeyboardFocus::AfterReturn::keep); // one entry after another
+        if (env.keyboard)
+            env.keyboard->attach(field_, KeyboardFocus::AfterReturn::keep); // one entry after another
         connect(field_, &QLineEdit::returnPressed, this, &DailyHabitsView::submit);
         themeChanged();
     }

@@ -81,7 +81,8 @@ QuickNoteView::QuickNoteView(const TileContext& env, WidgetSize size, std::optio
         editor_->setFocusPolicy(Qt::NoFocus);
         return;
     }
-    KeyboardFocus::attach(editor_);
+    if (env.keyboard)
+        env.keyboard->attach(editor_);
     store_->open();
     showStoreText();
     connect(store_, &NotesStore::textChanged, this, [this] {

@@ -55,7 +55,8 @@ TaskChecklistView::TaskChecklistView(const TileContext& env, WidgetSize size, st
         field_->setPlaceholderText(QStringLiteral("Aufgabe..."));
         field_->setFrame(false);
         field_->setFont(TileText::font(10));
-        KeyboardFocus::attach(field_, KeyboardFocus::AfterReturn::keep); // one entry after another
+        if (env.keyboard)
+            env.keyboard->attach(field_, KeyboardFocus::AfterReturn::keep); // one entry after another
         connect(field_, &QLineEdit::returnPressed, this, &TaskChecklistView::submitTask);
         themeChanged();
     }

@@ -74,7 +74,8 @@ GitHubStatusView::GitHubStatusView(const TileContext& env, WidgetSize size, std:
     field_ = new QLineEdit(this);
     field_->setFont(Fonts::system(10));
     field_->setPlaceholderText(QStringLiteral("owner/repo"));
-    KeyboardFocus::attach(field_);
+    if (env.keyboard)
+        env.keyboard->attach(field_);
     formMessage_ = new QLabel(this);
     formMessage_->setTextFormat(Qt::PlainText);
     formMessage_->setFont(Fonts::system(9));
@@ -165,8 +166,8 @@ void GitHubStatusView::openForm()
     for (QWidget* w : {static_cast<QWidget*>(formTitle_), static_cast<QWidget*>(field_), static_cast<QWidget*>(formMessage_),
                        static_cast<QWidget*>(done_)})
         w->show();
-    if (!isPreview())
-        KeyboardFocus::request(field_);
+    if (!isPreview() && env().keyboard)
+        env().keyboard->request(field_);
     update();
 }
 
@@ -198,7 +199,8 @@ void GitHubStatusView::closeForm()
     for (QWidget* w : {static_cast<QWidget*>(formTitle_), static_cast<QWidget*>(field_), static_cast<QWidget*>(formMessage_),
                        static_cast<QWidget*>(done_)})
         w->hide();
-    KeyboardFocus::release(field_);
+    if (env().keyboard)
+        env().keyboard->release(field_);
     update();
 }
 

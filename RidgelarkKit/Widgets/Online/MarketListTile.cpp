@@ -24,8 +24,9 @@ constexpr double kEditSide = 14;
 // ---------------------------------------------------------------------------------------------
 // Editor
 
-ListEditorPopover::ListEditorPopover(const QList<Field>& fields, int width, bool saveOnReturn, const Theme& theme, QWidget* parent)
-    : ArrowPopover(theme, parent)
+ListEditorPopover::ListEditorPopover(const QList<Field>& fields, int width, bool saveOnReturn, const Theme& theme,
+                                     KeyboardFocus* keyboard, QWidget* parent)
+    : ArrowPopover(theme, keyboard, parent)
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(kInset, kInset + static_cast<int>(arrowHeight), kInset, kInset);
@@ -96,7 +97,7 @@ void MarketListTile::setEditing(bool editing)
     // A gallery preview edits nothing.
     if (isPreview())
         return;
-    editor_ = new ListEditorPopover(editorFields(), editorWidth(), savesOnReturn(), theme(), nullptr);
+    editor_ = new ListEditorPopover(editorFields(), editorWidth(), savesOnReturn(), theme(), env().keyboard, nullptr);
     connect(editor_, &ListEditorPopover::saved, this, [this](const QStringList& texts) { save(texts); });
     connect(editor_, &ListEditorPopover::closed, this, [this] {
         if (editor_)

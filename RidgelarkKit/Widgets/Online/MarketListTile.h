@@ -26,7 +26,8 @@ public:
         QString text;
     };
     // `saveOnReturn`: Return in a field saves like "Save".
-    ListEditorPopover(const QList<Field>& fields, int width, bool saveOnReturn, const Theme& theme, QWidget* parent = nullptr);
+    ListEditorPopover(const QList<Field>& fields, int width, bool saveOnReturn, const Theme& theme, KeyboardFocus* keyboard,
+                      QWidget* parent = nullptr);
 
     QLineEdit* field(int index) const { return fields_.value(index); }
     TileTextButton* saveButton() const { return save_; }

@@ -260,7 +260,8 @@ void WeatherSearchPopover::present()
     }
     show();
     raise();
-    KeyboardFocus::request(view_->field());
+    if (env_.keyboard)
+        env_.keyboard->request(view_->field());
 }
 
 void WeatherSearchPopover::paintEvent(QPaintEvent*)
@@ -279,7 +280,8 @@ void WeatherSearchPopover::paintEvent(QPaintEvent*)
 
 void WeatherSearchPopover::hideEvent(QHideEvent* event)
 {
-    KeyboardFocus::release(view_->field());
+    if (env_.keyboard)
+        env_.keyboard->release(view_->field());
     QWidget::hideEvent(event);
 }
 

@@ -61,8 +61,9 @@ QFont daysFont(WidgetSize size)
 // ---------------------------------------------------------------------------------------------
 // Editor
 
-CountdownEditorPopover::CountdownEditorPopover(CountdownStore* store, const Theme& theme, QWidget* parent)
-    : ArrowPopover(theme, parent), store_(store)
+CountdownEditorPopover::CountdownEditorPopover(CountdownStore* store, const Theme& theme, KeyboardFocus* keyboard,
+                                               QWidget* parent)
+    : ArrowPopover(theme, keyboard, parent), store_(store)
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(kPadding, kPadding + static_cast<int>(arrowHeight), kPadding, kPadding);
@@ -110,7 +111,8 @@ CountdownEditorPopover::CountdownEditorPopover(CountdownStore* store, const Them
         });
     }
     connect(done_, &QAbstractButton::clicked, this, &QWidget::close);
-    KeyboardFocus::attach(title_);
+    if (keyboard)
+        keyboard->attach(title_);
 }
 
 void CountdownEditorPopover::focusFirstField()
@@ -168,7 +170,7 @@ void CountdownView::setEditing(bool editing)
         editor_->close();
         return;
     }
-    editor_ = new CountdownEditorPopover(timeOf(env()).countdown, theme(), nullptr);
+    editor_ = new CountdownEditorPopover(timeOf(env()).countdown, theme(), env().keyboard, nullptr);
     connect(editor_, &CountdownEditorPopover::closed, this, [this] {
         if (editor_)
             editor_->deleteLater();

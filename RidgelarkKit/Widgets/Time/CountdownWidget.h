@@ -33,7 +33,7 @@ struct CountdownWidget {
 class CountdownEditorPopover : public ArrowPopover {
     Q_OBJECT
 public:
-    CountdownEditorPopover(CountdownStore* store, const Theme& theme, QWidget* parent = nullptr);
+    CountdownEditorPopover(CountdownStore* store, const Theme& theme, KeyboardFocus* keyboard, QWidget* parent = nullptr);
     QLineEdit* titleField() const { return title_; }
     QDateTimeEdit* datePicker() const { return date_; }
     TileTextButton* doneButton() const { return done_; }

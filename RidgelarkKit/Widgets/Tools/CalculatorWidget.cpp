@@ -65,8 +65,8 @@ CalculatorView::CalculatorView(const TileContext& env, WidgetSize size, std::opt
     displayText_.setText(QString::fromStdString(engine_.display));
     // A click gives the tile the keyboard until the user clicks elsewhere, presses Escape or the
     // tile goes away. A gallery preview never takes it.
-    if (!isPreview())
-        KeyboardFocus::attach(this);
+    if (!isPreview() && env.keyboard)
+        env.keyboard->attach(this);
     relayout();
 }
 

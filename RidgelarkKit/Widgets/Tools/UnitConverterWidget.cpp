@@ -141,8 +141,8 @@ UnitConverterView::UnitConverterView(const TileContext& env, WidgetSize size, st
     input_->setAttribute(Qt::WA_MacShowFocusRect, false);
     if (isPreview())
         input_->setEnabled(false);
-    else
-        KeyboardFocus::attach(input_);
+    else if (env.keyboard)
+        env.keyboard->attach(input_);
     connect(input_, &QLineEdit::textChanged, this, [this](const QString& text) {
         converter_.inputValue = text.toStdString();
         refresh();

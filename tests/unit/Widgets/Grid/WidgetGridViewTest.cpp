@@ -13,6 +13,7 @@
 #include "Widgets/Kit/TileSettingsView.h"
 #include "support/SettingsWidgetFakes.h"
 #include "support/TestEnvironment.h"
+#include "support/FakeFocusWindows.h"
 #include "support/Fakes.h"
 #include "support/PaintRecorder.h"
 
@@ -145,6 +146,7 @@ protected:
         env.appSettings = &settings;
         env.scheduler = &scheduler;
         env.pointer = &pointer;
+        env.keyboard = keyboard.focus.get();
     }
     // Puts the pointer on `local` of `widget`.
     void pointAt(const QWidget& widget, QPoint local)
@@ -159,6 +161,7 @@ protected:
     AppSettings settings{defaults};
     ManualScheduler scheduler;
     FakePointer pointer;
+    FakeKeyboard keyboard;
     TileContext env;
 };
 } // namespace
@@ -240,14 +243,14 @@ TEST_F(GridViewTest, EscapeTurnsTheTurnedTileBack)
         // As the menu's "Settings (Flip)" does.
         vm.setFlippedWidgetID(*withSettings);
         ASSERT_NE(tile->findChild<QComboBox*>(), nullptr) << "the settings side has no picker";
-        EXPECT_TRUE(KeyboardFocus::isHeld()) << c.where;
+        EXPECT_TRUE(keyboard.focus->isHeld()) << c.where;
         QWidget* target = c.keyTarget();
         ASSERT_NE(target, nullptr) << c.where;
         target->setFocus();
         QTest::keyClick(target, Qt::Key_Escape);
         EXPECT_FALSE(vm.flippedWidgetID().has_value()) << c.where;
         EXPECT_FALSE(vm.optionsOpen()) << c.where;
-        EXPECT_FALSE(KeyboardFocus::isHeld()) << c.where;
+        EXPECT_FALSE(keyboard.focus->isHeld()) << c.where;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_EQ(tile->findChild<QComboBox*>(), nullptr) << c.where << ": still turned";
     }

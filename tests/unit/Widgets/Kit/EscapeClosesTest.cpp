@@ -6,6 +6,8 @@
 #include "Widgets/Online/MarketListTile.h"
 #include "Widgets/Grid/WidgetGalleryView.h"
 
+#include "support/FakeFocusWindows.h"
+
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
@@ -17,12 +19,14 @@
 TEST(EscapeCloses, PopoversFormsAndTheGallery)
 {
     UserDefaults defaults{QString()};
+    FakeKeyboard keyboard;
     TileContext env;
     env.defaults = &defaults;
+    env.keyboard = keyboard.focus.get();
     const Theme& theme = Theme::defaultTheme();
 
-    CountdownEditorPopover countdown(nullptr, theme);
-    ListEditorPopover listEditor({{"Symbol", "AAPL", QString()}}, 220, true, theme);
+    CountdownEditorPopover countdown(nullptr, theme, env.keyboard);
+    ListEditorPopover listEditor({{"Symbol", "AAPL", QString()}}, 220, true, theme, env.keyboard);
     WidgetInstance repository;
     repository.id = QUuid::createUuid();
     repository.kind = "github";
@@ -58,7 +62,7 @@ TEST(EscapeCloses, PopoversFormsAndTheGallery)
         ASSERT_FALSE(c.closed()) << c.what;
         QTest::keyClick(target, Qt::Key_Escape);
         EXPECT_TRUE(c.closed()) << c.what;
-        EXPECT_FALSE(KeyboardFocus::isHeld()) << c.what << " still holds the keyboard";
+        EXPECT_FALSE(keyboard.focus->isHeld()) << c.what << " still holds the keyboard";
     }
     EXPECT_FALSE(defaults.contains("ridgelark.github.repo")) << "Escape saves nothing";
 }

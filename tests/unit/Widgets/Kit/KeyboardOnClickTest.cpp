@@ -17,6 +17,8 @@
 #include "Widgets/Tools/CalculatorWidget.h"
 #include "Widgets/Tools/UnitConverterWidget.h"
 
+#include "support/FakeFocusWindows.h"
+
 #include <QDateTimeEdit>
 #include <QLabel>
 #include <QLineEdit>
@@ -42,9 +44,12 @@ TEST(KeyboardOnClick, EveryTextControlTakesTheKeyboardWhereverItIsPressed)
     notesStores.notes = &notes;
     notesStores.tasks = &tasks;
     notesStores.dailyHabits = &habits;
+    FakeKeyboard keyboard;
+    keyboard.focus->watchClicks(); // as the program does at start
     TileContext env;
     env.defaults = &defaults;
     env.notes = &notesStores;
+    env.keyboard = keyboard.focus.get();
     const Theme& theme = Theme::defaultTheme();
 
     using Keep = std::vector<std::unique_ptr<QWidget>>; // the windows a case opened
@@ -84,14 +89,14 @@ TEST(KeyboardOnClick, EveryTextControlTakesTheKeyboardWhereverItIsPressed)
          true},
         {"countdown editor's title",
          [&](Keep& keep) {
-             auto* editor = new CountdownEditorPopover(nullptr, theme);
+             auto* editor = new CountdownEditorPopover(nullptr, theme, env.keyboard);
              shown(editor, keep);
              return static_cast<QWidget*>(editor->titleField());
          },
          true},
         {"countdown editor's date (the line edit inside it)",
          [&](Keep& keep) {
-             auto* editor = new CountdownEditorPopover(nullptr, theme);
+             auto* editor = new CountdownEditorPopover(nullptr, theme, env.keyboard);
              shown(editor, keep);
              return static_cast<QWidget*>(editor->datePicker()->findChild<QLineEdit*>());
          },
@@ -101,7 +106,7 @@ TEST(KeyboardOnClick, EveryTextControlTakesTheKeyboardWhereverItIsPressed)
          true},
         {"market list editor's second field",
          [&](Keep& keep) {
-             auto* editor = new ListEditorPopover({{"Symbols", "", "AAPL"}, {"Name", "", ""}}, 220, true, theme);
+             auto* editor = new ListEditorPopover({{"Symbols", "", "AAPL"}, {"Name", "", ""}}, 220, true, theme, env.keyboard);
              shown(editor, keep);
              return static_cast<QWidget*>(editor->field(1));
          },
@@ -114,7 +119,7 @@ TEST(KeyboardOnClick, EveryTextControlTakesTheKeyboardWhereverItIsPressed)
              repository.size = WidgetSize::large;
              auto* view = tile(new GitHubStatusView(env, WidgetSize::large, repository), {156, 156}, keep);
              view->openForm();
-             KeyboardFocus::release(view->field()); // as when the user clicked elsewhere
+             keyboard.focus->release(view->field()); // as when the user clicked elsewhere
              return static_cast<QWidget*>(view->field());
          },
          true},
@@ -130,14 +135,14 @@ TEST(KeyboardOnClick, EveryTextControlTakesTheKeyboardWhereverItIsPressed)
          [&](Keep& keep) { return static_cast<QWidget*>(static_cast<AddShortcutDialog*>(shown(new AddShortcutDialog, keep))->field()); },
          true},
         {"colour panel's hex field",
-         [&](Keep& keep) { return static_cast<QWidget*>(shown(new ColorPickerPopover(nullptr), keep)->findChild<QLineEdit*>()); },
+         [&](Keep& keep) { return static_cast<QWidget*>(shown(new ColorPickerPopover(nullptr, env.keyboard), keep)->findChild<QLineEdit*>()); },
          true},
         {"read-only note of a gallery preview",
          [&](Keep& keep) { return tile(new QuickNoteView(env, WidgetSize::large, std::nullopt), {156, 156}, keep)->editor()->viewport(); },
          false},
         {"countdown editor's label",
          [&](Keep& keep) {
-             auto* editor = new CountdownEditorPopover(nullptr, theme);
+             auto* editor = new CountdownEditorPopover(nullptr, theme, env.keyboard);
              shown(editor, keep);
              return static_cast<QWidget*>(editor->findChild<QLabel*>());
          },
@@ -151,10 +156,10 @@ TEST(KeyboardOnClick, EveryTextControlTakesTheKeyboardWhereverItIsPressed)
         QWidget* pressed = c.open(keep);
         ASSERT_NE(pressed, nullptr) << c.what;
         ASSERT_TRUE(pressed->isVisible()) << c.what;
-        ASSERT_FALSE(KeyboardFocus::isHeld()) << c.what << ": held before the press";
+        ASSERT_FALSE(keyboard.focus->isHeld()) << c.what << ": held before the press";
         QTest::mousePress(pressed, Qt::LeftButton, {}, QPoint(pressed->width() / 2, pressed->height() / 2));
         QTest::mouseRelease(pressed, Qt::LeftButton, {}, QPoint(pressed->width() / 2, pressed->height() / 2));
-        EXPECT_EQ(KeyboardFocus::isHeld(), c.takes) << c.what;
+        EXPECT_EQ(keyboard.focus->isHeld(), c.takes) << c.what;
         if (c.takes) {
             QWidget* focus = pressed->window()->focusWidget();
             EXPECT_TRUE(focus && (focus == pressed || focus->isAncestorOf(pressed) || pressed->isAncestorOf(focus)))
@@ -163,7 +168,8 @@ TEST(KeyboardOnClick, EveryTextControlTakesTheKeyboardWhereverItIsPressed)
         // Closing the windows ends every hold: hidden, before they go, the control lets go.
         for (auto& w : keep)
             w->hide();
-        ASSERT_FALSE(KeyboardFocus::isHeld()) << c.what << ": still held after its window was hidden";
+        ASSERT_FALSE(keyboard.focus->isHeld()) << c.what << ": still held after its window was hidden";
         keep.clear();
+        ASSERT_FALSE(keyboard.focus->isHeld()) << c.what << ": still held after its window closed";
     }
 }

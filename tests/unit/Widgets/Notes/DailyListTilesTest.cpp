@@ -5,6 +5,7 @@
 #include "Widgets/Notes/DailyHabitsWidget.h"
 #include "Widgets/Notes/NotesContext.h"
 #include "Widgets/Notes/TaskChecklistWidget.h"
+#include "support/FakeFocusWindows.h"
 
 #include <QImage>
 #include <QLineEdit>
@@ -26,9 +27,11 @@ struct ListTiles : ::testing::Test {
     DailyHabitsStore habits{defaults, [] { return QDateTime(QDate(2026, 12, 14), QTime(10, 0)); }};
     TaskStore tasks{defaults};
     NotesContext notesStores;
+    FakeKeyboard keyboard;
     TileContext env;
     void SetUp() override
     {
+        env.keyboard = keyboard.focus.get();
         notesStores.dailyHabits = &habits;
         notesStores.tasks = &tasks;
         env.notes = &notesStores;
@@ -128,16 +131,16 @@ TEST_F(ListTiles, EntryFieldsKeepTheKeyboardForTheNextEntry)
     for (const Case& c : cases) {
         c.field->window()->show();
         QTest::mouseClick(c.field, Qt::LeftButton);
-        ASSERT_TRUE(KeyboardFocus::isHeld()) << c.tile;
+        ASSERT_TRUE(keyboard.focus->isHeld()) << c.tile;
         QTest::keyClicks(c.field, "Milch");
         QTest::keyClick(c.field, Qt::Key_Return);
-        EXPECT_TRUE(KeyboardFocus::isHeld()) << c.tile;
+        EXPECT_TRUE(keyboard.focus->isHeld()) << c.tile;
         QTest::keyClicks(c.field, "Brot");
         QTest::keyClick(c.field, Qt::Key_Return);
         const QStringList titles = c.titles();
         EXPECT_TRUE(titles.contains("Milch") && titles.contains("Brot")) << c.tile << ": " << titles.join(", ").toStdString();
         QTest::keyClick(c.field, Qt::Key_Escape);
-        EXPECT_FALSE(KeyboardFocus::isHeld()) << c.tile;
+        EXPECT_FALSE(keyboard.focus->isHeld()) << c.tile;
     }
 }
 
