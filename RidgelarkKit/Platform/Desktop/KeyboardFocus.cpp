@@ -329,10 +329,7 @@ protected:
             pressed = static_cast<QWidget*>(watched);
         else if (const auto* window = qobject_cast<QWindow*>(watched))
             pressed = widgetAt(window, *static_cast<QMouseEvent*>(event));
-        if (QWidget* control = pressed ? textControl(pressed) : nullptr) {
-            KeyboardFocus::attach(control);
-            KeyboardFocus::request(control);
-        }
+        KeyboardFocus::pressedOn(pressed);
         return false;
     }
 };
@@ -348,6 +345,16 @@ void watchClicks()
         return;
     watcher = new ClickWatcher(qApp);
     qApp->installEventFilter(watcher);
+}
+
+bool pressedOn(QWidget* widget)
+{
+    QWidget* control = widget ? textControl(widget) : nullptr;
+    if (!control)
+        return false;
+    attach(control);
+    request(control);
+    return true;
 }
 
 void request(QWidget* control)

@@ -5,6 +5,8 @@
 #include "Theme/Theme.h"
 #include "Widgets/Kit/TileView.h"
 
+#include <QApplication>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QRegion>
 #include <algorithm>
@@ -84,8 +86,26 @@ void ArrowPopover::discard()
     deleteLater();
 }
 
+void ArrowPopover::mousePressEvent(QMouseEvent* event)
+{
+    // A press outside closes the popover, and Qt hands it to no other widget. When it landed on
+    // a text control (the note, another tile's field), that control is to have the keyboard.
+    const bool outside = !rect().contains(event->position().toPoint());
+    if (outside)
+        pressedOutside_ = QApplication::widgetAt(event->globalPosition().toPoint());
+    QWidget::mousePressEvent(event);
+    if (outside && isVisible())
+        pressedOutside_ = nullptr;
+}
+
 void ArrowPopover::hideEvent(QHideEvent* event)
 {
+    // The control the closing press landed on asks for the keyboard before the popover lets
+    // go of it: it is never handed back to the window that had it before in between.
+    if (QWidget* pressed = pressedOutside_.data(); pressed && pressed->window() != this) {
+        pressedOutside_ = nullptr;
+        KeyboardFocus::pressedOn(pressed);
+    }
     KeyboardFocus::release(this);
     QWidget::hideEvent(event);
     emit closed();

@@ -3,6 +3,7 @@
 // it was opened from. Editors built on it lay out their fields below `arrowHeight()`.
 #include <QColor>
 #include <QPainterPath>
+#include <QPointer>
 #include <QWidget>
 
 class ScreenSource;
@@ -35,6 +36,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
 
 private:
     QPainterPath outline() const;
@@ -42,4 +44,6 @@ private:
     QColor background_;
     QColor border_;
     double arrowX_ = 24;
+    // Where the press that is closing the popover landed, outside it.
+    QPointer<QWidget> pressedOutside_;
 };
