@@ -37,7 +37,10 @@ void ArrowPopover::present(QWidget* anchor, const ScreenSource* screens)
         const QPoint bottom = anchor->mapToGlobal(QPoint(anchor->width() / 2, anchor->height()));
         const QRect avail = PopoverPlacement::availableArea(screens, *anchor, bottom);
         QPoint at(bottom.x() - width() / 2, bottom.y());
-        at.setX(PopoverPlacement::clampX(at.x(), width(), avail));
+        // Inside the panel it opens from where it fits there, on the screen in any case.
+        const QWidget* window = anchor->window();
+        const QRect panel(window->mapToGlobal(QPoint(0, 0)), window->size());
+        at.setX(PopoverPlacement::placeX(at.x(), width(), panel, avail));
         move(at);
         arrowX_ = bottom.x() - at.x();
         setMask(QRegion(outline().toFillPolygon().toPolygon()));

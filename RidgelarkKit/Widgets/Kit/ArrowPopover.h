@@ -17,8 +17,9 @@ public:
     explicit ArrowPopover(const Theme& theme, QWidget* parent = nullptr);
     ~ArrowPopover() override;
 
-    // Shows the popover below `anchor` with its arrow on the anchor's bottom centre, kept on the
-    // screen of `screens` it opens on (else the anchor's), and gives it the keyboard. Opened from
+    // Shows the popover below `anchor` with its arrow on the anchor's bottom centre, kept inside
+    // the anchor's window (the panel) where it fits there and on the screen of `screens` it opens
+    // on (else the anchor's), and gives it the keyboard. Opened from
     // a tile, it closes when the tile leaves the screen.
     void present(QWidget* anchor, const ScreenSource* screens = nullptr);
     // For an owner that goes while the popover is open: it leaves the screen at once (a popup
