@@ -6,6 +6,7 @@
 #include "Theme/Colors.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -21,9 +22,35 @@ NotchHeaderButton::NotchHeaderButton(QString systemImage, QString help, bool acc
     connect(theme_, &ThemeStore::currentChanged, this, qOverload<>(&QWidget::update));
 }
 
+namespace {
+
+// The relative luminance of a colour (sRGB, as contrast ratios are reckoned).
+double luminance(const QColor& c)
+{
+    const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+// White, as on the panel's other filled buttons, where it stands out from `fill` as a symbol
+// must (3 to 1); near-black on fills too light for it.
+QColor markOn(const QColor& fill)
+{
+    return 1.05 / (luminance(fill) + 0.05) >= 3.0 ? QColor(Qt::white) : QColor(20, 20, 24);
+}
+
+} // namespace
+
+void NotchHeaderButton::setFilled(bool filled)
+{
+    filled_ = filled;
+    update();
+}
+
 QColor NotchHeaderButton::symbolColor() const
 {
     const Theme& t = theme_->current();
+    if (filled_)
+        return markOn(t.accent.color());
     if (accentTinted_)
         return t.accent.color();
     return Colors::mix(t.textSecondary.color(), t.textPrimary.color(), std::clamp(hover_, 0.0, 1.0));
@@ -50,6 +77,13 @@ void NotchHeaderButton::paintEvent(QPaintEvent*)
         }
     }
     p.setPen(Qt::NoPen);
+    if (filled_) {
+        // The accent, lightened a little under the pointer.
+        p.setBrush(Colors::mix(theme_->current().accent.color(), Qt::white, 0.15 * h));
+        p.drawEllipse(r);
+        Symbols::paint(p, r, systemImage_, symbolColor(), 15);
+        return;
+    }
     p.setBrush(QColor::fromRgbF(1, 1, 1, 0.06 + 0.09 * h));
     p.drawEllipse(r);
     p.setBrush(Qt::NoBrush);

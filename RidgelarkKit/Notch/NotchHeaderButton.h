@@ -17,6 +17,10 @@ public:
     NotchHeaderButton(QString systemImage, QString help, bool accentTinted, ThemeStore* theme,
                       const AppearanceSettings* appearance, QWidget* parent = nullptr);
     const QString& systemImage() const { return systemImage_; }
+    // A filled button (the settings page's way back) stands on a disc of the accent with its
+    // symbol, a little larger, in the colour readable on it: it is found at a glance on any theme.
+    void setFilled(bool filled);
+    bool isFilled() const { return filled_; }
     bool isAccentTinted() const { return accentTinted_; }
     bool isHovering() const { return hovering_; }
     // The symbol colour for the current state.
@@ -37,6 +41,7 @@ private:
 
     QString systemImage_;
     bool accentTinted_ = false;
+    bool filled_ = false;
     ThemeStore* theme_;
     const AppearanceSettings* appearance_;
     bool hovering_ = false;

@@ -32,9 +32,10 @@ NotchHeaderView::NotchHeaderView(const NotchEnvironment& env, QWidget* parent)
         auto* button = new NotchHeaderButton(symbol, tr(help), accentTinted, env.themeStore, env.appearance);
         connect(button, &NotchHeaderButton::clicked, this, signal);
         row->addWidget(button);
+        return button;
     };
     if (vm->showSettings()) {
-        add(sym("chevron.left"), "Back", true, &NotchHeaderView::backRequested);
+        add(sym("chevron.left"), "Back", true, &NotchHeaderView::backRequested)->setFilled(true);
     } else {
         add(sym("plus"), "Add widget", false, &NotchHeaderView::galleryRequested);
         const bool pinned = vm->isPinned();

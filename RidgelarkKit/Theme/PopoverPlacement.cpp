@@ -38,4 +38,11 @@ int clampY(int y, int length, const QRect& area)
     return area.isEmpty() ? y : clampSpan(y, length, area.top(), area.bottom());
 }
 
+int placeX(int x, int length, const QRect& window, const QRect& area)
+{
+    if (!window.isEmpty() && length <= window.width())
+        x = std::clamp(x, window.left(), window.left() + window.width() - length);
+    return clampX(x, length, area);
+}
+
 } // namespace PopoverPlacement

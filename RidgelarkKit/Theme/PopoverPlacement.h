@@ -15,4 +15,7 @@ QRect availableArea(const ScreenSource* screens, const QWidget& anchor, QPoint p
 // when the box is larger; unchanged for an empty area.
 int clampX(int x, int length, const QRect& area);
 int clampY(int y, int length, const QRect& area);
+// `x` of a box `length` wide that opens from a window (the panel, `window` in Qt's coordinates):
+// kept inside the window where the box fits in its width, and inside the screen's `area` always.
+int placeX(int x, int length, const QRect& window, const QRect& area);
 }

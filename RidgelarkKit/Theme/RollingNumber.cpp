@@ -89,6 +89,19 @@ void RollingNumber::setColor(const QColor& color)
     update();
 }
 
+void RollingNumber::setTextFont(const QFont& font)
+{
+    if (font_ == font)
+        return;
+    font_ = font;
+    previous_ = text_;
+    progress_ = 1;
+    if (rolling_ && frames_)
+        frames_->cancel(this);
+    rolling_ = false;
+    update();
+}
+
 void RollingNumber::setGradient(const QColor& from, const QColor& to)
 {
     if (gradient_ && gradient_->first == from && gradient_->second == to)

@@ -30,6 +30,8 @@ public:
     void setText(const QString& text);
     const QString& text() const { return text_; }
     void setColor(const QColor& color);
+    // A new font for the text (a tile whose options changed); it shows at once, without rolling.
+    void setTextFont(const QFont& font);
     // Fills the text with a linear gradient from `from` at the top-leading corner of the drawn
     // text to `to` at its bottom-trailing corner; setColor() returns to a plain colour.
     void setGradient(const QColor& from, const QColor& to);

@@ -144,10 +144,7 @@ protected:
             pressed = static_cast<QWidget*>(watched);
         else if (const auto* window = qobject_cast<QWindow*>(watched))
             pressed = widgetAt(window, *static_cast<QMouseEvent*>(event));
-        if (QWidget* control = pressed ? textControl(pressed) : nullptr) {
-            focus_->attach(control);
-            focus_->request(control);
-        }
+        focus_->pressedOn(pressed);
         return false;
     }
 
@@ -182,6 +179,16 @@ bool KeyboardFocus::isOurs(Window window)
 void KeyboardFocus::dropDeadHolders()
 {
     std::erase_if(holders_, [](const QPointer<QWidget>& p) { return p.isNull(); });
+}
+
+bool KeyboardFocus::pressedOn(QWidget* widget)
+{
+    QWidget* control = widget ? textControl(widget) : nullptr;
+    if (!control)
+        return false;
+    attach(control);
+    request(control);
+    return true;
 }
 
 void KeyboardFocus::watchClicks()

@@ -75,6 +75,10 @@ public:
     // Escape ends editing and is passed on to the field's parents (a popover closes on it). A control
     // that is not a text field (a keypad drawn by its view) takes the keyboard the same way.
     void attach(QWidget* field, AfterReturn afterReturn = AfterReturn::release);
+    // A press Qt kept from the window it landed in (the one that closes a popup) was made on `widget`:
+    // when that is a control that takes text, or a part of one, the control attaches and asks for the
+    // keyboard as on a press the click watch sees. Returns whether it did.
+    bool pressedOn(QWidget* widget);
     // Watches every click in the program from now on: a press on a control that takes text, or on
     // a part of one (a text editor's viewport), attaches that control and asks for the keyboard.
     // Called once at start; attach() and request() make sure of it too. The watch ends with this

@@ -5,6 +5,8 @@
 #include "Theme/Theme.h"
 #include "Widgets/Kit/TileView.h"
 
+#include <QApplication>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QRegion>
 #include <algorithm>
@@ -36,7 +38,10 @@ void ArrowPopover::present(QWidget* anchor, const ScreenSource* screens)
         const QPoint bottom = anchor->mapToGlobal(QPoint(anchor->width() / 2, anchor->height()));
         const QRect avail = PopoverPlacement::availableArea(screens, *anchor, bottom);
         QPoint at(bottom.x() - width() / 2, bottom.y());
-        at.setX(PopoverPlacement::clampX(at.x(), width(), avail));
+        // Inside the panel it opens from where it fits there, on the screen in any case.
+        const QWidget* window = anchor->window();
+        const QRect panel(window->mapToGlobal(QPoint(0, 0)), window->size());
+        at.setX(PopoverPlacement::placeX(at.x(), width(), panel, avail));
         move(at);
         arrowX_ = bottom.x() - at.x();
         setMask(QRegion(outline().toFillPolygon().toPolygon()));
@@ -86,8 +91,27 @@ void ArrowPopover::discard()
     deleteLater();
 }
 
+void ArrowPopover::mousePressEvent(QMouseEvent* event)
+{
+    // A press outside closes the popover, and Qt hands it to no other widget. When it landed on
+    // a text control (the note, another tile's field), that control is to have the keyboard.
+    const bool outside = !rect().contains(event->position().toPoint());
+    if (outside)
+        pressedOutside_ = QApplication::widgetAt(event->globalPosition().toPoint());
+    QWidget::mousePressEvent(event);
+    if (outside && isVisible())
+        pressedOutside_ = nullptr;
+}
+
 void ArrowPopover::hideEvent(QHideEvent* event)
 {
+    // The control the closing press landed on asks for the keyboard before the popover lets
+    // go of it: it is never handed back to the window that had it before in between.
+    if (QWidget* pressed = pressedOutside_.data(); pressed && pressed->window() != this) {
+        pressedOutside_ = nullptr;
+        if (keyboard_)
+            keyboard_->pressedOn(pressed);
+    }
     if (keyboard_)
         keyboard_->release(this);
     QWidget::hideEvent(event);

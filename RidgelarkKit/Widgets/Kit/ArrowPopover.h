@@ -19,8 +19,9 @@ public:
     ArrowPopover(const Theme& theme, KeyboardFocus* keyboard, QWidget* parent = nullptr);
     ~ArrowPopover() override;
 
-    // Shows the popover below `anchor` with its arrow on the anchor's bottom centre, kept on the
-    // screen of `screens` it opens on (else the anchor's), and gives it the keyboard. Opened from
+    // Shows the popover below `anchor` with its arrow on the anchor's bottom centre, kept inside
+    // the anchor's window (the panel) where it fits there and on the screen of `screens` it opens
+    // on (else the anchor's), and gives it the keyboard. Opened from
     // a tile, it closes when the tile leaves the screen.
     void present(QWidget* anchor, const ScreenSource* screens = nullptr);
     // For an owner that goes while the popover is open: it leaves the screen at once (a popup
@@ -38,6 +39,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
 
 private:
     QPainterPath outline() const;
@@ -46,4 +48,6 @@ private:
     QColor background_;
     QColor border_;
     double arrowX_ = 24;
+    // Where the press that is closing the popover landed, outside it.
+    QPointer<QWidget> pressedOutside_;
 };

@@ -150,9 +150,34 @@ TileText::Wrapped wrapWords(const QString& text, const QFont& font, double width
             widest = w;
         }
     }
+    const QString joined = words.join(QLatin1Char(' '));
+    const int lines = std::max(1, maxLines);
     out.font = shrunkFont(font, widest, width, minimumScale);
+    out.lines = TileText::breakLines(joined, out.font, width, lines, mode);
+    // Where the whole text does not fit the lines, the font goes on shrinking, down to its
+    // smallest, until it does: lines that hold more words each, rather than a short first line
+    // and a cut word on the last. Still too long at the smallest, the text shows most there.
+    const auto whole = [&](const QStringList& broken) { return broken.join(QLatin1Char(' ')) == joined; };
+    const bool pixels = font.pixelSize() > 0;
+    const double full = pixels ? font.pixelSize() : font.pointSizeF();
+    if (!whole(out.lines) && minimumScale < 1.0 && full > 0) {
+        const double smallest = std::max(1.0, std::floor(full * std::clamp(minimumScale, 0.1, 1.0) * 2) / 2);
+        const double step = pixels ? 1.0 : 0.5;
+        double size = pixels ? out.font.pixelSize() : out.font.pointSizeF();
+        while (size - step >= smallest - 1e-9) {
+            size -= step;
+            QFont smaller = font;
+            if (pixels)
+                smaller.setPixelSize(static_cast<int>(size));
+            else
+                smaller.setPointSizeF(size);
+            out.font = smaller;
+            out.lines = TileText::breakLines(joined, out.font, width, lines, mode);
+            if (whole(out.lines))
+                break;
+        }
+    }
     out.lineHeight = std::ceil(QFontMetricsF(out.font).height());
-    out.lines = TileText::breakLines(words.join(QLatin1Char(' ')), out.font, width, std::max(1, maxLines), mode);
     return out;
 }
 

@@ -33,10 +33,11 @@ void drawLine(QPainter& painter, const QRectF& rect, const QString& text, const 
 QFont commonFont(const QStringList& texts, const QFont& font, double width, double minimumScale);
 
 // A text that may take more than one line where a tile is narrow: the font shrunk (down to
-// `minimumScale`) until its widest word fits `width`, and the words broken into at most
-// `maxLines` lines. Words left over end the last line with an ellipsis; a word still too wide
-// is cut the same way (`mode` as for breakLines: a word too wide may also be broken inside).
-// Like the lines, a wrapped text is kept (a bounded set of recent ones).
+// `minimumScale`) until its widest word fits `width`, and further until the whole text fits in
+// at most `maxLines` lines broken between words. Words left over even at the smallest font end
+// the last line with an ellipsis; a word still too wide is cut the same way (`mode` as for
+// breakLines: a word too wide may also be broken inside). Like the lines, a wrapped text is kept
+// (a bounded set of recent ones).
 struct Wrapped {
     QFont font;
     QStringList lines;

@@ -166,6 +166,16 @@ ClockWidgetView::ClockWidgetView(const TileContext& env, WidgetSize size, std::o
     setTicking(true);
 }
 
+void ClockWidgetView::instanceChanged()
+{
+    // A kept tile takes its new font and style at once; the measures follow the font's design.
+    const Fonts::Design design = ClockWidget::designFont(instance());
+    time_->setTextFont(Fonts::font(design, ClockWidget::digitSize(tileSize()), QFont::DemiBold));
+    if (seconds_)
+        seconds_->setTextFont(Fonts::font(design, kSecondsSize, QFont::DemiBold));
+    refresh();
+}
+
 QString ClockWidgetView::timeText() const
 {
     return time_->text();

@@ -90,6 +90,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void tick(const QDateTime&) override { refresh(); }
     void themeChanged() override { refresh(); }
+    void instanceChanged() override;
 
 private:
     void refresh();

@@ -67,7 +67,8 @@ PomodoroView::PomodoroView(const TileContext& environment, WidgetSize size, std:
     : TileView(environment, size, std::move(instance), parent)
 {
     setAttribute(Qt::WA_TranslucentBackground);
-    cycle_ = new PomodoroCycle(*env().clock, env().soundPlayer, std::move(instance), this);
+    // The tile's own copy of the instance: the parameter was handed on to the base.
+    cycle_ = new PomodoroCycle(*env().clock, env().soundPlayer, this->instance(), this);
     connect(cycle_, &PomodoroCycle::changed, this, &PomodoroView::refresh);
     const Theme& theme = this->theme();
     const bool large = tileSize() == WidgetSize::large;

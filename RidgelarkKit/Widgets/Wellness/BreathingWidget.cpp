@@ -345,17 +345,24 @@ void BreathingView::paintEvent(QPaintEvent*)
         paintCircle(p, QPointF(frame / 2, r.center().y()), d);
         const double x = frame + 10;
         const double w = r.width() - x - 22 - 4;
-        TileText::drawLine(p, QRectF(x, r.center().y() - 16, w, 17), BreathingMachine::phaseLabel(m.phase()),
-                           TileText::font(13, QFont::DemiBold, Fonts::Design::rounded),
-                           m.isActive() ? BreathingMachine::phaseColor(m.phase()) : secondary,
-                           Qt::AlignLeft | Qt::AlignVCenter, 0.65);
         const QFont small = TileText::font(9, QFont::Medium);
         const QString name = BreathingMachine::patternName(m.pattern());
         const double nw = QFontMetricsF(small).horizontalAdvance(name);
-        TileText::drawLine(p, QRectF(x, r.center().y() + 4, nw + 1, 12), name, small, secondary);
-        if (m.isActive())
-            TileText::drawLine(p, QRectF(x + nw + 6, r.center().y() + 4, w - nw - 6, 12), cycle, small,
+        // The cycle stands beside the pattern where both fit on the row, else on a line of its
+        // own below it: the three lines still fit the tile's height, and nothing is cut.
+        const bool cycleBeside = m.isActive() && nw + 6 + QFontMetricsF(small).horizontalAdvance(cycle) + 1 <= w;
+        const bool cycleBelow = m.isActive() && !cycleBeside;
+        const double top = r.center().y() - (cycleBelow ? 23 : 16);
+        TileText::drawLine(p, QRectF(x, top, w, 17), BreathingMachine::phaseLabel(m.phase()),
+                           TileText::font(13, QFont::DemiBold, Fonts::Design::rounded),
+                           m.isActive() ? BreathingMachine::phaseColor(m.phase()) : secondary,
+                           Qt::AlignLeft | Qt::AlignVCenter, 0.65);
+        TileText::drawLine(p, QRectF(x, top + 20, std::min(nw + 1, w), 12), name, small, secondary);
+        if (cycleBeside)
+            TileText::drawLine(p, QRectF(x + nw + 6, top + 20, w - nw - 6, 12), cycle, small,
                                t.textSecondary.color(0.7));
+        else if (cycleBelow)
+            TileText::drawLine(p, QRectF(x, top + 34, w, 12), cycle, small, t.textSecondary.color(0.7));
         const QRectF button(r.right() - 22, r.center().y() - 11, 22, 22);
         p.setPen(Qt::NoPen);
         p.setBrush(accent);

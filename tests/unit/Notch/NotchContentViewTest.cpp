@@ -22,6 +22,8 @@
 #include "support/StatusFakes.h"
 
 #include <QCoreApplication>
+#include <QImage>
+#include <cmath>
 #include <QDropEvent>
 #include <QMouseEvent>
 #include <QMimeData>
@@ -105,11 +107,48 @@ TEST_F(RootViewTest, HeaderButtonsPerStateAndLanguage)
     controller->openSettings();
     flush();
     EXPECT_EQ(buttonSymbols(), (QStringList{"chevron.left"}));
-    // The back button follows the theme chosen after it was built.
+    // The back button follows the theme chosen after it was built: it stands on the new accent.
     Theme other = controller->theme()->current();
     other.accent = ThemeColor{1, 0, 0, 1};
     controller->theme()->setCurrent(other);
-    EXPECT_EQ(root()->headerButtons().front()->symbolColor(), QColor(255, 0, 0));
+    const QImage back = root()->headerButtons().front()->grab().toImage();
+    EXPECT_EQ(back.pixelColor(5, back.height() / 2), QColor(255, 0, 0));
+}
+
+// The way back from the settings page is found at a glance on every theme: in the panel's
+// picture its chevron stands out from what lies around it by the contrast asked of a control's
+// symbol, at least 3 to 1.
+TEST_F(RootViewTest, SettingsBackChevronStandsOutOnEveryTheme)
+{
+    controller->show();
+    flush();
+    controller->setExpanded(true);
+    controller->openSettings();
+    flush();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the grid's header goes
+    const auto luminance = [](const QColor& c) {
+        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const auto contrast = [&](const QColor& a, const QColor& b) {
+        const double la = luminance(a), lb = luminance(b);
+        return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+    };
+    for (const Theme& theme : Theme::builtIns()) {
+        controller->theme()->setCurrent(theme);
+        flush();
+        NotchHeaderButton* back = root()->headerButtons().front();
+        ASSERT_EQ(back->systemImage(), "chevron.left");
+        ASSERT_TRUE(back->isVisible());
+        const QImage shot = root()->grab(QRect(back->mapTo(root(), QPoint(0, 0)), back->size())).toImage();
+        // Around the chevron: left of it, still on the button; the chevron: its strongest pixel.
+        const QColor around = shot.pixelColor(5, shot.height() / 2);
+        double strongest = 1;
+        for (int y = shot.height() / 2 - 5; y <= shot.height() / 2 + 5; ++y)
+            for (int x = shot.width() / 2 - 4; x <= shot.width() / 2 + 4; ++x)
+                strongest = std::max(strongest, contrast(shot.pixelColor(x, y), around));
+        EXPECT_GE(strongest, 3.0) << theme.id.toStdString();
+    }
 }
 
 TEST_F(RootViewTest, GalleryPinsWhileOpenAndRestoresThePin)

@@ -25,6 +25,32 @@ TEST(PopoverPlacement, KeepsTheBoxInsideTheAreaAndLeavesItAloneWithoutOne)
     EXPECT_EQ(PopoverPlacement::clampY(-40, 300, QRect()), -40);
 }
 
+// A popover opened from the panel stays inside the panel where it fits in the panel's width, and
+// inside the screen in any case.
+TEST(PopoverPlacement, KeepsTheBoxInsideThePanelWhereItFits)
+{
+    const QRect screen(0, 0, 1920, 1080);
+    const QRect panel(692, 0, 536, 444); // its right edge at 1228
+    struct Case {
+        const char* what;
+        int start, length;
+        QRect window;
+        int x;
+    };
+    const Case cases[] = {
+        {"inside", 800, 220, panel, 800},
+        {"past the right edge", 1100, 220, panel, 1008},
+        {"past the left edge", 650, 220, panel, 692},
+        {"flush with the right edge", 1008, 220, panel, 1008},
+        {"wider than the panel", 1100, 600, panel, 1100},
+        {"wider than the panel, off the screen", 1500, 600, panel, 1319},
+        {"no window", 1100, 220, QRect(), 1100},
+        {"panel at the screen's edge", 1850, 220, QRect(1700, 0, 220, 300), 1699},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PopoverPlacement::placeX(c.start, c.length, c.window, screen), c.x) << c.what;
+}
+
 // The area comes from the screens handed in (global coordinates, y up), turned into Qt's.
 TEST(PopoverPlacement, AreaIsTheScreenUnderThePoint)
 {

@@ -11,13 +11,20 @@
 #include "Widgets/Grid/WidgetRegistry.h"
 #include "Widgets/Grid/WidgetTileView.h"
 #include "Widgets/Kit/TileSettingsView.h"
+#include "Widgets/Kit/TileView.h"
+#include "Widgets/System/SystemContext.h"
+#include "support/FakeSoundPlayer.h"
+#include "support/ManualWallClock.h"
+#include "support/SensorFakes.h"
 #include "support/SettingsWidgetFakes.h"
 #include "support/TestEnvironment.h"
 #include "support/FakeFocusWindows.h"
 #include "support/Fakes.h"
 #include "support/PaintRecorder.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
+#include <QImage>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QStyle>
@@ -462,4 +469,120 @@ TEST_F(GridViewTest, ATileTurningBackRepaintsWhatItsSideCovered)
         EXPECT_EQ(shownSides(), 1) << "reduce " << reduce;
         vm.setFlippedWidgetID(std::nullopt);
     }
+}
+
+// Every choice of every picker on a kind's settings side reaches the front: once the tile turns
+// back, it draws what a tile built with the stored instance draws, and so does the tile of a grid
+// built anew from the grid file (the panel collapsed and opened again); the choices of one picker
+// draw differently. What a front draws is its picture and its picture after each of its buttons
+// is pressed in turn (a pomodoro's break length shows once the focus phase is skipped).
+TEST_F(GridViewTest, EveryChoiceOnASettingsSideShowsOnTheFront)
+{
+    ManualWallClock clock(QDateTime(QDate(2026, 3, 14), QTime(9, 41, 7), QTimeZone::utc()));
+    FakeSoundPlayer sound;
+    AppearanceSettings appearance;
+    appearance.setReduceMotion(true);
+    auto supplies = std::make_shared<FakePowerSupplies>();
+    supplies->list = {{"BAT0", {{"TYPE", "Battery"}, {"STATUS", "Discharging"}, {"CAPACITY", "64"}}}};
+    SystemContext systemStores;
+    systemStores.powerSupplies = supplies.get();
+    env.clock = &clock;
+    env.soundPlayer = &sound;
+    env.appearance = &appearance;
+    env.system = &systemStores;
+
+    const auto picture = [](QWidget* front) {
+        QImage image(front->size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        front->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        return image;
+    };
+    const auto draws = [&](QWidget* front) {
+        QList<QImage> shown{picture(front)};
+        for (QAbstractButton* b : front->findChildren<QAbstractButton*>()) {
+            QTest::mouseClick(b, Qt::LeftButton);
+            shown << picture(front);
+        }
+        return shown;
+    };
+    const auto frontOf = [](WidgetTileView* tile) -> TileView* {
+        for (TileView* v : tile->findChildren<TileView*>(Qt::FindDirectChildrenOnly))
+            if (!v->isHidden())
+                return v;
+        return nullptr;
+    };
+
+    int choices = 0;
+    for (const WidgetDefinition& d : WidgetRegistry::definitions()) {
+        if (!d.makeSettingsView)
+            continue;
+        for (WidgetSize size : d.metadata.allowedSizes) {
+            const std::string kind = d.metadata.kind.toStdString() + " " + toString(size).toStdString();
+            QTemporaryDir folder;
+            const QString file = folder.filePath("grid.json");
+            std::optional<GridStore> store(std::in_place, file);
+            const int page = store->addPage();
+            store->add(d.metadata.kind, page);
+            ASSERT_EQ(store->instances(page).size(), 1u) << kind;
+            store->setSize(store->instances(page)[0].id, size);
+            const QUuid id = store->instances(page)[0].id;
+            env.gridStore = &*store;
+
+            // The number of pickers and their choices, read from a side built once.
+            std::vector<int> offered;
+            {
+                vm.setFlippedWidgetID(id);
+                WidgetGridView view(env, page, 2);
+                view.show();
+                for (QComboBox* p : view.tile(id)->findChildren<QComboBox*>())
+                    offered.push_back(p->count());
+                vm.setFlippedWidgetID(std::nullopt);
+            }
+            ASSERT_FALSE(offered.empty()) << kind;
+            for (std::size_t picker = 0; picker < offered.size(); ++picker) {
+                std::vector<QList<QImage>> pictures;
+                for (int choice = 0; choice < offered[picker]; ++choice) {
+                    const std::string where = kind + " picker " + std::to_string(picker) + " choice " + std::to_string(choice);
+                    ++choices;
+                    QList<QImage> turnedBack;
+                    {
+                        WidgetGridView view(env, page, 2);
+                        view.show();
+                        WidgetTileView* tile = view.tile(id);
+                        ASSERT_NE(tile, nullptr) << where;
+                        vm.setFlippedWidgetID(id);
+                        const QList<QComboBox*> pickers = tile->findChildren<QComboBox*>();
+                        ASSERT_EQ(pickers.size(), qsizetype(offered.size())) << where;
+                        pickers[picker]->setCurrentIndex(choice);
+                        emit pickers[picker]->activated(choice);
+                        vm.setFlippedWidgetID(std::nullopt);
+                        TileView* front = frontOf(tile);
+                        ASSERT_NE(front, nullptr) << where;
+                        const std::optional<WidgetInstance> stored = store->instances(page)[0];
+                        QWidget* built = d.makeView(env, size, stored, nullptr);
+                        built->resize(front->size());
+                        built->setAttribute(Qt::WA_DontShowOnScreen);
+                        built->show();
+                        turnedBack = draws(front);
+                        EXPECT_TRUE(turnedBack == draws(built)) << where << ": the turned-back front";
+                        delete built;
+                    }
+                    // The panel collapses and opens again: the grid reads the file anew.
+                    store.reset();
+                    store.emplace(file);
+                    env.gridStore = &*store;
+                    WidgetGridView reopened(env, page, 2);
+                    reopened.show();
+                    TileView* front = frontOf(reopened.tile(id));
+                    ASSERT_NE(front, nullptr) << where;
+                    EXPECT_TRUE(draws(front) == turnedBack) << where << ": after the grid was built anew";
+                    for (std::size_t other = 0; other < pictures.size(); ++other)
+                        EXPECT_FALSE(pictures[other] == turnedBack) << where << " draws as choice " << other;
+                    pictures.push_back(turnedBack);
+                }
+            }
+            env.gridStore = &grid;
+        }
+    }
+    EXPECT_GE(choices, 3);
 }

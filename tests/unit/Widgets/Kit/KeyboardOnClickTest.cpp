@@ -11,6 +11,7 @@
 #include "Widgets/Notes/QuickNoteWidget.h"
 #include "Widgets/Notes/TaskChecklistWidget.h"
 #include "Widgets/Online/GitHubStatusWidget.h"
+#include "Widgets/Kit/ArrowPopover.h"
 #include "Widgets/Online/MarketListTile.h"
 #include "Widgets/Online/WeatherWidget.h"
 #include "Widgets/Time/CountdownWidget.h"
@@ -19,6 +20,7 @@
 
 #include "support/FakeFocusWindows.h"
 
+#include <QApplication>
 #include <QDateTimeEdit>
 #include <QLabel>
 #include <QLineEdit>
@@ -171,5 +173,75 @@ TEST(KeyboardOnClick, EveryTextControlTakesTheKeyboardWhereverItIsPressed)
         ASSERT_FALSE(keyboard.focus->isHeld()) << c.what << ": still held after its window was hidden";
         keep.clear();
         ASSERT_FALSE(keyboard.focus->isHeld()) << c.what << ": still held after its window closed";
+    }
+}
+
+// A press outside an open editor popover closes it, and Qt delivers that press nowhere else. When
+// it lands on a text control of the panel (the note, a tile's field), that control takes the
+// keyboard as the popover lets it go; a press on anything else leaves the keyboard to no one, and
+// the popover closes as before.
+TEST(KeyboardOnClick, APressThatClosesAnEditorPopoverGivesTheKeyboardToTheFieldItLandsOn)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults{QString()};
+    NotesStore notes{dir.filePath("note.txt")};
+    TaskStore tasks{defaults};
+    NotesContext notesStores;
+    notesStores.notes = &notes;
+    notesStores.tasks = &tasks;
+    FakeKeyboard keyboard;
+    TileContext env;
+    env.defaults = &defaults;
+    env.notes = &notesStores;
+    env.keyboard = keyboard.focus.get();
+    const Theme& theme = Theme::defaultTheme();
+
+    QuickNoteView note(env, WidgetSize::large, WidgetInstance{});
+    note.setGeometry(40, 300, 156, 156);
+    note.show();
+    TaskChecklistView checklist(env, WidgetSize::large, WidgetInstance{});
+    checklist.setGeometry(220, 300, 156, 156);
+    checklist.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&note));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&checklist));
+
+    struct Case {
+        const char* what;
+        QWidget* pressed; // where the press lands
+        QWidget* takes;   // the control that then holds the keyboard, or none
+    };
+    const Case targets[] = {
+        {"the note", note.editor()->viewport(), note.editor()},
+        {"the checklist's field", checklist.field(), checklist.field()},
+        {"the checklist outside its field", &checklist, nullptr},
+    };
+    const std::function<ArrowPopover*()> editors[] = {
+        [&] { return new CountdownEditorPopover(nullptr, theme, env.keyboard); },
+        [&] { return new ListEditorPopover({{"Symbols", "", "AAPL"}}, 220, true, theme, env.keyboard); },
+    };
+    for (const auto& open : editors) {
+        for (const Case& c : targets) {
+            std::unique_ptr<ArrowPopover> editor(open());
+            const std::string what = std::string(editor->metaObject()->className()) + " onto " + c.what;
+            int closed = 0;
+            QObject::connect(editor.get(), &ArrowPopover::closed, [&] { ++closed; });
+            editor->present(&note);
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(editor.get())) << what;
+            ASSERT_EQ(QApplication::activePopupWidget(), editor.get()) << what;
+            ASSERT_TRUE(keyboard.focus->isHeld()) << what;
+            const QPoint at = c.pressed->mapToGlobal(QPoint(c.pressed->width() / 2, c.pressed->height() / 2));
+            ASSERT_FALSE(editor->geometry().contains(at)) << what;
+            // The press reaches the popup's window, which holds the pointer while it is open.
+            QTest::mousePress(editor.get(), Qt::LeftButton, {}, editor->mapFromGlobal(at));
+            EXPECT_FALSE(editor->isVisible()) << what;
+            EXPECT_EQ(closed, 1) << what;
+            EXPECT_EQ(keyboard.focus->isHeld(), c.takes != nullptr) << what;
+            if (c.takes) {
+                QWidget* focus = c.takes->window()->focusWidget();
+                EXPECT_EQ(focus, c.takes) << what << ": the focus is on " << (focus ? focus->metaObject()->className() : "nothing");
+                keyboard.focus->release(c.takes);
+            }
+            ASSERT_FALSE(keyboard.focus->isHeld()) << what;
+        }
     }
 }

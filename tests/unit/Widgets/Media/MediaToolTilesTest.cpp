@@ -315,3 +315,50 @@ TEST_F(Tiles, MediaTileSaysNothingIsPlayingWhole)
             << toString(size).toStdString() << ": " << TextRecorder::describe(texts, view.size()).toStdString();
     }
 }
+
+// A long title on the large tile is broken between words over two lines beside the cover, the
+// font shrinking as far as it may for the whole title to fit; only a title still too long then
+// is cut, at the end of its last line.
+TEST_F(Tiles, MediaTitleWrapsByWordsAndCutsOnlyItsLastLine)
+{
+    struct Case {
+        QString title;
+        QStringList lines; // a line ending in "…" stands for one that starts so and is cut
+    };
+    const Case cases[] = {
+        {"A Symphony", {"A Symphony"}},
+        {"A Remarkably Long Title", {"A Remarkably", "Long Title"}},
+        {"Remarkably Unforgettable", {"Remarkably", "Unforgettable"}},
+        {"A Remarkably Long Song Title That Goes On", {"A Remarkably", "Long Song…"}},
+    };
+    for (const Case& c : cases) {
+        players->applications.clear();
+        players->current = track(c.title, "Band", "Playing", 10, 100);
+        media.refresh();
+        MediaWidgetView view(env, WidgetSize::large, WidgetInstance{});
+        view.resize(140, 140);
+        const auto texts = TextRecorder::texts(view);
+        // The title's lines: what is drawn at the subtitle's left edge before it.
+        const auto subtitle = TextRecorder::find(texts, "Band");
+        ASSERT_TRUE(subtitle) << c.title.toStdString();
+        QStringList lines;
+        for (const TextRecorder::Text& t : texts) {
+            if (t.text == "Band")
+                break;
+            if (qAbs(t.box.left() - subtitle->box.left()) < 0.5)
+                lines << t.text;
+        }
+        const std::string what = c.title.toStdString() + ": " + lines.join(" | ").toStdString();
+        ASSERT_EQ(lines.size(), c.lines.size()) << what;
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            if (c.lines[i].endsWith(QChar(0x2026))) {
+                EXPECT_TRUE(lines[i].startsWith(c.lines[i].chopped(1)) && lines[i].endsWith(QChar(0x2026))) << what;
+            } else {
+                EXPECT_EQ(lines[i], c.lines[i]) << what;
+            }
+        }
+        for (const TextRecorder::Text& t : texts)
+            if (lines.contains(t.text))
+                EXPECT_LE(t.box.right(), view.width() + 0.5) << what;
+    }
+}

@@ -254,6 +254,36 @@ TEST(MarketWidgets, EditorsFillFromTheStoreAndSaveByTheirRules)
     EXPECT_EQ(fx.currency->targets(), (QStringList{"USD", "EUR", "JPY"}));
 }
 
+// A list editor opened from a tile at either edge of the panel stays inside the panel, its arrow
+// still on the button it came from.
+TEST(MarketWidgets, EditorsStayInsideThePanel)
+{
+    MarketTiles fx;
+    QWidget panel;
+    panel.setGeometry(100, 40, 536, 444); // on the test screen (800 × 600)
+    panel.show();
+    const QRect inside(panel.mapToGlobal(QPoint(0, 0)), panel.size());
+    for (const char* kind : {"stocks", "crypto", "currency"}) {
+        for (int left : {16, 536 - 16 - 156}) {
+            const std::string where = std::string(kind) + " at " + std::to_string(left);
+            auto tile = makeTile(fx.env, kind, WidgetSize::wide);
+            ASSERT_TRUE(tile) << where;
+            tile->setParent(&panel);
+            tile->setGeometry(left, 40, 156, 70);
+            tile->show();
+            tile->editButton()->click();
+            ASSERT_TRUE(tile->editing()) << where;
+            const QRect editor = tile->editor()->frameGeometry();
+            EXPECT_TRUE(inside.contains(editor)) << where << ": the editor at " << editor.x() << "," << editor.y()
+                                                 << " " << editor.width() << "x" << editor.height();
+            const int button = tile->editButton()->mapToGlobal(tile->editButton()->rect().center()).x();
+            EXPECT_GE(button, editor.left() + 16) << where;
+            EXPECT_LE(button, editor.right() - 16) << where;
+            tile->setEditing(false);
+        }
+    }
+}
+
 TEST(MarketWidgets, AnEmptiedListShowsLoadingThenNoData)
 {
     MarketTiles fx;

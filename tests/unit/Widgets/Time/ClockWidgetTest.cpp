@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFontMetricsF>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -199,6 +200,47 @@ TEST(ClockWidgetView, FollowsTheSharedTickAndLaysTheRowOnOneBaseline)
     settings.setClock24h(true);
     EXPECT_FALSE(view.face().meridiem.has_value());
     EXPECT_EQ(view.timeText(), settings.hourMinute(ticker.now(), utc));
+}
+
+// A tile that is kept while its options change (TileView::setInstance) draws at once what a tile
+// built with the new options draws: the digits take the new font and the new colour style.
+TEST(ClockWidgetView, AKeptTileTakesItsNewFontAndStyleAtOnce)
+{
+    ScopedDefaults defaults;
+    AppSettings settings{defaults};
+    QTemporaryDir themeFolder;
+    ThemeStore theme{defaults, themeFolder.filePath(QStringLiteral("theme.json"))};
+    ManualWallClock wallClock(QDateTime(QDate(2026, 3, 13), QTime(21, 5, 9), utc), utc);
+    TileContext env;
+    env.appSettings = &settings;
+    env.themeStore = &theme;
+    env.clock = &wallClock;
+    const auto picture = [](ClockWidgetView& view) {
+        QImage image(view.QWidget::size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        view.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        return image;
+    };
+    const auto shown = [](ClockWidgetView& view) {
+        view.resize(140, 54);
+        view.setAttribute(Qt::WA_DontShowOnScreen);
+        view.show();
+    };
+    using Map = std::map<QString, QString>;
+    for (const Map& changed : {Map{{"font", "serif"}}, Map{{"font", "monospaced"}, {"style", "solid"}},
+                               Map{{"style", "monochrome"}}}) {
+        const std::string what = (changed.begin()->first + "=" + changed.begin()->second).toStdString();
+        WidgetInstance instance = clockInstance();
+        ClockWidgetView kept(env, WidgetSize::wide, instance);
+        shown(kept);
+        const QImage before = picture(kept);
+        instance.settings = changed;
+        kept.setInstance(instance);
+        ClockWidgetView built(env, WidgetSize::wide, instance);
+        shown(built);
+        EXPECT_FALSE(picture(built) == before) << what;
+        EXPECT_TRUE(picture(kept) == picture(built)) << what;
+    }
 }
 
 TEST(ClockSettingsView, WritesCreateTheMapFirstThenSetTheKey)

@@ -354,6 +354,65 @@ TEST_F(TimeTiles, PomodoroWideHasNoResetAndTheSettingsSideWritesOnce)
     EXPECT_EQ(commits[0].settings, (std::map<QString, QString>{{"focus", "50"}}));
 }
 
+// The tile counts the lengths its instance stores, from the first phase on and through skips, at
+// both sizes. A length written while the tile shows leaves the phase on screen as it is and
+// applies from the next skip; a tile built anew (after a collapse) starts with it.
+TEST_F(TimeTiles, PomodoroTileCountsItsStoredLengths)
+{
+    using Map = std::map<QString, QString>;
+    struct Case {
+        const char* name;
+        WidgetSize size;
+        std::optional<Map> settings;
+        QString focus, pause;
+    };
+    const Case cases[] = {
+        {"no settings", WidgetSize::large, std::nullopt, "25:00", "05:00"},
+        {"focus 50", WidgetSize::large, Map{{"focus", "50"}}, "50:00", "05:00"},
+        {"focus 10, break 15", WidgetSize::wide, Map{{"focus", "10"}, {"break", "15"}}, "10:00", "15:00"},
+        {"focus 15, break 10", WidgetSize::large, Map{{"focus", "15"}, {"break", "10"}}, "15:00", "10:00"},
+        {"no picker's choice", WidgetSize::wide, Map{{"focus", "30"}, {"break", "7.5"}}, "30:00", "07:30"},
+    };
+    const QSize frame(300, 160);
+    const auto shown = [](PomodoroView& view) {
+        QStringList drawn;
+        for (const TextRecorder::Text& t : TextRecorder::texts(view))
+            drawn << t.text;
+        return drawn;
+    };
+    for (const Case& c : cases) {
+        WidgetInstance stored = instance("pomodoro", c.size);
+        stored.settings = c.settings;
+        PomodoroView view(env(), c.size, stored);
+        show(view, frame);
+        EXPECT_TRUE(shown(view).contains(c.focus)) << c.name << ": " << shown(view).join(", ").toStdString();
+        QTest::mouseClick(view.skipButton(), Qt::LeftButton);
+        EXPECT_TRUE(shown(view).contains(c.pause)) << c.name << ": " << shown(view).join(", ").toStdString();
+        QTest::mouseClick(view.skipButton(), Qt::LeftButton);
+        EXPECT_TRUE(shown(view).contains(c.focus)) << c.name << ": " << shown(view).join(", ").toStdString();
+    }
+
+    // The settings side writes 50 and 15 while a tile with the defaults shows.
+    for (WidgetSize size : {WidgetSize::wide, WidgetSize::large}) {
+        const WidgetInstance bare = instance("pomodoro", size);
+        PomodoroView view(env(), size, bare);
+        show(view, frame);
+        QTest::mouseClick(view.playPauseButton(), Qt::LeftButton);
+        WidgetInstance edited = bare;
+        edited.settings = Map{{"focus", "50"}, {"break", "15"}};
+        view.setInstance(edited);
+        EXPECT_TRUE(view.cycle().isRunning()) << toString(size).toStdString();
+        EXPECT_EQ(view.cycle().totalDuration(), 1500) << toString(size).toStdString();
+        QTest::mouseClick(view.skipButton(), Qt::LeftButton);
+        EXPECT_TRUE(shown(view).contains("15:00")) << toString(size).toStdString();
+        QTest::mouseClick(view.skipButton(), Qt::LeftButton);
+        EXPECT_TRUE(shown(view).contains("50:00")) << toString(size).toStdString();
+        PomodoroView rebuilt(env(), size, edited);
+        show(rebuilt, frame);
+        EXPECT_TRUE(shown(rebuilt).contains("50:00")) << toString(size).toStdString();
+    }
+}
+
 TEST_F(TimeTiles, ReachedCountdownShowsItsWholeDateOnTheWideTile)
 {
     // Once reached, the word takes most of a wide tile's width: the date must still show whole,

@@ -1,5 +1,6 @@
 #include "Widgets/Wellness/BreathingWidget.h"
 #include "support/Fakes.h"
+#include "support/TextRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -115,5 +116,32 @@ TEST(BreathingView, SizesOutsideTheListDrawTheLargeLayout)
         QImage image(view.size(), QImage::Format_ARGB32);
         view.render(&image);
         EXPECT_EQ(view.taps().count(), 5) << toString(size).toStdString(); // three chips, circle, button
+    }
+}
+
+// The running wide tile (its content on the grid: 140 × 54) shows its phase, pattern and cycle
+// whole, for every pattern and also once the cycle count has two digits, each line inside the tile.
+TEST(BreathingView, RunningWideTileShowsItsTextsWhole)
+{
+    ManualScheduler scheduler;
+    TileContext env;
+    env.scheduler = &scheduler;
+    for (BreathPattern pattern : {BreathPattern::calm, BreathPattern::box, BreathPattern::fourSevenEight}) {
+        BreathingView view(env, WidgetSize::wide, WidgetInstance{});
+        view.resize(140, 54);
+        view.machine().setPattern(pattern);
+        view.machine().toggleBreathing();
+        for (int cycle : {1, 12}) {
+            while (view.machine().cycleCount() + 1 < cycle)
+                scheduler.advance(1);
+            const auto texts = TextRecorder::texts(view);
+            const std::string where = BreathingMachine::patternName(pattern).toStdString() + " cycle " + std::to_string(cycle);
+            for (const QString& expected : {BreathingMachine::phaseLabel(view.machine().phase()),
+                                            BreathingMachine::patternName(pattern), QStringLiteral("Cycle %1").arg(cycle)})
+                EXPECT_TRUE(TextRecorder::showsWhole(texts, expected, view.size()))
+                    << where << ": " << expected.toStdString() << " in " << TextRecorder::describe(texts, view.size()).toStdString();
+            for (const TextRecorder::Text& t : texts)
+                EXPECT_TRUE(QRectF(view.rect()).contains(t.box)) << where << ": " << t.text.toStdString();
+        }
     }
 }
