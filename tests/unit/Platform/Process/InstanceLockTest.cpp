@@ -227,8 +227,9 @@ TEST(InstanceLock, ALockThatCannotBeMadeInAFolderStillKeepsASecondCopyOut)
         EXPECT_EQ(next.acquire(), InstanceLock::State::held);
 
         EXPECT_FALSE(QFileInfo::exists(root.filePath("nowhere"))) << "a link was followed";
-        if (QFileInfo::exists(root.filePath("victim")))
+        if (QFileInfo::exists(root.filePath("victim"))) {
             EXPECT_EQ(TestFiles::read(root.filePath("victim")), QByteArray("keep")) << "a link was followed";
+        }
         for (const char* folder : {"config", "data"})
             QFile::setPermissions(root.filePath(folder), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }

@@ -357,8 +357,10 @@ TEST_F(Tiles, MediaTitleWrapsByWordsAndCutsOnlyItsLastLine)
                 EXPECT_EQ(lines[i], c.lines[i]) << what;
             }
         }
-        for (const TextRecorder::Text& t : texts)
-            if (lines.contains(t.text))
+        for (const TextRecorder::Text& t : texts) {
+            if (lines.contains(t.text)) {
                 EXPECT_LE(t.box.right(), view.width() + 0.5) << what;
+            }
+        }
     }
 }
