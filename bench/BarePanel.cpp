@@ -2,8 +2,9 @@
 // in the benchmark. A frameless, translucent 200 x 32 window at the top centre of the screen that
 // becomes 536 x 358 with four text tiles refreshed by one 1 s timer while it is open.
 //
-// A left click toggles it, SIGUSR1 opens it and SIGUSR2 closes it. It prints one line to standard
-// error when it is first shown and on every change, which the benchmark waits for.
+// The pointer coming onto it opens it and leaving it closes it, unless a left click pinned it open
+// (another click unpins it); SIGUSR1 opens it and SIGUSR2 closes and unpins it. It prints one line
+// to standard error when it is first shown and on every change, which the benchmark waits for.
 //
 // `--render-plain FOLDER WxH...` instead writes one plain tile per size to FOLDER as PNG (a rounded
 // translucent card with two lines of text at twice the pixel density) and ends: the reference for
@@ -69,6 +70,8 @@ public:
 
     void setExpanded(bool expanded)
     {
+        if (!expanded)
+            pinned_ = false;
         if (expanded == expanded_)
             return;
         expanded_ = expanded;
@@ -100,11 +103,21 @@ protected:
             p.fillPath(backdrop, QColor(255, 255, 255, 30));
         }
     }
+    void enterEvent(QEnterEvent*) override { setExpanded(true); }
+    void leaveEvent(QEvent*) override
+    {
+        if (!pinned_)
+            setExpanded(false);
+    }
     void mousePressEvent(QMouseEvent* e) override { e->accept(); }
     void mouseReleaseEvent(QMouseEvent* e) override
     {
-        if (e->button() == Qt::LeftButton)
-            setExpanded(!expanded_);
+        if (e->button() != Qt::LeftButton)
+            return;
+        pinned_ = !pinned_;
+        say(pinned_ ? "PINNED" : "UNPINNED");
+        if (pinned_)
+            setExpanded(true);
     }
 
 private:
@@ -126,6 +139,7 @@ private:
     std::array<QLabel*, 4> tiles_{};
     QTimer tick_;
     bool expanded_ = false;
+    bool pinned_ = false;
     int ticks_ = 0;
 };
 

@@ -16,18 +16,25 @@ first-run   the first-run tiles:
                RSS counts each resident page once, also one that several processes share
 all-kinds   every kind at its default size, placed by the benchmark over six pages: collapsed,
             then each page pinned open (a table per page; the reference, which has no pages, is
-            measured pinned open as often), memory once every page was shown, and the cycles on
-            the fullest page, the quick ones showing the pages in turn.
-            The closed panel is measured again after the cycles.
+            measured pinned open as often), memory once every page was shown, the pages flicked
+            through pinned open every 2.7 s and every 1.7 s (CPU per change), the cycles on the
+            fullest page, the quick ones showing the pages in turn, the main process's peak in use,
+            and after --rest seconds closed its resting memory and the closed panel's cost.
+openings    every kind placed, the hover delay 0: openings by hover as a person makes them (3 s
+            open, 5 s closed) and quick ones (1.2 s, 1.2 s), CPU of each whole opening and closing;
+            and the time from the pointer's arrival on the panel to the first change on screen
+            below the closed panel (bench_first_frame) after 1.2 s, 5 s and --rest seconds closed.
 reduce-motion  every page pinned open while a stand-in for the desktop's settings portal asks for
             reduced motion (wake-ups per page against the reference's 1 s tick).
-long        every page pinned open for --long-seconds, each in a desktop of its own, all at once and
-            the reference beside them: CPU per minute (creep: the last minute against the second),
-            wake-ups, and how many web helpers started.
+long        every page pinned open for --long-seconds, each in a desktop of its own beside a
+            reference of its own, all at once: CPU per minute (creep: the median of the last
+            minutes against the early ones), wake-ups, how many web helpers started, and whether
+            each window began settled and saw no change (the program's trace lines).
 render      `--render-widgets` (every kind at every size, to PNG) against the reference writing plain
             tiles of the same sizes (`--render-plain`): CPU of the whole process per tile written.
 Every window starts once the panel's frame has settled and --settle-window seconds more, after the
-tiles' entrance and their own motions. A goals table with pass/fail per goal ends the output.
+tiles' entrance and their own motions. A goals table with pass/fail per goal, each judged on what
+was measured, ends the output.
 The two programs run alternately, several times; every figure is printed with min/median/max over
 the runs and the ratio of the medians to the reference.
 """
@@ -201,7 +208,7 @@ def peak_rss_mib(pid):
 class Desktop:
     """A private Xvfb and session bus, a fresh HOME, and the program under test."""
 
-    def __init__(self, program, keep_stderr, grid=None, portal=None):
+    def __init__(self, program, keep_stderr, grid=None, portal=None, defaults=None):
         self.program = program
         self.portal = portal  # the desktop-settings stand-in that asks for reduced motion, or None
         self.keep_stderr = keep_stderr
@@ -222,8 +229,10 @@ class Desktop:
             os.makedirs(self.env[key], mode=0o700, exist_ok=True)
         # First-run tiles without the welcome page.
         os.makedirs(os.path.join(self.env["XDG_CONFIG_HOME"], "Ridgelark"))
+        stored = {"ridgelark.onboardingCompleted": {"bool": True}}
+        stored.update(defaults or {})
         with open(os.path.join(self.env["XDG_CONFIG_HOME"], "Ridgelark", "defaults.json"), "w") as f:
-            f.write('{"ridgelark.onboardingCompleted":{"bool":true}}\n')
+            json.dump(stored, f)
         if grid is not None:
             os.makedirs(os.path.join(self.env["XDG_DATA_HOME"], "Ridgelark"))
             with open(os.path.join(self.env["XDG_DATA_HOME"], "Ridgelark", "grid.json"), "w") as f:
@@ -554,15 +563,123 @@ def run_all_kinds(program, args, log, grid):
         pinned_pages(desktop, args, pages, out)
         out["RSS every page shown MiB"], out["PSS every page shown MiB"] = memory_mib(desktop.app.pid)
         out["main RSS every page shown MiB"] = memory_kib(desktop.app.pid)[0] / 1024
+        for pace in FLICK_PACES:
+            flick_pages(desktop, pages, pace, args.flicks, out)
         fullest = max(range(pages), key=lambda p: len(page_contents(grid)[p]))
         show_page(desktop, fullest)
         settle_change(desktop, signal.SIGUSR2, "COLLAPSED")
         time.sleep(args.settle)
         run_cycles(desktop, args, out, pages)
-        # Closed after all that, once what the closing let go of is gone.
-        time.sleep(args.settle_window)
+        # The highest the main process held while in use (every page shown, the pages flicked
+        # through, the cycles), then what it holds once it has stayed closed --rest seconds (what
+        # a long-closed panel keeps), and the closed panel's cost after that.
+        out["main RSS peak in use MiB"] = peak_rss_mib(desktop.app.pid)
+        time.sleep(args.rest)
+        out["main RSS after the rest closed MiB"] = memory_kib(desktop.app.pid)[0] / 1024
         cpu, wake, _ = rates(desktop, args.seconds)
         out["CPU closed after the cycles %"], out["wake-ups/s closed after the cycles"] = cpu, wake
+    finally:
+        desktop.stop()
+    return out
+
+
+FLICK_PACES = (2.7, 1.7)  # seconds between changes of page
+
+
+def flick_pages(desktop, pages, pace, changes, out):
+    """Pinned open, shows the next page every `pace` seconds, `changes` times: CPU per change (the
+    page's own ticking between changes included) and the share of a core. The reference, which
+    has no pages, is measured pinned open for as long."""
+    counter, t0 = Counter(desktop.app.pid), time.monotonic()
+    for n in range(1, changes + 1):
+        show_page(desktop, (desktop.page + 1) % pages)
+        rest = t0 + n * pace - time.monotonic()
+        if rest > 0:
+            time.sleep(rest)
+    cpu, span = counter.cpu_ns(), time.monotonic() - t0
+    out[f"flicking pages every {pace:g} s, CPU per change ms"] = cpu / 1e6 / changes
+    out[f"flicking pages every {pace:g} s, CPU %"] = 100 * cpu / 1e9 / span
+
+
+# The middle of the closed panel (200 x 32 at the top centre), and a strip just below it: the
+# first thing an opening draws on screen.
+NOTCH = (SCREEN[0] // 2, 16)
+FIRST_FRAME_STRIP = (SCREEN[0] // 2 - 100, 33, 200, 3)
+PERSON_PACE = (3.0, 5.0)  # seconds open, seconds closed: openings by hover as a person makes them
+QUICK_PACE = (1.2, 1.2)
+
+
+def hover_in(desktop):
+    """Moves the pointer onto the closed panel and waits for the opening to settle."""
+    mark = desktop.mark()
+    desktop.pointer(*NOTCH)
+    desktop.wait_line("EXPANDED", mark)
+    if desktop.program.settled_line:
+        desktop.wait_line(desktop.program.settled_line, mark)
+
+
+def hover_out(desktop):
+    """Moves the pointer away from the open panel and waits for the closing to settle."""
+    mark = desktop.mark()
+    desktop.pointer(*AWAY)
+    desktop.wait_line("COLLAPSED", mark)
+    if desktop.program.settled_line:
+        desktop.wait_line(desktop.program.settled_line, mark)
+
+
+def hover_openings(desktop, count, pace):
+    """`count` openings by hover, each `pace` = (seconds open, seconds closed) from the moves of
+    the pointer; CPU (ms) of each whole opening and closing, the first left out (it builds what
+    later ones reuse)."""
+    costs = []
+    for n in range(count + 1):
+        counter, t0 = Counter(desktop.app.pid), time.monotonic()
+        hover_in(desktop)
+        time.sleep(max(0.0, t0 + pace[0] - time.monotonic()))
+        t1 = time.monotonic()
+        hover_out(desktop)
+        time.sleep(max(0.0, t1 + pace[1] - time.monotonic()))
+        if n:
+            costs.append(counter.cpu_ns() / 1e6)
+    return costs
+
+
+def first_frame(desktop, tool, closed):
+    """Milliseconds from the pointer's arrival on the panel to the first change on screen below
+    the closed panel, after `closed` seconds closed; the panel then opens fully and closes."""
+    time.sleep(closed)
+    mark = desktop.mark()
+    argv = [tool, str(NOTCH[0]), str(NOTCH[1])] + [str(v) for v in FIRST_FRAME_STRIP] + ["3000"]
+    try:
+        r = subprocess.run(argv, env=desktop.env, capture_output=True, text=True, timeout=20)
+    except subprocess.TimeoutExpired:
+        raise Failure("the first-frame watch did not return")
+    if r.returncode != 0:
+        raise Failure(f"{desktop.program.name}: nothing drawn within 3 s of the hover ({r.stderr.strip()})")
+    desktop.wait_line("EXPANDED", mark)
+    if desktop.program.settled_line:
+        desktop.wait_line(desktop.program.settled_line, mark)
+    time.sleep(1.0)
+    hover_out(desktop)
+    return float(r.stdout)
+
+
+def run_openings(program, args, log, grid, tool):
+    """Every kind placed, the hover delay 0: openings by hover at a person's pace and quickly (CPU
+    of each), and the time from the hover to the first frame of the opening after 1.2 s, 5 s and
+    --rest seconds closed."""
+    desktop = Desktop(program, log, grid if program.pages > 1 else None,
+                      defaults={"ridgelark.hoverDelay": {"number": 0}})
+    out = {}
+    try:
+        launch(desktop, args, out)
+        out["CPU per opening by hover, 3 s open, 5 s closed ms"] = hover_openings(desktop, args.openings, PERSON_PACE)
+        out["CPU per opening by hover, 1.2 s open, 1.2 s closed ms"] = hover_openings(desktop, args.openings,
+                                                                                      QUICK_PACE)
+        out["hover to first frame, 1.2 s closed ms"] = [first_frame(desktop, tool, 1.2) for _ in range(args.openings)]
+        out["hover to first frame, 5 s closed ms"] = [first_frame(desktop, tool, 5.0) for _ in range(args.openings)]
+        out["hover to first frame, after the rest closed ms"] = [first_frame(desktop, tool, args.rest)
+                                                                for _ in range(args.rest_openings)]
     finally:
         desktop.stop()
     return out
@@ -582,31 +699,66 @@ def run_reduce_motion(program, args, log, grid, portal):
     return out
 
 
+CREEP_MINUTES = 3  # creep: the median of the last minutes against the median of as many early ones
+
+
+def creep(minutes):
+    """The median CPU of the last CREEP_MINUTES minutes against that of as many minutes from the
+    second on (the first holds the start's own work); fewer when the run is short. None with
+    fewer than two minutes after the first."""
+    later = minutes[1:]
+    k = min(CREEP_MINUTES, len(later) // 2)
+    if k < 1:
+        return None
+    early, last = statistics.median(later[:k]), statistics.median(later[-k:])
+    return last / early if early > 0 else None
+
+
+MOVES = ("EXPANDED", "COLLAPSED", "Page shown")
+
+
+def settled_window(lines, start, end, settled_line, settle):
+    """Whether a window (monotonic `start` to `end`) began once the opening's frame had settled
+    (its settled line, where the program writes one) and `settle` seconds after the last change of
+    state or page and the last settling, and nothing changed in it."""
+    before = [(when, line) for when, line in lines if when <= start]
+    opened = max((i for i, (_, l) in enumerate(before) if l.startswith("EXPANDED")), default=None)
+    if opened is None:
+        return False
+    if settled_line and not any(l.startswith(settled_line) for _, l in before[opened + 1:]):
+        return False
+    marks = [when for when, l in before if l.startswith(MOVES) or (settled_line and l.startswith(settled_line))]
+    if marks and start - max(marks) < settle - 0.05:
+        return False
+    return not any(start < when <= end and l.startswith(MOVES) for when, l in lines)
+
+
 def run_long(programs, args, log_dir, grid, repeat):
-    """Every page pinned open for `--long-seconds`, each in a desktop of its own, all at the same
-    time and the reference beside them: CPU per minute, wake-ups, and how often the web helper
-    started. Returns (program results, reference results), one dict each."""
+    """Every page pinned open for `--long-seconds`, each in a desktop of its own beside a
+    reference of its own, all at the same time: CPU per minute, wake-ups, how often the web
+    helper started, and whether each window was settled. Returns (program results, reference
+    results), one dict each, a page's reference under the page's keys."""
     pages = grid["pageCount"]
     program, reference = programs
-    desktops = []  # (page or None for the reference, desktop)
+    desktops = []  # (page, program or reference, desktop)
     try:
-        for page in list(range(pages)) + [None]:
-            p = reference if page is None else program
-            name = "reference" if page is None else f"page-{page}"
-            log = os.path.join(log_dir, f"long-{name}-{repeat}.log") if log_dir else None
-            desktop = Desktop(p, log, grid if page is not None else None)
-            desktops.append((page, desktop))
-            desktop.page = 0
-            desktop.start()
-            desktop.launch()
-            desktop.wait_line(p.shown_line, timeout=30)
+        for page in range(pages):
+            for p in (program, reference):
+                name = f"page-{page}" + ("" if p is program else "-reference")
+                log = os.path.join(log_dir, f"long-{name}-{repeat}.log") if log_dir else None
+                desktop = Desktop(p, log, grid if p is program else None)
+                desktops.append((page, p, desktop))
+                desktop.page = 0
+                desktop.start()
+                desktop.launch()
+                desktop.wait_line(p.shown_line, timeout=30)
         time.sleep(args.settle_start)
-        for page, desktop in desktops:
+        for page, p, desktop in desktops:
             pin_open(desktop, 0)
             if page:
                 show_page(desktop, page)
         time.sleep(args.settle_window)
-        counters = [Counter(d.app.pid) for _, d in desktops]
+        counters = [Counter(d.app.pid) for _, _, d in desktops]
         helpers = [set() for _ in desktops]
         minutes = [[] for _ in desktops]
         t0 = time.monotonic()
@@ -617,7 +769,7 @@ def run_long(programs, args, log_dir, grid, repeat):
             # of every minute.
             time.sleep(max(0.0, min(5.0, t0 + next_minute - time.monotonic())))
             elapsed = time.monotonic() - t0
-            for i, (_, d) in enumerate(desktops):
+            for i, (_, _, d) in enumerate(desktops):
                 helpers[i].update(process_tree(d.app.pid)[1:])
             if elapsed >= next_minute:
                 for i, c in enumerate(counters):
@@ -628,30 +780,34 @@ def run_long(programs, args, log_dir, grid, repeat):
                 if next_minute >= args.long_seconds:
                     break
                 next_minute = min(next_minute + 60, args.long_seconds)
-        span = time.monotonic() - t0
-        for page, d in desktops:
+        t1 = time.monotonic()
+        span = t1 - t0
+        ours, ref = {}, {}
+        for i, (page, p, d) in enumerate(desktops):
             if any(line.startswith("COLLAPSED") for line in d.lines_since(0)):
                 raise Failure(f"{d.program.name} collapsed while it should stay pinned")
-        ours, ref = {}, {}
-        for i, (page, d) in enumerate(desktops):
+            with d.lines_lock:
+                lines = list(d.lines)
             m = minutes[i]
+            who = "reference beside page" if p is reference else "page"
             # Each minute's figure, so a trend shows apart from a refresh that fell in one minute.
-            print(f"long run {repeat} {'reference' if page is None else f'page {page}'} CPU % per minute: "
-                  + " ".join(f"{v:.3f}" for v in m), file=sys.stderr)
+            print(f"long run {repeat} {who} {page} CPU % per minute: " + " ".join(f"{v:.3f}" for v in m),
+                  file=sys.stderr)
             figures = {"CPU %": counters[i].cpu_ns() / 1e9 / span * 100,
                        "wake-ups/s": counters[i].wakeups() / span,
-                       "CPU 2nd minute %": m[1] if len(m) > 1 else None,
-                       "CPU last minute %": m[-1] if len(m) > 1 else None,
-                       "creep last/2nd minute": m[-1] / m[1] if len(m) > 1 and m[1] > 0 else None,
-                       "web helper starts": len(helpers[i])}
-            if page is None:
-                for p in range(pages):
-                    ref.update({f"long page {p} {k}": v for k, v in figures.items() if v is not None})
-            else:
-                ours.update({f"long page {page} {k}": v for k, v in figures.items() if v is not None})
+                       f"CPU median of the early minutes %": statistics.median(m[1:1 + min(CREEP_MINUTES, len(m[1:]) // 2)])
+                       if len(m) > 2 else None,
+                       f"CPU median of the last minutes %": statistics.median(m[-min(CREEP_MINUTES, len(m[1:]) // 2):])
+                       if len(m) > 2 else None,
+                       "creep last/early minutes": creep(m),
+                       "web helper starts": len(helpers[i]),
+                       "seconds measured": span,
+                       "settled window": 1.0 if settled_window(lines, t0, t1, p.settled_line, args.settle_window) else 0.0}
+            (ref if p is reference else ours).update(
+                {f"long page {page} {k}": v for k, v in figures.items() if v is not None})
         return ours, ref
     finally:
-        for _, d in desktops:
+        for _, _, d in desktops:
             d.stop()
 
 
@@ -728,11 +884,16 @@ def table(keys, ours, ref):
 
 
 GOAL_CPU_RATIO = 1.5        # every page pinned open, settled, against the reference
-GOAL_CREEP = 1.10           # the last minute pinned against the second
+GOAL_CREEP = 1.10           # the last minutes pinned against the early ones
+GOAL_LONG_SECONDS = 600     # how long the long run's windows must be
 GOAL_CLOSED_CPU = 0.1       # % of one core, closed with every kind placed
 GOAL_CLOSED_WAKEUPS = 1.0   # per second, the same
 GOAL_WAKEUP_RATIO = 1.5     # reduce motion: wake-ups per page against the reference's 1 s tick
-GOAL_MAIN_RSS = 45.0        # MiB, the main process with every page shown and after the cycles
+GOAL_MAIN_PEAK = 48.0       # MiB, the main process's highest while in use
+GOAL_MAIN_REST = 45.0       # MiB, the main process once it has stayed closed a minute
+GOAL_OPENING_RATIO = 2.0    # CPU per opening by hover at a person's pace, against the reference
+GOAL_FIRST_FRAME = 50.0     # ms from the hover to the first frame of the opening
+GOAL_PACE = 1.25            # flicking pages: CPU per change at the slower pace against the quicker
 
 
 def median_of(results, key):
@@ -741,45 +902,51 @@ def median_of(results, key):
 
 
 def goals(args, results, pages):
-    """Rows of (goal, what was measured, pass/fail or None when its scenario did not run)."""
+    """Rows of (goal, what was measured, pass/fail or None when its scenario did not run). Every
+    figure is a median over the runs, measured as the goal says."""
     rows = []
     get = lambda name, who, key: median_of(results.get((name, who), []), key)
+    lowest = lambda name, who, key: min(values(results.get((name, who), []), key), default=None)
 
     def verdict(ok):
         return None if ok is None else ("pass" if ok else "FAIL")
 
     if ("long", "ridgelark") in results:
-        long_ok = args.long_seconds >= 600 and args.settle_window >= 2
-        rows.append(("1 settled windows, 10 minutes pinned",
-                     f"windows start {args.settle_window:g} s after the frame settled; every page pinned "
-                     f"{args.long_seconds:g} s", verdict(long_ok)))
-        # The reference runs beside the pages on the same machine and does the same work every
-        # minute: what its own cost did from the 2nd minute to the last is the machine's drift
-        # (load, frequency), which each page's figure is taken against.
+        # Measured: how long every page's window lasted, and that each began once the page had
+        # settled and saw no change (from the program's own trace lines).
+        spans = [lowest("long", "ridgelark", f"long page {p} seconds measured") for p in range(pages)]
+        settled = [lowest("long", "ridgelark", f"long page {p} settled window") for p in range(pages)]
+        ok = None if None in spans + settled else all(t >= GOAL_LONG_SECONDS for t in spans) and all(settled)
+        rows.append((f"1 settled windows, {GOAL_LONG_SECONDS // 60} minutes pinned, every page",
+                     f"shortest window {min(t for t in spans if t is not None):.0f} s; settled: "
+                     + ", ".join("–" if v is None else ("yes" if v else "no") for v in settled)
+                     if None not in spans else "–", verdict(ok)))
+        # Creep on medians over several minutes. The page's own reference ran beside it on the same
+        # machine and does the same work every minute: a rise it shows too is the machine's
+        # (load, frequency), and is taken off; a fall of the machine's cost is not credited.
         creeps = []
         for p in range(pages):
-            a = get("long", "ridgelark", f"long page {p} creep last/2nd minute")
-            b = get("long", "reference", f"long page {p} creep last/2nd minute")
-            creeps.append((a, a / b if a is not None and b else None))
-        ok = None if any(c is None for _, c in creeps) else all(c <= GOAL_CREEP for _, c in creeps)
-        drift = get("long", "reference", "long page 0 creep last/2nd minute")
-        rows.append((f"2 no creep: last minute ≤ {GOAL_CREEP:.2f}× the 2nd, every page, against the "
-                     "reference's own drift",
-                     ", ".join("–" if c is None else f"{c:.2f} ({a:.2f} raw)" for a, c in creeps)
-                     + ("" if drift is None else f"; reference {drift:.2f}"), verdict(ok)))
+            a = get("long", "ridgelark", f"long page {p} creep last/early minutes")
+            b = get("long", "reference", f"long page {p} creep last/early minutes")
+            creeps.append((a, b, a / max(b, 1.0) if a is not None and b is not None else None))
+        ok = None if any(c is None for *_, c in creeps) else all(c <= GOAL_CREEP for *_, c in creeps)
+        rows.append((f"2 no creep: median of the last minutes ≤ {GOAL_CREEP:.2f}× the early ones, every page, "
+                     "less its own reference's rise",
+                     ", ".join("–" if c is None else f"{c:.2f} ({a:.2f} raw, reference {b:.2f})"
+                               for a, b, c in creeps), verdict(ok)))
         ratios = []
         for p in range(pages):
             a, b = get("long", "ridgelark", f"long page {p} CPU %"), get("long", "reference", f"long page {p} CPU %")
             ratios.append(a / b if a is not None and b else None)
         ok = None if None in ratios else all(r <= GOAL_CPU_RATIO for r in ratios)
-        rows.append((f"3 every page ≤ {GOAL_CPU_RATIO}× the reference over the long run",
+        rows.append((f"3 every page ≤ {GOAL_CPU_RATIO}× its reference over the long run",
                      ", ".join("–" if r is None else f"{r:.2f}×" for r in ratios), verdict(ok)))
         starts = [get("long", "ridgelark", f"long page {p} web helper starts") for p in range(pages)]
         ok = None if None in starts else all(n <= 1 for n in starts)
         rows.append(("4 the web helper starts at most once per page pinned",
                      ", ".join("–" if n is None else f"{n:g}" for n in starts), verdict(ok)))
     else:
-        for goal in ("1 settled windows, 10 minutes pinned", "2 no creep", "3 every page ≤ 1.5× the reference",
+        for goal in ("1 settled windows, 10 minutes pinned", "2 no creep", "3 every page ≤ 1.5× its reference",
                      "4 the web helper starts at most once"):
             rows.append((goal, "needs --scenario long or all", None))
     if ("all-kinds", "ridgelark") in results:
@@ -788,13 +955,22 @@ def goals(args, results, pages):
         ok = None if any(None in f for f in figures) else all(
             c <= GOAL_CLOSED_CPU and w <= GOAL_CLOSED_WAKEUPS for c, w in figures)
         rows.append((f"5 closed, every kind: ≤ {GOAL_CLOSED_CPU} % CPU, ≤ {GOAL_CLOSED_WAKEUPS:g} wake-up/s "
-                     "(no sound server)",
+                     "(no sound server): fresh; after the cycles and the rest",
                      "; ".join("–" if None in f else f"{f[0]:.3f} %, {f[1]:.2f}/s" for f in figures), verdict(ok)))
-        rss = [get("all-kinds", "ridgelark", "main RSS every page shown MiB"),
-               get("all-kinds", "ridgelark", f"main RSS after {args.cycles} MiB")]
-        ok = None if None in rss else all(r <= GOAL_MAIN_RSS for r in rss)
-        rows.append((f"7 main process ≤ {GOAL_MAIN_RSS:g} MiB: every page shown; after {args.cycles} cycles",
-                     "; ".join("–" if r is None else f"{r:.1f} MiB" for r in rss), verdict(ok)))
+        peak = get("all-kinds", "ridgelark", "main RSS peak in use MiB")
+        rest = get("all-kinds", "ridgelark", "main RSS after the rest closed MiB")
+        ok = None if None in (peak, rest) else peak <= GOAL_MAIN_PEAK and rest <= GOAL_MAIN_REST
+        rows.append((f"7 main process: peak in use ≤ {GOAL_MAIN_PEAK:g} MiB; ≤ {GOAL_MAIN_REST:g} MiB after "
+                     f"{args.rest:g} s closed",
+                     "–" if None in (peak, rest) else f"{peak:.1f} MiB; {rest:.1f} MiB"
+                     + ("" if args.rest >= 60 else " (rest shorter than a minute)"),
+                     verdict(None if ok is None else ok and args.rest >= 60)))
+        slow = get("all-kinds", "ridgelark", f"flicking pages every {FLICK_PACES[0]:g} s, CPU per change ms")
+        quick = get("all-kinds", "ridgelark", f"flicking pages every {FLICK_PACES[1]:g} s, CPU per change ms")
+        ok = None if None in (slow, quick) or not quick else slow <= GOAL_PACE * quick
+        rows.append((f"8 flicking pages: CPU per change every {FLICK_PACES[0]:g} s ≤ {GOAL_PACE}× that every "
+                     f"{FLICK_PACES[1]:g} s",
+                     "–" if None in (slow, quick) else f"{slow:.0f} ms against {quick:.0f} ms", verdict(ok)))
     if ("reduce-motion", "ridgelark") in results:
         ratios = []
         for p in range(pages):
@@ -804,7 +980,20 @@ def goals(args, results, pages):
         ok = None if None in ratios else all(r <= GOAL_WAKEUP_RATIO for r in ratios)
         rows.append((f"6 reduce motion: wake-ups per page ≤ {GOAL_WAKEUP_RATIO}× the reference's 1 s tick",
                      ", ".join("–" if r is None else f"{r:.2f}×" for r in ratios), verdict(ok)))
-    rows.sort(key=lambda r: r[0])
+    if ("openings", "ridgelark") in results:
+        key = "CPU per opening by hover, 3 s open, 5 s closed ms"
+        a, b = get("openings", "ridgelark", key), get("openings", "reference", key)
+        ok = None if a is None or not b else a / b <= GOAL_OPENING_RATIO
+        rows.append((f"9 openings by hover at a person's pace (3 s open, 5 s closed): CPU ≤ {GOAL_OPENING_RATIO:g}× "
+                     "the reference", "–" if a is None or not b else f"{a / b:.2f}× ({a:.0f} ms against {b:.0f} ms)",
+                     verdict(ok)))
+        waits = [(w, get("openings", "ridgelark", f"hover to first frame, {w} closed ms"))
+                 for w in ("1.2 s", "5 s", "after the rest")]
+        ok = None if any(v is None for _, v in waits) else all(v <= GOAL_FIRST_FRAME for _, v in waits)
+        rows.append((f"10 hover to the first frame ≤ {GOAL_FIRST_FRAME:g} ms after 1.2 s, 5 s and {args.rest:g} s "
+                     "closed (hover delay 0)", ", ".join(f"{w}: " + ("–" if v is None else f"{v:.0f} ms")
+                                                         for w, v in waits), verdict(ok)))
+    rows.sort(key=lambda r: int(r[0].split()[0]))
     return rows
 
 
@@ -814,16 +1003,16 @@ def main():
     ap.add_argument("reference", help="path to the bare_panel binary")
     ap.add_argument("--portal", help="the desktop-settings stand-in asking for reduced motion "
                                      "(default: bench_portal beside the reference)")
-    ap.add_argument("--scenario", choices=("first-run", "all-kinds", "render", "reduce-motion", "long", "both", "all"),
-                    default="all",
-                    help="the first-run tiles, every kind placed over several pages, the render mode, every "
-                         "page with reduced motion, every page pinned for --long-seconds; both panel "
-                         "scenarios, or all of them (default)")
+    ap.add_argument("--scenario", default="all",
+                    help="the first-run tiles (first-run), every kind placed over several pages (all-kinds), "
+                         "openings by hover (openings), the render mode (render), every page with reduced "
+                         "motion (reduce-motion), every page pinned for --long-seconds (long); both panel "
+                         "scenarios (both), or all of them (all, the default); several with commas")
     ap.add_argument("--repeats", type=int, default=3, help="runs of each program (default 3)")
     ap.add_argument("--long-repeats", type=int, default=1, help="runs of the long scenario (default 1)")
     ap.add_argument("--seconds", type=float, default=10, help="length of the collapsed and expanded windows")
     ap.add_argument("--long-seconds", type=float, default=600,
-                    help="how long the long scenario keeps every page pinned (default 600, at least 120)")
+                    help="how long the long scenario keeps every page pinned (default 600, at least 180)")
     ap.add_argument("--cycles", type=int, default=300, help="expand + collapse cycles per run (default 300)")
     ap.add_argument("--measured-cycles", type=int, default=10, help="cycles whose CPU is measured one by one")
     ap.add_argument("--settle", type=float, default=0.4, help="seconds after each measured change of a cycle")
@@ -832,37 +1021,55 @@ def main():
                     help="seconds after the frame settled before a window starts: the tiles' entrance "
                          "(staggered by place, then a spring) and their own motions end (default 3)")
     ap.add_argument("--settle-start", type=float, default=3, help="seconds after the launch before measuring")
+    ap.add_argument("--rest", type=float, default=65,
+                    help="seconds closed before the resting memory, the closed panel after the cycles and the "
+                         "last first-frame openings are measured (default 65: a panel closed a minute)")
+    ap.add_argument("--openings", type=int, default=6,
+                    help="openings by hover per pace, and first-frame openings per pause (default 6)")
+    ap.add_argument("--rest-openings", type=int, default=1,
+                    help="first-frame openings after --rest seconds closed (default 1)")
+    ap.add_argument("--flicks", type=int, default=8, help="changes of page per pace when flicking (default 8)")
     ap.add_argument("--logs", help="keep each run's standard error in this folder")
     args = ap.parse_args()
     if args.cycles < 10 or args.measured_cycles < 2:
         ap.error("at least 10 cycles, 2 of them measured")
-    if args.long_seconds < 120:
-        ap.error("--long-seconds: at least 120 (the second minute and the last are compared)")
+    if args.long_seconds < 180:
+        ap.error("--long-seconds: at least 180 (the minutes after the first are compared, early against last)")
     for tool in ("Xvfb", "dbus-daemon", "xdotool", "xdpyinfo"):
         if not shutil.which(tool):
             sys.exit(f"bench: {tool} is missing (scripts/setup.sh installs it)")
     portal = args.portal or os.path.join(os.path.dirname(os.path.abspath(args.reference)), "bench_portal")
+    first_frame_tool = os.path.join(os.path.dirname(os.path.abspath(args.reference)), "bench_first_frame")
 
     source = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     grid = all_kinds_grid(kinds_with_default_sizes(source))
     pages = grid["pageCount"]
     programs = [Program("ridgelark", args.program, "Notch panel ordered front", "Tap toggle pin -> pinned=true",
                         "Panel frame settled", pages),
-                Program("reference", args.reference, "Bare panel shown", "EXPANDED", None, 1)]
+                Program("reference", args.reference, "Bare panel shown", "PINNED", None, 1)]
     # The reference writes plain tiles of the sizes the program writes; a first run finds them.
     sizes = []
-    if args.scenario in ("render", "all"):
+    if any(name in ("render", "all") for name in args.scenario.split(",")):
         try:
             sizes = run_render(programs[0], None)["sizes"]
         except Failure as e:
             sys.exit(f"bench: {e}")
     scenarios = {"first-run": lambda p, log: run_first_run(p, args, log),
                  "all-kinds": lambda p, log: run_all_kinds(p, args, log, grid),
+                 "openings": lambda p, log: run_openings(p, args, log, grid, first_frame_tool),
                  "render": lambda p, log: run_render(p, sizes),
                  "reduce-motion": lambda p, log: run_reduce_motion(p, args, log, grid, portal)}
-    chosen = {"both": ["first-run", "all-kinds"], "all": list(scenarios) + ["long"]}.get(args.scenario, [args.scenario])
+    chosen = []
+    for name in args.scenario.split(","):
+        for one in {"both": ["first-run", "all-kinds"], "all": list(scenarios) + ["long"]}.get(name, [name]):
+            if one not in list(scenarios) + ["long"]:
+                ap.error(f"--scenario: no scenario {one}")
+            if one not in chosen:
+                chosen.append(one)
     if "reduce-motion" in chosen and not os.access(portal, os.X_OK):
         sys.exit(f"bench: {portal} is missing (scripts/bench.sh builds it)")
+    if "openings" in chosen and not os.access(first_frame_tool, os.X_OK):
+        sys.exit(f"bench: {first_frame_tool} is missing (scripts/bench.sh builds it)")
     results = {(name, p.name): [] for name in chosen for p in programs}
     for r in range(args.repeats):
         order = programs if r % 2 == 0 else programs[::-1]  # alternate, so drift favours neither
@@ -911,10 +1118,22 @@ def main():
                   f"the frame settled; every process of the program counted")
             for page in range(pages):
                 print()
-                print(f"### page {page}: {', '.join(contents[page])}")
-                print(table([f"long page {page} {k}" for k in ("CPU %", "wake-ups/s", "CPU 2nd minute %",
-                                                                "CPU last minute %", "creep last/2nd minute",
-                                                                "web helper starts")], ours, ref))
+                print(f"### page {page}: {', '.join(contents[page])} (its reference beside it)")
+                print(table([f"long page {page} {k}" for k in ("CPU %", "wake-ups/s",
+                                                                "CPU median of the early minutes %",
+                                                                "CPU median of the last minutes %",
+                                                                "creep last/early minutes", "web helper starts",
+                                                                "seconds measured", "settled window")], ours, ref))
+            continue
+        if name == "openings":
+            print(f"## openings: {len(ours)} runs of the program, {len(ref)} of the reference; every kind placed, "
+                  f"the hover delay 0; {args.openings} openings by hover per pace after one left out, "
+                  f"CPU of each whole opening and closing; hover to the first change on screen below the "
+                  f"closed panel")
+            print(table(["CPU per opening by hover, 3 s open, 5 s closed ms",
+                         "CPU per opening by hover, 1.2 s open, 1.2 s closed ms",
+                         "hover to first frame, 1.2 s closed ms", "hover to first frame, 5 s closed ms",
+                         "hover to first frame, after the rest closed ms"], ours, ref))
             continue
         if name == "reduce-motion":
             print(f"## reduce-motion: {len(ours)} runs of the program, {len(ref)} of the reference; every page "
@@ -934,8 +1153,11 @@ def main():
         fullest = max(range(pages), key=lambda p: len(contents[p]))
         keys = ["launch ms", "CPU collapsed %", "wake-ups/s collapsed", "bus wake-ups/s collapsed",
                 "RSS fresh MiB", "PSS fresh MiB", "RSS every page shown MiB", "PSS every page shown MiB",
-                "main RSS every page shown MiB"] + cycle_keys + ["CPU closed after the cycles %",
-                                                                 "wake-ups/s closed after the cycles"]
+                "main RSS every page shown MiB"] + [
+                    f"flicking pages every {pace:g} s, {k}" for pace in FLICK_PACES
+                    for k in ("CPU per change ms", "CPU %")] + cycle_keys + [
+                    "main RSS peak in use MiB", "main RSS after the rest closed MiB",
+                    "CPU closed after the cycles %", "wake-ups/s closed after the cycles"]
         print(f"(cycles on page {fullest}, the fullest; the quick ones show the pages in turn)")
         print(table(list(dict.fromkeys(keys)), ours, ref))
         for page in range(pages):

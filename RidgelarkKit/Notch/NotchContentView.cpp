@@ -1,6 +1,7 @@
 #include "Notch/NotchContentView.h"
 
 #include "Platform/Process/MemoryRelease.h"
+#include "Platform/Time/Scheduler.h"
 #include "Platform/Core/CheckedConversion.h"
 #include "Platform/Desktop/ScreenDescriptor.h"
 #include "Notch/NotchViewModel.h"
@@ -35,6 +36,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QApplication>
+#include <QImage>
 #include <QPainter>
 #include <algorithm>
 #include <utility>
@@ -112,19 +114,6 @@ private:
 NotchContentView::NotchContentView(const NotchEnvironment& env, QWidget* parent) : QWidget(parent), env_(env)
 {
     setAcceptDrops(true);
-    spareRelease_.setSingleShot(true);
-    spareRelease_.setInterval(2000);
-    connect(&spareRelease_, &QTimer::timeout, this, [this] {
-        spareShot_ = QPixmap();
-        if (motion_ != Motion::still)
-            return;
-        // A panel that stays closed shows no glass: its picture goes too. Open or closed, what
-        // was laid out and drawn for views no longer shown goes with the font engines no text
-        // holds, and the heap gives the pages it freed back.
-        if (!env_.viewModel->isExpanded())
-            glass_.clear();
-        MemoryRelease::forgetKept();
-    });
     layer_ = new QWidget(this);
     auto* vm = env_.viewModel;
     auto refresh = [this] {
@@ -460,18 +449,51 @@ void NotchContentView::dropLayerShot()
     // closed (a picture made afresh costs little next to the motion it serves).
     if (!layerShot_.isNull())
         spareShot_ = std::exchange(layerShot_, QPixmap());
-    if (motion_ != Motion::still)
-        spareRelease_.stop();
-    else if (!spareShot_.isNull() || !env_.viewModel->isExpanded())
-        spareRelease_.start();
+    if (motion_ != Motion::still) {
+        trim_.reset();
+        forget_.reset();
+    } else {
+        releaseWhenSettled();
+    }
 }
 
 void NotchContentView::releaseWhenSettled()
 {
-    // The views that went leave their texts, pictures and fonts in the kept stores; a panel that
-    // stays on what it shows now lets them go after a while (restarted by each change).
-    if (motion_ == Motion::still)
-        spareRelease_.start();
+    // Restarted by each change. What the views that went laid out and drew stays in the kept
+    // stores (bounded each): the next page and the next opening draw from them, and a release
+    // that they would have to make up for costs more than it saves. Only the heap's free pages
+    // go back, which costs the next frames nothing. A panel that stays closed for a minute holds
+    // nothing a user waits for: its glass, its pictures, the kept stores and the font engines no
+    // text holds go, and the first opening after that makes them anew, drawn alike.
+    if (motion_ != Motion::still || !env_.scheduler)
+        return;
+    trim_ = env_.scheduler->after(kTrimAfter, [] { MemoryRelease::returnFreePages(); });
+    if (env_.viewModel->isExpanded())
+        forget_.reset();
+    else
+        forget_ = env_.scheduler->after(kForgetClosedAfter, [this] { letGoOfClosed(); });
+}
+
+void NotchContentView::letGoOfClosed()
+{
+    if (motion_ != Motion::still || env_.viewModel->isExpanded())
+        return;
+    // The picture memory of the motion is cheap to take again; the glass is not, and the next
+    // opening draws it first: it stays.
+    spareShot_ = QPixmap();
+    MemoryRelease::forgetKept();
+    // The page the next opening shows (kept hidden since the close) is drawn once now, off screen,
+    // while nobody waits: its texts, pictures, shadows and font engines come back into the
+    // stores, so that opening finds them as a warm one does. Only what other pages and views
+    // left there stays let go.
+    if (parked_ && !parked_->size().isEmpty()) {
+        const qreal dpr = devicePixelRatioF();
+        QImage scratch((QSizeF(parked_->size()) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+        scratch.setDevicePixelRatio(dpr);
+        scratch.fill(Qt::transparent);
+        parked_->render(&scratch, QPoint(), QRegion(), QWidget::DrawChildren);
+    }
+    MemoryRelease::returnFreePages();
 }
 
 void NotchContentView::setBody(const QRect& body, const QRect& target, const QRect& span)

@@ -10,6 +10,7 @@
 #include <QWidget>
 
 class NotchHeaderButton;
+class ScheduledWork;
 class QScrollArea;
 class WidgetGridView;
 
@@ -48,10 +49,15 @@ public:
     double openness() const;
     // While the expanded content comes in or goes out it is drawn as one picture; its widgets
     // are hidden (coming in) or gone (going out) until then.
-    // Whether it holds a picture of the open panel (its content's or its glass); a closed panel
-    // lets them go once it has stayed closed a moment.
-    bool keepsOpenPictures() const { return !layerShot_.isNull() || !spareShot_.isNull() || !glass_.isEmpty(); }
+    // Whether it holds a picture of the open panel's content (for its motion) or its glass. A
+    // closed panel keeps both for the next opening; once it has stayed closed for
+    // kForgetClosedAfter seconds the content's picture goes, and the glass, which the next opening
+    // draws first, stays.
+    bool keepsContentPicture() const { return !layerShot_.isNull() || !spareShot_.isNull(); }
+    bool keepsGlass() const { return !glass_.isEmpty(); }
     bool isInTransition() const { return motion_ != Motion::still; }
+    static constexpr double kTrimAfter = 2;
+    static constexpr double kForgetClosedAfter = 60;
 
     // Views of the current state (for tests and the controller).
     WidgetGridView* gridView() const;
@@ -114,8 +120,13 @@ private:
     QPixmap layerShot_;
     void dropLayerShot();
     void releaseWhenSettled();
+    void letGoOfClosed();
     QPixmap spareShot_; // the last picture's memory, for the next one
-    QTimer spareRelease_;
+    // Once the panel rests on what it shows: the heap's free pages go back soon; what only spares
+    // the next opening work (the glass, the pictures and texts of the kept stores, font engines)
+    // goes only after the panel has stayed closed a while. Both end when the panel moves again.
+    std::unique_ptr<ScheduledWork> trim_;
+    std::unique_ptr<ScheduledWork> forget_;
     bool hudLeaving_ = false;
     QWidget* layer_ = nullptr; // the header and the content, the part that comes and goes
     QPointer<QWidget> content_;

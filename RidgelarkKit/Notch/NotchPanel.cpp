@@ -65,7 +65,11 @@ void NotchPanel::setFrameGlobal(const QRectF& frame, PanelMotion motion)
     moveFrom_ = shownGlobal_;
     moving_ = true;
     applyGeometry(); // the window takes the union of both frames once, for the whole move
+    // The first step comes on the next display frame (a hover waits for it); the later ones keep
+    // the pace of kStepMs.
+    motion_.setFrameInterval(kFirstStepMs);
     auto step = [this](double t) {
+        motion_.setFrameInterval(kStepMs);
         // The shape stays within the window: a spring's overshoot is not drawn.
         const QRectF next = Interpolation::lerp(moveFrom_, frameGlobal_, std::clamp(t, 0.0, 1.0));
         // Within a pixel of the end the move is over; the spring's remaining tail shows nothing.

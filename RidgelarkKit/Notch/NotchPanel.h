@@ -91,6 +91,7 @@ private:
     QRectF moveFrom_;
     bool moving_ = false;
     static constexpr int kStepMs = 32; // two 16 ms display frames
+    static constexpr int kFirstStepMs = 16;
     static constexpr int kKeptWindowMs = 2000;
     const AppearanceSettings* appearance_;
     const bool hasDisplay_;

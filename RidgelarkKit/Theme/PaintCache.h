@@ -32,7 +32,7 @@ private:
 
 // Drawings shared by many views and kept for the process (tile backdrops, an empty grid cell): an
 // image of `size` points at `dpr` per key, drawn on first use; the store is emptied when it holds
-// `limit` of them, and when the panel settles on what it shows (MemoryRelease::forgetKept). Images,
+// `limit` of them, and when the panel has stayed closed a while (MemoryRelease::forgetKept). Images,
 // not pixmaps: the store may outlive the application object.
 class KeptPictures {
 public:

@@ -1,6 +1,16 @@
 #include "Platform/Process/MemoryRelease.h"
 
+#include <QtGlobal>
+
+// Qt's font cache is reached through a private header, whose interface may change with any Qt
+// version: used only where it is installed and its layout is the one this code was written for.
+#if defined(__has_include)
+#if __has_include(<QtGui/private/qfont_p.h>) && QT_VERSION >= QT_VERSION_CHECK(6, 4, 0) \
+    && QT_VERSION < QT_VERSION_CHECK(7, 0, 0)
 #include <QtGui/private/qfont_p.h>
+#define RIDGELARK_CLEARS_FONT_CACHE 1
+#endif
+#endif
 
 #include <utility>
 
@@ -38,8 +48,10 @@ void forgetKept()
     // The font cache holds every engine loaded so far (a face and its glyphs per family, weight
     // and size) until it passes a few megabytes; emptied, it lets go of those no text holds, and
     // a font in use loads its engine again when next drawn.
+#if defined(RIDGELARK_CLEARS_FONT_CACHE)
     if (QFontCache* fonts = QFontCache::instance())
         fonts->clear();
+#endif
     returnFreePages();
 }
 
@@ -47,6 +59,15 @@ void returnFreePages()
 {
 #if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
     ::malloc_trim(0);
+#endif
+}
+
+bool clearsFontCache()
+{
+#if defined(RIDGELARK_CLEARS_FONT_CACHE)
+    return true;
+#else
+    return false;
 #endif
 }
 

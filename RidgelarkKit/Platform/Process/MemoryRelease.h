@@ -2,9 +2,9 @@
 // Gives memory that only spares work back. The heap's free pages go back to the system (glibc
 // keeps freed memory for later allocations); the stores of things worked out or drawn lately
 // (laid-out texts, tile backdrops, shadows) and the font engines no text holds any longer are
-// emptied. For a moment when the panel has settled on what it shows (closed, or a page): what
-// it no longer shows is not kept, and whatever it shows next makes its entries anew. Costs a
-// few milliseconds; the main thread only.
+// emptied. Emptying makes whatever is shown next make its entries anew, which a user waits for:
+// the panel does it only once it has stayed closed a while, and gives back just the free pages
+// when it comes to rest otherwise. Costs a few milliseconds; the main thread only.
 #include <functional>
 
 namespace MemoryRelease {
@@ -31,6 +31,10 @@ void forgetKept();
 
 // Only the heap's free pages; does nothing where the C library has no such call.
 void returnFreePages();
+
+// Whether forgetKept() empties Qt's font cache: only in a build that found Qt's private font
+// header for this Qt version.
+bool clearsFontCache();
 
 // How many times forgetKept() ran (for tests).
 int forgetCount();

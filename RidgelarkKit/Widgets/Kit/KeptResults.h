@@ -1,7 +1,7 @@
 #pragma once
 // Results worked out lately, kept by what they were worked out from, so that a tile repainting
 // with the same inputs works nothing out again. Bounded: when full it starts afresh; emptied when
-// the panel settles on what it shows (MemoryRelease::forgetKept).
+// the panel has stayed closed a while (MemoryRelease::forgetKept).
 #include "Platform/Process/MemoryRelease.h"
 
 #include <QHash>

@@ -5,6 +5,7 @@
 #include "Notch/NotchHeaderView.h"
 #include "Notch/NotchPanel.h"
 #include "Notch/NotchShape.h"
+#include "Theme/Glass.h"
 #include "Theme/ThemeStore.h"
 #include "Widgets/Grid/GridStore.h"
 #include "Widgets/Grid/WidgetGalleryView.h"
@@ -471,9 +472,11 @@ TEST_F(RootViewTest, OpenedAndClosedContentMovesWithTheBodyAndNeverOutsideIt)
     EXPECT_FALSE(root()->isInTransition());
 }
 
-// What only the open panel shows (its content's picture for the motion, its glass) is let go once
-// the panel has stayed closed a moment, and made again for the next opening.
-TEST_F(RootViewTest, AClosedPanelLetsItsOpenPicturesGo)
+// What the open panel's motion and body need (its content's picture, its glass) stays while the
+// panel is closed, so the next opening draws nothing anew. A panel that has stayed closed for a
+// minute lets the picture go and keeps the glass, which the next opening draws first; an opening
+// before then starts the minute again.
+TEST_F(RootViewTest, AClosedPanelKeepsWhatTheNextOpeningDrawsFirst)
 {
     controller->show();
     flush();
@@ -481,27 +484,51 @@ TEST_F(RootViewTest, AClosedPanelLetsItsOpenPicturesGo)
     auto* vm = controller->viewModel();
     const QRect full(0, 0, 536, 358);
     const QRect notch(168, 0, 200, 32);
+    const QRect half(84, 0, 368, 195);
     root()->resize(full.size());
-    for (int round = 0; round < 2; ++round) {
-        SCOPED_TRACE(round);
+    auto open = [&] {
         vm->setExpanded(true);
         root()->setBody(notch, full);
         root()->setBody(full, full);
         (void)root()->grab();
-        EXPECT_TRUE(root()->keepsOpenPictures()) << "the open panel draws its glass";
+    };
+    auto close = [&] {
         vm->setExpanded(false);
-        root()->setBody(QRect(84, 0, 368, 195), notch);
+        root()->setBody(half, notch);
         (void)root()->grab();
         root()->setBody(notch, notch);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !root()->keepsOpenPictures(); }, 10000))
-            << "the closed panel still holds the open one's pictures";
+    };
+    constexpr double minute = NotchContentView::kForgetClosedAfter;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        open();
+        EXPECT_TRUE(root()->keepsGlass());
+        const int forgotten = MemoryRelease::forgetCount();
+        close();
+        step(minute - 5);
+        EXPECT_TRUE(root()->keepsContentPicture() && root()->keepsGlass())
+            << "the next opening would make its pictures anew";
+        EXPECT_EQ(MemoryRelease::forgetCount(), forgotten);
+        if (round == 1) {
+            open();
+            close();
+            step(minute - 5);
+            EXPECT_TRUE(root()->keepsContentPicture());
+            EXPECT_EQ(MemoryRelease::forgetCount(), forgotten) << "an opening did not start the minute again";
+        }
+        step(10);
+        EXPECT_FALSE(root()->keepsContentPicture()) << "a panel closed a minute still holds its content's picture";
+        EXPECT_TRUE(root()->keepsGlass());
+        EXPECT_EQ(MemoryRelease::forgetCount(), forgotten + 1);
     }
 }
 
-// A page shown in the open panel leaves what the pages before it laid out and drew (texts,
-// backdrops, shadows, font engines) in the kept stores; once the panel has stayed on a page a
-// moment they are emptied, and what it shows is drawn alike from what it makes anew.
-TEST_F(RootViewTest, APageSettledOnLetsTheKeptStoresGoAndLooksTheSame)
+// Pages shown in the open panel leave what they laid out and drew (texts, backdrops, shadows, font
+// engines) in the kept stores, and the open panel keeps them however long it stays: the next
+// change of page draws from them. Once the panel has stayed closed a minute they go, and the page
+// the next opening shows is drawn again off screen, so that opening makes nothing anew and looks
+// as it did.
+TEST_F(RootViewTest, TheKeptStoresServeEveryPageAndTheOpeningAfterAMinuteClosed)
 {
     controller->grid()->addPage();
     controller->show();
@@ -511,19 +538,29 @@ TEST_F(RootViewTest, APageSettledOnLetsTheKeptStoresGoAndLooksTheSame)
     ASSERT_NE(root()->gridView(), nullptr);
     (void)root()->grab();
     const int forgotten = MemoryRelease::forgetCount();
-    controller->viewModel()->setCurrentPage(1);
-    flush();
-    (void)root()->grab();
-    controller->viewModel()->setCurrentPage(0);
-    flush();
+    for (int page : {1, 0, 1, 0}) {
+        controller->viewModel()->setCurrentPage(page);
+        flush();
+        (void)root()->grab();
+        step(NotchContentView::kForgetClosedAfter / 2);
+    }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return MemoryRelease::forgetCount() > forgotten; }, 10000))
-        << "the stores still hold what the pages shown before laid out";
+    EXPECT_EQ(MemoryRelease::forgetCount(), forgotten) << "a change of page made the next one draw anew";
 
-    const QImage kept = root()->grab().toImage();
+    controller->setExpanded(false);
+    flush();
+    const int madeOpen = GlassCache::shadowsMade();
+    step(NotchContentView::kForgetClosedAfter + 1);
+    EXPECT_EQ(MemoryRelease::forgetCount(), forgotten + 1) << "the closed panel still holds what the pages drew";
+    EXPECT_GT(GlassCache::shadowsMade(), madeOpen) << "the page of the next opening was not drawn again";
+    const int madeClosed = GlassCache::shadowsMade();
+    controller->setExpanded(true);
+    flush();
+    const QImage reopened = root()->grab().toImage();
+    EXPECT_EQ(GlassCache::shadowsMade(), madeClosed) << "the opening after a minute closed made its shadows anew";
+    // What was drawn while closed is what the page makes from nothing.
     MemoryRelease::forgetKept();
-    const QImage anew = root()->grab().toImage();
-    EXPECT_EQ(anew, kept);
+    EXPECT_EQ(root()->grab().toImage(), reopened);
 }
 
 TEST_F(RootViewTest, TheShapeIsTheNativeWindowsAndRepaintsStayWholeRectangles)

@@ -55,6 +55,8 @@ TEST(MemoryReleaseTest, ForgettingEmptiesTheStoresThatLiveAndOnlyThose)
 // (its file is unmapped), and the font draws the same when next used.
 TEST(MemoryReleaseTest, AFontNoTextHoldsIsLetGoAndDrawsAlikeAgain)
 {
+    if (!MemoryRelease::clearsFontCache())
+        GTEST_SKIP() << "built without Qt's private font header";
     QFont font(QStringLiteral("JetBrains Mono"));
     font.setWeight(QFont::Thin); // a face nothing else in the program draws with
     font.setPixelSize(23);
