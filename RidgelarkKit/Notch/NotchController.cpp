@@ -199,6 +199,17 @@ bool NotchController::eventFilter(QObject* watched, QEvent* event)
                 hoverEvaluationQueued_ = false;
                 evaluateHover();
             });
+        } else if (!hoverMonitorInstalled_ && !expandWork_ && !hoverEvaluationQueued_ &&
+                   event->type() == QEvent::MouseMove) {
+            // While closed, a pointer moving over the notch is an entry, whatever came before: the
+            // compositor may take the pointer off the window and give it back at one place, and
+            // the Enter is then lost with the Leave.
+            hoverEvaluationQueued_ = true;
+            later([this] {
+                hoverEvaluationQueued_ = false;
+                if (!stores_.viewModel->isExpanded() && !expandWork_ && isCursorOverOurUI(kHoverMargin))
+                    handleEnter();
+            });
         }
         break;
     default:
@@ -441,7 +452,10 @@ void NotchController::handleEnter()
 
 void NotchController::handleExit()
 {
-    expandWork_.reset();
+    // A Leave while the pointer is still over the closed notch (taken off the window and given
+    // back at one place) keeps the opening it started.
+    if (stores_.viewModel->isExpanded() || !isCursorOverOurUI(0))
+        expandWork_.reset();
     evaluateHover();
 }
 
@@ -456,6 +470,10 @@ void NotchController::evaluateHover()
     if (stores_.viewModel->isDragging() && !platform_.pointer->anyButtonPressed())
         stores_.viewModel->setDragging(false);
     if (shouldCollapse()) {
+        // Gone for a place the program cannot follow it to (a Wayland program's window): the
+        // keyboard goes back at once, so keys typed there land there.
+        if (platform_.pointer->awayFromOurWindows() && !collapseWork_)
+            KeyboardFocus::giveBack();
         if (collapseWork_)
             return;
         collapseWork_ = platform_.scheduler->after(kCollapseDelay, [this] {

@@ -402,6 +402,12 @@ void noteForeignWindow()
 
 void giveBack()
 {
+    // Taken out of the list first: a control that loses the focus releases nothing more.
+    std::vector<QPointer<QWidget>> holders;
+    holders.swap(state().holders);
+    for (const QPointer<QWidget>& control : holders)
+        if (control && control->hasFocus())
+            control->clearFocus();
     settle();
 }
 

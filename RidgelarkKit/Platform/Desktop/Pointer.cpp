@@ -8,6 +8,11 @@
 #include <QElapsedTimer>
 #include <QEnterEvent>
 #include <QEvent>
+#include <QGuiApplication>
+#include <QLineF>
+#include <QRegion>
+#include <QScreen>
+#include <QWindow>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QWidget>
@@ -76,9 +81,15 @@ PointerPresence::Clock steadyClock()
 }
 } // namespace
 
-PointerPresence::PointerPresence(QObject* parent, Clock clock, bool throughXWayland, Locate serverPosition)
+PointerPresence::PointerPresence(QObject* parent, Clock clock, bool throughXWayland, Locate serverPosition,
+                                 Within serverWithin)
     : QObject(parent), clock_(clock ? std::move(clock) : steadyClock()),
       serverPosition_(serverPosition ? std::move(serverPosition) : [] { return QPointF(QCursor::pos()); }),
+      serverWithin_(serverWithin ? std::move(serverWithin)
+                                 : [](const QObject* window) {
+                                       const auto* w = qobject_cast<const QWindow*>(window);
+                                       return w && w->handle() && X11::pointerWithin(uint32_t(w->winId()));
+                                   }),
       throughXWayland_(throughXWayland)
 {
 }
@@ -88,14 +99,50 @@ bool PointerPresence::samePlace(const QPointF& a, const QPointF& b)
     return a.toPoint() == b.toPoint();
 }
 
+bool PointerPresence::leavingFromLastPlace() const
+{
+    const auto* window = qobject_cast<const QWindow*>(seenOver_.data());
+    if (!window || !lastSeen_)
+        return false;
+    // The window's shape in global coordinates: where the compositor gives it the pointer.
+    const QPoint origin = window->mapToGlobal(QPoint(0, 0));
+    const QRegion shape = window->mask().isEmpty() ? QRegion(QRect(origin, window->size()))
+                                                    : window->mask().translated(origin);
+    const QPointF at = *lastSeen_;
+    // A place the pointer can go on to: off the window's shape, on a screen.
+    const auto outside = [&shape](const QPointF& p) {
+        return !shape.contains(p.toPoint()) && QGuiApplication::screenAt(p.toPoint()) != nullptr;
+    };
+    if (!shape.contains(at.toPoint()))
+        return false;
+    for (const QPointF& d : {QPointF(kEdgePx, 0), QPointF(-kEdgePx, 0), QPointF(0, kEdgePx), QPointF(0, -kEdgePx)})
+        if (outside(at + d))
+            return true;
+    if (!stepFrom_)
+        return false;
+    // The same step taken twice more: a hand leaving does not stop dead at the edge.
+    const QPointF step = at - *stepFrom_;
+    return outside(at + 2 * step);
+}
+
 bool PointerPresence::away() const
 {
     // After a Leave the server keeps the place where it lost the pointer; once it reports another
-    // one, it has the pointer over an X window again and its position tells where.
-    const bool left = away_ && (!throughXWayland_ || samePlace(serverPosition_(), lostAt_));
+    // one, it has the pointer over an X window again and its position tells where. A Leave that
+    // the server followed with an Enter of the same window at once took the pointer nowhere.
+    const bool left = away_ && (!throughXWayland_ || (samePlace(serverPosition_(), lostAt_) &&
+                                                      !(leftWindow_ && serverWithin_(leftWindow_))));
+    if (left)
+        return true;
     // An open menu of ours holds the pointer: it is not taken away while the user reads it.
-    return left || (throughXWayland_ && lastActivity_ >= 0 && clock_() - lastActivity_ >= kStillMs &&
-                    !QApplication::activePopupWidget());
+    if (!throughXWayland_ || lastActivity_ < 0 || QApplication::activePopupWidget())
+        return false;
+    const qint64 quiet = clock_() - lastActivity_;
+    if (quiet >= kGoneMs && leavingFromLastPlace())
+        return true;
+    // Come to rest inside: read from, for as long as it rests.
+    const bool resting = stepFrom_ && lastSeen_ && QLineF(*stepFrom_, *lastSeen_).length() <= kRestStepPx;
+    return !resting && quiet >= kStillMs;
 }
 
 void PointerPresence::noteActivity(const QPointF* globalAt)
@@ -122,6 +169,8 @@ bool PointerPresence::eventFilter(QObject* watched, QEvent* event)
                 const QPointF at = serverPosition_();
                 if (lastSeen_ && !samePlace(at, *lastSeen_)) {
                     noteActivity(&at);
+                    seenOver_ = nullptr;
+                    stepFrom_.reset();
                     break;
                 }
                 lostAt_ = at;
@@ -142,10 +191,21 @@ bool PointerPresence::eventFilter(QObject* watched, QEvent* event)
             const QPointF at = event->type() == QEvent::Enter ? static_cast<QEnterEvent*>(event)->globalPosition()
                                                               : static_cast<QMouseEvent*>(event)->globalPosition();
             // A press is the user's at any place, and so is a return after a Leave.
-            if (event->type() == QEvent::MouseButtonPress || away_)
+            const bool fresh = event->type() == QEvent::MouseButtonPress || away_;
+            // A hand's step: from one move over the window to the next. Coming in elsewhere (a
+            // return, a jump, another window) starts anew; crossings at the same place change
+            // nothing of how the pointer came there.
+            if (!lastSeen_ || !samePlace(*lastSeen_, at)) {
+                if (event->type() == QEvent::MouseMove && !away_ && lastSeen_ && watched == seenOver_)
+                    stepFrom_ = *lastSeen_;
+                else
+                    stepFrom_.reset();
+            }
+            if (fresh)
                 lastSeen_.reset();
             away_ = false;
             leftWindow_ = nullptr;
+            seenOver_ = watched;
             noteActivity(&at);
             break;
         }
