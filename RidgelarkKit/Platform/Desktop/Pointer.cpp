@@ -118,15 +118,30 @@ bool PointerPresence::leavingFromLastPlace() const
     for (const QPointF& d : {QPointF(kEdgePx, 0), QPointF(-kEdgePx, 0), QPointF(0, kEdgePx), QPointF(0, -kEdgePx)})
         if (outside(at + d))
             return true;
-    if (!stepFrom_)
+    // A step between two answers of the server spans however long the pointer moved between them.
+    if (!stepFrom_ || askedPlace_)
         return false;
     // The same step taken twice more: a hand leaving does not stop dead at the edge.
     const QPointF step = at - *stepFrom_;
     return outside(at + 2 * step);
 }
 
+void PointerPresence::followServer() const
+{
+    if (!throughXWayland_ || away_ || !lastSeen_ || !seenOver_)
+        return;
+    const QPointF at = serverPosition_();
+    if (samePlace(at, *lastSeen_) || !serverWithin_(seenOver_))
+        return;
+    stepFrom_ = *lastSeen_;
+    lastSeen_ = at;
+    lastActivity_ = clock_();
+    askedPlace_ = true;
+}
+
 bool PointerPresence::away() const
 {
+    followServer();
     // After a Leave the server keeps the place where it lost the pointer; once it reports another
     // one, it has the pointer over an X window again and its position tells where. A Leave that
     // the server followed with an Enter of the same window at once took the pointer nowhere.
@@ -141,7 +156,8 @@ bool PointerPresence::away() const
     if (quiet >= kGoneMs && leavingFromLastPlace())
         return true;
     // Come to rest inside: read from, for as long as it rests.
-    const bool resting = stepFrom_ && lastSeen_ && QLineF(*stepFrom_, *lastSeen_).length() <= kRestStepPx;
+    const bool resting = (stepFrom_ && lastSeen_ && QLineF(*stepFrom_, *lastSeen_).length() <= kRestStepPx) ||
+                         askedPlace_;
     return !resting && quiet >= kStillMs;
 }
 
@@ -171,6 +187,7 @@ bool PointerPresence::eventFilter(QObject* watched, QEvent* event)
                     noteActivity(&at);
                     seenOver_ = nullptr;
                     stepFrom_.reset();
+                    askedPlace_ = false;
                     break;
                 }
                 lostAt_ = at;
@@ -196,6 +213,7 @@ bool PointerPresence::eventFilter(QObject* watched, QEvent* event)
             // return, a jump, another window) starts anew; crossings at the same place change
             // nothing of how the pointer came there.
             if (!lastSeen_ || !samePlace(*lastSeen_, at)) {
+                askedPlace_ = false;
                 if (event->type() == QEvent::MouseMove && !away_ && lastSeen_ && watched == seenOver_)
                     stepFrom_ = *lastSeen_;
                 else

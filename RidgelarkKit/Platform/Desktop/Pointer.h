@@ -43,6 +43,10 @@ public:
 //   read from, and is never taken away by time;
 // - otherwise (it came in by a jump, or stopped dead from a long step) nothing better can be told,
 //   and it counts as away after `kStillMs`.
+// Some compositors (GNOME Shell's) hand the X server the pointer's moves but leave its clients
+// without most of them: where the server places the pointer in our window elsewhere than last
+// seen, that place is taken as a move, and while the server keeps the pointer at such a place it
+// rests there; such a server reports the Leave when the pointer goes.
 // Crossing events at the place last seen with no Leave before them (the server re-reporting its
 // stale position as our windows change size under it) are no sign of the user.
 // The server also reports a Leave when the pointer goes off the window's shape but stays over the
@@ -86,6 +90,8 @@ private:
     // Whether the place last seen lies at the edge of the window it was seen over, or its last
     // step heads out of it.
     bool leavingFromLastPlace() const;
+    // Takes a place where the server has the pointer in our window, unreported, as a move there.
+    void followServer() const;
 
     Clock clock_;
     Locate serverPosition_;
@@ -99,12 +105,15 @@ private:
     QPointer<QObject> leftWindow_;
     qint64 leftAt_ = -1;
     // Where the pointer was last seen over our windows, and when the user last did something there.
-    std::optional<QPointF> lastSeen_;
-    qint64 lastActivity_ = -1;
+    // Asking the server may find a move it did not report: these follow it (`followServer`).
+    mutable std::optional<QPointF> lastSeen_;
+    mutable qint64 lastActivity_ = -1;
     // The window the pointer was last seen over, and the place of the move before the last one
     // over it (none after an Enter, a press or a Leave: the step there is no hand's).
     QPointer<QObject> seenOver_;
-    std::optional<QPointF> stepFrom_;
+    mutable std::optional<QPointF> stepFrom_;
+    // The place last seen is one the server showed when asked, not in an event.
+    mutable bool askedPlace_ = false;
 };
 
 // The program's own top-level windows other than the panel: menus, popups and dialogs.

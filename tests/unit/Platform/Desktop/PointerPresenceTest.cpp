@@ -241,6 +241,43 @@ TEST(PointerPresence, WhereThePointerWasLastSeenTellsWhetherItWentOn)
     }
 }
 
+TEST(PointerPresence, APlaceTheServerHasThePointerAtUntoldIsAMoveAndItRestsThere)
+{
+    // The compositor hands the server the pointer's moves but its clients see few of them.
+    qint64 now = 0;
+    QPointF server(368, 150);
+    bool within = true;
+    QWindow panel;
+    panel.setGeometry(100, 0, 536, 358);
+    PointerPresence presence(nullptr, [&now] { return now; }, true, [&server] { return server; },
+                             [&within](const QObject*) { return within; });
+    panel.installEventFilter(&presence);
+    send(&panel, QEvent::Enter, server);
+    struct Step {
+        qint64 at;
+        QPointF server;
+        bool within;
+        bool away;
+    };
+    const qint64 still = PointerPresence::kStillMs;
+    const Step steps[] = {
+        {1000, {500, 300}, true, false},        // moved, untold, a long way: no heading out from that
+        {1000 + 10 * still, {500, 300}, true, false}, // rests there
+        // Placed elsewhere but not in our window (over another window): not our move.
+        {20 * still, {600, 200}, false, false},
+    };
+    for (const Step& s : steps) {
+        now = s.at;
+        server = s.server;
+        within = s.within;
+        EXPECT_EQ(presence.away(), s.away) << "at " << s.at << " ms";
+    }
+    // Such a server reports the Leave when the pointer goes, and keeps the place it lost it at.
+    server = {500, 300};
+    send(&panel, QEvent::Leave);
+    EXPECT_TRUE(presence.away());
+}
+
 TEST(PointerPresence, OnWaylandOnlyEnterAndLeaveCount)
 {
     qint64 now = 0;
