@@ -199,11 +199,12 @@ bool NotchController::eventFilter(QObject* watched, QEvent* event)
                 hoverEvaluationQueued_ = false;
                 evaluateHover();
             });
-        } else if (!hoverMonitorInstalled_ && !expandWork_ && !hoverEvaluationQueued_ &&
+        } else if (!hoverMonitorInstalled_ && leftSinceEntry_ && !expandWork_ && !hoverEvaluationQueued_ &&
                    event->type() == QEvent::MouseMove) {
-            // While closed, a pointer moving over the notch is an entry, whatever came before: the
-            // compositor may take the pointer off the window and give it back at one place, and
-            // the Enter is then lost with the Leave.
+            // While closed, a pointer moving over the notch after a Leave is an entry, whatever
+            // came before: the compositor may take the pointer off the window and give it back at
+            // one place, and the Enter is then lost with the Leave. (A pointer that never left,
+            // as after a tap that closed the panel, opens nothing by moving.)
             hoverEvaluationQueued_ = true;
             later([this] {
                 hoverEvaluationQueued_ = false;
@@ -431,6 +432,7 @@ void NotchController::updateHistorySampling()
 
 void NotchController::handleEnter()
 {
+    leftSinceEntry_ = false;
     collapseWork_.reset();
     if (stores_.viewModel->isExpanded())
         return;
@@ -454,6 +456,7 @@ void NotchController::handleExit()
 {
     // A Leave while the pointer is still over the closed notch (taken off the window and given
     // back at one place) keeps the opening it started.
+    leftSinceEntry_ = true;
     if (stores_.viewModel->isExpanded() || !isCursorOverOurUI(0))
         expandWork_.reset();
     evaluateHover();

@@ -223,9 +223,19 @@ TEST_F(ControllerTest, WhileClosedAPointerOverTheNotchIsAnEntryWhateverCameBefor
     move();
     step(0.5);
     EXPECT_TRUE(expanded());
-    // Moves beside the closed notch open nothing.
+    // Moves beside the closed notch open nothing, nor do moves over it after a tap closed it
+    // under the pointer, which never left.
     c.setExpanded(false);
     pointerAway();
+    move();
+    step(1);
+    EXPECT_FALSE(expanded());
+    pointerOverPanel();
+    c.handleEnter();
+    step(0.5);
+    c.tapTogglePin();
+    c.tapTogglePin();
+    ASSERT_FALSE(expanded());
     move();
     step(1);
     EXPECT_FALSE(expanded());
