@@ -113,14 +113,14 @@ bool PointerPresence::leavingFromLastPlace() const
     const auto outside = [&shape](const QPointF& p) {
         return !shape.contains(p.toPoint()) && QGuiApplication::screenAt(p.toPoint()) != nullptr;
     };
-    if (!shape.contains(at.toPoint()))
+    // Only a place a move led to tells: an Enter's may be the first the pointer touched (GNOME
+    // Shell hands XWayland's clients the Enter and hardly a move after it), and a step between two
+    // answers of the server spans however long the pointer moved between them.
+    if (!shape.contains(at.toPoint()) || !stepFrom_ || askedPlace_)
         return false;
     for (const QPointF& d : {QPointF(kEdgePx, 0), QPointF(-kEdgePx, 0), QPointF(0, kEdgePx), QPointF(0, -kEdgePx)})
         if (outside(at + d))
             return true;
-    // A step between two answers of the server spans however long the pointer moved between them.
-    if (!stepFrom_ || askedPlace_)
-        return false;
     // The same step taken twice more: a hand leaving does not stop dead at the edge.
     const QPointF step = at - *stepFrom_;
     return outside(at + 2 * step);
@@ -214,10 +214,14 @@ bool PointerPresence::eventFilter(QObject* watched, QEvent* event)
             // nothing of how the pointer came there.
             if (!lastSeen_ || !samePlace(*lastSeen_, at)) {
                 askedPlace_ = false;
-                if (event->type() == QEvent::MouseMove && !away_ && lastSeen_ && watched == seenOver_)
+                // From one move to the next only: the place of an Enter may lie a long way back on
+                // the pointer's path (GNOME Shell hands XWayland's clients the Enter where the
+                // pointer came in and few of the moves after it).
+                if (event->type() == QEvent::MouseMove && !away_ && lastSeen_ && lastSeenMoved_ && watched == seenOver_)
                     stepFrom_ = *lastSeen_;
                 else
                     stepFrom_.reset();
+                lastSeenMoved_ = event->type() == QEvent::MouseMove;
             }
             if (fresh)
                 lastSeen_.reset();

@@ -114,6 +114,8 @@ private:
     mutable std::optional<QPointF> stepFrom_;
     // The place last seen is one the server showed when asked, not in an event.
     mutable bool askedPlace_ = false;
+    // The place last seen is a move's, not an Enter's or a press's.
+    bool lastSeenMoved_ = false;
 };
 
 // The program's own top-level windows other than the panel: menus, popups and dialogs.

@@ -217,6 +217,9 @@ TEST(PointerPresence, WhereThePointerWasLastSeenTellsWhetherItWentOn)
         {"stopped dead from long steps", {}, {{200, 100}, {240, 120}, {280, 140}}, still - 1, false},
         {"stopped dead from long steps, for long", {}, {{200, 100}, {240, 120}, {280, 140}}, still, true},
         {"came in by a jump and stayed", {}, {{368, 150}}, still - 1, false},
+        {"came in at the edge and stayed", {}, {{368, 356}}, still - 1, false},
+        // An Enter where the pointer came in and one move, far on: no step of a hand.
+        {"came in, then one move toward the edge", {}, {{368, 330}, {368, 350}}, gone, false},
         {"came in by a jump and stayed, for long", {}, {{368, 150}}, still, true},
         // The closed panel in the window kept at the open size: the notch's shape counts.
         {"glided down off the notch", QRegion(218, 0, 200, 32), {{400, 10}, {408, 18}, {416, 26}}, gone, true},
