@@ -199,6 +199,18 @@ bool NotchController::eventFilter(QObject* watched, QEvent* event)
                 hoverEvaluationQueued_ = false;
                 evaluateHover();
             });
+        } else if (!hoverMonitorInstalled_ && leftSinceEntry_ && !expandWork_ && !hoverEvaluationQueued_ &&
+                   event->type() == QEvent::MouseMove) {
+            // While closed, a pointer moving over the notch after a Leave is an entry, whatever
+            // came before: the compositor may take the pointer off the window and give it back at
+            // one place, and the Enter is then lost with the Leave. (A pointer that never left,
+            // as after a tap that closed the panel, opens nothing by moving.)
+            hoverEvaluationQueued_ = true;
+            later([this] {
+                hoverEvaluationQueued_ = false;
+                if (!stores_.viewModel->isExpanded() && !expandWork_ && isCursorOverOurUI(kHoverMargin))
+                    handleEnter();
+            });
         }
         break;
     default:
@@ -420,6 +432,7 @@ void NotchController::updateHistorySampling()
 
 void NotchController::handleEnter()
 {
+    leftSinceEntry_ = false;
     collapseWork_.reset();
     if (stores_.viewModel->isExpanded())
         return;
@@ -441,7 +454,11 @@ void NotchController::handleEnter()
 
 void NotchController::handleExit()
 {
-    expandWork_.reset();
+    // A Leave while the pointer is still over the closed notch (taken off the window and given
+    // back at one place) keeps the opening it started.
+    leftSinceEntry_ = true;
+    if (stores_.viewModel->isExpanded() || !isCursorOverOurUI(0))
+        expandWork_.reset();
     evaluateHover();
 }
 
@@ -456,6 +473,10 @@ void NotchController::evaluateHover()
     if (stores_.viewModel->isDragging() && !platform_.pointer->anyButtonPressed())
         stores_.viewModel->setDragging(false);
     if (shouldCollapse()) {
+        // Gone for a place the program cannot follow it to (a Wayland program's window): the
+        // keyboard goes back at once, so keys typed there land there.
+        if (platform_.pointer->awayFromOurWindows() && !collapseWork_)
+            KeyboardFocus::giveBack();
         if (collapseWork_)
             return;
         collapseWork_ = platform_.scheduler->after(kCollapseDelay, [this] {

@@ -138,6 +138,8 @@ private:
     std::unique_ptr<ScheduledWork> expandWork_;
     bool hoverMonitorInstalled_ = false;
     bool hoverEvaluationQueued_ = false;
+    // The pointer left the panel since its last entry: a move over the closed notch is one.
+    bool leftSinceEntry_ = false;
     std::unique_ptr<ScheduledWork> hoverPoll_;
     // The window manager moved the panel down from the top of the screen once: it keeps a bar
     // there.

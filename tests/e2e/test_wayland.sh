@@ -1,17 +1,21 @@
 #!/usr/bin/env bash
 # The panel in a Wayland session: KWin's Wayland compositor nested in a private X server (its
 # screen is a window there, and the pointer is driven through that server), with XWayland for X
-# programs. The program starts as a program of that session does (XDG_SESSION_TYPE=wayland,
-# WAYLAND_DISPLAY and DISPLAY set, no platform chosen), with Qt's Wayland platform installed. It
-# must run through XWayland all the same: a dock kept above at the top centre that opens on hover
-# and closes when the pointer leaves it for the desktop or a Wayland program's window, also after
-# moving inside it first (XWayland then reports no leave), and does not open again by itself; a
-# click into a text field takes the keyboard whether the pointer glided onto it or jumped there
-# from the notch while the panel opened, and keys typed after it closes reach the Wayland window
-# that had them before; an expansion made while the pointer is away closes by itself; the window
-# snapper moves nothing while the Wayland window is active, and an X11 program's window once that
-# is active. These rounds run it on X11 as it runs where the compositor lacks layer shell; KWin
-# offers it, and left to choose, the program makes the panel a layer surface (the last round).
+# programs. The program runs as an X program of that session (XDG_SESSION_TYPE=wayland,
+# WAYLAND_DISPLAY and DISPLAY set, Qt's X11 platform asked for, as where the compositor offers no
+# surface of its own for a panel): a dock kept above at the top centre. XWayland reports nothing
+# once the pointer moved inside the panel and went on to a Wayland window, so three rounds go as
+# a hand does: hover, move about inside, glide out onto the Wayland window (it closes well before
+# the 5 seconds it waits where nothing better can be told), glide back onto the notch (it opens
+# every time); a pointer resting on a tile keeps it open, and gliding off it then closes it. It
+# closes at once when the pointer goes straight from the notch to another window, and does not
+# open again by itself; a click into a text field takes the keyboard whether the pointer glided
+# onto it or jumped there from the notch while the panel opened, and keys typed after it closes,
+# without a click, reach the Wayland window that had them before; an expansion made while the
+# pointer is away closes by itself; the window snapper moves nothing while the Wayland window is
+# active, and an X11 program's window once that is active. These rounds run it on X11 as it runs
+# where the compositor lacks layer shell; KWin offers it, and left to choose, the program makes the
+# panel a layer surface (the last round).
 # A machine without the compositor skips this test.
 source "$(dirname "$0")/lib.sh"
 
@@ -66,6 +70,16 @@ glide() { # x0 y0 x1 y1
         sleep 0.02
     done
 }
+# Steps that shrink as the pointer comes to rest, as a hand slows down on what it aims at.
+settle() { # x0 y0 x1 y1
+    local i f
+    for i in $(seq 20); do
+        f=$((1000 - 1000 * (20 - i) * (20 - i) / 400))
+        pointer $(($1 + ($3 - $1) * f / 1000)) $(($2 + ($4 - $2) * f / 1000))
+        sleep 0.02
+    done
+}
+ms() { echo $(($(date +%s%N) / 1000000)); }
 
 # Away from the panel: the desktop, where no window is, or the Wayland window, which the
 # compositor centres on the screen (400 x 120). XWayland sees the pointer in neither.
@@ -107,7 +121,6 @@ grep -q READY "$E2E_TMP/typing.log" || fail "the Wayland window did not start: $
 # run it through XWayland as it runs where the compositor lacks layer shell.
 e2e_start_app RIDGELARK_DEBUG_SIGNALS=1 RIDGELARK_TRACE_DETAILS=1 QT_QPA_PLATFORM=xcb
 e2e_wait_line "Debug signal controls ready" 30
-grep -qF 'Could not find the Qt platform plugin' "$E2E_STDERR" && fail "Qt looked for its Wayland platform"
 win=$(e2e_window)
 
 # A dock kept above, at the top centre of the screen.
@@ -115,13 +128,15 @@ e2e_wait_geometry "$win" "860 0 200 32"
 xprop -id "$win" _NET_WM_WINDOW_TYPE | grep -q '_NET_WM_WINDOW_TYPE_DOCK' || fail "not a dock: $(xprop -id "$win" _NET_WM_WINDOW_TYPE)"
 xprop -id "$win" _NET_WM_STATE | grep -q '_NET_WM_STATE_ABOVE' || fail "not kept above: $(xprop -id "$win" _NET_WM_STATE)"
 
-# Hover opens it; leaving it closes it: straight from the notch to the desktop (XWayland reports
-# the leave), then after moving inside it (XWayland reports none and keeps the last place inside)
-# onto the desktop and onto the Wayland window, twice, and in small steps across its edge.
+# Hover opens it; leaving it closes it. Straight from the notch to the desktop XWayland reports
+# the leave. After moving inside it reports none and keeps the last place inside: there the place
+# and the last step tell that the pointer went on, and the panel closes well before the 5 seconds
+# it waits where nothing can be told. Three rounds: glide onto the notch (it opens every time,
+# also right after a close), move about inside, glide out onto the Wayland window or the desktop.
 round=0
-hover() {
+hover() { # glide onto the notch from where the pointer is, as given
     round=$((round + 1))
-    pointer 960 16
+    settle "${1:-960}" "${2:-400}" 960 16
     wait_count EXPANDED "$round" "hover $round did not expand the panel"
     e2e_wait_geometry "$win" "$(grep '^EXPANDED frame' "$E2E_STDERR" | tail -n1 | sed 's/.* \([0-9]*\)x\([0-9]*\))$/\1 \2/')"
 }
@@ -129,24 +144,39 @@ collapsed() { # how it left
     wait_count COLLAPSED "$round" "leaving $round ($1) did not collapse the panel"
     e2e_wait_geometry "$win" "860 0 200 32"
 }
-hover
+# Closes sooner than the 5 seconds that nothing done over it for a while would take.
+closed_soon() { # how it left
+    local start; start=$(ms)
+    for _ in $(seq 60); do [ "$(count COLLAPSED)" -ge "$round" ] && break; sleep 0.05; done
+    [ "$(count COLLAPSED)" -ge "$round" ] || fail "leaving $round ($1) did not close the panel within $(($(ms) - start)) ms"
+    e2e_wait_geometry "$win" "860 0 200 32"
+}
+pointer 960 16
+round=1
+wait_count EXPANDED 1 "hover 1 did not expand the panel"
 e2e_screenshot wayland-expanded "$win" >/dev/null
 away
 collapsed "straight to the desktop"
-for twice in 1 2; do
-    hover
+from_x="$desktop_x" from_y="$desktop_y"
+for to in wayland desktop wayland; do
+    hover "$from_x" "$from_y"
     glide 960 16 1000 200
-    away
-    collapsed "moved inside, then to the desktop"
-    hover
-    glide 960 16 900 150
-    pointer "$wayland_x" "$wayland_y"
-    collapsed "moved inside, then onto the Wayland window"
+    glide 1000 200 900 150
+    glide 900 150 1100 250
+    case "$to" in
+        wayland) glide 1100 250 "$wayland_x" "$wayland_y"; from_x="$wayland_x" from_y="$wayland_y" ;;
+        desktop) glide 1100 250 "$desktop_x" "$desktop_y"; from_x="$desktop_x" from_y="$desktop_y" ;;
+    esac
+    closed_soon "moved inside, then glided onto the $to"
+    sleep 0.5
 done
-hover
-glide 960 16 1000 200
-glide 1000 200 "$desktop_x" "$desktop_y"
-collapsed "in small steps across the edge"
+# Resting on a tile reads it: the panel stays open; gliding off closes it.
+hover "$from_x" "$from_y"
+settle 960 16 900 120
+sleep 8
+[ "$(count COLLAPSED)" -lt "$round" ] || fail "the panel closed under a pointer resting on it"
+glide 900 120 "$wayland_x" "$wayland_y"
+closed_soon "rested on a tile, then glided onto the Wayland window"
 # Not opened again by the place XWayland still reports, with the pointer away.
 sleep 2
 [ "$(count EXPANDED)" = "$round" ] || fail "the panel opened again by itself"
@@ -169,7 +199,7 @@ settled() { # EXPANDED or COLLAPSED: the panel opened or closed and came to rest
 }
 for task in Milch Brot Eier; do
     if [ "$task" = Milch ]; then
-        hover
+        hover "$wayland_x" "$wayland_y"
         read -r px py _ _ <<<"$(e2e_geometry "$win")"
         glide 960 16 $((px + 24 + 34)) $((py + 56))
         pointer $((px + 24 + 34)) $((py + 56)) click 1
@@ -190,8 +220,8 @@ for task in Milch Brot Eier; do
     DISPLAY="$outer" xdotool key Return
     for _ in $(seq 200); do stored_titles | grep -qx "$task" && break; sleep 0.05; done
     stored_titles | grep -qx "$task" || fail "the task typed into the panel was not stored: $(stored_titles)"
-    pointer "$wayland_x" "$wayland_y"
-    collapsed "from the checklist onto the Wayland window"
+    glide $((px + 24 + 34)) $((py + 56)) "$wayland_x" "$wayland_y"
+    closed_soon "from the checklist onto the Wayland window"
     keys "c$task"
     typed="${typed}c$task"
     wait_typed "$typed" "keys after the panel closed (round $round)"

@@ -42,7 +42,7 @@ public:
         if (!focus_)
             return;
         std::erase_if(focus_->holders_, [this](const QPointer<QWidget>& p) { return p == field_; });
-        focus_->giveBack();
+        focus_->settle();
     }
 
 protected:
@@ -243,7 +243,7 @@ void KeyboardFocus::release(QWidget* control)
     holders_.erase(it);
     if (control->hasFocus())
         control->clearFocus();
-    giveBack();
+    settle();
 }
 
 void KeyboardFocus::noteForeignWindow()
@@ -252,9 +252,20 @@ void KeyboardFocus::noteForeignWindow()
     noted_ = isOurs(active) ? kNoWindow : active;
 }
 
+void KeyboardFocus::giveBack()
+{
+    // Taken out of the list first: a control that loses the focus releases nothing more.
+    std::vector<QPointer<QWidget>> holders;
+    holders.swap(holders_);
+    for (const QPointer<QWidget>& control : holders)
+        if (control && control->hasFocus())
+            control->clearFocus();
+    settle();
+}
+
 // After the last holder let go: gives the keyboard back to the foreign window that had it, but
 // only while one of our windows still holds it (a program the user clicked into keeps it).
-void KeyboardFocus::giveBack()
+void KeyboardFocus::settle()
 {
     dropDeadHolders();
     if (!holders_.empty())

@@ -65,8 +65,9 @@ public:
     // Notes the window of another program that is active now: when no control noted one of its own,
     // the keyboard goes back to it. Called when the panel opens.
     void noteForeignWindow();
-    // Once no control holds the keyboard: when one of our windows still has it (or is the active
-    // window), gives it back to the window that had it before. Called when the panel closes.
+    // Ends every control's hold on the keyboard (they lose the focus), and when one of our windows
+    // still has it (or is the active window), gives it back to the window that had it before.
+    // Called when the panel closes, or the pointer left it for good.
     void giveBack();
     // Whether some control holds the keyboard now.
     bool isHeld();
@@ -93,6 +94,8 @@ private:
 
     bool isOurs(FocusWindows::Window window);
     void dropDeadHolders();
+    // Once no control holds the keyboard, gives it back as giveBack() does.
+    void settle();
 
     std::shared_ptr<FocusWindows> windows_;
     std::vector<QPointer<QWidget>> holders_;

@@ -199,6 +199,29 @@ bool anyMouseButtonPressed()
     return pressed;
 }
 
+bool pointerWithin(uint32_t window)
+{
+    xcb_connection_t* c = connection();
+    if (!c || window == XCB_NONE)
+        return false;
+    // The server answers with the child of the asked window that holds the pointer: from the root
+    // down through the window manager's frame to ours.
+    xcb_window_t asked = rootWindow(c);
+    for (int depth = 0; depth < 8 && asked != XCB_NONE; ++depth) {
+        xcb_query_pointer_reply_t* reply = xcb_query_pointer_reply(c, xcb_query_pointer(c, asked), nullptr);
+        if (!reply)
+            return false;
+        const bool sameScreen = reply->same_screen;
+        asked = reply->child;
+        free(reply);
+        if (!sameScreen)
+            return false;
+        if (asked == window)
+            return true;
+    }
+    return false;
+}
+
 namespace {
 
 // A filter of the X events the toolkit reads, installed for as long as it lives.

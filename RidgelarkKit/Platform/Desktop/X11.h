@@ -40,6 +40,10 @@ bool throughXWayland();
 // Whether any pointer button is held down right now, also for presses in other programs' windows.
 // Falls back to Qt's knowledge of this program's buttons off X11.
 bool anyMouseButtonPressed();
+// Whether the X server has the pointer inside `window` (or a window within it), as its crossing
+// events tell: under XWayland also where it lost the pointer to a Wayland window without saying
+// so. False off X11.
+bool pointerWithin(uint32_t window);
 // Where the compositor announces that it blurs what lies behind a window (it names
 // _KDE_NET_WM_BLUR_BEHIND_REGION on the root window), asks it to blur behind `region` of the
 // top-level `window` (in the window's coordinates). Elsewhere, and for an empty region, the

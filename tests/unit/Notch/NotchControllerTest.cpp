@@ -2,6 +2,7 @@
 #include "Notch/NotchContainerView.h"
 #include "Notch/NotchPanel.h"
 #include "Platform/Core/Log.h"
+#include "Platform/Desktop/KeyboardFocus.h"
 #include "Platform/Files/UserDefaults.h"
 #include "Widgets/Grid/GridLayout.h"
 #include "Services/Core/AppSettings.h"
@@ -16,6 +17,7 @@
 #include <QDir>
 #include <QMouseEvent>
 #include <QFile>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <limits>
@@ -190,6 +192,84 @@ TEST_F(ControllerTest, PointerThatLeftOurWindowsCollapsesWhereverItsLastPosition
     step(0.35); // the poll notices
     step(0.12);
     EXPECT_FALSE(expanded());
+}
+
+TEST_F(ControllerTest, WhileClosedAPointerOverTheNotchIsAnEntryWhateverCameBefore)
+{
+    auto& c = make();
+    c.appSettings()->setHoverDelay(0.5);
+    const auto move = [&c] {
+        QMouseEvent e(QEvent::MouseMove, QPointF(100, 16), QPointF(960, 16), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(c.panel(), &e);
+        flush();
+    };
+    // The compositor takes the pointer off the notch and gives it back at one place: the panel
+    // sees a Leave and no Enter, with the pointer still on it.
+    pointerOverPanel();
+    c.handleEnter();
+    step(0.2);
+    c.handleExit();
+    step(0.3);
+    EXPECT_TRUE(expanded());
+    c.setExpanded(false);
+    // A Leave that counted took the Enter's opening away; the next move over the notch opens it.
+    c.handleEnter();
+    pointer.away = true;
+    c.handleExit();
+    move();
+    step(1);
+    EXPECT_FALSE(expanded()); // the server re-reports its stale place
+    pointer.away = false;
+    move();
+    step(0.5);
+    EXPECT_TRUE(expanded());
+    // Moves beside the closed notch open nothing, nor do moves over it after a tap closed it
+    // under the pointer, which never left.
+    c.setExpanded(false);
+    pointerAway();
+    move();
+    step(1);
+    EXPECT_FALSE(expanded());
+    pointerOverPanel();
+    c.handleEnter();
+    step(0.5);
+    c.tapTogglePin();
+    c.tapTogglePin();
+    ASSERT_FALSE(expanded());
+    move();
+    step(1);
+    EXPECT_FALSE(expanded());
+}
+
+TEST_F(ControllerTest, APointerGoneForAPlaceTheProgramCannotFollowTakesTheKeyboardAlongAtOnce)
+{
+    auto& c = make();
+    QLineEdit field;
+    struct Case {
+        const char* what;
+        bool away;      // gone for a place the program cannot follow it to
+        bool heldUntil; // the field holds the keyboard until the collapse
+    };
+    const Case cases[] = {
+        {"onto a Wayland window", true, false},
+        {"off the panel, where the program sees it", false, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        pointerOverPanel();
+        pointer.away = false;
+        c.setExpanded(true);
+        KeyboardFocus::request(&field);
+        ASSERT_TRUE(KeyboardFocus::isHeld());
+        pointerAway();
+        pointer.away = k.away;
+        c.evaluateHover();
+        EXPECT_TRUE(expanded());
+        EXPECT_EQ(KeyboardFocus::isHeld(), k.heldUntil);
+        step(0.12);
+        EXPECT_FALSE(expanded());
+        EXPECT_FALSE(KeyboardFocus::isHeld()); // the collapse ends every hold
+    }
 }
 
 TEST_F(ControllerTest, OnWaylandThePlatformsEnterAndLeaveDecideNotThePlaceThePanelAskedFor)

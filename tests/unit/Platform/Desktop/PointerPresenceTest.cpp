@@ -140,14 +140,17 @@ TEST(PointerPresence, ALeaveCountsOnlyWhileTheServerKeepsThePointerWhereItLostIt
     // window or the desktop.
     qint64 now = 0;
     QPointF server;
+    bool within = false; // whether the server has the pointer in the window, as its crossings tell
     QWindow panel;
-    PointerPresence presence(nullptr, [&now] { return now; }, true, [&server] { return server; });
+    PointerPresence presence(nullptr, [&now] { return now; }, true, [&server] { return server; },
+                             [&within](const QObject*) { return within; });
     panel.installEventFilter(&presence);
     struct Step {
         qint64 at;         // ms
         QEvent::Type type; // QEvent::None: only the server's place changes, unreported
         QPointF server;    // where the server has the pointer from then on
         bool away;
+        bool within = false;
     };
     const qint64 still = PointerPresence::kStillMs;
     const Step steps[] = {
@@ -169,14 +172,113 @@ TEST(PointerPresence, ALeaveCountsOnlyWhileTheServerKeepsThePointerWhereItLostIt
         {3100, QEvent::Leave, {100, 500}, false},
         {3100 + still - 1, QEvent::None, {100, 500}, false},
         {3100 + still, QEvent::None, {100, 500}, true},
+        // Onto the notch; the compositor takes the pointer off the window and gives it back at one
+        // place: Qt passes on only the Leave, and the server has the pointer inside again.
+        {10000, QEvent::Enter, {960, 16}, false, true},
+        {10010, QEvent::Leave, {960, 16}, false, true},
+        {10020, QEvent::None, {960, 16}, false, true},
+        // A Leave after which the server has it nowhere of ours is one.
+        {10030, QEvent::None, {960, 16}, true, false},
     };
     for (const Step& s : steps) {
         now = s.at;
         server = s.server;
+        within = s.within;
         if (s.type != QEvent::None)
             send(&panel, s.type, s.server);
         EXPECT_EQ(presence.away(), s.away) << "at " << s.at << " ms";
     }
+}
+
+TEST(PointerPresence, WhereThePointerWasLastSeenTellsWhetherItWentOn)
+{
+    // XWayland reports nothing once the pointer moved inside the window before it went on: the
+    // last place it showed, and the step that led there, tell. The open panel hangs from the top
+    // of the screen (800 x 600 on the test platform), where the pointer cannot leave it.
+    const QRect open(100, 0, 536, 358);
+    const qint64 gone = PointerPresence::kGoneMs;
+    const qint64 still = PointerPresence::kStillMs;
+    struct Case {
+        const char* what;
+        QRegion shape; // in the window; empty: all of it
+        std::vector<QPointF> seen; // the Enter's place, then each move's
+        qint64 quiet; // ms after the last move
+        bool away;
+    };
+    const Case cases[] = {
+        {"glided out through the bottom edge", {}, {{368, 300}, {368, 315}, {368, 330}, {368, 345}}, gone, true},
+        {"glided out, not yet for long", {}, {{368, 300}, {368, 315}, {368, 330}, {368, 345}}, gone - 1, false},
+        {"flicked out, last seen 30 px inside", {}, {{368, 150}, {368, 240}, {368, 327}}, gone, true},
+        {"flicked out sideways", {}, {{450, 200}, {520, 205}, {590, 210}}, gone, true},
+        {"came to rest at the edge", {}, {{368, 340}, {368, 350}, {368, 355}}, gone, true},
+        {"came to rest deep inside", {}, {{368, 150}, {372, 160}, {373, 163}, {373, 164}}, 10 * still, false},
+        {"came to rest on the notch", {}, {{360, 10}, {366, 14}, {367, 15}}, 10 * still, false},
+        {"slid along the screen's top edge", {}, {{300, 1}, {320, 1}, {340, 1}}, gone, false},
+        {"stopped dead from long steps", {}, {{200, 100}, {240, 120}, {280, 140}}, still - 1, false},
+        {"stopped dead from long steps, for long", {}, {{200, 100}, {240, 120}, {280, 140}}, still, true},
+        {"came in by a jump and stayed", {}, {{368, 150}}, still - 1, false},
+        {"came in at the edge and stayed", {}, {{368, 356}}, still - 1, false},
+        // An Enter where the pointer came in and one move, far on: no step of a hand.
+        {"came in, then one move toward the edge", {}, {{368, 330}, {368, 350}}, gone, false},
+        {"came in by a jump and stayed, for long", {}, {{368, 150}}, still, true},
+        // The closed panel in the window kept at the open size: the notch's shape counts.
+        {"glided down off the notch", QRegion(218, 0, 200, 32), {{400, 10}, {408, 18}, {416, 26}}, gone, true},
+        {"rests on the notch", QRegion(218, 0, 200, 32), {{400, 10}, {404, 14}, {405, 15}}, 10 * still, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        qint64 now = 0;
+        QWindow panel;
+        panel.setGeometry(open);
+        if (!c.shape.isEmpty())
+            panel.setMask(c.shape);
+        PointerPresence presence(nullptr, [&now] { return now; }, true, [&c] { return c.seen.back(); },
+                                 [](const QObject*) { return true; });
+        panel.installEventFilter(&presence);
+        for (size_t i = 0; i < c.seen.size(); ++i) {
+            now = qint64(i) * 16;
+            send(&panel, i == 0 ? QEvent::Enter : QEvent::MouseMove, c.seen[i]);
+        }
+        now += c.quiet;
+        EXPECT_EQ(presence.away(), c.away);
+    }
+}
+
+TEST(PointerPresence, APlaceTheServerHasThePointerAtUntoldIsAMoveAndItRestsThere)
+{
+    // The compositor hands the server the pointer's moves but its clients see few of them.
+    qint64 now = 0;
+    QPointF server(368, 150);
+    bool within = true;
+    QWindow panel;
+    panel.setGeometry(100, 0, 536, 358);
+    PointerPresence presence(nullptr, [&now] { return now; }, true, [&server] { return server; },
+                             [&within](const QObject*) { return within; });
+    panel.installEventFilter(&presence);
+    send(&panel, QEvent::Enter, server);
+    struct Step {
+        qint64 at;
+        QPointF server;
+        bool within;
+        bool away;
+    };
+    const qint64 still = PointerPresence::kStillMs;
+    const Step steps[] = {
+        {1000, {500, 300}, true, false},        // moved, untold, a long way: no heading out from that
+        {1000 + 10 * still, {500, 300}, true, false}, // rests there
+        // Placed elsewhere but not in our window (over another window): not our move.
+        {20 * still, {600, 200}, false, false},
+    };
+    for (const Step& s : steps) {
+        now = s.at;
+        server = s.server;
+        within = s.within;
+        EXPECT_EQ(presence.away(), s.away) << "at " << s.at << " ms";
+    }
+    // Such a server reports the Leave when the pointer goes, and keeps the place it lost it at.
+    server = {500, 300};
+    send(&panel, QEvent::Leave);
+    EXPECT_TRUE(presence.away());
 }
 
 TEST(PointerPresence, OnWaylandOnlyEnterAndLeaveCount)
