@@ -476,7 +476,7 @@ void NotchController::evaluateHover()
         // Gone for a place the program cannot follow it to (a Wayland program's window): the
         // keyboard goes back at once, so keys typed there land there.
         if (platform_.pointer->awayFromOurWindows() && !collapseWork_)
-            KeyboardFocus::giveBack();
+            platform_.keyboard->giveBack();
         if (collapseWork_)
             return;
         collapseWork_ = platform_.scheduler->after(kCollapseDelay, [this] {

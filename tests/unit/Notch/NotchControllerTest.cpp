@@ -259,16 +259,16 @@ TEST_F(ControllerTest, APointerGoneForAPlaceTheProgramCannotFollowTakesTheKeyboa
         pointerOverPanel();
         pointer.away = false;
         c.setExpanded(true);
-        KeyboardFocus::request(&field);
-        ASSERT_TRUE(KeyboardFocus::isHeld());
+        platform.keyboard.focus->request(&field);
+        ASSERT_TRUE(platform.keyboard.focus->isHeld());
         pointerAway();
         pointer.away = k.away;
         c.evaluateHover();
         EXPECT_TRUE(expanded());
-        EXPECT_EQ(KeyboardFocus::isHeld(), k.heldUntil);
+        EXPECT_EQ(platform.keyboard.focus->isHeld(), k.heldUntil);
         step(0.12);
         EXPECT_FALSE(expanded());
-        EXPECT_FALSE(KeyboardFocus::isHeld()); // the collapse ends every hold
+        EXPECT_FALSE(platform.keyboard.focus->isHeld()); // the collapse ends every hold
     }
 }
 
