@@ -71,6 +71,14 @@ QuickNoteView::QuickNoteView(const TileContext& env, WidgetSize size, std::optio
     editor_->setFont(TileText::font(12));
     editor_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     editor_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff); // it still scrolls with the wheel and the cursor
+    // Lines wrap at the tile's width, yet a space typed at the end of a full line puts the cursor
+    // past the edge, and the editor would scroll sideways to show it, hiding the first letters of
+    // every line: the text stays where it is.
+    QScrollBar* sideways = editor_->horizontalScrollBar();
+    connect(sideways, &QScrollBar::valueChanged, this, [sideways](int value) {
+        if (value != 0)
+            sideways->setValue(0);
+    });
     editor_->viewport()->setAutoFillBackground(false);
     editor_->setAutoFillBackground(false);
     editor_->document()->setDocumentMargin(0);

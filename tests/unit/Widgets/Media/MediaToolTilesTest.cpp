@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QWheelEvent>
 #include <QtTest/QTest>
@@ -232,6 +233,32 @@ TEST_F(Tiles, NoteTileEditsTheStoreAndAPreviewTouchesNothing)
     notes.flush();
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), ">line one\r\ntwo");
+}
+
+// The note wraps its lines at the tile's width: typing never scrolls it sideways, also when a
+// space typed at the end of a full line leaves the cursor past the edge (the first letters of
+// every line were hidden then).
+TEST_F(Tiles, NoteNeverScrollsSideways)
+{
+    for (const WidgetSize size : {WidgetSize::large, WidgetSize::wide}) {
+        QuickNoteView view(env, size, WidgetInstance{});
+        view.resize(size == WidgetSize::large ? QSize(156, 156) : QSize(328, 156));
+        view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+        QApplication::setActiveWindow(&view);
+        view.editor()->setFocus();
+        QString typed;
+        for (int i = 0; i < 60; ++i) {
+            QTest::keyClick(view.editor(), Qt::Key_End, Qt::ControlModifier);
+            const QString word = QString(" w%1").arg(QString(i % 7 + 1, QChar('m')));
+            typed += word;
+            QTest::keyClicks(view.editor(), word);
+            QCoreApplication::processEvents();
+            ASSERT_EQ(view.editor()->horizontalScrollBar()->value(), 0) << "after " << typed.toStdString();
+        }
+        view.editor()->selectAll();
+        QTest::keyClick(view.editor(), Qt::Key_Delete);
+    }
 }
 
 TEST_F(Tiles, ShortcutRowsRunAndUnpinAndTheDialogPins)
