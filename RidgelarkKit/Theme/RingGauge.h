@@ -24,6 +24,8 @@ public:
     static constexpr double kEmpty = 0.001;
     // The least time between two frames of a spring.
     static constexpr int kSpringFrameMs = 33;
+    // How far the arc's end moves between two frames of a spring, in pixels.
+    static constexpr double kSpringStepPixels = 1.0;
     // The arc is drawn in this many pieces of equal length from the top.
     static constexpr int kArcPieces = 24;
 

@@ -120,6 +120,39 @@ TEST(SystemWidgetView, FirstReadingShowsMemoryThenTheLoadAtEveryTick)
     EXPECT_EQ(small->chart(), nullptr);
 }
 
+TEST(SystemWidgetView, ALoadWaveringWithinOnePercentLeavesTheRingStill)
+{
+    // The ring shows the whole percentage its number shows: readings that differ by most of a
+    // percent (over a pixel of arc) but read the same number neither spring nor repaint the ring;
+    // a new whole percentage still springs there.
+    TileBench b;
+    b.counters->cpu = CpuTicks{100, 0, 100, 0};
+    auto view = b.make<SystemWidgetView>("system", WidgetSize::small);
+    b.counters->tick(4510, 5490);
+    b.tick(1);
+    QTest::qWait(1000); // the entrance and the spring to the first reading end
+    const RingGauge* gauge = view->cpuRing()->gauge();
+    ASSERT_FALSE(gauge->isAnimating());
+    ASSERT_EQ(ringText(view->cpuRing()), "45");
+    {
+        PaintRecorder painted(const_cast<RingGauge*>(gauge));
+        for (std::uint64_t busy : {4595, 4505, 4590, 4502, 4599}) {
+            b.counters->tick(busy, 10000 - busy);
+            b.tick(1);
+            EXPECT_FALSE(gauge->isAnimating()) << busy;
+            EXPECT_DOUBLE_EQ(gauge->shownFraction(), 0.45) << busy;
+            EXPECT_EQ(ringText(view->cpuRing()), "45");
+        }
+        QTest::qWait(100);
+        EXPECT_TRUE(painted.painted.isEmpty()) << "a load within one percent repainted the ring";
+    }
+    b.counters->tick(4720, 5280);
+    b.tick(1);
+    EXPECT_EQ(ringText(view->cpuRing()), "47");
+    EXPECT_TRUE(gauge->isAnimating());
+    EXPECT_DOUBLE_EQ(gauge->value(), 0.47);
+}
+
 TEST(NetworkWidgetView, ChartsTheLast24DownloadRates)
 {
     TileBench b;
