@@ -18,7 +18,7 @@ RingGauge::RingGauge(double value, double lineWidth, QColor tint, QColor track, 
       track_(std::move(track)), spring_(appearance)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    // A ring's arc moves a few pixels a frame: 30 frames a second look as smooth as 60, and each
+    // A ring's arc moves a few pixels a frame: 25 frames a second look as smooth as 60, and each
     // frame repaints the panel beneath the ring.
     spring_.setFrameInterval(kSpringFrameMs);
     // The arc's round end moving a whole pixel a frame looks as smooth, and takes half the frames.

@@ -1,4 +1,6 @@
 #include "Services/System/SystemHistoryStore.h"
+#include "Theme/AppearanceSettings.h"
+#include "Theme/FrameClock.h"
 #include "Theme/RingGauge.h"
 #include "Theme/RollingNumber.h"
 #include "Theme/Sparkline.h"
@@ -151,6 +153,38 @@ TEST(SystemWidgetView, ALoadWaveringWithinOnePercentLeavesTheRingStill)
     EXPECT_EQ(ringText(view->cpuRing()), "47");
     EXPECT_TRUE(gauge->isAnimating());
     EXPECT_DOUBLE_EQ(gauge->value(), 0.47);
+}
+
+TEST(PercentRing, TheRingAndItsDigitsMoveInTheSameWakeUps)
+{
+    // A reading that moves the arc and rolls the number: the digits' frames come with the ring's,
+    // so the pair wakes the panel no more often than the ring alone.
+    AppearanceSettings appearance;
+    FrameClock* clock = AppearanceSettings::frameClock(&appearance);
+    ASSERT_NE(clock, nullptr);
+    PercentRing ring(&appearance);
+    ring.resize(50, 50);
+    ring.set(0.30, QStringLiteral("30"), Qt::red, Qt::gray, Qt::white);
+    ring.show();
+    QTest::qWait(800); // the entrance ends
+    ASSERT_FALSE(ring.gauge()->isAnimating());
+
+    // The wake-ups of the frame clock for one reading, once its motion has ended.
+    auto wakesFor = [&](double value, const char* text) {
+        const quint64 before = clock->wakes();
+        ring.set(value, QString::fromLatin1(text), Qt::red, Qt::gray, Qt::white);
+        QElapsedTimer waited;
+        waited.start();
+        while ((ring.gauge()->isAnimating() || clock->isPending(ring.number())) && waited.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        QTest::qWait(50);
+        return clock->wakes() - before;
+    };
+    const quint64 ringAlone = wakesFor(0.40, "30"); // the same number: the arc moves alone
+    wakesFor(0.30, "30");
+    const quint64 both = wakesFor(0.40, "40");
+    ASSERT_GE(ringAlone, 3u);
+    EXPECT_LE(both, ringAlone) << ringAlone << " wake-ups for the arc alone";
 }
 
 TEST(NetworkWidgetView, ChartsTheLast24DownloadRates)
