@@ -18,9 +18,11 @@ RingGauge::RingGauge(double value, double lineWidth, QColor tint, QColor track, 
       track_(std::move(track)), spring_(appearance)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    // A ring's arc moves a few pixels a frame: 30 frames a second look as smooth as 60, and each
+    // A ring's arc moves a few pixels a frame: 25 frames a second look as smooth as 60, and each
     // frame repaints the panel beneath the ring.
     spring_.setFrameInterval(kSpringFrameMs);
+    // The arc's round end moving a whole pixel a frame looks as smooth, and takes half the frames.
+    spring_.setStepPixels(kSpringStepPixels);
     // Its frames join those of the other tiles' rings and digits moving at the same moment.
     spring_.setFrameClock(AppearanceSettings::frameClock(appearance));
     entrance_.setDuration(450);

@@ -22,8 +22,11 @@ public:
     static double clampedFraction(double value);
     // The least drawn fraction; a ring at it (or below) shows its track only.
     static constexpr double kEmpty = 0.001;
-    // The least time between two frames of a spring.
-    static constexpr int kSpringFrameMs = 33;
+    // The least time between two frames of a spring: the pace of the rolling digits, so that a
+    // ring and the number on it that change with the same reading move in the same wake-ups.
+    static constexpr int kSpringFrameMs = 40;
+    // How far the arc's end moves between two frames of a spring, in pixels.
+    static constexpr double kSpringStepPixels = 1.0;
     // The arc is drawn in this many pieces of equal length from the top.
     static constexpr int kArcPieces = 24;
 

@@ -107,11 +107,11 @@ void SpringAnimator::frame()
             apply_(to_);
         return;
     }
-    // A change of known size on screen is applied only once it has moved half a pixel since the
-    // last frame applied: a frame that would look the same is not drawn.
+    // A change of known size on screen is applied only once it has moved a step (half a pixel
+    // unless set) since the last frame applied: a frame that would look the same is not drawn.
     const bool sized = std::isfinite(pixels_);
     const double p = progressAt(now);
-    if (!sized || std::abs(p - appliedProgress_) * pixels_ >= 0.5) {
+    if (!sized || std::abs(p - appliedProgress_) * pixels_ >= stepPixels_) {
         appliedProgress_ = p;
         const quint64 run = run_;
         if (apply_)
@@ -120,10 +120,10 @@ void SpringAnimator::frame()
         if (run != run_)
             return;
     }
-    // The next frame is due when the value will have moved half a pixel again (or at the end).
+    // The next frame is due when the value will have moved a step again (or at the end).
     qint64 next = now + frameMs_;
     if (sized) {
-        while (next < durationMs_ && std::abs(progressAt(next) - appliedProgress_) * pixels_ < 0.5)
+        while (next < durationMs_ && std::abs(progressAt(next) - appliedProgress_) * pixels_ < stepPixels_)
             next += frameMs_;
     }
     scheduleFrame(int(std::min<qint64>(next, durationMs_) - now));
@@ -146,7 +146,7 @@ void SpringAnimator::animate(double from, double to, double response, double dam
     spring_ = true;
     pixels_ = std::abs(pixels);
     appliedProgress_ = 0;
-    start(Spring::settleSeconds(response, damping, pixels, 0.5));
+    start(Spring::settleSeconds(response, damping, pixels, stepPixels_));
 }
 
 void SpringAnimator::easeOut(double from, double to, double seconds, std::function<void(double)> apply)

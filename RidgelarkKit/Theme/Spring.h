@@ -33,8 +33,8 @@ public:
     ~SpringAnimator() override;
     void animate(double from, double to, double response, double damping, std::function<void(double)> apply);
     // The same for a change drawn over `pixels` on screen: the spring ends (with the final value)
-    // once the rest of its motion stays under half a pixel, so a small change takes few frames,
-    // and a frame is applied only when the value has moved half a pixel since the last.
+    // once the rest of its motion stays under a step (see setStepPixels()), so a small change takes
+    // few frames, and a frame is applied only when the value has moved a step since the last.
     void animate(double from, double to, double response, double damping, double pixels,
                  std::function<void(double)> apply);
     // The same along an ease-out curve of the given length instead of a spring.
@@ -47,6 +47,11 @@ public:
     // pixels looks as smooth at a slower pace, and each frame repaints the translucent panel.
     void setFrameInterval(int ms) { frameMs_ = std::max(1, ms); }
     int frameInterval() const { return frameMs_; }
+    // How far a change of known size moves on screen between two frames, and how close to its end
+    // it stops (kStepPixels unless set): a thin line's end moving a pixel at a time looks as
+    // smooth as at half a pixel, with half the frames.
+    void setStepPixels(double pixels) { stepPixels_ = pixels > 0 ? pixels : kStepPixels; }
+    double stepPixels() const { return stepPixels_; }
     // Takes its frames from a shared clock instead of a timer of its own, so they join the frames
     // of other motions due at about the same time (none: its own timer). The clock must outlive
     // the animator.
@@ -54,6 +59,7 @@ public:
 
     // The frame interval of a motion without a known size on screen.
     static constexpr int kFrameMs = 16;
+    static constexpr double kStepPixels = 0.5;
 
 private:
     void start(double seconds);
@@ -75,4 +81,5 @@ private:
     double pixels_ = 0;          // the change's size on screen; infinite: every frame is applied
     double appliedProgress_ = 0; // the progress last applied
     int frameMs_ = kFrameMs;
+    double stepPixels_ = kStepPixels;
 };

@@ -104,6 +104,34 @@ TEST(Spring, WakesOnlyForTheFramesItApplies)
     }
 }
 
+TEST(Spring, EveryFrameMovesAStepAndTheEndComesWithinOne)
+{
+    // A spring over a known size applies a frame only once the value has moved a step since the
+    // last one; the final value comes once the rest of the way stays under a step.
+    struct Case { double step, pixels; };
+    const Case cases[] = {{0.5, 6.0}, {1.0, 6.0}, {1.0, 20.0}};
+    for (const Case& c : cases) {
+        SpringAnimator spring(nullptr);
+        spring.setStepPixels(c.step);
+        std::vector<double> applied;
+        spring.animate(0, c.pixels, 0.5, 0.8, c.pixels, [&](double v) { applied.push_back(v); });
+        QElapsedTimer waited;
+        waited.start();
+        while (spring.isRunning() && waited.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        ASSERT_FALSE(spring.isRunning());
+        ASSERT_GE(applied.size(), 2u) << c.step << " " << c.pixels;
+        EXPECT_DOUBLE_EQ(applied.back(), c.pixels);
+        double last = 0;
+        for (std::size_t i = 0; i + 1 < applied.size(); ++i) {
+            EXPECT_GE(std::abs(applied[i] - last), c.step - 1e-9) << c.step << " " << c.pixels << " frame " << i;
+            last = applied[i];
+        }
+        // At most a frame for every step of the way (the overshoot is a fraction of a step).
+        EXPECT_LE(applied.size(), std::size_t(c.pixels / c.step) + 2) << c.step << " " << c.pixels;
+    }
+}
+
 TEST(RingGauge, SpringsOnlyForAChangeOfAPixelOrMoreWhileShown)
 {
     // 54 across with a 6-point line: the arc runs round a 48-point circle, about 151 pixels long.

@@ -1,4 +1,6 @@
 #include "Services/System/SystemHistoryStore.h"
+#include "Theme/AppearanceSettings.h"
+#include "Theme/FrameClock.h"
 #include "Theme/RingGauge.h"
 #include "Theme/RollingNumber.h"
 #include "Theme/Sparkline.h"
@@ -119,6 +121,71 @@ TEST(SystemWidgetView, FirstReadingShowsMemoryThenTheLoadAtEveryTick)
     EXPECT_EQ(wide->chart(), nullptr);
     EXPECT_EQ(small->ramRing(), nullptr);
     EXPECT_EQ(small->chart(), nullptr);
+}
+
+TEST(SystemWidgetView, ALoadWaveringWithinOnePercentLeavesTheRingStill)
+{
+    // The ring shows the whole percentage its number shows: readings that differ by most of a
+    // percent (over a pixel of arc) but read the same number neither spring nor repaint the ring;
+    // a new whole percentage still springs there.
+    TileBench b;
+    b.counters->cpu = CpuTicks{100, 0, 100, 0};
+    auto view = b.make<SystemWidgetView>("system", WidgetSize::small);
+    b.counters->tick(4510, 5490);
+    b.tick(1);
+    QTest::qWait(1000); // the entrance and the spring to the first reading end
+    const RingGauge* gauge = view->cpuRing()->gauge();
+    ASSERT_FALSE(gauge->isAnimating());
+    ASSERT_EQ(ringText(view->cpuRing()), "45");
+    {
+        PaintRecorder painted(const_cast<RingGauge*>(gauge));
+        for (std::uint64_t busy : {4595, 4505, 4590, 4502, 4599}) {
+            b.counters->tick(busy, 10000 - busy);
+            b.tick(1);
+            EXPECT_FALSE(gauge->isAnimating()) << busy;
+            EXPECT_DOUBLE_EQ(gauge->shownFraction(), 0.45) << busy;
+            EXPECT_EQ(ringText(view->cpuRing()), "45");
+        }
+        QTest::qWait(100);
+        EXPECT_TRUE(painted.painted.isEmpty()) << "a load within one percent repainted the ring";
+    }
+    b.counters->tick(4720, 5280);
+    b.tick(1);
+    EXPECT_EQ(ringText(view->cpuRing()), "47");
+    EXPECT_TRUE(gauge->isAnimating());
+    EXPECT_DOUBLE_EQ(gauge->value(), 0.47);
+}
+
+TEST(PercentRing, TheRingAndItsDigitsMoveInTheSameWakeUps)
+{
+    // A reading that moves the arc and rolls the number: the digits' frames come with the ring's,
+    // so the pair wakes the panel no more often than the ring alone.
+    AppearanceSettings appearance;
+    FrameClock* clock = AppearanceSettings::frameClock(&appearance);
+    ASSERT_NE(clock, nullptr);
+    PercentRing ring(&appearance);
+    ring.resize(50, 50);
+    ring.set(0.30, QStringLiteral("30"), Qt::red, Qt::gray, Qt::white);
+    ring.show();
+    QTest::qWait(800); // the entrance ends
+    ASSERT_FALSE(ring.gauge()->isAnimating());
+
+    // The wake-ups of the frame clock for one reading, once its motion has ended.
+    auto wakesFor = [&](double value, const char* text) {
+        const quint64 before = clock->wakes();
+        ring.set(value, QString::fromLatin1(text), Qt::red, Qt::gray, Qt::white);
+        QElapsedTimer waited;
+        waited.start();
+        while ((ring.gauge()->isAnimating() || clock->isPending(ring.number())) && waited.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        QTest::qWait(50);
+        return clock->wakes() - before;
+    };
+    const quint64 ringAlone = wakesFor(0.40, "30"); // the same number: the arc moves alone
+    wakesFor(0.30, "30");
+    const quint64 both = wakesFor(0.40, "40");
+    ASSERT_GE(ringAlone, 3u);
+    EXPECT_LE(both, ringAlone) << ringAlone << " wake-ups for the arc alone";
 }
 
 TEST(NetworkWidgetView, ChartsTheLast24DownloadRates)
