@@ -1,7 +1,7 @@
 // The autostart entry: reading any text gives a status without harm, and the entry written for any
 // program path reads as enabled and its Exec value, unescaped as a launcher does, is that path.
 #include "FuzzSupport.h"
-#include "Platform/Desktop/AutostartBackend.h"
+#include "Platform/Freedesktop/AutostartBackend.h"
 
 #include <QStringList>
 

@@ -3,7 +3,7 @@
 // spelling counts as the same entry, and a copy back gives the exact text. The run's time limit
 // per input (scripts/fuzz.sh) catches a comparison whose cost grows faster than the text.
 #include "FuzzSupport.h"
-#include "Platform/Desktop/Clipboard.h"
+#include "Platform/WindowSystem/Clipboard.h"
 #include "Services/Desktop/ClipboardStore.h"
 
 #include <QCoreApplication>

@@ -7,9 +7,9 @@
 #include "Debug/DebugSignalControls.h"
 #include "Notch/NotchController.h"
 #include "Platform/Core/PlatformServices.h"
-#include "Platform/Desktop/ScreenDescriptor.h"
-#include "Platform/Desktop/DesktopPreferences.h"
-#include "Platform/Desktop/FontFormats.h"
+#include "Platform/WindowSystem/ScreenDescriptor.h"
+#include "Platform/Freedesktop/DesktopPreferences.h"
+#include "Platform/Freedesktop/FontFormats.h"
 #include "Platform/Core/Log.h"
 
 AppStartup::AppStartup(PlatformServices platform, bool debugSignals, bool traceDetails)

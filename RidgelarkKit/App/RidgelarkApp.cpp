@@ -15,9 +15,9 @@
 #include "Platform/Process/SignalChannel.h"
 
 #include "Platform/Process/InstanceLock.h"
-#include "Platform/Desktop/KeyboardFocus.h"
-#include "Platform/Desktop/LayerShell.h"
-#include "Platform/Desktop/ScreenDescriptor.h"
+#include "Platform/WindowSystem/KeyboardFocus.h"
+#include "Platform/WindowSystem/LayerShell.h"
+#include "Platform/WindowSystem/ScreenDescriptor.h"
 #include "Services/Core/AppPaths.h"
 
 #include <QApplication>

@@ -1,8 +1,8 @@
 #include "App/SessionPlatform.h"
 
-#include "Platform/Desktop/LayerShell.h"
-#include "Platform/Desktop/ScreenDescriptor.h"
-#include "Platform/Desktop/X11.h"
+#include "Platform/WindowSystem/LayerShell.h"
+#include "Platform/WindowSystem/ScreenDescriptor.h"
+#include "Platform/WindowSystem/X11.h"
 #include "Platform/Process/ProcessVariables.h"
 
 namespace SessionPlatform {

@@ -5,7 +5,7 @@
 // Which of Qt's platforms the program runs on, chosen before the application object is made.
 // The panel needs a place of its own above every window. On X11 the window manager gives it one
 // (a dock kept above). In a Wayland session whose compositor offers layer shell the panel is a
-// layer surface on Qt's Wayland platform (Platform/Desktop/LayerShell); elsewhere a Wayland client
+// layer surface on Qt's Wayland platform (Platform/WindowSystem/LayerShell); elsewhere a Wayland client
 // gets no place of its own, so the program runs on X11 through XWayland where an X server answers
 // at $DISPLAY, and as an ordinary Wayland window, placed by the compositor, where none does.
 // Qt is handed only a platform that answered: it never tries one that is not there.

@@ -1,7 +1,7 @@
 #include "Debug/WidgetRenderHarness.h"
 
 #include "Platform/Files/FileSteps.h"
-#include "Platform/Desktop/FontFormats.h"
+#include "Platform/Freedesktop/FontFormats.h"
 #include "Platform/Process/ProcessEnd.h"
 #include "Platform/Process/ProcessVariables.h"
 

@@ -1,7 +1,7 @@
 #include "Notch/NotchContainerView.h"
 
 #include "Notch/NotchShape.h"
-#include "Platform/Desktop/X11.h"
+#include "Platform/WindowSystem/X11.h"
 
 #include <QInputDevice>
 #include <QPainterPath>

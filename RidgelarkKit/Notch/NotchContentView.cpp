@@ -3,7 +3,7 @@
 #include "Platform/Process/MemoryRelease.h"
 #include "Platform/Time/Scheduler.h"
 #include "Platform/Core/CheckedConversion.h"
-#include "Platform/Desktop/ScreenDescriptor.h"
+#include "Platform/WindowSystem/ScreenDescriptor.h"
 #include "Notch/NotchViewModel.h"
 #include "Widgets/Desktop/DesktopContext.h"
 #include "Widgets/System/SystemContext.h"

@@ -2,7 +2,7 @@
 #include "Notch/NotchPanel.h"
 #include "Notch/NotchViewModel.h"
 #include "Notch/StoreGraph.h"
-#include "Platform/Desktop/ScreenDescriptor.h"
+#include "Platform/WindowSystem/ScreenDescriptor.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,5 +1,5 @@
 #pragma once
-#include "Platform/Desktop/ScreenDescriptor.h"
+#include "Platform/WindowSystem/ScreenDescriptor.h"
 
 // The camera housing of a screen, which is the collapsed panel's size. A screen without one gets
 // the 200 × 32 area at its top centre.

@@ -2,9 +2,9 @@
 
 #include "Theme/Colors.h"
 #include "Platform/Core/Log.h"
-#include "Platform/Desktop/LayerShell.h"
-#include "Platform/Desktop/ScreenDescriptor.h"
-#include "Platform/Desktop/X11.h"
+#include "Platform/WindowSystem/LayerShell.h"
+#include "Platform/WindowSystem/ScreenDescriptor.h"
+#include "Platform/WindowSystem/X11.h"
 #include "Theme/AppearanceSettings.h"
 
 #include <QGuiApplication>

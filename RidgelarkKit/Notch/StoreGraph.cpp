@@ -2,7 +2,7 @@
 
 #include "Notch/NotchFacilities.h"
 #include "Notch/NotchViewModel.h"
-#include "Platform/Desktop/Compositor.h"
+#include "Platform/WindowSystem/Compositor.h"
 #include "Platform/Files/UserDefaults.h"
 #include "Platform/Time/WallClock.h"
 #include "Services/Core/AppPaths.h"

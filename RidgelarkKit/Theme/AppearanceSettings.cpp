@@ -4,7 +4,7 @@
 
 #include "Theme/Glass.h"
 
-#include "Platform/Desktop/Compositor.h"
+#include "Platform/WindowSystem/Compositor.h"
 
 AppearanceSettings::AppearanceSettings(QObject* parent) : QObject(parent), frameClock_(new FrameClock(this)) {}
 

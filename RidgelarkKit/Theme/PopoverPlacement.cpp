@@ -1,6 +1,6 @@
 #include "Theme/PopoverPlacement.h"
 
-#include "Platform/Desktop/ScreenDescriptor.h"
+#include "Platform/WindowSystem/ScreenDescriptor.h"
 
 #include <QScreen>
 #include <QWidget>

@@ -2,7 +2,7 @@
 // A window system for keyboard focus that lives in memory: the test says which window is active
 // and which gets the keys, and reads what keyboard focus asked of it. The requests act as a window
 // manager would carry them out (an activated window becomes active and gets the keys).
-#include "Platform/Desktop/KeyboardFocus.h"
+#include "Platform/WindowSystem/KeyboardFocus.h"
 
 #include <QPointer>
 #include <QString>

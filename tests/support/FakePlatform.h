@@ -5,10 +5,10 @@
 // (404 for everything until a test gives it answers; a request elsewhere fails the test, see
 // support/TestWebClient.h). Tests adjust the members and hand services() to
 // the store graph or the controller; the fakes must outlive what they were handed to.
-#include "Platform/Desktop/Compositor.h"
-#include "Platform/Desktop/DesktopPreferences.h"
+#include "Platform/WindowSystem/Compositor.h"
+#include "Platform/Freedesktop/DesktopPreferences.h"
 #include "Platform/Files/FileSteps.h"
-#include "Platform/Desktop/AutostartBackend.h"
+#include "Platform/Freedesktop/AutostartBackend.h"
 #include "Platform/Core/PlatformServices.h"
 #include "Platform/Files/UserDefaults.h"
 #include "support/AudioFakes.h"

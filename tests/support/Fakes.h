@@ -1,8 +1,8 @@
 #pragma once
 // In-memory stand-ins for the desktop: screens, pointer, window list and a manual clock.
-#include "Platform/Desktop/Pointer.h"
+#include "Platform/WindowSystem/Pointer.h"
 #include "Platform/Time/Scheduler.h"
-#include "Platform/Desktop/ScreenDescriptor.h"
+#include "Platform/WindowSystem/ScreenDescriptor.h"
 
 #include <QObject>
 #include <QPointer>

@@ -2,7 +2,7 @@
 // In-memory stand-ins for the media players, the cover reader, the clipboard and the shortcut
 // starter. Each answers only what the test put in, and reads nothing from the machine.
 #include "Platform/Media/ArtworkFetcher.h"
-#include "Platform/Desktop/Clipboard.h"
+#include "Platform/WindowSystem/Clipboard.h"
 #include "Platform/Media/MediaPlayers.h"
 #include "Platform/Process/ScriptRunner.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 // Stand-ins for the microphone-mute and Do-Not-Disturb sources of SystemStatusMonitor.
-#include "Platform/Desktop/DoNotDisturbSource.h"
+#include "Platform/Freedesktop/DoNotDisturbSource.h"
 #include "Platform/Sound/MicrophoneMuteSource.h"
 #include "Services/System/SystemStatusMonitor.h"
 

@@ -1,11 +1,11 @@
 #pragma once
 // Fakes of the desktop pieces the shelf, launcher, toggles and snapper tiles act through. Each
 // records what was asked and answers what the test set; nothing touches the machine.
-#include "Platform/Desktop/DesktopEntries.h"
+#include "Platform/Freedesktop/DesktopEntries.h"
 #include "Platform/Files/FileActions.h"
 #include "Platform/Core/SecureRandom.h"
-#include "Platform/Desktop/SystemSwitches.h"
-#include "Platform/Desktop/WindowMover.h"
+#include "Platform/Freedesktop/SystemSwitches.h"
+#include "Platform/WindowSystem/WindowMover.h"
 
 #include <QHash>
 #include <QList>

@@ -1,8 +1,8 @@
 #include "Platform/Files/FileActions.h"
 
-#include "Platform/Desktop/IconTheme.h"
+#include "Platform/Freedesktop/IconTheme.h"
 #include "Platform/Core/Log.h"
-#include "Platform/Desktop/SessionBus.h"
+#include "Platform/Freedesktop/SessionBus.h"
 
 #include <QClipboard>
 #include <QDBusConnectionInterface>

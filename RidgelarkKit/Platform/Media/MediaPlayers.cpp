@@ -1,6 +1,6 @@
 #include "Platform/Media/MediaPlayers.h"
 
-#include "Platform/Desktop/SessionBus.h"
+#include "Platform/Freedesktop/SessionBus.h"
 
 #include <QDBusArgument>
 #include <QDBusMessage>

@@ -1,6 +1,6 @@
 #include "Services/Desktop/ClipboardStore.h"
 
-#include "Platform/Desktop/Clipboard.h"
+#include "Platform/WindowSystem/Clipboard.h"
 
 #include <QFutureWatcher>
 #include <QPromise>

@@ -2,7 +2,7 @@
 // The applications pinned to the launcher tile, oldest first, kept in "launcher.json" in the
 // application folder. An application is a Desktop Entry file; an entry keeps the file's path and
 // the name it showed under when it was pinned.
-#include "Platform/Desktop/DesktopEntries.h"
+#include "Platform/Freedesktop/DesktopEntries.h"
 #include "Platform/Files/StoredFile.h"
 
 #include <QHash>

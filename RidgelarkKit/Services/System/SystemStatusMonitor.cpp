@@ -1,6 +1,6 @@
 #include "Services/System/SystemStatusMonitor.h"
 
-#include "Platform/Desktop/DoNotDisturbSource.h"
+#include "Platform/Freedesktop/DoNotDisturbSource.h"
 #include "Platform/Sound/MicrophoneMuteSource.h"
 
 #include <QPointer>

@@ -1,6 +1,6 @@
 #include "Theme/Settings/ColorPickerPopover.h"
 
-#include "Platform/Desktop/KeyboardFocus.h"
+#include "Platform/WindowSystem/KeyboardFocus.h"
 #include "Theme/PopoverPlacement.h"
 
 #include <QSignalBlocker>

@@ -1,6 +1,6 @@
 #include "Widgets/Desktop/AppLauncherWidget.h"
 
-#include "Platform/Desktop/DesktopEntries.h"
+#include "Platform/Freedesktop/DesktopEntries.h"
 #include "Services/Desktop/PinnedAppsStore.h"
 #include "Theme/Colors.h"
 #include "Theme/Symbols.h"

@@ -1,7 +1,7 @@
 #include "Widgets/Desktop/QuickTogglesWidget.h"
 
 #include "Platform/Sound/SoundPlayer.h"
-#include "Platform/Desktop/SystemSwitches.h"
+#include "Platform/Freedesktop/SystemSwitches.h"
 #include "Theme/Colors.h"
 #include "Theme/Symbols.h"
 #include "Theme/Theme.h"

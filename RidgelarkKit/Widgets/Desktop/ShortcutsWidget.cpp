@@ -1,6 +1,6 @@
 #include "Widgets/Desktop/ShortcutsWidget.h"
 
-#include "Platform/Desktop/KeyboardFocus.h"
+#include "Platform/WindowSystem/KeyboardFocus.h"
 #include "Services/Desktop/ShortcutsStore.h"
 #include "Theme/Symbols.h"
 #include "Theme/Theme.h"

@@ -2,7 +2,7 @@
 
 #include "Platform/Core/CheckedConversion.h"
 #include "Platform/Core/Log.h"
-#include "Platform/Desktop/WindowMover.h"
+#include "Platform/WindowSystem/WindowMover.h"
 #include "Theme/Colors.h"
 #include "Theme/Symbols.h"
 #include "Theme/Theme.h"

@@ -1,6 +1,6 @@
 #include "Widgets/Grid/WidgetGalleryView.h"
 
-#include "Platform/Desktop/KeyboardFocus.h"
+#include "Platform/WindowSystem/KeyboardFocus.h"
 #include "Theme/Colors.h"
 #include "Widgets/Grid/GridMetrics.h"
 

@@ -1,7 +1,7 @@
 #include "Widgets/Grid/WidgetGridView.h"
 
-#include "Platform/Desktop/Pointer.h"
-#include "Platform/Desktop/ScreenDescriptor.h"
+#include "Platform/WindowSystem/Pointer.h"
+#include "Platform/WindowSystem/ScreenDescriptor.h"
 #include "Theme/PaintCache.h"
 
 #include "Theme/Colors.h"

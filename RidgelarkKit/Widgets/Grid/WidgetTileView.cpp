@@ -1,9 +1,9 @@
 #include "Widgets/Grid/WidgetTileView.h"
 
 #include "Platform/Core/CheckedConversion.h"
-#include "Platform/Desktop/KeyboardFocus.h"
-#include "Platform/Desktop/Pointer.h"
-#include "Platform/Desktop/ScreenDescriptor.h"
+#include "Platform/WindowSystem/KeyboardFocus.h"
+#include "Platform/WindowSystem/Pointer.h"
+#include "Platform/WindowSystem/ScreenDescriptor.h"
 #include "Widgets/Kit/TileInteraction.h"
 #include "Theme/AppearanceSettings.h"
 #include "Theme/Glass.h"

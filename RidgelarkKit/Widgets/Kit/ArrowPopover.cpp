@@ -1,6 +1,6 @@
 #include "Widgets/Kit/ArrowPopover.h"
 
-#include "Platform/Desktop/KeyboardFocus.h"
+#include "Platform/WindowSystem/KeyboardFocus.h"
 #include "Theme/PopoverPlacement.h"
 #include "Theme/Theme.h"
 #include "Widgets/Kit/TileView.h"

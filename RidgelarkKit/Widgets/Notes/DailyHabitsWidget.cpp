@@ -1,6 +1,6 @@
 #include "Widgets/Notes/DailyHabitsWidget.h"
 
-#include "Platform/Desktop/KeyboardFocus.h"
+#include "Platform/WindowSystem/KeyboardFocus.h"
 #include "Services/Notes/DailyHabitsStore.h"
 #include "Theme/RingGauge.h"
 #include "Widgets/Notes/NotesContext.h"

@@ -1,6 +1,6 @@
 #include "Widgets/Notes/QuickNoteWidget.h"
 
-#include "Platform/Desktop/KeyboardFocus.h"
+#include "Platform/WindowSystem/KeyboardFocus.h"
 #include "Services/Notes/NotesStore.h"
 #include "Theme/Symbols.h"
 #include "Theme/Theme.h"

@@ -1,6 +1,6 @@
 #include "Widgets/Notes/TaskChecklistWidget.h"
 
-#include "Platform/Desktop/KeyboardFocus.h"
+#include "Platform/WindowSystem/KeyboardFocus.h"
 #include "Theme/Symbols.h"
 #include "Theme/Theme.h"
 #include "Widgets/Notes/NotesContext.h"

@@ -1,6 +1,6 @@
 #include "Widgets/Online/GitHubStatusWidget.h"
 
-#include "Platform/Desktop/KeyboardFocus.h"
+#include "Platform/WindowSystem/KeyboardFocus.h"
 #include "Platform/Files/UserDefaults.h"
 #include "Theme/Theme.h"
 #include "Theme/Fonts.h"

@@ -1,7 +1,7 @@
 #include "Widgets/Online/WeatherWidget.h"
 
 #include "Platform/Core/CheckedConversion.h"
-#include "Platform/Desktop/KeyboardFocus.h"
+#include "Platform/WindowSystem/KeyboardFocus.h"
 #include "Services/Core/AppSettings.h"
 #include "Theme/AppearanceSettings.h"
 #include "Theme/Theme.h"

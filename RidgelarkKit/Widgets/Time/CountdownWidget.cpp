@@ -1,6 +1,6 @@
 #include "Widgets/Time/CountdownWidget.h"
 
-#include "Platform/Desktop/KeyboardFocus.h"
+#include "Platform/WindowSystem/KeyboardFocus.h"
 #include "Services/Time/CountdownStore.h"
 #include "Theme/AppearanceSettings.h"
 #include "Theme/Theme.h"

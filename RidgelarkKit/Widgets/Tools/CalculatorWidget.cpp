@@ -1,6 +1,6 @@
 #include "Widgets/Tools/CalculatorWidget.h"
 
-#include "Platform/Desktop/KeyboardFocus.h"
+#include "Platform/WindowSystem/KeyboardFocus.h"
 #include "Theme/Symbols.h"
 #include "Theme/Theme.h"
 #include "Widgets/Tools/CalculatorKeypad.h"

@@ -1,6 +1,6 @@
 #include "Widgets/Tools/PasswordGeneratorWidget.h"
 
-#include "Platform/Desktop/Clipboard.h"
+#include "Platform/WindowSystem/Clipboard.h"
 #include "Platform/Time/Scheduler.h"
 #include "Theme/AppearanceSettings.h"
 #include "Theme/Symbols.h"

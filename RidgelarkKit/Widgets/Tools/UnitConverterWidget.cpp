@@ -1,6 +1,6 @@
 #include "Widgets/Tools/UnitConverterWidget.h"
 
-#include "Platform/Desktop/KeyboardFocus.h"
+#include "Platform/WindowSystem/KeyboardFocus.h"
 #include "Services/Core/CNumberText.h"
 #include "Theme/RollingNumber.h"
 #include "Theme/Spring.h"

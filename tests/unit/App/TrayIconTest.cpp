@@ -3,7 +3,7 @@
 #include "Notch/NotchController.h"
 #include "Notch/NotchViewModel.h"
 #include "Platform/Core/Log.h"
-#include "Platform/Desktop/AutostartBackend.h"
+#include "Platform/Freedesktop/AutostartBackend.h"
 #include "Services/Core/AutostartService.h"
 #include "Services/Core/UpdateService.h"
 #include "support/FakePlatform.h"

@@ -2,7 +2,7 @@
 #include "Notch/NotchContainerView.h"
 #include "Notch/NotchPanel.h"
 #include "Platform/Core/Log.h"
-#include "Platform/Desktop/KeyboardFocus.h"
+#include "Platform/WindowSystem/KeyboardFocus.h"
 #include "Platform/Files/UserDefaults.h"
 #include "Widgets/Grid/GridLayout.h"
 #include "Services/Core/AppSettings.h"

@@ -1,6 +1,6 @@
 #include "Services/Core/AutostartService.h"
 
-#include "Platform/Desktop/AutostartBackend.h"
+#include "Platform/Freedesktop/AutostartBackend.h"
 #include "Platform/Core/Log.h"
 #include "support/TestFiles.h"
 

@@ -1,6 +1,6 @@
 #include "Theme/Settings/SettingsPage.h"
 
-#include "Platform/Desktop/AutostartBackend.h"
+#include "Platform/Freedesktop/AutostartBackend.h"
 #include "Platform/Files/UserDefaults.h"
 #include "Services/Core/AppSettings.h"
 #include "Services/Core/AutostartService.h"

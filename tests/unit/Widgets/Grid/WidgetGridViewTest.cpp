@@ -1,5 +1,5 @@
 #include "Widgets/Kit/TileInteraction.h"
-#include "Platform/Desktop/KeyboardFocus.h"
+#include "Platform/WindowSystem/KeyboardFocus.h"
 #include "Services/Core/AppSettings.h"
 #include "Theme/AppearanceSettings.h"
 #include "Theme/Glass.h"

@@ -1,4 +1,4 @@
-#include "Platform/Desktop/KeyboardFocus.h"
+#include "Platform/WindowSystem/KeyboardFocus.h"
 #include "Platform/Files/UserDefaults.h"
 #include "Services/Notes/DailyHabitsStore.h"
 #include "Services/Notes/NotesStore.h"

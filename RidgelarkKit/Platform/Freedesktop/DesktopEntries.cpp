@@ -1,0 +1,150 @@
+#include "Platform/Freedesktop/DesktopEntries.h"
+
+#include "Platform/Freedesktop/GioLibrary.h"
+#include "Platform/Freedesktop/IconTheme.h"
+#include "Platform/Core/Log.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+const Logger& launcherLog()
+{
+    static const Logger log(QStringLiteral("Launcher"));
+    return log;
+}
+
+// Owns one GObject reference.
+template <typename T>
+struct GRef {
+    T* p = nullptr;
+    explicit GRef(T* object) : p(object) {}
+    ~GRef()
+    {
+        if (p)
+            gobjectLibrary()->g_object_unref(p);
+    }
+    GRef(const GRef&) = delete;
+    GRef& operator=(const GRef&) = delete;
+};
+
+// GIO and GObject, opened on the first entry read; nullptr when either is missing.
+const GioLibrary* libraries()
+{
+    return gobjectLibrary() ? gioLibrary() : nullptr;
+}
+
+// The Name of the entry at `path` in the first of `languages` it has one for, else its plain
+// Name; empty when it has none.
+QString localizedName(const QString& path, const QStringList& languages)
+{
+    GKeyFile* file = g_key_file_new();
+    QString name;
+    if (g_key_file_load_from_file(file, QFile::encodeName(path).constData(), G_KEY_FILE_KEEP_TRANSLATIONS, nullptr)) {
+        QStringList keys;
+        for (const QString& language : languages)
+            keys.append(QStringLiteral("Name[%1]").arg(language));
+        keys.append(QStringLiteral("Name"));
+        for (const QString& key : keys) {
+            if (char* value = g_key_file_get_string(file, G_KEY_FILE_DESKTOP_GROUP, key.toUtf8().constData(), nullptr)) {
+                name = QString::fromUtf8(value);
+                g_free(value);
+                break;
+            }
+        }
+    }
+    g_key_file_free(file);
+    return name;
+}
+
+class GioDesktopEntries final : public DesktopEntries {
+public:
+    explicit GioDesktopEntries(QStringList languages) : languages_(std::move(languages)) {}
+
+    DesktopEntry read(const QString& path) override
+    {
+        DesktopEntry entry;
+        if (!isDesktopFile(path))
+            return entry;
+        const GioLibrary* gio = libraries();
+        if (!gio)
+            return entry;
+        GRef<GDesktopAppInfo> info(gio->g_desktop_app_info_new_from_filename(QFile::encodeName(path).constData()));
+        if (!info.p)
+            return entry;
+        entry.valid = true;
+        // None when the entry has no Name (the library's own stand-in name is not used).
+        entry.name = localizedName(path, languages_);
+        if (char* icon = gio->g_desktop_app_info_get_string(info.p, "Icon")) {
+            entry.icon = QString::fromUtf8(icon);
+            g_free(icon);
+        }
+        entry.noDisplay = gio->g_desktop_app_info_get_nodisplay(info.p);
+        return entry;
+    }
+
+    bool launch(const QString& path) override
+    {
+        if (!isDesktopFile(path))
+            return false;
+        const GioLibrary* gio = libraries();
+        if (!gio) {
+            launcherLog().error(QStringLiteral("Not launching %1: the desktop library is not available").arg(path));
+            return false;
+        }
+        GRef<GDesktopAppInfo> info(gio->g_desktop_app_info_new_from_filename(QFile::encodeName(path).constData()));
+        if (!info.p) {
+            launcherLog().error(QStringLiteral("Not launching %1: it is no readable application entry").arg(path));
+            return false;
+        }
+        GRef<GAppLaunchContext> context(gio->g_app_launch_context_new());
+        GError* error = nullptr;
+        const bool ok = gio->g_app_info_launch(reinterpret_cast<GAppInfo*>(info.p), nullptr, context.p, &error);
+        if (!ok) {
+            launcherLog().error(QStringLiteral("Launching %1 failed: %2")
+                                    .arg(path, error ? QString::fromUtf8(error->message) : QString()));
+            g_clear_error(&error);
+        }
+        return ok;
+    }
+
+private:
+    QStringList languages_;
+};
+
+} // namespace
+
+QString DesktopEntries::displayName(const QString& path, const DesktopEntry& entry)
+{
+    if (!entry.name.trimmed().isEmpty())
+        return entry.name;
+    QString file = QFileInfo(path).fileName();
+    if (file.endsWith(QLatin1String(".desktop")))
+        file.chop(8);
+    return file;
+}
+
+QIcon DesktopEntries::icon(const QString& iconKey)
+{
+    if (iconKey.isEmpty())
+        return {};
+    if (iconKey.startsWith(QLatin1Char('/')))
+        return QFileInfo(iconKey).isFile() ? QIcon(iconKey) : QIcon();
+    return IconTheme::icon(iconKey);
+}
+
+std::unique_ptr<DesktopEntries> DesktopEntries::system(QStringList languages)
+{
+    return std::make_unique<GioDesktopEntries>(std::move(languages));
+}
+
+QString DesktopEntries::applicationsFolder(const QStringList& dataFolders)
+{
+    for (const QString& folder : dataFolders) {
+        const QString applications = QDir(folder).filePath(QStringLiteral("applications"));
+        if (QFileInfo(applications).isDir())
+            return applications;
+    }
+    return {};
+}

@@ -1,0 +1,335 @@
+#include "Platform/Freedesktop/SystemSwitches.h"
+
+#include "Platform/Process/ChildProcess.h"
+#include "Platform/Freedesktop/GioLibrary.h"
+#include "Platform/Core/Log.h"
+#include "Platform/Sound/PulseLibrary.h"
+#include "Platform/Freedesktop/PortalSettings.h"
+#include "Platform/Freedesktop/SessionBus.h"
+#include "Platform/Freedesktop/Trash.h"
+
+#include <QCoreApplication>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QElapsedTimer>
+#include <QMetaObject>
+#include <QPointer>
+#include <QStandardPaths>
+#include <QThreadPool>
+
+namespace {
+
+const Logger& togglesLog()
+{
+    static const Logger log(QStringLiteral("Toggles"));
+    return log;
+}
+
+// Runs `work` on a worker thread and hands its result to `deliver` on the main thread, provided
+// `context` still lives then.
+template <typename Result>
+void inBackground(QObject* context, std::function<Result()> work, std::function<void(Result)> deliver)
+{
+    QPointer<QObject> guard(context);
+    QThreadPool::globalInstance()->start([guard, work = std::move(work), deliver = std::move(deliver)]() mutable {
+        Result result = work();
+        QObject* app = QCoreApplication::instance();
+        if (!app)
+            return;
+        QMetaObject::invokeMethod(
+            app,
+            [guard, result, deliver = std::move(deliver)] {
+                if (guard)
+                    deliver(result);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+// One short connection to the sound server on the calling (worker) thread: reads the default
+// output's mute flag, after setting it first when `set` holds a value. nullopt when there is no
+// server, no output or no answer within two seconds.
+std::optional<bool> pulseOutputMute(const QByteArray& serverAddress, std::optional<bool> set)
+{
+    struct Op {
+        std::optional<bool> muted;
+        bool done = false;
+        bool setOk = true;
+    } op;
+    if (!pulseLibrary())
+        return std::nullopt;
+    pa_mainloop* loop = pulse().pa_mainloop_new();
+    if (!loop)
+        return std::nullopt;
+    pa_context* context = pulse().pa_context_new(pulse().pa_mainloop_get_api(loop), "Ridgelark");
+    std::optional<bool> result;
+    if (context && pulse().pa_context_connect(context, serverAddress.isEmpty() ? nullptr : serverAddress.constData(),
+                                              PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0) {
+        QElapsedTimer clock;
+        clock.start();
+        const auto spin = [&](const std::function<bool()>& until) {
+            while (!until() && clock.elapsed() < 2000) {
+                if (pulse().pa_mainloop_prepare(loop, 100 * 1000) < 0 || pulse().pa_mainloop_poll(loop) < 0
+                    || pulse().pa_mainloop_dispatch(loop) < 0)
+                    return false;
+            }
+            return until();
+        };
+        const auto ready = [&] {
+            const pa_context_state_t s = pulse().pa_context_get_state(context);
+            return s == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(s);
+        };
+        if (spin(ready) && pulse().pa_context_get_state(context) == PA_CONTEXT_READY) {
+            if (set) {
+                op.done = false;
+                pa_operation* o = pulse().pa_context_set_sink_mute_by_name(
+                    context, "@DEFAULT_SINK@", *set ? 1 : 0,
+                    [](pa_context*, int success, void* data) {
+                        auto* me = static_cast<Op*>(data);
+                        me->setOk = success != 0;
+                        me->done = true;
+                    },
+                    &op);
+                if (o)
+                    pulse().pa_operation_unref(o);
+                if (!o || !spin([&] { return op.done; }))
+                    op.setOk = false;
+            }
+            if (op.setOk) {
+                op.done = false;
+                pa_operation* o = pulse().pa_context_get_sink_info_by_name(
+                    context, "@DEFAULT_SINK@",
+                    [](pa_context*, const pa_sink_info* info, int eol, void* data) {
+                        auto* me = static_cast<Op*>(data);
+                        if (eol != 0) {
+                            me->done = true;
+                            return;
+                        }
+                        if (info)
+                            me->muted = info->mute != 0;
+                    },
+                    &op);
+                if (o)
+                    pulse().pa_operation_unref(o);
+                if (o && spin([&] { return op.done; }))
+                    result = op.muted;
+            }
+        }
+        pulse().pa_context_disconnect(context);
+    }
+    if (context)
+        pulse().pa_context_unref(context);
+    pulse().pa_mainloop_free(loop);
+    // A failed write reports no reading, so the caller knows the state did not change.
+    if (set && !op.setOk)
+        return std::nullopt;
+    return result;
+}
+
+// The desktop interface settings, when GIO is there and the schema is installed and knows the
+// colour scheme.
+GSettings* interfaceSettings()
+{
+    static GSettings* settings = [] () -> GSettings* {
+        const GioLibrary* gio = gioLibrary();
+        if (!gio)
+            return nullptr;
+        GSettingsSchemaSource* source = gio->g_settings_schema_source_get_default();
+        if (!source)
+            return nullptr;
+        GSettingsSchema* schema = gio->g_settings_schema_source_lookup(source, "org.gnome.desktop.interface", TRUE);
+        if (!schema)
+            return nullptr;
+        const bool known = gio->g_settings_schema_has_key(schema, "color-scheme");
+        gio->g_settings_schema_unref(schema);
+        return known ? gio->g_settings_new("org.gnome.desktop.interface") : nullptr;
+    }();
+    return settings;
+}
+
+// The colour scheme is read and written through the desktop's gsettings tool where there is one:
+// a short process of its own loads GIO and the settings backend (some 2 MiB that would otherwise
+// stay in the program for one key); without the tool, GIO is loaded here.
+QString settingsTool()
+{
+    static const QString path = QStandardPaths::findExecutable(QStringLiteral("gsettings"));
+    return path;
+}
+
+ChildProcessResult runSettingsTool(const QStringList& arguments)
+{
+    return ChildProcess::run(settingsTool(),
+                             QStringList{arguments.front(), QStringLiteral("org.gnome.desktop.interface"),
+                                         QStringLiteral("color-scheme")} + arguments.mid(1));
+}
+
+// Whether the schema is installed and knows the colour scheme.
+bool settingsKnowScheme()
+{
+    static const bool known = settingsTool().isEmpty() ? interfaceSettings() != nullptr
+                                                       : runSettingsTool({QStringLiteral("range")}).succeeded();
+    return known;
+}
+
+// Blocks: run it off the main thread.
+std::optional<bool> settingsDark()
+{
+    if (!settingsTool().isEmpty()) {
+        const ChildProcessResult r = runSettingsTool({QStringLiteral("get")});
+        if (!r.succeeded())
+            return std::nullopt;
+        // The value is the last line (the settings backend may warn before it).
+        return r.output.trimmed().split('\n').constLast().trimmed() == "'prefer-dark'";
+    }
+    GSettings* settings = interfaceSettings();
+    if (!settings)
+        return std::nullopt;
+    gchar* scheme = gioLibrary()->g_settings_get_string(settings, "color-scheme");
+    const bool dark = scheme && g_strcmp0(scheme, "prefer-dark") == 0;
+    g_free(scheme);
+    return dark;
+}
+
+// Blocks: run it off the main thread.
+bool setSettingsDark(bool dark)
+{
+    const char* value = dark ? "prefer-dark" : "default";
+    if (!settingsTool().isEmpty())
+        return runSettingsTool({QStringLiteral("set"), QString::fromLatin1(value)}).succeeded();
+    GSettings* settings = interfaceSettings();
+    if (!settings)
+        return false;
+    const GioLibrary* gio = gioLibrary(); // loaded: the settings came from it
+    const bool ok = gio->g_settings_set_string(settings, "color-scheme", value);
+    gio->g_settings_sync();
+    return ok;
+}
+
+class DesktopSystemSwitches final : public SystemSwitches {
+public:
+    DesktopSystemSwitches(std::function<std::optional<QDBusConnection>()> bus, QByteArray soundServer)
+        : bus_(std::move(bus)), soundServer_(std::move(soundServer))
+    {
+    }
+
+    void holdDisplayAwake(const QString& reason, QObject* context, Held held) override
+    {
+        auto bus = bus_();
+        if (!bus) {
+            later(context, [held] { held(std::nullopt); });
+            return;
+        }
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.ScreenSaver"), QStringLiteral("/org/freedesktop/ScreenSaver"),
+            QStringLiteral("org.freedesktop.ScreenSaver"), QStringLiteral("Inhibit"));
+        call << QStringLiteral("Ridgelark") << reason;
+        watch(bus->asyncCall(call, 5000), context, [held](const QDBusMessage& reply) {
+            if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
+                held(reply.arguments().first().toUInt());
+            else {
+                togglesLog().error(QStringLiteral("The screen saver did not take the inhibition: %1").arg(reply.errorMessage()));
+                held(std::nullopt);
+            }
+        });
+    }
+
+    void releaseDisplay(quint32 cookie) override
+    {
+        auto bus = bus_();
+        if (!bus)
+            return;
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.ScreenSaver"), QStringLiteral("/org/freedesktop/ScreenSaver"),
+            QStringLiteral("org.freedesktop.ScreenSaver"), QStringLiteral("UnInhibit"));
+        call << cookie;
+        bus->asyncCall(call, 5000);
+    }
+
+    bool darkModeWritable() override { return settingsKnowScheme(); }
+
+    void readDarkMode(QObject* context, Reading reading) override
+    {
+        auto bus = bus_();
+        if (!bus) {
+            inBackground<std::optional<bool>>(context, settingsDark, std::move(reading));
+            return;
+        }
+        const QDBusMessage call = PortalSettings::readCall(QStringLiteral("org.freedesktop.appearance"),
+                                                           QStringLiteral("color-scheme"), true);
+        watch(bus->asyncCall(call, 3000), context, [context, reading](const QDBusMessage& reply) {
+            // 1 prefers dark, 2 prefers light, 0 states no wish.
+            bool ok = false;
+            const uint scheme = PortalSettings::readValue(reply).toUInt(&ok);
+            if (ok) {
+                reading(scheme == 1);
+                return;
+            }
+            inBackground<std::optional<bool>>(context, settingsDark, reading); // no portal: the setting itself
+        });
+    }
+
+    void setDarkMode(bool dark, QObject* context, Done done) override
+    {
+        inBackground<bool>(context, [dark] { return setSettingsDark(dark); }, std::move(done));
+    }
+
+    void readMuted(QObject* context, Reading reading) override
+    {
+        inBackground<std::optional<bool>>(context, [server = soundServer_] { return pulseOutputMute(server, std::nullopt); }, std::move(reading));
+    }
+
+    void setMuted(bool muted, QObject* context, Done done) override
+    {
+        inBackground<bool>(context, [server = soundServer_, muted] { return pulseOutputMute(server, muted) == muted; }, std::move(done));
+    }
+
+    void emptyTrash(QObject* context, Done done) override
+    {
+        const QString root = Trash::homeTrash();
+        inBackground<bool>(
+            context,
+            [root] {
+                QString error;
+                const bool ok = Trash::empty(root, &error);
+                if (!ok)
+                    togglesLog().error(QStringLiteral("Emptying the trash failed: %1").arg(error));
+                return ok;
+            },
+            std::move(done));
+    }
+
+private:
+    std::function<std::optional<QDBusConnection>()> bus_;
+    const QByteArray soundServer_;
+
+    static void later(QObject* context, std::function<void()> fn)
+    {
+        QMetaObject::invokeMethod(context, std::move(fn), Qt::QueuedConnection);
+    }
+
+    static void watch(const QDBusPendingCall& pending, QObject* context, std::function<void(const QDBusMessage&)> fn)
+    {
+        auto* watcher = new QDBusPendingCallWatcher(pending, context);
+        QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context, [watcher, fn] {
+            watcher->deleteLater();
+            fn(watcher->reply());
+        });
+    }
+};
+
+} // namespace
+
+std::unique_ptr<SystemSwitches> SystemSwitches::system(const QByteArray& soundServer)
+{
+    return std::make_unique<DesktopSystemSwitches>([] { return SessionBus::connection(); }, soundServer);
+}
+
+std::unique_ptr<SystemSwitches> SystemSwitches::overBus(const QDBusConnection& bus)
+{
+    return std::make_unique<DesktopSystemSwitches>([bus]() -> std::optional<QDBusConnection> {
+        if (!bus.isConnected())
+            return std::nullopt;
+        return bus;
+    }, QByteArray());
+}

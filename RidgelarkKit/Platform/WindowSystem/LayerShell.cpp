@@ -1,0 +1,549 @@
+#include "Platform/WindowSystem/LayerShell.h"
+
+#include "Platform/Core/Log.h"
+
+#include <QEvent>
+#include <QApplication>
+#include <QGuiApplication>
+#include <QHash>
+#include <QPlatformSurfaceEvent>
+#include <QPointer>
+#include <QRegion>
+#include <QScreen>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
+#include <qpa/qplatformnativeinterface.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <wayland-client.h>
+
+// The protocol names an argument "namespace", which C++ keeps for itself: the generated header
+// takes another name for it.
+#define namespace surface_namespace
+#include "layer-shell-unstable-v1-client.h"
+#undef namespace
+#include "xdg-shell-client.h"
+
+namespace LayerShell {
+
+Placement placementFor(const QRect& screenQt, const QRect& windowQt)
+{
+    Placement p;
+    p.size = windowQt.size();
+    p.marginTop = std::max(0, windowQt.top() - screenQt.top());
+    // The compositor centres a surface anchored to neither side at the output's width less the
+    // surface's, halved and rounded down.
+    const int centredLeft = screenQt.left() + (screenQt.width() - windowQt.width()) / 2;
+    if (std::abs(windowQt.left() - centredLeft) > 1) {
+        p.anchor |= Anchor::left;
+        p.marginLeft = windowQt.left() - screenQt.left();
+    }
+    return p;
+}
+
+namespace {
+
+constexpr uint32_t kHighestVersion = 4;
+
+// The globals found in the registry: their names and versions, 0 where missing.
+struct Found {
+    uint32_t layerShell = 0, layerShellVersion = 0;
+    uint32_t xdgBase = 0, xdgBaseVersion = 0;
+};
+
+void onGlobal(void* data, wl_registry*, uint32_t name, const char* interface, uint32_t version)
+{
+    auto* found = static_cast<Found*>(data);
+    if (std::strcmp(interface, zwlr_layer_shell_v1_interface.name) == 0) {
+        found->layerShell = name;
+        found->layerShellVersion = version;
+    } else if (std::strcmp(interface, xdg_wm_base_interface.name) == 0) {
+        found->xdgBase = name;
+        found->xdgBaseVersion = version;
+    }
+}
+
+void onGlobalRemoved(void*, wl_registry*, uint32_t) {}
+
+const wl_registry_listener kRegistryListener{onGlobal, onGlobalRemoved};
+
+bool& inUseFlag()
+{
+    static bool on = false;
+    return on;
+}
+
+// The shell global, bound once over Qt's connection on a queue of its own.
+struct Shell {
+    wl_display* display = nullptr;
+    wl_event_queue* queue = nullptr;
+    zwlr_layer_shell_v1* global = nullptr;
+    uint32_t version = 0;
+    // For the popups of a layer surface (menus, popovers, tooltips).
+    xdg_wm_base* xdg = nullptr;
+};
+
+Shell* shell()
+{
+    static Shell* bound = [] () -> Shell* {
+        if (!qGuiApp)
+            return nullptr;
+        auto* native = QGuiApplication::platformNativeInterface();
+        auto* display = native ? static_cast<wl_display*>(native->nativeResourceForIntegration("wl_display")) : nullptr;
+        if (!display)
+            return nullptr;
+        auto* s = new Shell;
+        s->display = display;
+        s->queue = wl_display_create_queue(display);
+        auto* wrapper = static_cast<wl_display*>(wl_proxy_create_wrapper(display));
+        wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(wrapper), s->queue);
+        wl_registry* registry = wl_display_get_registry(wrapper);
+        wl_proxy_wrapper_destroy(wrapper);
+        Found found;
+        wl_registry_add_listener(registry, &kRegistryListener, &found);
+        wl_display_roundtrip_queue(display, s->queue);
+        if (found.layerShell != 0) {
+            s->version = std::min(found.layerShellVersion, kHighestVersion);
+            s->global = static_cast<zwlr_layer_shell_v1*>(
+                wl_registry_bind(registry, found.layerShell, &zwlr_layer_shell_v1_interface, s->version));
+        }
+        if (found.xdgBase != 0) {
+            // Version 2 at most: the popups are never moved once shown.
+            s->xdg = static_cast<xdg_wm_base*>(
+                wl_registry_bind(registry, found.xdgBase, &xdg_wm_base_interface, std::min(found.xdgBaseVersion, 2u)));
+            static const xdg_wm_base_listener pong{[](void*, xdg_wm_base* base, uint32_t serial) { xdg_wm_base_pong(base, serial); }};
+            xdg_wm_base_add_listener(s->xdg, &pong, nullptr);
+            // Pings are answered as Qt dispatches its own events.
+            wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(s->xdg), nullptr);
+        }
+        wl_registry_destroy(registry);
+        return s;
+    }();
+    return bound && bound->global ? bound : nullptr;
+}
+
+// The role each of our windows has now: the layer surface, or an xdg surface (a popup's).
+struct Role {
+    zwlr_layer_surface_v1* layer = nullptr;
+    xdg_surface* xdg = nullptr;
+};
+
+QHash<const QWindow*, Role>& roles()
+{
+    static QHash<const QWindow*, Role> all;
+    return all;
+}
+
+// Waits on the shell's queue until `done` holds (a configure came), a few round trips at most.
+template <typename Done>
+void awaitConfigure(Shell* s, Done done)
+{
+    for (int i = 0; i < 20 && !done(); ++i)
+        if (wl_display_roundtrip_queue(s->display, s->queue) < 0)
+            break;
+}
+
+// One top-level window given the layer role each time it is shown.
+class Surface : public QObject {
+public:
+    static constexpr const char* kName = "ridgelark-layer-surface";
+
+    explicit Surface(QWidget* widget) : QObject(widget), widget_(widget)
+    {
+        setObjectName(QString::fromLatin1(kName));
+        widget->installEventFilter(this);
+    }
+    ~Surface() override { drop(); }
+
+    bool isLayerSurface() const { return layer_ != nullptr; }
+
+    void setKeyboardWanted(bool wanted)
+    {
+        if (wanted != keyboard_) {
+            keyboard_ = wanted;
+            if (layer_) {
+                zwlr_layer_surface_v1_set_keyboard_interactivity(layer_, interactivity());
+                wl_surface_commit(surface_);
+                wl_display_flush(shell()->display);
+            }
+        }
+        // The compositor may have given the surface the keyboard on a click (KWin does, whatever
+        // the surface asked for), and keeps it there when the surface stops asking. Once the
+        // pointer has left, the surface goes and comes back at once, where it was: the compositor
+        // then hands the keyboard on to the window that had it before.
+        if (!wanted && layer_ && !hovered_ && QGuiApplication::focusWindow() == window_) {
+            QTimer::singleShot(0, this, [this] {
+                if (keyboard_ || hovered_ || !widget_->isVisible() || QGuiApplication::focusWindow() != window_)
+                    return;
+                widget_->hide();
+                widget_->show();
+            });
+        }
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == widget_) {
+            switch (event->type()) {
+            case QEvent::Resize:
+            case QEvent::Move:
+                // Qt moves a window without a shell role to the output's corner by itself when it
+                // shows it: the place that counts is the one the program asked for.
+                if (!intended_.isValid() || (event->type() == QEvent::Move && !event->spontaneous()))
+                    intended_ = widget_->geometry();
+                intended_.setSize(widget_->size());
+                // Takes effect with the commit of the next frame Qt draws at the new size.
+                if (layer_)
+                    place();
+                break;
+            case QEvent::WinIdChange:
+            case QEvent::Show:
+                followWindow();
+                break;
+            default: break;
+            }
+        } else if (watched == window_) {
+            switch (event->type()) {
+            // Qt makes the surface anew each time the window is shown, and draws the first frame
+            // on the expose that follows: the role comes before it.
+            case QEvent::Show:
+            case QEvent::Expose:
+                giveRole();
+                break;
+            case QEvent::Hide:
+                drop();
+                hovered_ = false;
+                break;
+            case QEvent::Enter: hovered_ = true; break;
+            case QEvent::Leave: hovered_ = false; break;
+            default: break;
+            }
+        }
+        return false;
+    }
+
+private:
+    uint32_t interactivity() const
+    {
+        return keyboard_ ? ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_EXCLUSIVE
+                         : ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_NONE;
+    }
+
+    void followWindow()
+    {
+        QWindow* window = widget_->windowHandle();
+        if (window == window_)
+            return;
+        if (window_)
+            window_->removeEventFilter(this);
+        window_ = window;
+        if (!window)
+            return;
+        window->installEventFilter(this);
+        if (window->isVisible())
+            giveRole();
+    }
+
+    // The screen the program placed the window on.
+    QScreen* intendedScreen() const
+    {
+        QScreen* screen = intended_.isValid() ? QGuiApplication::screenAt(intended_.center()) : nullptr;
+        return screen ? screen : (window_ ? window_->screen() : nullptr);
+    }
+
+    void place()
+    {
+        QScreen* screen = intendedScreen();
+        if (screen && screen_ && screen != screen_) {
+            // An output is fixed for the life of a layer surface: on another screen the window is
+            // shown anew, and its new surface hangs on that screen's output.
+            QTimer::singleShot(0, this, [this] {
+                if (layer_ && intendedScreen() != screen_ && widget_->isVisible()) {
+                    widget_->hide();
+                    widget_->show();
+                }
+            });
+            return;
+        }
+        const Placement p =
+            placementFor(screen ? screen->geometry() : QRect(), QRect(intended_.topLeft(), widget_->size()));
+        zwlr_layer_surface_v1_set_size(layer_, uint32_t(std::max(1, p.size.width())), uint32_t(std::max(1, p.size.height())));
+        zwlr_layer_surface_v1_set_anchor(layer_, p.anchor);
+        zwlr_layer_surface_v1_set_margin(layer_, p.marginTop, 0, 0, p.marginLeft);
+    }
+
+    void giveRole()
+    {
+        Shell* s = shell();
+        if (!s || !window_)
+            return;
+        auto* native = QGuiApplication::platformNativeInterface();
+        auto* surface = static_cast<wl_surface*>(native->nativeResourceForWindow("surface", window_));
+        if (!surface || surface == surface_)
+            return;
+        drop();
+        surface_ = surface;
+        screen_ = intendedScreen();
+        auto* output = screen_ ? static_cast<wl_output*>(native->nativeResourceForScreen("output", screen_)) : nullptr;
+        layer_ = zwlr_layer_shell_v1_get_layer_surface(s->global, surface, output, ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY,
+                                                        "ridgelark-panel");
+        wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(layer_), s->queue);
+        static const zwlr_layer_surface_v1_listener listener{
+            [](void* data, zwlr_layer_surface_v1* layer, uint32_t serial, uint32_t, uint32_t) {
+                zwlr_layer_surface_v1_ack_configure(layer, serial);
+                static_cast<Surface*>(data)->configured_ = true;
+            },
+            [](void* data, zwlr_layer_surface_v1*) {
+                // The compositor took the surface away (its output went): shown again, the
+                // window gets a new one.
+                auto* self = static_cast<Surface*>(data);
+                QTimer::singleShot(0, self, [self] {
+                    self->drop();
+                    if (self->widget_->isVisible()) {
+                        self->widget_->hide();
+                        self->widget_->show();
+                    }
+                });
+            }};
+        zwlr_layer_surface_v1_add_listener(layer_, &listener, this);
+        place();
+        // No room is kept for the panel, and it is moved clear of the room bars keep.
+        zwlr_layer_surface_v1_set_exclusive_zone(layer_, 0);
+        zwlr_layer_surface_v1_set_keyboard_interactivity(layer_, interactivity());
+        // The first commit carries no buffer; the compositor's configure must be acknowledged
+        // before Qt attaches one.
+        configured_ = false;
+        wl_surface_commit(surface);
+        awaitConfigure(s, [this] { return configured_; });
+        roles()[window_] = Role{layer_, nullptr};
+        // The window's shape is the surface's input region; Qt gives it to the first surface of
+        // a window only, so a surface made anew gets it here.
+        if (const QRegion shape = window_->mask(); !shape.isEmpty()) {
+            window_->setMask(QRegion());
+            window_->setMask(shape);
+        }
+        // Later configures (after a new size) are answered as Qt's own events are dispatched.
+        wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(layer_), nullptr);
+        trace(QStringLiteral("Layer surface on \"%1\" (overlay, anchors %2, %3)")
+                  .arg(screen_ ? screen_->name() : QString(), QString::number(placementFor(screen_ ? screen_->geometry() : QRect(), intended_).anchor),
+                       configured_ ? QStringLiteral("configured") : QStringLiteral("not configured")));
+    }
+
+    void drop()
+    {
+        if (layer_)
+            zwlr_layer_surface_v1_destroy(layer_);
+        roles().remove(window_);
+        layer_ = nullptr;
+        surface_ = nullptr;
+    }
+
+    QWidget* widget_;
+    QPointer<QWindow> window_;
+    QPointer<QScreen> screen_;
+    QRect intended_;
+    wl_surface* surface_ = nullptr;
+    zwlr_layer_surface_v1* layer_ = nullptr;
+    bool configured_ = false;
+    bool keyboard_ = false;
+    bool hovered_ = false;
+};
+
+
+// A window of ours that opens over the panel (a menu, a popover, a tooltip, a tile's tool window)
+// as an xdg popup of the layer surface, or of the popup it opened from, at the place Qt gave it
+// next to its parent. The compositor neither moves it nor keeps it on screen: it goes where the
+// program put it, as on X11.
+class PopupSurface : public QObject {
+public:
+    explicit PopupSurface(QWindow* window) : QObject(window), window_(window) { window->installEventFilter(this); }
+    ~PopupSurface() override { drop(); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::Show:
+        case QEvent::Expose: giveRole(); break;
+        case QEvent::Hide: drop(); break;
+        default: break;
+        }
+        return false;
+    }
+
+private:
+    // The window it opens from that has a role: its transient parent's chain, else the panel.
+    const QWindow* parentWithRole() const
+    {
+        for (const QWindow* w = window_->transientParent(); w; w = w->transientParent())
+            if (roles().contains(w) && w != window_)
+                return w;
+        for (auto it = roles().cbegin(); it != roles().cend(); ++it)
+            if (it.value().layer)
+                return it.key();
+        return nullptr;
+    }
+
+    void giveRole()
+    {
+        Shell* s = shell();
+        if (!s || !s->xdg)
+            return;
+        auto* native = QGuiApplication::platformNativeInterface();
+        auto* surface = static_cast<wl_surface*>(native->nativeResourceForWindow("surface", window_));
+        if (!surface || surface == surface_)
+            return;
+        const QWindow* parent = parentWithRole();
+        if (!parent)
+            return;
+        drop();
+        surface_ = surface;
+        const Role parentRole = roles().value(parent);
+        // Where Qt put the window, from the parent's corner. The anchor point must lie on the
+        // parent: what lies beyond it goes into the offset.
+        const QPoint at = window_->geometry().topLeft() - parent->geometry().topLeft();
+        const QPoint anchor(std::clamp(at.x(), 0, std::max(0, parent->width() - 1)),
+                            std::clamp(at.y(), 0, std::max(0, parent->height() - 1)));
+        xdg_ = xdg_wm_base_get_xdg_surface(s->xdg, surface);
+        wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(xdg_), s->queue);
+        static const xdg_surface_listener surfaceListener{[](void* data, xdg_surface* xdg, uint32_t serial) {
+            xdg_surface_ack_configure(xdg, serial);
+            static_cast<PopupSurface*>(data)->configured_ = true;
+        }};
+        xdg_surface_add_listener(xdg_, &surfaceListener, this);
+        xdg_positioner* positioner = xdg_wm_base_create_positioner(s->xdg);
+        xdg_positioner_set_size(positioner, std::max(1, window_->width()), std::max(1, window_->height()));
+        xdg_positioner_set_anchor_rect(positioner, anchor.x(), anchor.y(), 1, 1);
+        xdg_positioner_set_anchor(positioner, XDG_POSITIONER_ANCHOR_TOP_LEFT);
+        xdg_positioner_set_gravity(positioner, XDG_POSITIONER_GRAVITY_BOTTOM_RIGHT);
+        xdg_positioner_set_offset(positioner, at.x() - anchor.x(), at.y() - anchor.y());
+        xdg_positioner_set_constraint_adjustment(positioner, XDG_POSITIONER_CONSTRAINT_ADJUSTMENT_NONE);
+        popup_ = xdg_surface_get_popup(xdg_, parentRole.layer ? nullptr : parentRole.xdg, positioner);
+        xdg_positioner_destroy(positioner);
+        if (parentRole.layer)
+            zwlr_layer_surface_v1_get_popup(parentRole.layer, popup_);
+        static const xdg_popup_listener popupListener{
+            [](void*, xdg_popup*, int32_t, int32_t, int32_t, int32_t) {},
+            [](void* data, xdg_popup*) {
+                // The compositor closed the popup: the window goes as if it had been closed.
+                auto* self = static_cast<PopupSurface*>(data);
+                QTimer::singleShot(0, self, [self] {
+                    for (QWidget* w : QApplication::topLevelWidgets())
+                        if (w->windowHandle() == self->window_) {
+                            w->hide();
+                            return;
+                        }
+                    self->window_->hide();
+                });
+            },
+            nullptr};
+        xdg_popup_add_listener(popup_, &popupListener, this);
+        configured_ = false;
+        wl_surface_commit(surface);
+        awaitConfigure(s, [this] { return configured_; });
+        wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(xdg_), nullptr);
+        wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(popup_), nullptr);
+        roles()[window_] = Role{nullptr, xdg_};
+    }
+
+    void drop()
+    {
+        if (popup_)
+            xdg_popup_destroy(popup_);
+        if (xdg_)
+            xdg_surface_destroy(xdg_);
+        roles().remove(window_);
+        popup_ = nullptr;
+        xdg_ = nullptr;
+        surface_ = nullptr;
+    }
+
+    QWindow* window_;
+    wl_surface* surface_ = nullptr;
+    xdg_surface* xdg_ = nullptr;
+    xdg_popup* popup_ = nullptr;
+    bool configured_ = false;
+};
+
+// Gives every window of ours that opens over the panel the popup role: marked before Qt shows it
+// so that Qt gives it no role of its own.
+class PopupWatcher : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::PlatformSurface || !watched->isWindowType() ||
+            static_cast<QPlatformSurfaceEvent*>(event)->surfaceEventType() != QPlatformSurfaceEvent::SurfaceCreated)
+            return false;
+        auto* window = static_cast<QWindow*>(watched);
+        const Qt::WindowType type = window->type();
+        if ((type != Qt::Popup && type != Qt::ToolTip && type != Qt::Tool) ||
+            window->flags().testFlag(Qt::BypassWindowManagerHint))
+            return false;
+        window->setFlags(window->flags() | Qt::BypassWindowManagerHint);
+        new PopupSurface(window);
+        return false;
+    }
+};
+
+Surface* surfaceOf(const QWidget* window)
+{
+    return window ? window->findChild<Surface*>(QString::fromLatin1(Surface::kName), Qt::FindDirectChildrenOnly)
+                  : nullptr;
+}
+
+} // namespace
+
+bool offeredAt(const QByteArray& waylandDisplay)
+{
+    wl_display* display = wl_display_connect(waylandDisplay.isEmpty() ? nullptr : waylandDisplay.constData());
+    if (!display)
+        return false;
+    wl_registry* registry = wl_display_get_registry(display);
+    Found found;
+    wl_registry_add_listener(registry, &kRegistryListener, &found);
+    wl_display_roundtrip(display);
+    wl_registry_destroy(registry);
+    wl_display_disconnect(display);
+    return found.layerShell != 0;
+}
+
+bool inUse()
+{
+    return inUseFlag();
+}
+
+void setInUse(bool on)
+{
+    inUseFlag() = on;
+}
+
+void attach(QWidget* panel)
+{
+    if (!inUse() || !panel || surfaceOf(panel))
+        return;
+    panel->setWindowFlag(Qt::BypassWindowManagerHint, true);
+    new Surface(panel);
+    static QPointer<PopupWatcher> popups;
+    if (!popups && qApp) {
+        popups = new PopupWatcher(qApp);
+        qApp->installEventFilter(popups);
+    }
+}
+
+bool setKeyboardWanted(QWidget* window, bool wanted)
+{
+    Surface* s = surfaceOf(window);
+    if (!s || !s->isLayerSurface())
+        return false;
+    s->setKeyboardWanted(wanted);
+    return true;
+}
+
+} // namespace LayerShell
