@@ -57,6 +57,8 @@ public:
         requests << QStringLiteral("remap ") + nameOf(window);
         active = focus = none;
     }
+    // No window of the fake is a layer surface.
+    bool setKeyboardWanted(QWidget*, bool) override { return false; }
 
     QString nameOf(Window window) const
     {

@@ -1,7 +1,5 @@
 #include "Platform/WindowSystem/KeyboardFocus.h"
 
-#include "Platform/WindowSystem/LayerShell.h"
-
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
@@ -216,7 +214,7 @@ void KeyboardFocus::request(QWidget* control)
     }
     QWidget* window = control->window();
     // A layer surface takes the keyboard from the compositor as long as a control holds it.
-    if (LayerShell::setKeyboardWanted(window, true)) {
+    if (windows_->setKeyboardWanted(window, true)) {
         control->setFocus(Qt::MouseFocusReason);
         return;
     }
@@ -274,7 +272,7 @@ void KeyboardFocus::settle()
     // the window that is active.
     bool layered = false;
     for (QWidget* w : QApplication::topLevelWidgets())
-        layered = LayerShell::setKeyboardWanted(w, false) || layered;
+        layered = windows_->setKeyboardWanted(w, false) || layered;
     if (layered) {
         previous_ = kNoWindow;
         return;

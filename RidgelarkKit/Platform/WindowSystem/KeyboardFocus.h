@@ -41,6 +41,10 @@ public:
     // Unmaps `window` and maps it again where it was, with the states and desktop it had: the
     // compositor then hands the keys on to the window that had them before it.
     virtual void remap(Window window) = 0;
+    // For a window that is a layer surface (the panel on a compositor with layer shell): whether it
+    // asks the compositor for the keyboard. Returns false for any other window, which then goes
+    // through the requests above.
+    virtual bool setKeyboardWanted(QWidget* window, bool wanted) = 0;
 
     // The X server's (Qt's connection to it). Off X11 it names no window and asks nothing.
     static std::shared_ptr<FocusWindows> x11();

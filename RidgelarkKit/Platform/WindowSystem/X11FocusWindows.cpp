@@ -1,7 +1,9 @@
 // The X server's part in keyboard focus (KeyboardFocus): the active window and the input focus as
-// the window manager and the server report them, and the requests that move them.
+// the window manager and the server report them, and the requests that move them; the panel as a
+// layer surface asks the compositor for the keyboard instead.
 #include "Platform/WindowSystem/KeyboardFocus.h"
 
+#include "Platform/WindowSystem/LayerShell.h"
 #include "Platform/WindowSystem/X11.h"
 
 #include <QWidget>
@@ -165,6 +167,10 @@ public:
     void activate(Window window) override { ::activate(window); }
     void focusDirectly(Window window) override { ::focusDirectly(window); }
     void remap(Window window) override { ::remap(window); }
+    bool setKeyboardWanted(QWidget* window, bool wanted) override
+    {
+        return LayerShell::setKeyboardWanted(window, wanted);
+    }
 };
 
 } // namespace
