@@ -1,6 +1,7 @@
 // The reference for scripts/bench.sh: the least a Qt 6 program needs to do what the panel does
 // in the benchmark. A frameless, translucent 200 x 32 window at the top centre of the screen that
-// becomes 536 x 358 with four text tiles refreshed by one 1 s timer while it is open.
+// becomes 536 x 358 (`--size WxH`: the program's open panel, which the benchmark measures first)
+// with four text tiles refreshed by one 1 s timer while it is open.
 //
 // The pointer coming onto it opens it and leaving it closes it, unless a left click pinned it open
 // (another click unpins it); SIGUSR1 opens it and SIGUSR2 closes and unpins it. It prints one line
@@ -46,7 +47,7 @@ void say(const char* line)
 
 class Panel : public QWidget {
 public:
-    Panel() : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+    explicit Panel(QSize open) : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), open_(open)
     {
         setAttribute(Qt::WA_ShowWithoutActivating);
         setAttribute(Qt::WA_TranslucentBackground);
@@ -124,7 +125,7 @@ private:
     void place(bool expanded)
     {
         const QRect screen = QGuiApplication::primaryScreen()->geometry();
-        const QSize size = expanded ? QSize(536, 358) : QSize(200, 32);
+        const QSize size = expanded ? open_ : QSize(200, 32);
         setGeometry(screen.center().x() - size.width() / 2, screen.top(), size.width(), size.height());
     }
     void refresh()
@@ -136,6 +137,7 @@ private:
         tiles_[3]->setText(now.toUTC().toString(QStringLiteral("HH:mm:ss 'UTC'")));
     }
 
+    QSize open_;
     std::array<QLabel*, 4> tiles_{};
     QTimer tick_;
     bool expanded_ = false;
@@ -188,7 +190,14 @@ int main(int argc, char** argv)
     const QStringList arguments = app.arguments();
     if (const qsizetype at = arguments.indexOf(QStringLiteral("--render-plain")); at >= 0)
         return renderPlain(arguments.mid(at + 1));
-    Panel panel;
+    QSize open(536, 358);
+    if (const qsizetype at = arguments.indexOf(QStringLiteral("--size")); at >= 0) {
+        const QStringList wh = arguments.value(at + 1).split(QLatin1Char('x'));
+        open = QSize(wh.value(0).toInt(), wh.value(1).toInt());
+        if (wh.size() != 2 || open.width() < 200 || open.height() < 32)
+            return 2;
+    }
+    Panel panel(open);
 
     int fds[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, fds) != 0)

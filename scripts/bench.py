@@ -35,6 +35,8 @@ render      `--render-widgets` (every kind at every size, to PNG) against the re
 Every window starts once the panel's frame has settled and --settle-window seconds more, after the
 tiles' entrance and their own motions. A goals table with pass/fail per goal, each judged on what
 was measured, ends the output.
+The reference opens to the size of the program's open panel with the same layout (the first-run
+tiles, or every kind), which a first run of the program, pinned open, reads from its trace.
 The two programs run alternately, several times; every figure is printed with min/median/max over
 the runs and the ratio of the medians to the reference.
 """
@@ -209,7 +211,11 @@ class Desktop:
     """A private Xvfb and session bus, a fresh HOME, and the program under test."""
 
     def __init__(self, program, keep_stderr, grid=None, portal=None, defaults=None):
+        """`grid` is the program's grid file (None: the first-run tiles); the reference, which has
+        no grid, opens to the size the program's panel opens to with the same grid."""
         self.program = program
+        self.argv = [program.binary] + program.arguments(grid)
+        grid = grid if program.pages > 1 else None
         self.portal = portal  # the desktop-settings stand-in that asks for reduced motion, or None
         self.keep_stderr = keep_stderr
         self.tmp = tempfile.mkdtemp(prefix="ridgelark-bench-")
@@ -286,7 +292,7 @@ class Desktop:
 
     def launch(self):
         started = time.monotonic()
-        self.app = subprocess.Popen([self.program.binary], env=self.env, stdout=subprocess.DEVNULL,
+        self.app = subprocess.Popen(self.argv, env=self.env, stdout=subprocess.DEVNULL,
                                     stderr=subprocess.PIPE, start_new_session=True)
         self.procs.append(self.app)
         threading.Thread(target=self._read_stderr, daemon=True).start()
@@ -342,6 +348,11 @@ class Program:
     def __init__(self, name, binary, shown_line, pin_line, settled_line, pages):
         self.name, self.binary, self.shown_line, self.pin_line = name, binary, shown_line, pin_line
         self.settled_line, self.pages = settled_line, pages
+        self.open_sizes = {}  # the reference's: the program's open size per grid ("first-run", "all-kinds")
+
+    def arguments(self, grid):
+        size = self.open_sizes.get("all-kinds" if grid is not None else "first-run")
+        return ["--size", f"{size[0]}x{size[1]}"] if size else []
 
 
 # --- the all-kinds grid --------------------------------------------------------------------------
@@ -431,6 +442,7 @@ def cycle(desktop, settle, page=None):
 
 
 EXPANDED_FRAME = re.compile(r"EXPANDED frame=\((-?\d+),")
+EXPANDED_SIZE = re.compile(r"EXPANDED frame=\(-?\d+,-?\d+ (\d+)x(\d+)\)")
 # The header's page dots, on its middle line: after the status dot (20 + 12) and the title
 # ("Ridgelark", 56 points in the rounded bold 12-point font, then 12), each 6 points wide (16 for
 # the page shown) and 6 apart. A click beside a dot would reach the panel's background and unpin
@@ -472,6 +484,23 @@ def pin_open(desktop, settle):
     desktop.pointer(*AWAY)
     time.sleep(settle)
     return mark
+
+
+def open_size(program, grid):
+    """(width, height) of the program's open panel with `grid` (None: the first-run tiles), from
+    its trace, pinned open once: the size the reference opens to beside it."""
+    desktop = Desktop(program, None, grid)
+    try:
+        desktop.start()
+        desktop.launch()
+        desktop.wait_line(program.shown_line, timeout=30)
+        mark = pin_open(desktop, 0)
+        sizes = [m for m in map(EXPANDED_SIZE.match, desktop.lines_since(mark)) if m]
+        if not sizes:
+            raise Failure("no expanded frame in the trace to read the open size from")
+        return int(sizes[-1].group(1)), int(sizes[-1].group(2))
+    finally:
+        desktop.stop()
 
 
 def launch(desktop, args, out):
@@ -555,7 +584,7 @@ def run_all_kinds(program, args, log, grid):
     cycles on the fullest page and quick ones through every page, and the closed panel after
     them."""
     pages = grid["pageCount"]
-    desktop = Desktop(program, log, grid if program.pages > 1 else None)
+    desktop = Desktop(program, log, grid)
     desktop.page = 0
     out = {}
     try:
@@ -668,7 +697,7 @@ def run_openings(program, args, log, grid, tool):
     """Every kind placed, the hover delay 0: openings by hover at a person's pace and quickly (CPU
     of each), and the time from the hover to the first frame of the opening after 1.2 s, 5 s and
     --rest seconds closed."""
-    desktop = Desktop(program, log, grid if program.pages > 1 else None,
+    desktop = Desktop(program, log, grid,
                       defaults={"ridgelark.hoverDelay": {"number": 0}})
     out = {}
     try:
@@ -688,7 +717,7 @@ def run_openings(program, args, log, grid, tool):
 def run_reduce_motion(program, args, log, grid, portal):
     """Every kind placed, each page pinned open with the desktop asking for reduced motion."""
     pages = grid["pageCount"]
-    desktop = Desktop(program, log, grid if program.pages > 1 else None, portal)
+    desktop = Desktop(program, log, grid, portal)
     desktop.page = 0
     out = {}
     try:
@@ -746,7 +775,7 @@ def run_long(programs, args, log_dir, grid, repeat):
             for p in (program, reference):
                 name = f"page-{page}" + ("" if p is program else "-reference")
                 log = os.path.join(log_dir, f"long-{name}-{repeat}.log") if log_dir else None
-                desktop = Desktop(p, log, grid if p is program else None)
+                desktop = Desktop(p, log, grid)
                 desktops.append((page, p, desktop))
                 desktop.page = 0
                 desktop.start()
@@ -888,7 +917,6 @@ GOAL_CREEP = 1.10           # the last minutes pinned against the early ones
 GOAL_LONG_SECONDS = 600     # how long the long run's windows must be
 GOAL_CLOSED_CPU = 0.1       # % of one core, closed with every kind placed
 GOAL_CLOSED_WAKEUPS = 1.0   # per second, the same
-GOAL_WAKEUP_RATIO = 1.5     # reduce motion: wake-ups per page against the reference's 1 s tick
 GOAL_MAIN_PEAK = 48.0       # MiB, the main process's highest while in use
 GOAL_MAIN_REST = 45.0       # MiB, the main process once it has stayed closed a minute
 GOAL_OPENING_RATIO = 2.0    # CPU per opening by hover at a person's pace, against the reference
@@ -972,14 +1000,24 @@ def goals(args, results, pages):
                      f"{FLICK_PACES[1]:g} s",
                      "–" if None in (slow, quick) else f"{slow:.0f} ms against {quick:.0f} ms", verdict(ok)))
     if ("reduce-motion", "ridgelark") in results:
-        ratios = []
+        # With reduced motion nothing on a page moves between the changes it shows: its CPU stays
+        # within the budget of a page pinned open, and it wakes no more often than the reference,
+        # which changes its texts once a second.
+        rows_ok, shown = [], []
         for p in range(pages):
-            a = get("reduce-motion", "ridgelark", f"reduce motion page {p} wake-ups/s expanded")
-            b = get("reduce-motion", "reference", f"reduce motion page {p} wake-ups/s expanded")
-            ratios.append(a / b if a is not None and b else None)
-        ok = None if None in ratios else all(r <= GOAL_WAKEUP_RATIO for r in ratios)
-        rows.append((f"6 reduce motion: wake-ups per page ≤ {GOAL_WAKEUP_RATIO}× the reference's 1 s tick",
-                     ", ".join("–" if r is None else f"{r:.2f}×" for r in ratios), verdict(ok)))
+            cpu = [get("reduce-motion", who, f"reduce motion page {p} CPU expanded pinned %")
+                   for who in ("ridgelark", "reference")]
+            wake = [get("reduce-motion", who, f"reduce motion page {p} wake-ups/s expanded")
+                    for who in ("ridgelark", "reference")]
+            if None in cpu + wake or not cpu[1] or not wake[1]:
+                rows_ok.append(None)
+                shown.append("–")
+                continue
+            rows_ok.append(cpu[0] / cpu[1] <= GOAL_CPU_RATIO and wake[0] <= wake[1])
+            shown.append(f"{cpu[0] / cpu[1]:.2f}× CPU, {wake[0]:.1f}/{wake[1]:.1f} wake-ups/s")
+        ok = None if None in rows_ok else all(rows_ok)
+        rows.append((f"6 reduce motion, every page: CPU ≤ {GOAL_CPU_RATIO}× the reference's, wake-ups ≤ the "
+                     "reference's", ", ".join(shown), verdict(ok)))
     if ("openings", "ridgelark") in results:
         key = "CPU per opening by hover, 3 s open, 5 s closed ms"
         a, b = get("openings", "ridgelark", key), get("openings", "reference", key)
@@ -1070,6 +1108,16 @@ def main():
         sys.exit(f"bench: {portal} is missing (scripts/bench.sh builds it)")
     if "openings" in chosen and not os.access(first_frame_tool, os.X_OK):
         sys.exit(f"bench: {first_frame_tool} is missing (scripts/bench.sh builds it)")
+    # The reference is a bare panel of the same size as the program's open one, per layout.
+    try:
+        if "first-run" in chosen:
+            programs[1].open_sizes["first-run"] = open_size(programs[0], None)
+        if any(name in ("all-kinds", "openings", "reduce-motion", "long") for name in chosen):
+            programs[1].open_sizes["all-kinds"] = open_size(programs[0], grid)
+    except Failure as e:
+        sys.exit(f"bench: {e}")
+    for layout, (w, h) in programs[1].open_sizes.items():
+        print(f"the reference opens to {w}x{h} with the {layout} layout, as the program does", file=sys.stderr)
     results = {(name, p.name): [] for name in chosen for p in programs}
     for r in range(args.repeats):
         order = programs if r % 2 == 0 else programs[::-1]  # alternate, so drift favours neither
