@@ -546,7 +546,9 @@ void NotchContentView::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRect body = bodyRect();
-    const QPainterPath outline = NotchShape{32}.path(QRectF(body));
+    // The body's outline is drawn only while the panel is on its way or closed, and clips only on
+    // Wayland: the open panel's repaints (a tile's frames, many a second) go without it.
+    const auto outline = [&body] { return NotchShape{32}.path(QRectF(body)); };
     const Theme& t = env_.themeStore->current();
     const double open = openness();
     if (open < 1) {
@@ -554,7 +556,7 @@ void NotchContentView::paintEvent(QPaintEvent*)
         // A screen without one gets the same black shape painted, so the panel looks alike (and
         // can be found) on every screen, with or without a compositor.
         p.setOpacity(1 - open);
-        p.fillPath(outline, env_.viewModel->geometry().hasNotch ? QColor(0, 0, 0, 1) : QColor(Qt::black));
+        p.fillPath(outline(), env_.viewModel->geometry().hasNotch ? QColor(0, 0, 0, 1) : QColor(Qt::black));
         p.setOpacity(1);
     }
     if (open > 0) {
@@ -579,7 +581,7 @@ void NotchContentView::paintEvent(QPaintEvent*)
         // what it draws: there the part is cut to the outline here.
         static const bool shapeCutsDrawing = !onQtWaylandPlatform();
         if (!shapeCutsDrawing)
-            p.setClipPath(outline);
+            p.setClipPath(outline());
         if (!part.isEmpty())
             p.drawPixmap(part.topLeft(), glass,
                          QRectF(QPointF(part.topLeft() - span.topLeft()) * dpr, QSizeF(part.size()) * dpr));

@@ -39,15 +39,23 @@ bool FrameClock::isPending(const QObject* owner) const
 
 void FrameClock::arm()
 {
+    // The frames of a wake-up ask for their next ones as they run: the timer is set once, after.
+    if (waking_)
+        return;
     if (entries_.empty()) {
         timer_.stop();
+        armedFor_ = -1;
         return;
     }
     qint64 first = std::numeric_limits<qint64>::max();
     for (const Entry& e : entries_)
         first = std::min(first, e.due);
-    // The timer is set for the earliest frame, also when that one moved later (it was cancelled).
+    // The timer is set for the earliest frame, also when that one moved later (it was cancelled);
+    // one already set for it is left as it is.
+    if (timer_.isActive() && armedFor_ == first)
+        return;
     const qint64 wait = std::max<qint64>(0, first - clock_.elapsed());
+    armedFor_ = first;
     timer_.start(int(std::min<qint64>(wait, std::numeric_limits<int>::max())));
 }
 
@@ -65,6 +73,7 @@ void FrameClock::wake()
             ++it;
         }
     }
+    waking_ = true;
     for (size_t i = 0; i < firing_.size(); ++i) {
         // Taken out first: the frame may ask for its next one, or cancel others.
         std::function<void()> frame = std::move(firing_[i].frame);
@@ -72,6 +81,7 @@ void FrameClock::wake()
         if (frame && firing_[i].alive)
             frame();
     }
+    waking_ = false;
     firing_.clear();
     arm();
 }

@@ -39,6 +39,8 @@ private:
     std::vector<Entry> entries_;
     std::vector<Entry> firing_; // the frames of the wake-up under way
     QTimer timer_;
+    qint64 armedFor_ = -1; // the time the timer is set for
+    bool waking_ = false;  // frames are running: the timer is set once they are done
     QElapsedTimer clock_;
     quint64 wakes_ = 0;
 };

@@ -235,6 +235,23 @@ void RingGauge::paintRing(QPainter& p, const QRectF& rect, double fraction, doub
         p.drawImage(origin, picture);
     }
 
+    // Nothing is drawn at zero: the round caps of an empty arc would show as a dot at the top.
+    if (!(fraction > kEmpty)) {
+        p.restore();
+        return;
+    }
+    const double span = -360.0 * std::clamp(fraction, 0.0, 1.0);
+    // What the glow reaches on either side of the arc's middle line.
+    const double reach = (lineWidth + 5.0) / 2;
+    // The glow and the arc follow one path: a fraction above kEmpty spans more than the 1/16 of
+    // a degree the arc is drawn at least. A repaint that reaches none of its pieces (the digits
+    // on the ring rolling) draws nothing of it.
+    const QPainterPath arc = arcPath(circle, std::min(-1.0 / 16, span), reach, exposed);
+    if (arc.isEmpty()) {
+        p.restore();
+        return;
+    }
+
     // The arc starts at the top and runs clockwise; the gradient runs with it.
     QConicalGradient gradient(circle.center(), 90);
     QColor c0 = tint, c2 = tint;
@@ -251,20 +268,10 @@ void RingGauge::paintRing(QPainter& p, const QRectF& rect, double fraction, doub
     QBrush brush(gradient);
     brush.setTransform(mirror);
 
-    // Nothing is drawn at zero: the round caps of an empty arc would show as a dot at the top.
-    if (!(fraction > kEmpty)) {
-        p.restore();
-        return;
-    }
     QColor glow = tint;
     glow.setAlphaF(tint.alphaF() * 0.4 * 0.5);
-    const double span = -360.0 * std::clamp(fraction, 0.0, 1.0);
-    // What the glow reaches on either side of the arc's middle line.
-    const double reach = (lineWidth + 5.0) / 2;
-    if (const QPainterPath glowPath = arcPath(circle, span, reach, exposed); !glowPath.isEmpty())
-        p.strokePath(glowPath, QPen(glow, lineWidth + 5.0, Qt::SolidLine, Qt::RoundCap));
-    if (const QPainterPath arc = arcPath(circle, std::min(-1.0 / 16, span), reach, exposed); !arc.isEmpty())
-        p.strokePath(arc, QPen(brush, lineWidth, Qt::SolidLine, Qt::RoundCap));
+    p.strokePath(arc, QPen(glow, lineWidth + 5.0, Qt::SolidLine, Qt::RoundCap));
+    p.strokePath(arc, QPen(brush, lineWidth, Qt::SolidLine, Qt::RoundCap));
     p.restore();
 }
 

@@ -13,6 +13,7 @@
 #include "Widgets/Grid/WidgetTileView.h"
 
 #include <QTimer>
+#include <QVarLengthArray>
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QMimeData>
@@ -263,21 +264,30 @@ const QImage& emptyCellPicture(double side, qreal dpr, bool active)
 
 void WidgetGridView::paintEvent(QPaintEvent* event)
 {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
     const bool active = draggingID_.has_value();
     // Every empty cell looks the same: one picture of a cell (kept for the process, a few KiB) is
-    // placed on each cell the repaint reaches. A repaint inside a tile reaches none.
+    // placed on each cell the repaint reaches. A repaint inside a tile (a ring's or a number's
+    // frame) reaches none, and with no tile coming in nor a drag under way the grid has nothing
+    // to draw there: it does not start a painter.
     const QRect exposed = event->rect();
-    const QImage& cell = emptyCellPicture(kCell - 2 * inset_, devicePixelRatioF(), active);
+    QVarLengthArray<QPointF, 36> cells;
     for (int row = 0; row < rows_; ++row) {
         for (int col = 0; col < 6; ++col) {
             if (occupied_.contains(GridCell{col, row}))
                 continue;
             const QRectF r(kStep * col + inset_, kStep * row + inset_, kCell - 2 * inset_, kCell - 2 * inset_);
             if (r.toAlignedRect().intersects(exposed))
-                p.drawImage(r.topLeft(), cell);
+                cells.push_back(r.topLeft());
         }
+    }
+    if (cells.isEmpty() && entering_.isEmpty() && !(target_ && draggedSize()))
+        return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (!cells.isEmpty()) {
+        const QImage& cell = emptyCellPicture(kCell - 2 * inset_, devicePixelRatioF(), active);
+        for (const QPointF& at : cells)
+            p.drawImage(at, cell);
     }
     for (const Entrance& e : std::as_const(entering_)) {
         if (!e.tile || e.picture.isNull() || e.progress <= 0)

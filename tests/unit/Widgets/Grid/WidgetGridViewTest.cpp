@@ -586,3 +586,53 @@ TEST_F(GridViewTest, EveryChoiceOnASettingsSideShowsOnTheFront)
     }
     EXPECT_GE(choices, 3);
 }
+
+// A repaint of part of the grid (a tile's frame, the edge of a cell) draws there what a repaint
+// of the whole grid draws: the empty cells it reaches, even by a pixel, and nothing inside a tile.
+TEST_F(GridViewTest, PartOfTheGridDrawsAsTheWholeDoesThere)
+{
+    WidgetGridView view(env, 0, 2);
+    view.resize(view.sizeHint().expandedTo(QSize(int(WidgetGridView::kStep * 6), int(WidgetGridView::gridHeight(2)))));
+    const auto instances = grid.instances(0);
+    ASSERT_FALSE(instances.empty());
+    const QRect tile = WidgetGridView::tileRect(instances[0], 2, false, grid.displayRows(0)).toAlignedRect();
+    // The first cell no tile stands on.
+    std::optional<QRect> empty;
+    for (int row = 0; row < 2 && !empty; ++row)
+        for (int col = 0; col < 6 && !empty; ++col) {
+            const QRect cell = QRectF(WidgetGridView::kStep * col, WidgetGridView::kStep * row, WidgetGridView::kCell,
+                                      WidgetGridView::kCell).toAlignedRect();
+            if (std::none_of(instances.begin(), instances.end(), [&](const WidgetInstance& i) {
+                    return WidgetGridView::tileRect(i, 2, false, grid.displayRows(0)).toAlignedRect().intersects(cell);
+                }))
+                empty = cell;
+        }
+    ASSERT_TRUE(empty.has_value());
+    const QRect cases[] = {
+        QRect(tile.center() - QPoint(6, 6), QSize(12, 12)),          // inside a tile
+        QRect(empty->center().x() - 4, empty->top() - 4, 9, 9),      // a cell's upper edge
+        QRect(empty->right() - 4, empty->center().y(), 6, 6),        // a cell's side, by a few pixels
+        QRect(empty->center(), QSize(tile.width(), tile.height())),  // a cell and whatever lies beside it
+    };
+    auto picture = [&](const QRegion& region) {
+        QImage image(view.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::black);
+        view.render(&image, region.boundingRect().topLeft(), region, QWidget::RenderFlags());
+        return image;
+    };
+    const QImage whole = picture(QRegion(view.rect()));
+    for (const QRect& exposed : cases) {
+        const QImage part = picture(QRegion(exposed));
+        int differing = 0;
+        for (int y = std::max(0, exposed.top()); y <= std::min(exposed.bottom(), view.height() - 1); ++y)
+            for (int x = std::max(0, exposed.left()); x <= std::min(exposed.right(), view.width() - 1); ++x)
+                differing += whole.pixel(x, y) != part.pixel(x, y);
+        EXPECT_EQ(differing, 0) << exposed.x() << "," << exposed.y() << " " << exposed.width() << "x"
+                                << exposed.height();
+    }
+    // The edges are drawn there: the comparisons above are not between two blanks.
+    QImage blank(view.size(), QImage::Format_ARGB32_Premultiplied);
+    blank.fill(Qt::black);
+    for (const QRect& edge : {cases[1], cases[2]})
+        EXPECT_NE(whole.copy(edge), blank.copy(edge)) << edge.x() << "," << edge.y();
+}
