@@ -8,7 +8,10 @@
 #include <QtMath>
 #include <cmath>
 #include <cstdint>
+#if defined(__SSE2__)
 #include <emmintrin.h>
+#define RIDGELARK_FADED_PICTURE_SSE2 1
+#endif
 
 namespace {
 
@@ -24,6 +27,7 @@ inline quint32 byteMul(quint32 x, quint32 a)
     return x | t;
 }
 
+#ifdef RIDGELARK_FADED_PICTURE_SSE2
 // The same for four pixels, each channel by the 16-bit factor in its lane.
 inline __m128i byteMul4(__m128i x, __m128i a)
 {
@@ -41,6 +45,8 @@ inline __m128i byteMul4(__m128i x, __m128i a)
     ag = _mm_andnot_si128(rbMask, ag);
     return _mm_or_si128(ag, rb);
 }
+
+#endif
 
 // Source over with a constant alpha `ca` (0…255): s·ca + d·(1 − alpha(s·ca)).
 inline quint32 blend(quint32 d, quint32 s, quint32 ca)
@@ -136,12 +142,15 @@ void draw(QPainter& painter, const QRectF& target, const QPixmap& picture, doubl
     const qsizetype srcStride = pixels.bytesPerLine();
     uchar* dstBits = out->bits();
     const qsizetype dstStride = out->bytesPerLine();
+#ifdef RIDGELARK_FADED_PICTURE_SSE2
     const __m128i constAlpha = _mm_set1_epi16(short(ca));
     const __m128i full = _mm_set1_epi16(0xff);
+#endif
     for (int row = 0; row < h; ++row, srcy += quint32(iy)) {
         const auto* src = reinterpret_cast<const quint32*>(srcBits + qsizetype(srcy >> 16) * srcStride);
         auto* dst = reinterpret_cast<quint32*>(dstBits + qsizetype(ty1 + row) * dstStride) + tx1;
         int x = 0;
+#ifdef RIDGELARK_FADED_PICTURE_SSE2
         for (; x + 4 <= w; x += 4) {
             const __m128i s = _mm_set_epi32(int(src[column[x + 3]]), int(src[column[x + 2]]), int(src[column[x + 1]]),
                                             int(src[column[x]]));
@@ -155,6 +164,7 @@ void draw(QPainter& painter, const QRectF& target, const QPixmap& picture, doubl
             __m128i* d = reinterpret_cast<__m128i*>(dst + x);
             _mm_storeu_si128(d, _mm_add_epi32(faded, byteMul4(_mm_loadu_si128(d), inverse)));
         }
+#endif
         for (; x < w; ++x)
             dst[x] = blend(dst[x], src[column[x]], ca);
     }
