@@ -65,7 +65,9 @@ QImage* plainImage(QPainter& painter)
     if (!device || device->devType() != QInternal::Image)
         return nullptr;
     auto* image = static_cast<QImage*>(device);
-    if (image->format() != QImage::Format_ARGB32_Premultiplied || image->devicePixelRatio() != 1)
+    // Written to directly: it must be the painter's own, not shared with a copy.
+    if (image->format() != QImage::Format_ARGB32_Premultiplied || image->devicePixelRatio() != 1 ||
+        !image->isDetached())
         return nullptr;
     return image;
 }
