@@ -18,6 +18,7 @@
 #include "Notch/NotchShape.h"
 #include "Notch/NotchTransition.h"
 #include "Theme/SnapshotFade.h"
+#include "Theme/FadedPicture.h"
 #include "Services/Core/AppSettings.h"
 #include "Services/Desktop/ShelfStore.h"
 #include "Services/System/SystemStatusMonitor.h"
@@ -595,9 +596,7 @@ void NotchContentView::paintEvent(QPaintEvent*)
         const QRectF r = NotchTransition::layerRect(layout, QRectF(body), open, motion_ == Motion::opening);
         // Unfiltered: the picture is on screen for a few tenths of a second while it fades and
         // grows, and filtering it on every step would cost more than the rest of the step.
-        p.setOpacity(open);
-        p.drawPixmap(r, layerShot_, QRectF(layerShot_.rect()));
-        p.setOpacity(1);
+        FadedPicture::draw(p, r, layerShot_, open);
     }
     if (dropTargeted_) {
         QPen pen(t.accent.color(0.9), 2, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);

@@ -1,0 +1,120 @@
+#include "Theme/FadedPicture.h"
+
+#include <QImage>
+#include <QPaintEngine>
+#include <QPainter>
+#include <QPixmap>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A picture with every kind of pixel the panel's content has: opaque, translucent, clear, and
+// sharp edges, so a source pixel taken from one place too far shows.
+QPixmap content(QSize size)
+{
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x) {
+            const int a = (x * 7 + y * 13) % 5 == 0 || (x / 8 + y / 8) % 4 == 0 ? 0 : 40 + (x / 3 + y * 5) % 216;
+            image.setPixelColor(x, y, QColor((x * 37) % 256, (y * 53) % 256, (x * y) % 256, a));
+        }
+    return QPixmap::fromImage(image);
+}
+
+QImage ground(QSize size)
+{
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x)
+            image.setPixelColor(x, y, QColor(20 + x % 200, 40, 200 - y % 150, 90 + (x + y) % 160));
+    return image;
+}
+
+struct Draw {
+    Draw(QRectF t, double o, bool aa = true, QPoint at = {}, QRect repainted = {}, QRect clipped = {})
+        : target(t), opacity(o), antialiased(aa), offset(at), systemClip(repainted), clip(clipped)
+    {
+    }
+    QRectF target;
+    double opacity;
+    bool antialiased;
+    QPoint offset;    // the painter's origin (a child widget's place in its window)
+    QRect systemClip; // what the window repaints, when not all of it
+    QRect clip;       // the painter's own clip
+};
+
+QImage drawn(const QImage& back, const QPixmap& picture, const Draw& d, bool faded)
+{
+    QImage image = back;
+    if (!d.systemClip.isNull())
+        image.paintEngine()->setSystemClip(QRegion(d.systemClip));
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing, d.antialiased);
+    p.translate(d.offset);
+    if (!d.clip.isNull())
+        p.setClipRect(d.clip);
+    p.setOpacity(0.9);
+    if (faded) {
+        FadedPicture::draw(p, d.target, picture, d.opacity);
+        EXPECT_DOUBLE_EQ(p.opacity(), 0.9);
+    } else {
+        p.setOpacity(d.opacity);
+        p.drawPixmap(d.target, picture, QRectF(picture.rect()));
+    }
+    p.end();
+    image.paintEngine()->setSystemClip(QRegion());
+    return image;
+}
+
+// Where two pictures differ first, for the failure's message.
+std::string difference(const QImage& a, const QImage& b)
+{
+    int count = 0;
+    std::string first;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y) && count++ == 0)
+                first = QStringLiteral("pixels differ, first at %1,%2: %3 against %4")
+                            .arg(QString::number(x), QString::number(y), QString::number(a.pixel(x, y), 16),
+                                 QString::number(b.pixel(x, y), 16))
+                            .toStdString();
+    return std::to_string(count) + " " + first;
+}
+
+} // namespace
+
+// The picture on the panel's way in and out, stretched to every size and place of the motion at
+// every opacity, is drawn as the painter draws it in one go, pixel for pixel.
+TEST(FadedPicture, DrawsWhatTheSingleFadedDrawDraws)
+{
+    const QPixmap picture = content(QSize(97, 61));
+    const QImage back = ground(QSize(140, 100));
+    std::vector<Draw> draws = {
+        {QRectF(10.3, 4, 92.15, 57.95), 0.97},
+        {QRectF(21.75, 0.5, 60.1, 37.8), 0.5},
+        {QRectF(33.5, 2.25, 31.2, 19.6), 0.13, true, {3, 7}},
+        {QRectF(5, 5, 48.5, 30.5), 0.61, false},
+        {QRectF(12.4, 3.6, 88.9, 55.1), 0.02, false, {2, 0}},
+        {QRectF(0, 0, 97, 61), 0.4},                                          // not stretched
+        {QRectF(-6.3, -2.2, 70.4, 44.3), 0.8},                                // partly outside the image
+        {QRectF(20, 10, 120, 80), 0.7},                                       // larger than the picture
+        {QRectF(4.5, 2, 80, 50), 1.0},                                        // not faded
+        {QRectF(4.5, 2, 80, 50), 0.0},                                        // gone
+        {QRectF(8.2, 1.7, 90.3, 56.8), 0.45, true, {}, QRect(20, 10, 50, 30)}, // a part repainted
+        {QRectF(8.2, 1.7, 90.3, 56.8), 0.45, true, {1, 1}, {}, QRect(0, 0, 60, 40)}, // clipped
+    };
+    // The steps of a motion: the body grows from a notch-sized strip and the picture with it.
+    for (int i = 1; i < 24; ++i) {
+        const double t = i / 24.0;
+        const double scale = (0.3 + 0.7 * t) * (0.95 + 0.05 * t);
+        const double w = 97 * scale;
+        draws.push_back({QRectF(70 - w / 2, 0, w, 61 * scale), t, true, {0, 0}, QRect(69 - int(w / 2) - 2, 0, int(w) + 6, 64)});
+    }
+    for (const Draw& d : draws)
+    {
+        const QImage fast = drawn(back, picture, d, true);
+        const QImage plain = drawn(back, picture, d, false);
+        EXPECT_TRUE(fast == plain) << difference(fast, plain) << " target " << d.target.x() << "," << d.target.y() << " " << d.target.width() << "x" << d.target.height()
+            << " opacity " << d.opacity;
+    }
+}
