@@ -21,7 +21,7 @@ RingGauge::RingGauge(double value, double lineWidth, QColor tint, QColor track, 
     // A ring's arc moves a few pixels a frame: 25 frames a second look as smooth as 60, and each
     // frame repaints the panel beneath the ring.
     spring_.setFrameInterval(kSpringFrameMs);
-    // The arc's round end moving a whole pixel a frame looks as smooth, and takes half the frames.
+    // The arc's round end moves whole steps of kSpringStepPixels between frames (see there).
     spring_.setStepPixels(kSpringStepPixels);
     // Its frames join those of the other tiles' rings and digits moving at the same moment.
     spring_.setFrameClock(AppearanceSettings::frameClock(appearance));

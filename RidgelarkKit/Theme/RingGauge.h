@@ -25,8 +25,11 @@ public:
     // The least time between two frames of a spring: the pace of the rolling digits, so that a
     // ring and the number on it that change with the same reading move in the same wake-ups.
     static constexpr int kSpringFrameMs = 40;
-    // How far the arc's end moves between two frames of a spring, in pixels.
-    static constexpr double kSpringStepPixels = 1.0;
+    // How far the arc's end moves between two frames of a spring, in pixels. The spring keeps its
+    // path and its time; a ring that follows a busy machine's load moves at nearly every reading,
+    // and two pixels a frame halve the frames of its slow start and end, each of which repaints the
+    // panel beneath the ring.
+    static constexpr double kSpringStepPixels = 2.0;
     // The arc is drawn in this many pieces of equal length from the top.
     static constexpr int kArcPieces = 24;
 
