@@ -440,7 +440,15 @@ void NotchContentView::takeLayerShot()
         dropLayerShot();
         return;
     }
-    layerShot_ = SnapshotFade::picture(layer_, std::exchange(spareShot_, QPixmap()));
+    QPixmap spare = std::exchange(spareShot_, QPixmap());
+    if (!SnapshotFade::fits(layer_, spare))
+        spare = QPixmap();
+    // An opening to a panel of another size draws its glass anew on its first frame. Drawn now,
+    // after a kept picture that does not fit went and before the new picture is made, the glass
+    // and the layers it is drawn with are never held together with the picture.
+    if (motion_ == Motion::opening && !spanRect().isEmpty())
+        glass();
+    layerShot_ = SnapshotFade::picture(layer_, std::move(spare));
 }
 
 void NotchContentView::dropLayerShot()
@@ -542,6 +550,19 @@ void NotchContentView::resizeEvent(QResizeEvent*)
     layoutChildren();
 }
 
+const QPixmap& NotchContentView::glass()
+{
+    const Theme& t = env_.themeStore->current();
+    const GlassContext ctx = AppearanceSettings::glassContext(env_.appearance);
+    const double strength = env_.themeStore->glassStrength();
+    const QSize full = spanRect().size();
+    return glass_.pixmap(full, devicePixelRatioF(), paintKey(glassRevision_, ctx.reduceTransparency, ctx.compositorAvailable),
+                         [&](QPainter& g) {
+                             GlassSurface::paint(g, NotchShape{32}.path(QRectF(QPointF(0, 0), QSizeF(full))), t,
+                                                 strength, ctx, true, false);
+                         });
+}
+
 void NotchContentView::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
@@ -565,16 +586,8 @@ void NotchContentView::paintEvent(QPaintEvent*)
         // larger of two during a move). A body on its way shows the part of it inside its own
         // outline: the window's shape, which follows the body on every step, cuts away what lies
         // outside it, so the part is copied as a plain rectangle.
-        const GlassContext ctx = AppearanceSettings::glassContext(env_.appearance);
-        const double strength = env_.themeStore->glassStrength();
         const QRect span = spanRect();
-        const QSize full = span.size();
-        const QPixmap& glass = glass_.pixmap(
-            full, devicePixelRatioF(), paintKey(glassRevision_, ctx.reduceTransparency, ctx.compositorAvailable),
-            [&](QPainter& g) {
-                GlassSurface::paint(g, NotchShape{32}.path(QRectF(QPointF(0, 0), QSizeF(full))), t, strength, ctx,
-                                    true, false);
-            });
+        const QPixmap& glass = this->glass();
         p.setOpacity(open);
         const QRect part = body.intersected(span);
         const double dpr = glass.devicePixelRatio();

@@ -88,6 +88,8 @@ protected:
 private:
     void expandedChanged();
     void takeLayerShot();
+    // The glass at the size of spanRect(), drawn when that size or the look changed.
+    const QPixmap& glass();
     void leaveClosed();
     void placeHud();
     bool animates() const;

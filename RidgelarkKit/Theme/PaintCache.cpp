@@ -25,6 +25,8 @@ const QPixmap& PaintCache::pixmap(const QSize& size, qreal dpr, const QByteArray
     }
     if (pixmap_.isNull() || key != key_ || pixmap_.deviceIndependentSize().toSize() != size ||
         pixmap_.devicePixelRatio() != dpr) {
+        // The old picture goes before the new one is made, so the two are never held at once.
+        pixmap_ = QPixmap();
         pixmap_ = QPixmap((QSizeF(size) * dpr).toSize());
         pixmap_.setDevicePixelRatio(dpr);
         pixmap_.fill(Qt::transparent);

@@ -68,12 +68,21 @@ void SnapshotFade::paintEvent(QPaintEvent*)
     p.drawPixmap(QPointF(0, 0), picture_);
 }
 
+bool SnapshotFade::fits(const QWidget* view, const QPixmap& picture)
+{
+    const qreal dpr = view->devicePixelRatioF();
+    return picture.size() == (QSizeF(view->size()) * dpr).toSize() && picture.devicePixelRatio() == dpr &&
+           picture.hasAlphaChannel();
+}
+
 QPixmap SnapshotFade::picture(QWidget* view, QPixmap reuse)
 {
     const qreal dpr = view->devicePixelRatioF();
     const QSize pixels = (QSizeF(view->size()) * dpr).toSize();
-    QPixmap out = reuse.size() == pixels && reuse.devicePixelRatio() == dpr && reuse.hasAlphaChannel() ? std::move(reuse)
-                                                                                                        : QPixmap(pixels);
+    const bool reused = fits(view, reuse);
+    if (!reused)
+        reuse = QPixmap(); // given back before the new picture is made, not after
+    QPixmap out = reused ? std::move(reuse) : QPixmap(pixels);
     out.setDevicePixelRatio(dpr);
     out.fill(Qt::transparent);
     if (!out.isNull())

@@ -24,6 +24,9 @@ public:
     // `reuse`, when it has the picture's size and pixel ratio, is drawn into instead of a new pixmap
     // (a fresh one costs a page fault per 4 KiB on first touch).
     static QPixmap picture(QWidget* view, QPixmap reuse = QPixmap());
+    // Whether `picture` has the size and pixel ratio of a picture of `view`, so picture() draws
+    // into it.
+    static bool fits(const QWidget* view, const QPixmap& picture);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -58,9 +58,9 @@ PlatformServices PlatformServices::system(const Environment& environment, bool r
     s.windows = unowned(WindowList::application());
     s.scheduler = Scheduler::timers();
     // One connection to the sound server for the mute flag, the volume and the microphone level.
-    const auto soundServer = std::make_shared<SoundServerConnection>(
-        QByteArray(), SoundServerConnection::defaultSocket(environment.value(QStringLiteral("PULSE_SERVER")),
-                                                           environment.value(QStringLiteral("XDG_RUNTIME_DIR"))));
+    const QString soundSocket = SoundServerConnection::defaultSocket(
+        environment.value(QStringLiteral("PULSE_SERVER")), environment.value(QStringLiteral("XDG_RUNTIME_DIR")));
+    const auto soundServer = std::make_shared<SoundServerConnection>(QByteArray(), soundSocket);
     s.microphone = MicrophoneMuteSource::system(soundServer);
     s.volume = OutputVolumeSource::system(soundServer);
     s.doNotDisturb = DoNotDisturbSource::system();
@@ -91,7 +91,7 @@ PlatformServices PlatformServices::system(const Environment& environment, bool r
     s.audioInput = AudioInput::system(soundServer);
     s.fileActions = FileActions::system();
     s.desktopEntries = DesktopEntries::system(environment.languages());
-    s.switches = SystemSwitches::system();
+    s.switches = SystemSwitches::system({}, soundSocket);
     s.windowMover = WindowMover::system();
     s.processImage = ProcessImage::system();
     s.files = std::make_shared<FileSteps>(environment.temporaryFolder());

@@ -4,6 +4,7 @@
 #include "Platform/Freedesktop/GioLibrary.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Sound/PulseLibrary.h"
+#include "Platform/Sound/SoundServer.h"
 #include "Platform/Freedesktop/PortalSettings.h"
 #include "Platform/Freedesktop/SessionBus.h"
 #include "Platform/Freedesktop/Trash.h"
@@ -13,6 +14,7 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QMetaObject>
 #include <QPointer>
 #include <QStandardPaths>
@@ -49,14 +51,17 @@ void inBackground(QObject* context, std::function<Result()> work, std::function<
 
 // One short connection to the sound server on the calling (worker) thread: reads the default
 // output's mute flag, after setting it first when `set` holds a value. nullopt when there is no
-// server, no output or no answer within two seconds.
-std::optional<bool> pulseOutputMute(const QByteArray& serverAddress, std::optional<bool> set)
+// server, no output or no answer within two seconds. The server's `socket` (empty when unknown)
+// not being there means no server: nothing is loaded then.
+std::optional<bool> pulseOutputMute(const QByteArray& serverAddress, const QString& socket, std::optional<bool> set)
 {
     struct Op {
         std::optional<bool> muted;
         bool done = false;
         bool setOk = true;
     } op;
+    if (!socket.isEmpty() && !QFileInfo::exists(socket))
+        return std::nullopt;
     if (!pulseLibrary())
         return std::nullopt;
     pa_mainloop* loop = pulse().pa_mainloop_new();
@@ -208,8 +213,10 @@ bool setSettingsDark(bool dark)
 
 class DesktopSystemSwitches final : public SystemSwitches {
 public:
-    DesktopSystemSwitches(std::function<std::optional<QDBusConnection>()> bus, QByteArray soundServer)
-        : bus_(std::move(bus)), soundServer_(std::move(soundServer))
+    DesktopSystemSwitches(std::function<std::optional<QDBusConnection>()> bus, QByteArray soundServer,
+                          const QString& defaultSocket = {})
+        : bus_(std::move(bus)), soundServer_(std::move(soundServer)),
+          soundSocket_(SoundServerConnection::serverSocket(soundServer_, defaultSocket))
     {
     }
 
@@ -276,12 +283,16 @@ public:
 
     void readMuted(QObject* context, Reading reading) override
     {
-        inBackground<std::optional<bool>>(context, [server = soundServer_] { return pulseOutputMute(server, std::nullopt); }, std::move(reading));
+        inBackground<std::optional<bool>>(context, [server = soundServer_, socket = soundSocket_] {
+            return pulseOutputMute(server, socket, std::nullopt);
+        }, std::move(reading));
     }
 
     void setMuted(bool muted, QObject* context, Done done) override
     {
-        inBackground<bool>(context, [server = soundServer_, muted] { return pulseOutputMute(server, muted) == muted; }, std::move(done));
+        inBackground<bool>(context, [server = soundServer_, socket = soundSocket_, muted] {
+            return pulseOutputMute(server, socket, muted) == muted;
+        }, std::move(done));
     }
 
     void emptyTrash(QObject* context, Done done) override
@@ -302,6 +313,7 @@ public:
 private:
     std::function<std::optional<QDBusConnection>()> bus_;
     const QByteArray soundServer_;
+    const QString soundSocket_; // the server's local socket; empty when unknown
 
     static void later(QObject* context, std::function<void()> fn)
     {
@@ -320,9 +332,9 @@ private:
 
 } // namespace
 
-std::unique_ptr<SystemSwitches> SystemSwitches::system(const QByteArray& soundServer)
+std::unique_ptr<SystemSwitches> SystemSwitches::system(const QByteArray& soundServer, const QString& defaultSocket)
 {
-    return std::make_unique<DesktopSystemSwitches>([] { return SessionBus::connection(); }, soundServer);
+    return std::make_unique<DesktopSystemSwitches>([] { return SessionBus::connection(); }, soundServer, defaultSocket);
 }
 
 std::unique_ptr<SystemSwitches> SystemSwitches::overBus(const QDBusConnection& bus)

@@ -37,9 +37,9 @@ public:
     virtual void emptyTrash(QObject* context, Done done) = 0;
 
     // The screen saver and the settings portal on the session bus, GSettings for the colour
-    // scheme, the sound server through libpulse (at `soundServer`, empty: the default one) and the
-    // home trash.
-    static std::unique_ptr<SystemSwitches> system(const QByteArray& soundServer = {});
+    // scheme, the sound server through libpulse (at `soundServer`, empty: the default one, whose
+    // socket is `defaultSocket`, see SoundServerConnection::defaultSocket) and the home trash.
+    static std::unique_ptr<SystemSwitches> system(const QByteArray& soundServer = {}, const QString& defaultSocket = {});
     // The same with the screen saver and the portal on a given bus.
     static std::unique_ptr<SystemSwitches> overBus(const QDBusConnection& bus);
 };

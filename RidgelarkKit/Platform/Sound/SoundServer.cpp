@@ -60,9 +60,13 @@ QString SoundServerConnection::defaultSocket(const QString& pulseServer, const Q
     return QDir(runtimeFolder).filePath(QStringLiteral("pulse/native"));
 }
 
+QString SoundServerConnection::serverSocket(const QByteArray& serverAddress, const QString& defaultSocket)
+{
+    return serverAddress.isEmpty() ? defaultSocket : localSocket(serverAddress);
+}
+
 SoundServerConnection::SoundServerConnection(QByteArray serverAddress, QString defaultSocket, QObject* parent)
-    : QObject(parent), serverAddress_(std::move(serverAddress)),
-      socket_(serverAddress_.isEmpty() ? std::move(defaultSocket) : localSocket(serverAddress_))
+    : QObject(parent), serverAddress_(std::move(serverAddress)), socket_(serverSocket(serverAddress_, defaultSocket))
 {
     retry_.setSingleShot(true);
     connect(&retry_, &QTimer::timeout, this, [this] { connectNow(); });
@@ -135,6 +139,12 @@ void SoundServerConnection::connectNow()
     if (loop_ || followers_.empty())
         return;
     ++tries_;
+    // A known socket that is not there means no server runs: the client library (and the codec
+    // libraries it pulls in) stays unloaded, and the socket is watched for, until one starts.
+    if (!socket_.isEmpty() && !QFileInfo::exists(socket_)) {
+        lost();
+        return;
+    }
     if (!pulseLibrary()) {
         lost(); // no client library: looked for again, like a server that is not there
         return;

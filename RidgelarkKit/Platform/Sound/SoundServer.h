@@ -3,8 +3,9 @@
 // protocol through pipewire-pulse), shared by every source that follows the server: the output
 // volume and the microphone's mute flag ride on one connection and one loop thread.
 //
-// Nothing connects until the first follower arrives. When the server goes away (or is not there
-// yet) and its socket is gone, the connection watches the socket's folder (or the nearest folder
+// Nothing connects until the first follower arrives, and nothing is loaded while the server's
+// socket is known and absent. When the server goes away (or is not there yet) and its socket is
+// gone, the connection watches the socket's folder (or the nearest folder
 // above it that exists) and tries again when the socket appears: no timer runs while no server
 // does. Where the socket is unknown (a server on the network) or still there but refusing, it
 // tries again after 1 s, then 2, 4, … up to one minute between tries. Every follower hears
@@ -61,6 +62,10 @@ public:
     // when it names a local socket, else $XDG_RUNTIME_DIR/pulse/native; empty for a server on the
     // network or without either variable.
     static QString defaultSocket(const QString& pulseServer, const QString& runtimeFolder);
+    // The local socket a connection to `serverAddress` goes through: `defaultSocket` for the
+    // default server (an empty address), else the address's own path when it names a local
+    // socket; empty when unknown (a server on the network).
+    static QString serverSocket(const QByteArray& serverAddress, const QString& defaultSocket);
     ~SoundServerConnection() override;
 
     // Adds a follower (main thread); the first one connects, on the next turn of the event loop.
