@@ -115,8 +115,23 @@ wait_bars() { # name
         sleep 0.25
     done
 }
+# The bars rise and fill the tile as the level history fills: the first picture is the one taken
+# once the bars stand still (within 2 % of the picture half a second before), else a later, lower
+# level can look like no change at all.
+steady_accent() { # name
+    local older=-1 old=-1 now end=$((SECONDS + 30))
+    while :; do
+        e2e_screenshot "$1" "$win" >/dev/null
+        now=$(tile_accent "$1")
+        [ "$older" -ge 0 ] && [ $((now * 50)) -ge $((older * 49)) ] && [ $((now * 49)) -le $((older * 50)) ] && break
+        [ $SECONDS -lt $end ] || break
+        older=$old old=$now
+        sleep 0.25
+    done
+    echo "$now"
+}
 wait_bars bars1
-a=$(tile_accent bars1)
+a=$(steady_accent bars1)
 pactl set-source-volume t_sine 35%
 # The server hands recorded sound over with some delay, and a picture taken while the recorded
 # sound stalls for a moment shows no bars: look again for a few seconds until the bars have shrunk
