@@ -638,22 +638,23 @@ PERSON_PACE = (3.0, 5.0)  # seconds open, seconds closed: openings by hover as a
 QUICK_PACE = (1.2, 1.2)
 
 
-def hover_in(desktop):
-    """Moves the pointer onto the closed panel and waits for the opening to settle."""
+def hover(desktop, place, line):
+    """Moves the pointer to `place` and waits for `line` and for the panel's frame to settle."""
     mark = desktop.mark()
-    desktop.pointer(*NOTCH)
-    desktop.wait_line("EXPANDED", mark)
+    desktop.pointer(*place)
+    desktop.wait_line(line, mark)
     if desktop.program.settled_line:
         desktop.wait_line(desktop.program.settled_line, mark)
+
+
+def hover_in(desktop):
+    """Moves the pointer onto the closed panel and waits for the opening to settle."""
+    hover(desktop, NOTCH, "EXPANDED")
 
 
 def hover_out(desktop):
     """Moves the pointer away from the open panel and waits for the closing to settle."""
-    mark = desktop.mark()
-    desktop.pointer(*AWAY)
-    desktop.wait_line("COLLAPSED", mark)
-    if desktop.program.settled_line:
-        desktop.wait_line(desktop.program.settled_line, mark)
+    hover(desktop, AWAY, "COLLAPSED")
 
 
 def hover_openings(desktop, count, pace):

@@ -14,7 +14,6 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QElapsedTimer>
-#include <QFileInfo>
 #include <QMetaObject>
 #include <QPointer>
 #include <QStandardPaths>
@@ -60,7 +59,7 @@ std::optional<bool> pulseOutputMute(const QByteArray& serverAddress, const QStri
         bool done = false;
         bool setOk = true;
     } op;
-    if (!socket.isEmpty() && !QFileInfo::exists(socket))
+    if (SoundServerConnection::knownAbsent(socket))
         return std::nullopt;
     if (!pulseLibrary())
         return std::nullopt;

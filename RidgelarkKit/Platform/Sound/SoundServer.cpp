@@ -65,6 +65,11 @@ QString SoundServerConnection::serverSocket(const QByteArray& serverAddress, con
     return serverAddress.isEmpty() ? defaultSocket : localSocket(serverAddress);
 }
 
+bool SoundServerConnection::knownAbsent(const QString& socket)
+{
+    return !socket.isEmpty() && !QFileInfo::exists(socket);
+}
+
 SoundServerConnection::SoundServerConnection(QByteArray serverAddress, QString defaultSocket, QObject* parent)
     : QObject(parent), serverAddress_(std::move(serverAddress)), socket_(serverSocket(serverAddress_, defaultSocket))
 {
@@ -141,7 +146,7 @@ void SoundServerConnection::connectNow()
     ++tries_;
     // A known socket that is not there means no server runs: the client library (and the codec
     // libraries it pulls in) stays unloaded, and the socket is watched for, until one starts.
-    if (!socket_.isEmpty() && !QFileInfo::exists(socket_)) {
+    if (knownAbsent(socket_)) {
         lost();
         return;
     }
@@ -206,7 +211,7 @@ void SoundServerConnection::lost()
 bool SoundServerConnection::watchForServer()
 {
     stopWatching();
-    if (socket_.isEmpty() || QFileInfo::exists(socket_))
+    if (!knownAbsent(socket_))
         return false;
     // The socket's folder, or the nearest one above it: a server that starts creates the folder
     // and the socket in it, and each step changes the folder watched.

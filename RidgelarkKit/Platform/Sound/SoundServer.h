@@ -66,6 +66,9 @@ public:
     // default server (an empty address), else the address's own path when it names a local
     // socket; empty when unknown (a server on the network).
     static QString serverSocket(const QByteArray& serverAddress, const QString& defaultSocket);
+    // Whether `socket` is known (not empty) and not there: then no server runs behind it, and
+    // nothing need be loaded to find that out.
+    static bool knownAbsent(const QString& socket);
     ~SoundServerConnection() override;
 
     // Adds a follower (main thread); the first one connects, on the next turn of the event loop.
