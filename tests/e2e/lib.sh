@@ -114,6 +114,20 @@ e2e_window() {
     fail "no window named $name"
 }
 
+# Starts openbox on the test's display and waits until it manages windows (its check window and
+# work area published); a loaded machine can take several seconds. Fails with openbox's own output
+# when it does not come up.
+e2e_start_openbox() {
+    openbox --sm-disable >"$E2E_TMP/openbox.log" 2>&1 &
+    E2E_PIDS+=($!)
+    local end=$((SECONDS + 30))
+    until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' &&
+          xprop -root _NET_WORKAREA 2>/dev/null | grep -q '='; do
+        [ $SECONDS -lt $end ] || fail "openbox did not come up: $(cat "$E2E_TMP/openbox.log")"
+        sleep 0.05
+    done
+}
+
 # Prints "x y w h" of a window in root coordinates.
 e2e_geometry() {
     xwininfo -id "$1" | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4} /Width:/{w=$2} /Height:/{h=$2} END{print x, y, w, h}'

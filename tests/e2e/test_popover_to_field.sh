@@ -10,9 +10,7 @@ typing_bin="$(dirname "$E2E_BIN")/tests/typing_window"
 [ -x "$typing_bin" ] || fail "no typing window program at $typing_bin"
 
 e2e_start_x
-openbox --sm-disable >/dev/null 2>&1 &
-E2E_PIDS+=($!)
-for _ in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break; sleep 0.1; done
+e2e_start_openbox
 
 # Waits up to `seconds` for a command to succeed.
 wait_for() { # seconds command...

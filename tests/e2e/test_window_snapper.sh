@@ -5,10 +5,7 @@
 source "$(dirname "$0")/lib.sh"
 command -v openbox >/dev/null || { echo "SKIP: openbox is not installed"; exit 0; }
 e2e_start_x 1920x1080x24
-openbox --sm-disable >/dev/null 2>&1 &
-wm_pid=$!
-trap 'rc=$?; kill $wm_pid $test_pid 2>/dev/null || true; (exit $rc); e2e_cleanup' EXIT
-for _ in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break; sleep 0.05; done
+e2e_start_openbox
 
 mkdir -p "$XDG_DATA_HOME/Ridgelark" "$XDG_CONFIG_HOME/Ridgelark"
 echo '{"ridgelark.onboardingCompleted":{"bool":true}}' >"$XDG_CONFIG_HOME/Ridgelark/defaults.json"
@@ -16,8 +13,13 @@ cat >"$XDG_DATA_HOME/Ridgelark/grid.json" <<'JSON'
 {"instances":[{"id":"22222222-2222-2222-2222-222222222222","kind":"window_snapper","size":"wide","order":0,"page":0,"col":0,"row":0}],"pageCount":1}
 JSON
 xmessage -geometry 300x200+100+500 -title snaptarget "snap me" &
-test_pid=$!
+E2E_PIDS+=($!)
 target=$(e2e_window '^snaptarget$')
+# The window manager frames the window a moment after it shows; its frame's extents say so.
+frame_extents() { xprop -id "$target" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.*= //; s/,//gp'; }
+for _ in $(seq 300); do [ -n "$(frame_extents)" ] && break; sleep 0.05; done
+read -r el er et eb <<<"$(frame_extents)"
+[ -n "$eb" ] || fail "the window manager states no frame extents"
 
 e2e_start_app RIDGELARK_DEBUG_SIGNALS=1
 e2e_wait_line "Debug signal controls ready"
@@ -32,8 +34,6 @@ read -r px py pw ph <<<"$(e2e_geometry "$panel")"
 left=$((px + 16 + 8)); top=$((py + 40 + 8)); width=144; height=58
 
 read -r wx wy ww wh <<<"$(xprop -root _NET_WORKAREA | sed 's/.*= //; s/,//g' | awk '{print $1, $2, $3, $4}')"
-read -r el er et eb <<<"$(xprop -id "$target" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')"
-[ -n "$eb" ] || fail "the window manager states no frame extents"
 
 # Expected client geometry "x y w h" of each action, from the work area and the frame.
 expect() {
