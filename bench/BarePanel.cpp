@@ -3,6 +3,12 @@
 // becomes 536 x 358 (`--size WxH`: the program's open panel, which the benchmark measures first)
 // with four text tiles refreshed by one 1 s timer while it is open.
 //
+// It opens and closes with the panel's motion: the same spring (response 0.34 s, damping 0.85)
+// stepped as the panel steps it (16 ms after the start, then every 32 ms, a step that moves no
+// whole pixel skipped, the end where the body reaches its frame). The window takes the open size
+// for the move, its mask follows the body, and it takes the body's size again once a closing ends;
+// each step paints the body. It prints "Bare panel settled" when a move ends.
+//
 // The pointer coming onto it opens it and leaving it closes it, unless a left click pinned it open
 // (another click unpins it); SIGUSR1 opens it and SIGUSR2 closes and unpins it. It prints one line
 // to standard error when it is first shown and on every change, which the benchmark waits for.
@@ -13,6 +19,7 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QGridLayout>
 #include <QLabel>
@@ -23,8 +30,11 @@
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QWidget>
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <csignal>
+#include <numbers>
 #include <cstdio>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -43,6 +53,24 @@ void say(const char* line)
 {
     std::fprintf(stderr, "%s\n", line);
     std::fflush(stderr);
+}
+
+// The panel's spring: progress 0 -> 1 at `t` seconds, and the time it takes to settle.
+constexpr double kResponse = 0.34;
+constexpr double kDamping = 0.85;
+constexpr int kFirstStepMs = 16;
+constexpr int kStepMs = 32;
+
+double springProgress(double t)
+{
+    const double w0 = 2 * std::numbers::pi / kResponse;
+    const double wd = w0 * std::sqrt(1 - kDamping * kDamping);
+    return 1 - std::exp(-kDamping * w0 * t) * (std::cos(wd * t) + (kDamping * w0 / wd) * std::sin(wd * t));
+}
+
+double springSeconds()
+{
+    return std::min(2.0, std::log(1000.0) / (kDamping * 2 * std::numbers::pi / kResponse));
 }
 
 class Panel : public QWidget {
@@ -66,7 +94,11 @@ public:
         }
         tick_.setInterval(1000);
         QObject::connect(&tick_, &QTimer::timeout, this, [this] { refresh(); });
-        place(false);
+        step_.setSingleShot(true);
+        step_.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&step_, &QTimer::timeout, this, [this] { step(); });
+        shown_ = target_ = frameFor(false);
+        setGeometry(shown_);
     }
 
     void setExpanded(bool expanded)
@@ -76,15 +108,17 @@ public:
         if (expanded == expanded_)
             return;
         expanded_ = expanded;
-        for (QLabel* tile : tiles_)
-            tile->setVisible(expanded);
+        // The tiles show once the body has reached its open frame.
+        if (!expanded)
+            for (QLabel* tile : tiles_)
+                tile->hide();
         if (expanded) {
             refresh();
             tick_.start();
         } else {
             tick_.stop();
         }
-        place(expanded);
+        move(expanded);
         say(expanded ? "EXPANDED" : "COLLAPSED");
     }
 
@@ -94,9 +128,9 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         QPainterPath body;
-        body.addRoundedRect(QRectF(rect()), 16, 16);
+        body.addRoundedRect(QRectF(shown_.translated(-geometry().topLeft())), 16, 16);
         p.fillPath(body, QColor(20, 20, 24, expanded_ ? 230 : 255));
-        if (!expanded_)
+        if (!expanded_ || step_.isActive())
             return;
         for (const QLabel* tile : tiles_) {
             QPainterPath backdrop;
@@ -122,11 +156,53 @@ protected:
     }
 
 private:
-    void place(bool expanded)
+    QRect frameFor(bool expanded) const
     {
         const QRect screen = QGuiApplication::primaryScreen()->geometry();
         const QSize size = expanded ? open_ : QSize(200, 32);
-        setGeometry(screen.center().x() - size.width() / 2, screen.top(), size.width(), size.height());
+        return QRect(screen.center().x() - size.width() / 2, screen.top(), size.width(), size.height());
+    }
+    // Starts the move from the body shown now to the frame of `expanded`.
+    void move(bool expanded)
+    {
+        from_ = shown_;
+        target_ = frameFor(expanded);
+        const QRect window = from_.united(target_);
+        if (geometry() != window)
+            setGeometry(window);
+        setMask(QRegion(shown_.translated(-window.topLeft())));
+        clock_.start();
+        step_.start(kFirstStepMs);
+    }
+    void step()
+    {
+        const double t = clock_.elapsed() / 1000.0;
+        const double p = t >= springSeconds() ? 1.0 : std::clamp(springProgress(t), 0.0, 1.0);
+        const QRectF a(from_), b(target_);
+        const QRect next = QRectF(a.x() + (b.x() - a.x()) * p, a.y() + (b.y() - a.y()) * p,
+                                  a.width() + (b.width() - a.width()) * p, a.height() + (b.height() - a.height()) * p)
+                               .toAlignedRect();
+        const bool done = next == target_ || p >= 1.0;
+        if (!done && next == shown_) {
+            step_.start(kStepMs);
+            return;
+        }
+        const QRect window = geometry();
+        update(shown_.united(done ? target_ : next).translated(-window.topLeft()));
+        shown_ = done ? target_ : next;
+        if (!done) {
+            setMask(QRegion(shown_.translated(-window.topLeft())));
+            step_.start(kStepMs);
+            return;
+        }
+        if (window != target_)
+            setGeometry(target_);
+        clearMask();
+        if (expanded_)
+            for (QLabel* tile : tiles_)
+                tile->show();
+        update();
+        say("Bare panel settled");
     }
     void refresh()
     {
@@ -140,6 +216,11 @@ private:
     QSize open_;
     std::array<QLabel*, 4> tiles_{};
     QTimer tick_;
+    QTimer step_;
+    QElapsedTimer clock_;
+    QRect shown_;  // the body on screen, in global coordinates
+    QRect from_;   // where the current move started
+    QRect target_; // where it ends
     bool expanded_ = false;
     bool pinned_ = false;
     int ticks_ = 0;

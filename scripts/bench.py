@@ -1085,7 +1085,7 @@ def main():
     pages = grid["pageCount"]
     programs = [Program("ridgelark", args.program, "Notch panel ordered front", "Tap toggle pin -> pinned=true",
                         "Panel frame settled", pages),
-                Program("reference", args.reference, "Bare panel shown", "PINNED", None, 1)]
+                Program("reference", args.reference, "Bare panel shown", "PINNED", "Bare panel settled", 1)]
     # The reference writes plain tiles of the sizes the program writes; a first run finds them.
     sizes = []
     if any(name in ("render", "all") for name in args.scenario.split(",")):

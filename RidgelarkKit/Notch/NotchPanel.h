@@ -38,6 +38,8 @@ public:
     // The view that fills the window.
     void setContentView(QWidget* view);
     QWidget* contentView() const { return content_; }
+    // How long a closed panel keeps its larger window (kKeptWindowMs unless set; tests shorten it).
+    void setKeptWindowTime(int ms) { keptRelease_.setInterval(ms); }
 
     QRectF frameGlobal() const { return frameGlobal_; }
     // Where the frame asked for last really is on screen: a window manager may keep the window
@@ -92,7 +94,10 @@ private:
     bool moving_ = false;
     static constexpr int kStepMs = 32; // two 16 ms display frames
     static constexpr int kFirstStepMs = 16;
-    static constexpr int kKeptWindowMs = 2000;
+    // As long as the closed panel keeps the rest of what the next opening draws (its glass, its
+    // content's picture, the kept stores): an opening within a minute of the last grows inside
+    // the same window surface, whose memory is already in place.
+    static constexpr int kKeptWindowMs = 60000;
     const AppearanceSettings* appearance_;
     const bool hasDisplay_;
     SpringAnimator motion_;

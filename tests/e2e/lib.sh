@@ -128,9 +128,17 @@ e2e_start_openbox() {
     done
 }
 
-# Prints "x y w h" of a window in root coordinates.
+# Prints "x y w h" of what a window shows, in root coordinates: the extents of its shape where it
+# has one (a closed panel keeps its larger window a while, shaped to the notch; a moving one is
+# shaped to its body), else the window.
 e2e_geometry() {
-    xwininfo -id "$1" | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4} /Width:/{w=$2} /Height:/{h=$2} END{print x, y, w, h}'
+    xwininfo -id "$1" -shape | awk '
+        /Absolute upper-left X/ {x = $4}
+        /Absolute upper-left Y/ {y = $4}
+        /Width:/ {w = $2}
+        /Height:/ {h = $2}
+        /Window shape extents:/ {split($4, e, /[x+]/); shaped = 1}
+        END {if (shaped) print x + e[3], y + e[4], e[1], e[2]; else print x, y, w, h}'
 }
 
 # Waits until a window has the geometry "x y w h" (or only "w h" when two numbers are given).

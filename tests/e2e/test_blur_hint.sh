@@ -13,15 +13,19 @@ xdotool mousemove 300 600
 blur=_KDE_NET_WM_BLUR_BEHIND_REGION
 announce() { xprop -root -f $blur 32a -set $blur $blur; }
 withdraw() { xprop -root -remove $blur; }
-# "x y w h" of the union of the rectangles the window asks to blur, or "none".
+# "x y w h" of the union of the rectangles the window asks to blur, in root coordinates (a closed
+# panel may keep its larger window, shaped to the notch), or "none".
 blur_bounds() {
-    xprop -id "$win" $blur 2>/dev/null | awk -F' = ' '
+    local origin
+    origin=$(xwininfo -id "$win" | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4} END{print x, y}')
+    xprop -id "$win" $blur 2>/dev/null | awk -F' = ' -v origin="$origin" '
+        BEGIN { split(origin, o, " ") }
         /= / { n = split($2, v, ", ");
                for (i = 1; i + 3 <= n; i += 4) {
                    x = v[i]; y = v[i + 1]; r = x + v[i + 2]; b = y + v[i + 3];
                    if (!seen || x < minx) minx = x; if (!seen || y < miny) miny = y;
                    if (!seen || r > maxr) maxr = r; if (!seen || b > maxb) maxb = b; seen = 1 } }
-        END { if (seen) print minx, miny, maxr - minx, maxb - miny; else print "none" }'
+        END { if (seen) print o[1] + minx, o[2] + miny, maxr - minx, maxb - miny; else print "none" }'
 }
 expect_bounds() {
     local want="$1" what="$2" got=""
@@ -53,12 +57,12 @@ collapse 1
 
 # Announced after the start, the panel at rest: it asks for the region without a change of shape.
 announce
-expect_bounds "0 0 200 32" "announced after the start, collapsed"
-# The region is the shape, in the window's coordinates, at rest in either state.
+expect_bounds "860 0 200 32" "announced after the start, collapsed"
+# The region is the shape at rest in either state.
 expand 2
-expect_bounds "0 0 536 358" "announced, expanded"
+expect_bounds "692 0 536 358" "announced, expanded"
 collapse 2
-expect_bounds "0 0 200 32" "announced, collapsed"
+expect_bounds "860 0 200 32" "announced, collapsed"
 
 # Withdrawn again, the panel at rest: the region goes at once, and stays away.
 withdraw

@@ -608,6 +608,7 @@ TEST_F(RootViewTest, AClosedPanelKeepsItsOpenWindowForAWhileShapedToTheNotch)
 {
     controller->show();
     NotchPanel* panel = controller->panel();
+    panel->setKeptWindowTime(300);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(panel));
     controller->setExpanded(true);
     flush();
