@@ -571,14 +571,53 @@ void NotchContentView::paintEvent(QPaintEvent*)
     // The body's outline is drawn only while the panel is on its way or closed, and clips only on
     // Wayland: the open panel's repaints (a tile's frames, many a second) go without it.
     const auto outline = [&body] { return NotchShape{32}.path(QRectF(body)); };
-    const Theme& t = env_.themeStore->current();
     const double open = openness();
+    // A Wayland window's shape is where it takes the pointer only, and cuts nothing away from
+    // what it draws: there the glass is cut to the outline here.
+    static const bool shapeCutsDrawing = !onQtWaylandPlatform();
+    // Over a camera housing the collapsed body shows nothing: the housing is the black shape.
+    // A screen without one gets the same black shape painted, so the panel looks alike (and
+    // can be found) on every screen, with or without a compositor.
+    const QColor shade = env_.viewModel->geometry().hasNotch ? QColor(0, 0, 0, 1) : QColor(Qt::black);
+    const bool picture = motion_ != Motion::still && !layerShot_.isNull() && open > 0;
+    // The content's picture grows and fades with the body, drawn unfiltered: it is on screen for
+    // a few tenths of a second, and filtering it on every step would cost more than the rest.
+    const auto pictureRect = [&] {
+        const QSizeF shot = layerShot_.deviceIndependentSize();
+        const QRect span = spanRect();
+        const QRectF layout(QPointF(span.left() + (span.width() - shot.width()) / 2, span.top()), shot);
+        return NotchTransition::layerRect(layout, QRectF(body), open, motion_ == Motion::opening);
+    };
+    if (open > 0 && open < 1 && shapeCutsDrawing && spanRect().contains(body)) {
+        // On its way the body is the black shape, the glass and the content's picture, each
+        // faded: drawn in one pass where the painter allows, as the draws below draw them. The
+        // rows above the shape's rounded corners are whole; the corners are the painter's.
+        FadedPicture::Layers layers;
+        layers.area = body;
+        const int cornerRows = int(std::ceil(NotchShape::maskRadius(QRectF(body))));
+        layers.shaded = QRect(body.left(), body.top(), body.width(), std::max(0, body.height() - cornerRows));
+        layers.shade = shade;
+        layers.shadeOpacity = 1 - open;
+        layers.glass = glass();
+        layers.glassAt = body.topLeft() - spanRect().topLeft();
+        layers.glassOpacity = open;
+        if (picture) {
+            layers.picture = layerShot_;
+            layers.pictureTarget = pictureRect();
+            layers.pictureOpacity = open;
+        }
+        if (FadedPicture::servesLayers(p, layers)) {
+            p.setOpacity(1 - open);
+            p.fillPath(NotchShape{32}.bottom(QRectF(body), body.height() - layers.shaded.height()), shade);
+            p.setOpacity(1);
+            FadedPicture::drawLayers(p, layers);
+            drawDropTarget(p, body);
+            return;
+        }
+    }
     if (open < 1) {
-        // Over a camera housing the collapsed body shows nothing: the housing is the black shape.
-        // A screen without one gets the same black shape painted, so the panel looks alike (and
-        // can be found) on every screen, with or without a compositor.
         p.setOpacity(1 - open);
-        p.fillPath(outline(), env_.viewModel->geometry().hasNotch ? QColor(0, 0, 0, 1) : QColor(Qt::black));
+        p.fillPath(outline(), shade);
         p.setOpacity(1);
     }
     if (open > 0) {
@@ -591,9 +630,6 @@ void NotchContentView::paintEvent(QPaintEvent*)
         p.setOpacity(open);
         const QRect part = body.intersected(span);
         const double dpr = glass.devicePixelRatio();
-        // A Wayland window's shape is where it takes the pointer only, and cuts nothing away from
-        // what it draws: there the part is cut to the outline here.
-        static const bool shapeCutsDrawing = !onQtWaylandPlatform();
         if (!shapeCutsDrawing)
             p.setClipPath(outline());
         if (!part.isEmpty())
@@ -602,21 +638,19 @@ void NotchContentView::paintEvent(QPaintEvent*)
         p.setClipping(false);
         p.setOpacity(1);
     }
-    if (motion_ != Motion::still && !layerShot_.isNull() && open > 0) {
-        const QSizeF shot = layerShot_.deviceIndependentSize();
-        const QRect span = spanRect();
-        const QRectF layout(QPointF(span.left() + (span.width() - shot.width()) / 2, span.top()), shot);
-        const QRectF r = NotchTransition::layerRect(layout, QRectF(body), open, motion_ == Motion::opening);
-        // Unfiltered: the picture is on screen for a few tenths of a second while it fades and
-        // grows, and filtering it on every step would cost more than the rest of the step.
-        FadedPicture::draw(p, r, layerShot_, open);
-    }
-    if (dropTargeted_) {
-        QPen pen(t.accent.color(0.9), 2, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
-        p.setPen(pen);
-        p.setBrush(Qt::NoBrush);
-        p.drawPath(NotchShape{32}.path(QRectF(body).adjusted(1, 0, -1, -1)));
-    }
+    if (picture)
+        FadedPicture::draw(p, pictureRect(), layerShot_, open);
+    drawDropTarget(p, body);
+}
+
+void NotchContentView::drawDropTarget(QPainter& p, const QRect& body) const
+{
+    if (!dropTargeted_)
+        return;
+    QPen pen(env_.themeStore->current().accent.color(0.9), 2, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(NotchShape{32}.path(QRectF(body).adjusted(1, 0, -1, -1)));
 }
 
 void NotchContentView::mousePressEvent(QMouseEvent* event)

@@ -90,6 +90,7 @@ private:
     void takeLayerShot();
     // The glass at the size of spanRect(), drawn when that size or the look changed.
     const QPixmap& glass();
+    void drawDropTarget(QPainter& p, const QRect& body) const;
     void leaveClosed();
     void placeHud();
     bool animates() const;

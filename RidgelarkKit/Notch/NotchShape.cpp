@@ -23,6 +23,14 @@ QPainterPath NotchShape::path(const QRectF& rect) const
     return outline(r, radius);
 }
 
+QPainterPath NotchShape::bottom(const QRectF& rect, double height) const
+{
+    const QRectF r = rect.adjusted(insetAmount, insetAmount, -insetAmount, -insetAmount);
+    const double radius = std::max(0.0, std::min({bottomRadius, r.height() / 2, r.width() / 2}));
+    height = std::clamp(height, radius, r.height());
+    return outline(QRectF(r.left(), r.bottom() - height, r.width(), height), radius);
+}
+
 double NotchShape::maskRadius(const QRectF& bounds)
 {
     return std::max(0.0, std::min({32.0, bounds.width() / 2, bounds.height() / 2}));

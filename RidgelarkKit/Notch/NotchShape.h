@@ -10,6 +10,9 @@ struct NotchShape {
 
     // The outline within `rect`, inset by insetAmount; y grows downward.
     QPainterPath path(const QRectF& rect) const;
+    // The part of path(rect) in its bottom `height` (at least the corners' radius): the same
+    // outline with its top edge lower down.
+    QPainterPath bottom(const QRectF& rect, double height) const;
     NotchShape inset(double amount) const { return NotchShape{bottomRadius, insetAmount + amount}; }
 
     // The container's clip: radius is the smallest of 32 and half the bounds' width and height.

@@ -6,7 +6,9 @@
 // at a time, by the same arithmetic. A painter this cannot serve so (one that scales or turns,
 // clips, draws without antialiasing, which places the edges otherwise, or into something other
 // than a plain image, or pictures of another format or pixel ratio) gets the painter's own draw.
+#include <QColor>
 #include <QPixmap>
+#include <QRect>
 
 class QPainter;
 
@@ -15,5 +17,31 @@ namespace FadedPicture {
 // As `painter.setOpacity(opacity); painter.drawPixmap(target, picture, picture.rect())` with the
 // painter's hints as they are; the painter's opacity is left as it was.
 void draw(QPainter& painter, const QRectF& target, const QPixmap& picture, double opacity);
+
+// One frame of a surface on its way in or out: a shade, a glass over it and a picture over both,
+// each faded. Drawn as these draws in turn draw it, pixel for pixel, in one pass over the pixels
+// (where nothing was drawn before, the shade is a constant and only its alpha meets the glass):
+//   painter.setOpacity(shadeOpacity); painter.fillRect(shaded, shade);
+//   painter.setOpacity(glassOpacity); painter.drawPixmap(area.topLeft(), glass, QRect(glassAt, area.size()));
+//   draw(painter, pictureTarget, picture, pictureOpacity);   (when there is a picture)
+// `shaded` is a band of `area`'s rows as wide as it (or empty); `pictureTarget` lies within `area`.
+struct Layers {
+    QRect area;
+    QRect shaded;
+    QColor shade;
+    double shadeOpacity = 0;
+    QPixmap glass;
+    QPoint glassAt;
+    double glassOpacity = 0;
+    QPixmap picture;
+    QRectF pictureTarget;
+    double pictureOpacity = 0;
+};
+// Whether drawLayers() can draw the layers with this painter as it stands (the rules above for
+// draw(), both opacities under 1, the glass within its picture); when it cannot, the draws above
+// are the way.
+bool servesLayers(QPainter& painter, const Layers& layers);
+// Draws the layers when servesLayers() says so; returns whether it drew.
+bool drawLayers(QPainter& painter, const Layers& layers);
 
 } // namespace FadedPicture

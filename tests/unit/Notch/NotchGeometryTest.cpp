@@ -1,7 +1,10 @@
 #include "Notch/NotchGeometry.h"
 #include "Notch/NotchShape.h"
 
+#include <QImage>
+#include <QPainter>
 #include <QRegion>
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace {
@@ -85,4 +88,33 @@ TEST(NotchShape, MaskRadiusAndOutline)
     const NotchShape inset = NotchShape{10}.inset(4).inset(1);
     EXPECT_DOUBLE_EQ(inset.insetAmount, 5);
     EXPECT_EQ(inset.path(QRectF(0, 0, 100, 50)).boundingRect(), QRectF(5, 5, 90, 40));
+}
+
+// The panel on its way fills the rows above the rounded corners as a plain band and the corners'
+// rows with bottom(): together the pixels of the whole outline's fill, at any alpha.
+TEST(NotchShape, TheBottomPartAndTheBandAboveFillAsTheWholeOutline)
+{
+    for (const QRect body : {QRect(0, 0, 200, 32), QRect(3, 0, 536, 358), QRect(40, 0, 284, 155), QRect(90, 0, 31, 9),
+                             QRect(10, 0, 213, 51)}) {
+        const double radius = NotchShape::maskRadius(QRectF(body));
+        const int cornerRows = int(std::ceil(radius));
+        const QSize size(body.right() + 4, body.bottom() + 4);
+        for (const QColor shade : {QColor(0, 0, 0, 153), QColor(0, 0, 0, 1), QColor(Qt::black)}) {
+            QImage whole(size, QImage::Format_ARGB32_Premultiplied);
+            whole.fill(Qt::transparent);
+            QImage parts = whole;
+            {
+                QPainter p(&whole);
+                p.setRenderHint(QPainter::Antialiasing);
+                p.fillPath(NotchShape{32}.path(QRectF(body)), shade);
+            }
+            {
+                QPainter p(&parts);
+                p.setRenderHint(QPainter::Antialiasing);
+                p.fillRect(QRect(body.left(), body.top(), body.width(), body.height() - cornerRows), shade);
+                p.fillPath(NotchShape{32}.bottom(QRectF(body), cornerRows), shade);
+            }
+            EXPECT_TRUE(whole == parts) << body.width() << "x" << body.height() << " alpha " << shade.alpha();
+        }
+    }
 }

@@ -3,7 +3,10 @@
 #include <QImage>
 #include <QPaintEngine>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPixmap>
+#include <algorithm>
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace {
@@ -116,5 +119,117 @@ TEST(FadedPicture, DrawsWhatTheSingleFadedDrawDraws)
         const QImage plain = drawn(back, picture, d, false);
         EXPECT_TRUE(fast == plain) << difference(fast, plain) << " target " << d.target.x() << "," << d.target.y() << " " << d.target.width() << "x" << d.target.height()
             << " opacity " << d.opacity;
+    }
+}
+
+namespace {
+
+// A rectangle with rounded bottom corners, as the panel's body is drawn.
+QPainterPath roundedBottom(const QRectF& r, double radius)
+{
+    QPainterPath p;
+    p.moveTo(r.left(), r.top());
+    p.lineTo(r.right(), r.top());
+    p.lineTo(r.right(), r.bottom() - radius);
+    p.quadTo(QPointF(r.right(), r.bottom()), QPointF(r.right() - radius, r.bottom()));
+    p.lineTo(r.left() + radius, r.bottom());
+    p.quadTo(QPointF(r.left(), r.bottom()), QPointF(r.left(), r.bottom() - radius));
+    p.closeSubpath();
+    return p;
+}
+
+struct Frame {
+    QRect body;
+    double open;
+    QColor shade = Qt::black;
+    bool withPicture = true;
+    QPoint offset = {};  // the painter's origin
+    QRect systemClip = {}; // what the window repaints, when not all of it
+    bool cleared = true;   // drawn over nothing (a window's repaint), or over other pixels
+};
+
+// One frame of a body on its way: the shape faded out, the glass and a picture faded in. `layers`:
+// the one-pass draw (the rounded corners' rows by the painter), else the painter's draws in turn.
+QImage frame(const Frame& f, const QPixmap& glass, const QPixmap& picture, bool layers)
+{
+    QImage image = f.cleared ? QImage(QSize(150, 110), QImage::Format_ARGB32_Premultiplied) : ground(QSize(150, 110));
+    if (f.cleared)
+        image.fill(Qt::transparent);
+    if (!f.systemClip.isNull())
+        image.paintEngine()->setSystemClip(QRegion(f.systemClip));
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.translate(f.offset);
+    const double radius = std::min({16.0, f.body.width() / 2.0, f.body.height() / 2.0});
+    const int cornerRows = int(std::ceil(radius));
+    const QPoint glassAt = f.body.topLeft() - QPoint(2, 0);
+    // The picture fits the body, a little smaller while it comes in.
+    const double scale = std::min({1.0, f.body.width() / double(picture.width()), f.body.height() / double(picture.height())}) *
+                         (0.95 + 0.05 * f.open);
+    const QRectF target(f.body.left() + (f.body.width() - picture.width() * scale) / 2, f.body.top(),
+                        picture.width() * scale, picture.height() * scale);
+    if (layers) {
+        FadedPicture::Layers l;
+        l.area = f.body;
+        l.shaded = QRect(f.body.left(), f.body.top(), f.body.width(), f.body.height() - cornerRows);
+        l.shade = f.shade;
+        l.shadeOpacity = 1 - f.open;
+        l.glass = glass;
+        l.glassAt = glassAt;
+        l.glassOpacity = f.open;
+        if (f.withPicture) {
+            l.picture = picture;
+            l.pictureTarget = target;
+            l.pictureOpacity = f.open;
+        }
+        EXPECT_TRUE(FadedPicture::servesLayers(p, l));
+        p.setOpacity(1 - f.open);
+        const QRectF band(f.body.left(), f.body.bottom() + 1 - cornerRows, f.body.width(), cornerRows);
+        p.fillPath(roundedBottom(band, radius), f.shade);
+        p.setOpacity(1);
+        EXPECT_TRUE(FadedPicture::drawLayers(p, l));
+    } else {
+        p.setOpacity(1 - f.open);
+        p.fillPath(roundedBottom(QRectF(f.body), radius), f.shade);
+        p.setOpacity(f.open);
+        p.drawPixmap(f.body.topLeft(), glass, QRect(glassAt, f.body.size()));
+        p.setOpacity(1);
+        if (f.withPicture)
+            FadedPicture::draw(p, target, picture, f.open);
+    }
+    p.end();
+    image.paintEngine()->setSystemClip(QRegion());
+    return image;
+}
+
+} // namespace
+
+// A body on its way (the black shape faded out under the glass and the content's picture faded
+// in) drawn in one pass gives the pixels the shape's fill, the glass's copy and the picture's
+// draw give in turn: at every step of a motion, for a shade of any alpha, over nothing or over
+// other pixels, moved, and with only a part repainted.
+TEST(FadedPicture, DrawsLayersAsTheDrawsInTurnDraw)
+{
+    const QPixmap glass = content(QSize(140, 100));
+    const QPixmap picture = content(QSize(97, 61));
+    std::vector<Frame> frames = {
+        {QRect(20, 0, 110, 90), 0.5},
+        {QRect(20, 0, 110, 90), 0.37, QColor(0, 0, 0, 1)},  // over a camera housing
+        {QRect(20, 0, 110, 90), 0.5, Qt::black, false},     // no picture
+        {QRect(3, 1, 129, 98), 0.81, Qt::black, true, {4, 3}},
+        {QRect(20, 0, 110, 90), 0.64, Qt::black, true, {}, QRect(30, 10, 61, 70)},
+        {QRect(20, 0, 110, 90), 0.28, Qt::black, true, {}, {}, false},
+        {QRect(60, 0, 31, 9), 0.02},                         // a body smaller than its corners
+    };
+    for (int i = 1; i < 20; ++i) {
+        const double t = i / 20.0;
+        const int w = int(40 + 96 * t), h = int(12 + 86 * t);
+        frames.push_back({QRect(75 - w / 2, 0, w, h), t});
+    }
+    for (const Frame& f : frames) {
+        const QImage fast = frame(f, glass, picture, true);
+        const QImage plain = frame(f, glass, picture, false);
+        EXPECT_TRUE(fast == plain) << difference(fast, plain) << " body " << f.body.x() << "," << f.body.y() << " "
+                                   << f.body.width() << "x" << f.body.height() << " open " << f.open;
     }
 }
