@@ -115,17 +115,28 @@ e2e_window() {
 }
 
 # Starts openbox on the test's display and waits until it manages windows (its check window and
-# work area published); a loaded machine can take several seconds. Fails with openbox's own output
-# when it does not come up.
+# work area published); a loaded machine can take several seconds. An openbox that ends before
+# that (on a loaded machine it has been seen failing to open the display) is started again; a
+# third failure fails the test with openbox's own output.
 e2e_start_openbox() {
-    openbox --sm-disable >"$E2E_TMP/openbox.log" 2>&1 &
-    E2E_PIDS+=($!)
-    local end=$((SECONDS + 30))
-    until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' &&
-          xprop -root _NET_WORKAREA 2>/dev/null | grep -q '='; do
-        [ $SECONDS -lt $end ] || fail "openbox did not come up: $(cat "$E2E_TMP/openbox.log")"
-        sleep 0.05
+    local attempt pid end
+    for attempt in 1 2 3; do
+        openbox --sm-disable >"$E2E_TMP/openbox.log" 2>&1 &
+        pid=$!
+        end=$((SECONDS + 30))
+        while kill -0 "$pid" 2>/dev/null && [ $SECONDS -lt $end ]; do
+            if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' &&
+               xprop -root _NET_WORKAREA 2>/dev/null | grep -q '='; then
+                E2E_PIDS+=("$pid")
+                return 0
+            fi
+            sleep 0.05
+        done
+        kill "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+        sleep 0.5
     done
+    fail "openbox did not come up: $(cat "$E2E_TMP/openbox.log")"
 }
 
 # Prints "x y w h" of what a window shows, in root coordinates: the extents of its shape where it
