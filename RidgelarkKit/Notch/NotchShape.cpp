@@ -16,17 +16,26 @@ QPainterPath NotchShape::outline(const QRectF& r, double radius)
     return p;
 }
 
+QRectF NotchShape::inner(const QRectF& rect) const
+{
+    return rect.adjusted(insetAmount, insetAmount, -insetAmount, -insetAmount);
+}
+
+double NotchShape::radiusIn(const QRectF& r) const
+{
+    return std::max(0.0, std::min({bottomRadius, r.height() / 2, r.width() / 2}));
+}
+
 QPainterPath NotchShape::path(const QRectF& rect) const
 {
-    const QRectF r = rect.adjusted(insetAmount, insetAmount, -insetAmount, -insetAmount);
-    const double radius = std::max(0.0, std::min({bottomRadius, r.height() / 2, r.width() / 2}));
-    return outline(r, radius);
+    const QRectF r = inner(rect);
+    return outline(r, radiusIn(r));
 }
 
 QPainterPath NotchShape::bottom(const QRectF& rect, double height) const
 {
-    const QRectF r = rect.adjusted(insetAmount, insetAmount, -insetAmount, -insetAmount);
-    const double radius = std::max(0.0, std::min({bottomRadius, r.height() / 2, r.width() / 2}));
+    const QRectF r = inner(rect);
+    const double radius = radiusIn(r);
     height = std::clamp(height, radius, r.height());
     return outline(QRectF(r.left(), r.bottom() - height, r.width(), height), radius);
 }

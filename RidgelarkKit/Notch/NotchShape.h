@@ -24,5 +24,8 @@ struct NotchShape {
     static QRegion maskRegion(const QRect& bounds);
 
 private:
+    // The rectangle inset by insetAmount, and the corners' radius that fits in it.
+    QRectF inner(const QRectF& rect) const;
+    double radiusIn(const QRectF& r) const;
     static QPainterPath outline(const QRectF& r, double radius);
 };

@@ -5,10 +5,10 @@
 #include <QPainter>
 #include <QTransform>
 #include <QVarLengthArray>
-#include <algorithm>
 #include <QtMath>
-#include <cmath>
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #if defined(__SSE2__)
@@ -75,7 +75,6 @@ QImage* plainImage(QPainter& painter)
         return nullptr;
     return image;
 }
-
 
 // Whether the painter draws into a plain image (see plainImage()) the way the fast draws copy:
 // moved at most, without a clip of its own or more than one rectangle repainted, blending source
@@ -231,8 +230,8 @@ __attribute__((target("avx2"))) inline __m256i inverseAlpha8(__m256i x)
 }
 
 // The first pixels of a run, eight at a time; returns how many it did (a multiple of eight).
-// `picture` null: no picture on this run.
-__attribute__((target("avx2"))) int layerRun8(quint32* dst, int n, bool shaded, quint32 shade, const quint32* glass,
+// `shades`: the shade goes under the glass; `picture` null: no picture on this run.
+__attribute__((target("avx2"))) int layerRun8(quint32* dst, int n, bool shades, quint32 shade, const quint32* glass,
                                               quint32 glassCa, const quint32* picture, const int* column,
                                               quint32 pictureCa)
 {
@@ -241,7 +240,6 @@ __attribute__((target("avx2"))) int layerRun8(quint32* dst, int n, bool shaded, 
     const __m256i shadeInverse = inverseAlpha8(shade8);
     const __m256i glassCa8 = _mm256_set1_epi16(short(glassCa));
     const __m256i pictureCa8 = _mm256_set1_epi16(short(pictureCa));
-    const bool shades = shaded && shade;
     int x = 0;
     for (; x + 8 <= n; x += 8) {
         auto* at = reinterpret_cast<__m256i*>(dst + x);
@@ -292,12 +290,13 @@ void layerRun(quint32* dst, int n, bool shaded, quint32 shade, const quint32* gl
 {
     if (n <= 0)
         return;
+    // A clear shade leaves the pixels as they are, as the painter's fill of it does.
+    const bool shades = shaded && shade;
     int x = 0;
 #ifdef RIDGELARK_FADED_PICTURE_AVX2
     if (hasAvx2())
-        x = layerRun8(dst, n, shaded, shade, glass, glassCa, picture, column, pictureCa);
+        x = layerRun8(dst, n, shades, shade, glass, glassCa, picture, column, pictureCa);
 #endif
-    const bool shades = shaded && shade;
     for (; x < n; ++x)
         dst[x] = layerPixel(dst[x], shades, shade, glass[x], glassCa, picture ? picture[column[x]] : 0, pictureCa);
 }
