@@ -2,6 +2,7 @@
 
 #include "Platform/Process/MemoryRelease.h"
 #include "Platform/Time/Scheduler.h"
+#include "Platform/Files/SaveHealth.h"
 #include "Platform/Core/CheckedConversion.h"
 #include "Platform/WindowSystem/ScreenDescriptor.h"
 #include "Notch/NotchViewModel.h"
@@ -176,7 +177,40 @@ NotchContentView::NotchContentView(const NotchEnvironment& env, QWidget* parent)
         dnd_ = status->isDND();
         muted_ = status->isMuted();
     }
+    followSaveHealth();
     refresh();
+}
+
+void NotchContentView::followSaveHealth()
+{
+    SaveHealth* health = env_.saveHealth;
+    if (!health)
+        return;
+    saveNotice_ = health->isFailing() ? NotchHeaderView::SaveNotice::failing : NotchHeaderView::SaveNotice::none;
+    connect(health, &SaveHealth::changed, this, [this, health] {
+        savingAgainShown_.reset();
+        saveNotice_ = health->isFailing() ? NotchHeaderView::SaveNotice::failing : NotchHeaderView::SaveNotice::recovered;
+        if (auto* bar = static_cast<NotchHeaderView*>(header_.data())) {
+            bar->setSaveNotice(saveNotice_);
+            showSavingAgainForAWhile();
+        }
+    });
+}
+
+void NotchContentView::showSavingAgainForAWhile()
+{
+    // Said on the first header that shows it (at once when the panel is open, else at the next
+    // opening), then gone.
+    if (saveNotice_ != NotchHeaderView::SaveNotice::recovered || savingAgainShown_ || !env_.scheduler)
+        return;
+    savingAgainShown_ = env_.scheduler->after(kSavingAgainShownFor, [this] {
+        savingAgainShown_.reset();
+        if (saveNotice_ != NotchHeaderView::SaveNotice::recovered)
+            return;
+        saveNotice_ = NotchHeaderView::SaveNotice::none;
+        if (auto* bar = static_cast<NotchHeaderView*>(header_.data()))
+            bar->setSaveNotice(saveNotice_);
+    });
 }
 
 NotchContentView::~NotchContentView() = default;
@@ -296,8 +330,10 @@ void NotchContentView::rebuildHeader()
     connect(bar, &NotchHeaderView::togglePinRequested, this, &NotchContentView::togglePinRequested);
     connect(bar, &NotchHeaderView::openSettingsRequested, this, &NotchContentView::openSettingsRequested);
     bar->setMarks(dnd_, muted_);
+    bar->setSaveNotice(saveNotice_);
     header_ = bar;
     bar->show();
+    showSavingAgainForAWhile();
     if (gallery_)
         gallery_->raise();
 }

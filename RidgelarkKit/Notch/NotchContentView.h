@@ -1,6 +1,7 @@
 #pragma once
 #include <optional>
 #include "Notch/NotchEnvironment.h"
+#include "Notch/NotchHeaderView.h"
 #include "Theme/PaintCache.h"
 
 #include <QBrush>
@@ -57,6 +58,8 @@ public:
     bool keepsGlass() const { return !glass_.isEmpty(); }
     bool isInTransition() const { return motion_ != Motion::still; }
     static constexpr double kTrimAfter = 2;
+    // How long the header says that saving works again, once it shows.
+    static constexpr double kSavingAgainShownFor = 8;
     static constexpr double kForgetClosedAfter = 60;
 
     // Views of the current state (for tests and the controller).
@@ -107,6 +110,11 @@ private:
     bool wasPinned_ = false;
     bool dnd_ = false;
     bool muted_ = false;
+    // What the header says about saving; that it works again, only for a while once shown.
+    void followSaveHealth();
+    void showSavingAgainForAWhile();
+    NotchHeaderView::SaveNotice saveNotice_ = NotchHeaderView::SaveNotice::none;
+    std::unique_ptr<ScheduledWork> savingAgainShown_;
     // What the content shows now, so a rebuild happens only when it changes.
     enum class Shown { nothing, onboarding, settings, grid };
     Shown shown_ = Shown::nothing;

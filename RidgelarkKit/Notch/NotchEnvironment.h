@@ -6,6 +6,7 @@
 #include <memory>
 
 class NotchViewModel;
+class SaveHealth;
 class UpdateService;
 struct NotchFacilities;
 
@@ -13,6 +14,8 @@ struct NotchEnvironment : TileContext {
     NotchViewModel* viewModel = nullptr;
     // The software update, for the settings page's update card.
     UpdateService* updateService = nullptr;
+    // Whether the program's files can be written, for the header's line when they cannot.
+    SaveHealth* saveHealth = nullptr;
 
     // Keeps `stores` and points the tile part at them. Every copy of this environment shares them,
     // so the tile contexts taken from any copy stay valid while one copy lives.

@@ -2,6 +2,7 @@
 
 #include "Notch/NotchHeaderButton.h"
 #include "Notch/NotchViewModel.h"
+#include "Platform/Files/SaveHealth.h"
 #include "Services/Core/AppSettings.h"
 #include "Theme/ThemeStore.h"
 #include "Theme/Fonts.h"
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 
+#include <QDir>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QHelpEvent>
@@ -65,6 +67,14 @@ void NotchHeaderView::setMarks(bool dnd, bool muted)
     update();
 }
 
+void NotchHeaderView::setSaveNotice(SaveNotice notice)
+{
+    if (notice == saveNotice_)
+        return;
+    saveNotice_ = notice;
+    update();
+}
+
 double NotchHeaderView::dotWeight(int i, bool settled) const
 {
     const int current = env_.viewModel->currentPage();
@@ -90,7 +100,7 @@ NotchHeaderView::LeftLayout NotchHeaderView::layoutAt(bool settled) const
     l.title = QRectF(x, 0, tw + 2, height());
     x += tw + 12;
     if (settings)
-        return l;
+        return withNotice(l, x);
     const int pages = std::max(env_.gridStore->layout().pageCount, 1);
     for (int i = 0; i < pages; ++i) {
         const double w = 6 + 10 * std::max(0.0, dotWeight(i, settled));
@@ -103,9 +113,34 @@ NotchHeaderView::LeftLayout NotchHeaderView::layoutAt(bool settled) const
         l.dndMark = QRectF(x, cy - 7, 14, 14);
         x += 14 + 6;
     }
-    if (muted_)
+    if (muted_) {
         l.muteMark = QRectF(x, cy - 7, 14, 14);
+        x += 14 + 6;
+    }
+    return withNotice(l, x + 6);
+}
+
+NotchHeaderView::LeftLayout NotchHeaderView::withNotice(LeftLayout l, double x) const
+{
+    QString text;
+    if (saveNotice_ == SaveNotice::failing && env_.saveHealth && env_.saveHealth->isFailing())
+        text = env_.appSettings->localized(QStringLiteral("Changes can't be saved in %1"))
+                   .arg(QDir::toNativeSeparators(env_.saveHealth->failedFolder()));
+    else if (saveNotice_ == SaveNotice::recovered)
+        text = env_.appSettings->localized(QStringLiteral("Saving works again"));
+    // Up to the buttons, the folder's middle elided where the line is longer.
+    const double right = width() - 18 - buttons_->width() - 12;
+    if (text.isEmpty() || right - x < 24)
+        return l;
+    const QFontMetricsF metrics(noticeFont());
+    l.noticeText = metrics.elidedText(text, Qt::ElideMiddle, right - x);
+    l.notice = QRectF(x, 0, std::min(right - x, metrics.horizontalAdvance(l.noticeText) + 2), height());
     return l;
+}
+
+QFont NotchHeaderView::noticeFont()
+{
+    return Fonts::rounded(11, QFont::Medium);
 }
 
 void NotchHeaderView::resizeEvent(QResizeEvent*)
@@ -137,13 +172,24 @@ void NotchHeaderView::paintEvent(QPaintEvent*)
         Symbols::paint(p, l.dndMark, sym("moon.fill"), t.accent.color(), 12);
     if (!l.muteMark.isEmpty())
         Symbols::paint(p, l.muteMark, sym("mic.slash.fill"), QColor(255, 149, 0), 12);
+    if (!l.notice.isEmpty()) {
+        p.setFont(noticeFont());
+        p.setPen(saveNotice_ == SaveNotice::failing ? QColor(255, 149, 0) : t.textSecondary.color());
+        p.drawText(l.notice, Qt::AlignVCenter | Qt::AlignLeft, l.noticeText);
+    }
 }
 
 bool NotchHeaderView::event(QEvent* e)
 {
     if (e->type() == QEvent::ToolTip) {
         auto* he = static_cast<QHelpEvent*>(e);
-        setToolTip(leftLayout().addPage.contains(he->pos()) ? QStringLiteral("Add page") : QString());
+        const LeftLayout l = leftLayout();
+        QString tip;
+        if (l.addPage.contains(he->pos()))
+            tip = QStringLiteral("Add page");
+        else if (l.notice.contains(he->pos()) && saveNotice_ == SaveNotice::failing && env_.saveHealth)
+            tip = env_.saveHealth->failedPath() + QStringLiteral(": ") + env_.saveHealth->reason();
+        setToolTip(tip);
     }
     return QWidget::event(e);
 }

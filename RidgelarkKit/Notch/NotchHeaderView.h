@@ -15,6 +15,11 @@ public:
 
     void setMarks(bool dnd, bool muted);
 
+    // The line about saving after the left group: none, that changes cannot be saved (in which
+    // folder, from the environment's save health; why, in its tool tip), or that saving works again.
+    enum class SaveNotice { none, failing, recovered };
+    void setSaveNotice(SaveNotice notice);
+
     // Where the left group's pieces lie for the current state (empty rectangles when absent).
     struct LeftLayout {
         QRectF dot;
@@ -24,6 +29,8 @@ public:
         QRectF addPage;
         QRectF dndMark;
         QRectF muteMark;
+        QRectF notice;
+        QString noticeText; // elided to the notice's width
     };
     // Where the pieces settle (for clicks); while the page changes, the dots drawn are on their
     // way there.
@@ -45,6 +52,9 @@ protected:
 
 private:
     LeftLayout layoutAt(bool settled) const;
+    // `l` with the save notice from `x` on, when there is one and room for it.
+    LeftLayout withNotice(LeftLayout l, double x) const;
+    static QFont noticeFont();
     // Whether a press at `at` lands on a page dot or the add-page button.
     bool hitsControl(const QPointF& at) const;
     // How much of the current page's look dot `i` has (1 current, 0 other; between while moving).
@@ -54,6 +64,7 @@ private:
     QWidget* buttons_;
     bool dnd_ = false;
     bool muted_ = false;
+    SaveNotice saveNotice_ = SaveNotice::none;
     int shownPage_ = 0;
     int previousPage_ = -1;
     double dotsProgress_ = 1;

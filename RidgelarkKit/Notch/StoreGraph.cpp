@@ -52,24 +52,27 @@ StoreGraph::StoreGraph(const PlatformServices& services) : platform(services)
         QDir().mkpath(folder);
     const auto file = [&folder](const char* name) { return QDir(folder).filePath(QLatin1String(name)); };
     UserDefaults& defaults = *platform.defaults;
+    // Every file the stores write reports to the one save health the preferences report to.
+    SaveHealth* health = platform.saveHealth.get();
     const auto wallNow = [clock = platform.wallClock] { return clock->now(); };
     appearance = std::make_unique<AppearanceSettings>();
     appearance->setCompositor(platform.compositor);
 
     viewModel = std::make_unique<NotchViewModel>(defaults);
-    theme = std::make_unique<ThemeStore>(defaults, file("theme.json"), nullptr, access);
-    grid = std::make_unique<GridStore>(file("grid.json"), nullptr, access);
+    theme = std::make_unique<ThemeStore>(defaults, file("theme.json"), nullptr, access, health);
+    grid = std::make_unique<GridStore>(file("grid.json"), nullptr, access, health);
     ticker = std::make_unique<TickCoordinator>(*platform.wallClock);
     systemHistory = std::make_unique<SystemHistoryStore>(platform.systemCounters, *platform.scheduler);
-    shelf = std::make_unique<ShelfStore>(file("shelf.json"), nullptr, access);
-    pinnedApps = std::make_unique<PinnedAppsStore>(*platform.desktopEntries, file("launcher.json"), nullptr, access);
+    shelf = std::make_unique<ShelfStore>(file("shelf.json"), nullptr, access, health);
+    pinnedApps =
+        std::make_unique<PinnedAppsStore>(*platform.desktopEntries, file("launcher.json"), nullptr, access, health);
     timer = std::make_unique<TimerStore>(*platform.wallClock, *platform.sound);
     // The now-playing controller asks no player, and the note and shortcut stores read no file,
     // before their first tile does.
     media = std::make_unique<MediaController>(platform.mediaPlayers, platform.artwork);
-    notes = std::make_unique<NotesStore>(file("note.txt"), nullptr, access);
+    notes = std::make_unique<NotesStore>(file("note.txt"), nullptr, access, health);
     shortcuts = std::make_unique<ShortcutsStore>(file("shortcuts.json"), file("shortcuts"), platform.scriptRunner,
-                                                 nullptr, access);
+                                                 nullptr, access, health);
     clipboard = std::make_unique<ClipboardStore>(platform.clipboard);
     calendarEvents = std::make_unique<CalendarEventsStore>(defaults, platform.calendar, *platform.wallClock);
     // The microphone level: nothing opens before a visible tile asks.
@@ -144,6 +147,7 @@ NotchEnvironment StoreGraph::environment() const
     env.keyboard = platform.keyboard.get();
     env.appearance = appearance.get();
     env.updateService = update.get();
+    env.saveHealth = platform.saveHealth.get();
     env.setFacilities(std::make_shared<const NotchFacilities>(NotchFacilities{
         .time = {.timer = timer.get(), .stopwatch = stopwatch.get(), .countdown = countdown.get()},
         .calendar = {.calendarEvents = calendarEvents.get(), .reminders = reminders.get()},

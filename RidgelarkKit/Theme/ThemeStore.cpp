@@ -16,8 +16,8 @@ const Logger& themeLog()
 } // namespace
 
 ThemeStore::ThemeStore(UserDefaults& defaults, const QString& fileURL, QObject* parent,
-                       StoredFile::Access access)
-    : QObject(parent), defaults_(defaults), file_(fileURL, access),
+                       StoredFile::Access access, SaveHealth* health)
+    : QObject(parent), defaults_(defaults), file_(fileURL, access, health),
       current_(Theme::defaultTheme())
 {
     const QVariant stored = defaults_.object(QString::fromLatin1(kGlassStrengthKey));

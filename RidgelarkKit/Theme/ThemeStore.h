@@ -25,7 +25,7 @@ public:
     // user defaults. An unusable file gives Theme::defaultTheme() and is kept aside as
     // "theme.json.unreadable" when the first save replaces it; nothing is written here.
     ThemeStore(UserDefaults& defaults, const QString& fileURL, QObject* parent = nullptr,
-               StoredFile::Access access = StoredFile::Access::readWrite);
+               StoredFile::Access access = StoredFile::Access::readWrite, SaveHealth* health = nullptr);
 
 
     const Theme& current() const { return current_; }

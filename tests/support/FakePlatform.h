@@ -8,6 +8,7 @@
 #include "Platform/WindowSystem/Compositor.h"
 #include "Platform/Freedesktop/DesktopPreferences.h"
 #include "Platform/Files/FileSteps.h"
+#include "Platform/Files/SaveHealth.h"
 #include "Platform/Freedesktop/AutostartBackend.h"
 #include "Platform/Core/PlatformServices.h"
 #include "Platform/Files/UserDefaults.h"
@@ -99,6 +100,9 @@ struct FakePlatform {
     std::shared_ptr<FakeCompositor> compositor = std::make_shared<FakeCompositor>();
     std::shared_ptr<FakeDesktopPreferences> desktopPreferences = std::make_shared<FakeDesktopPreferences>();
     LocalHttpServer webServer;
+    // The save health's lines for the user, kept here instead of standard error.
+    QStringList saveNotices;
+    std::shared_ptr<SaveHealth> saveHealth = std::make_shared<SaveHealth>([this](const QString& line) { saveNotices << line; });
     std::shared_ptr<UserDefaults> defaults = [this] {
         auto made = std::make_shared<UserDefaults>(QString());
         // The services the stores ask (the update service has no built-in address in a test build).
@@ -153,6 +157,7 @@ struct FakePlatform {
         s.thermalState = thermalState;
         s.compositor = compositor;
         s.desktopPreferences = desktopPreferences;
+        s.saveHealth = saveHealth;
         s.defaults = defaults;
         s.dataFolder = dataFolder;
         s.systemCounters = systemCounters;

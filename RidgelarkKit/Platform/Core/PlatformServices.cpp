@@ -32,6 +32,7 @@
 #include "Platform/System/AppleSmcSensors.h"
 #include "Platform/System/TemperatureSensors.h"
 #include "Platform/System/ThermalState.h"
+#include "Platform/Files/SaveHealth.h"
 #include "Platform/Files/UserDefaults.h"
 #include "Platform/System/SystemCounters.h"
 #include "Platform/Freedesktop/SystemSwitches.h"
@@ -78,9 +79,10 @@ PlatformServices PlatformServices::system(const Environment& environment, bool r
     s.thermalState = ThermalStateSource::thermalZones();
     s.compositor = Compositor::system();
     s.desktopPreferences = DesktopPreferences::system();
-    s.defaults = std::make_shared<UserDefaults>(
-        UserDefaults::defaultFilePath(environment), nullptr,
-        readOnly ? StoredFile::Access::readOnly : StoredFile::Access::readWrite);
+    s.saveHealth = std::make_shared<SaveHealth>();
+    s.defaults = std::make_shared<UserDefaults>(UserDefaults::defaultFilePath(environment), nullptr,
+                                                readOnly ? StoredFile::Access::readOnly : StoredFile::Access::readWrite,
+                                                s.saveHealth.get());
     s.systemCounters = SystemCounters::system();
     s.mediaPlayers = MediaPlayers::system();
     s.web = std::make_shared<WebClient>();

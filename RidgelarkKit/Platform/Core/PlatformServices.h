@@ -29,6 +29,7 @@ class PointerSource;
 class PowerSupplySource;
 class ProcessImage;
 class Scheduler;
+class SaveHealth;
 class ScreenSource;
 class ScriptRunner;
 class SoundPlayer;
@@ -78,6 +79,9 @@ struct PlatformServices {
     std::shared_ptr<ThermalStateSource> thermalState;
     std::shared_ptr<Compositor> compositor;
     std::shared_ptr<DesktopPreferences> desktopPreferences;
+    // Whether the program's files can be written: the preferences and every store's file report
+    // each write to it (null: nobody hears).
+    std::shared_ptr<SaveHealth> saveHealth;
     // The program's preferences (defaults.json in the configuration folder).
     std::shared_ptr<UserDefaults> defaults;
     // The folder the stores keep their files in; empty means the user's data folder (AppPaths).

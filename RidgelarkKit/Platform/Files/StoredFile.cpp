@@ -1,6 +1,7 @@
 #include "Platform/Files/StoredFile.h"
 
 #include "Platform/Core/Log.h"
+#include "Platform/Files/SaveHealth.h"
 
 #include <QDir>
 #include <QFile>
@@ -62,7 +63,10 @@ bool isTemporarySuffix(QStringView suffix)
 
 } // namespace
 
-StoredFile::StoredFile(QString path, Access access) : path_(std::move(path)), access_(access) {}
+StoredFile::StoredFile(QString path, Access access, SaveHealth* health)
+    : path_(std::move(path)), access_(access), health_(health)
+{
+}
 
 std::optional<QByteArray> StoredFile::read()
 {
@@ -167,6 +171,21 @@ bool StoredFile::write(const QByteArray& bytes, const Logger& log, QString* erro
             *error = QStringLiteral("%1 is open for reading only").arg(path_);
         return false;
     }
+    QString reason;
+    const bool written = writeFile(bytes, log, &reason);
+    if (health_) {
+        if (written)
+            health_->succeeded(path_);
+        else
+            health_->failed(path_, reason);
+    }
+    if (error)
+        *error = reason;
+    return written;
+}
+
+bool StoredFile::writeFile(const QByteArray& bytes, const Logger& log, QString* error)
+{
     const QFileInfo info(path_);
     QDir().mkpath(info.absolutePath());
     if (unreadable_) {

@@ -11,6 +11,7 @@
 #include <utility>
 
 class Logger;
+class SaveHealth;
 
 class StoredFile {
 public:
@@ -19,7 +20,9 @@ public:
     // readOnly: the file is read and nothing beside it is ever changed; write() refuses.
     enum class Access { readWrite, readOnly };
 
-    explicit StoredFile(QString path, Access access = Access::readWrite);
+    // `health`, when given, hears of every write's outcome (a refusal of a readOnly file is none);
+    // it must outlive this object.
+    explicit StoredFile(QString path, Access access = Access::readWrite, SaveHealth* health = nullptr);
 
     const QString& path() const { return path_; }
     bool isReadOnly() const { return access_ == Access::readOnly; }
@@ -52,7 +55,7 @@ public:
     // Replaces the file atomically, creating its folder when missing. A file marked unreadable is
     // first moved to the first free name of "<name>.unreadable", "<name>.unreadable.2", ... (one
     // log line through `log`); an earlier copy is never replaced. On failure returns false and
-    // puts the reason into `error`; the next write tries again.
+    // puts the reason into `error`; the next write tries again. Either way the save health hears.
     bool write(const QByteArray& bytes, const Logger& log, QString* error = nullptr);
 
     // The whole file at `path` when it is a regular file of at most `cap` bytes, else nullopt
@@ -70,9 +73,11 @@ public:
 
 private:
     void refuse(const Logger& log, const QString& notice);
+    bool writeFile(const QByteArray& bytes, const Logger& log, QString* error);
 
     QString path_;
     Access access_;
+    SaveHealth* health_;
     bool unreadable_ = false;
     bool swept_ = false;
 };

@@ -157,8 +157,8 @@ QVariant normalized(const QVariant& v)
 
 } // namespace
 
-UserDefaults::UserDefaults(const QString& filePath, QObject* parent, StoredFile::Access access)
-    : QObject(parent), file_(filePath, access)
+UserDefaults::UserDefaults(const QString& filePath, QObject* parent, StoredFile::Access access, SaveHealth* health)
+    : QObject(parent), file_(filePath, access, health)
 {
     if (filePath.isEmpty())
         return;

@@ -18,7 +18,7 @@ public:
     // Opens the store kept in `filePath`; an empty path keeps it in memory only. Opened readOnly,
     // it reads the file and then keeps every change in memory only.
     explicit UserDefaults(const QString& filePath, QObject* parent = nullptr,
-                          StoredFile::Access access = StoredFile::Access::readWrite);
+                          StoredFile::Access access = StoredFile::Access::readWrite, SaveHealth* health = nullptr);
 
     // $XDG_CONFIG_HOME/Ridgelark/defaults.json of `environment` (~/.config when unset). The program
     // opens it once, in PlatformServices::system(), and hands that store to whoever keeps

@@ -20,10 +20,10 @@ const Logger& launcherLog()
 } // namespace
 
 PinnedAppsStore::PinnedAppsStore(DesktopEntries& entries, const QString& filePath, QObject* parent,
-                                 StoredFile::Access access)
+                                 StoredFile::Access access, SaveHealth* health)
     : QObject(parent)
     , entries_(entries)
-    , file_(filePath, access)
+    , file_(filePath, access, health)
 {
     const std::optional<QByteArray> bytes = file_.read();
     if (!bytes)

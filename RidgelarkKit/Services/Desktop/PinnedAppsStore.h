@@ -30,7 +30,7 @@ public:
     // missing or undecodable file gives an empty list; loading never writes, and an undecodable
     // file is kept aside as "launcher.json.unreadable" before the first write replaces it.
     PinnedAppsStore(DesktopEntries& entries, const QString& filePath, QObject* parent = nullptr,
-                    StoredFile::Access access = StoredFile::Access::readWrite);
+                    StoredFile::Access access = StoredFile::Access::readWrite, SaveHealth* health = nullptr);
 
     const QList<PinnedApp>& apps() const { return apps_; }
     const QString& filePath() const { return file_.path(); }

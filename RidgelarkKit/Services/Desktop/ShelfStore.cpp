@@ -69,9 +69,9 @@ std::optional<QString> storablePath(const QByteArray& bytes)
 
 } // namespace
 
-ShelfStore::ShelfStore(const QString& filePath, QObject* parent, StoredFile::Access access)
+ShelfStore::ShelfStore(const QString& filePath, QObject* parent, StoredFile::Access access, SaveHealth* health)
     : QObject(parent)
-    , file_(filePath, access)
+    , file_(filePath, access, health)
 {
     const std::optional<QByteArray> bytes = file_.read();
     if (!bytes)

@@ -24,7 +24,8 @@ class ShelfStore : public QObject {
 public:
     // Loads the shelf from `filePath` ("shelf.json" in the application folder). A missing or
     // undecodable file gives an empty shelf; loading never writes.
-    explicit ShelfStore(const QString& filePath, QObject* parent = nullptr, StoredFile::Access access = StoredFile::Access::readWrite);
+    explicit ShelfStore(const QString& filePath, QObject* parent = nullptr,
+                        StoredFile::Access access = StoredFile::Access::readWrite, SaveHealth* health = nullptr);
 
     const QList<ShelfItem>& items() const { return items_; }
     const QString& filePath() const { return file_.path(); }

@@ -17,8 +17,9 @@ const Logger& shortcutsLog()
 } // namespace
 
 ShortcutsStore::ShortcutsStore(const QString& filePath, const QString& scriptsFolder,
-                               std::shared_ptr<ScriptRunner> runner, QObject* parent, StoredFile::Access access)
-    : QObject(parent), file_(filePath, access), scriptsFolder_(scriptsFolder), runner_(std::move(runner))
+                               std::shared_ptr<ScriptRunner> runner, QObject* parent, StoredFile::Access access,
+                               SaveHealth* health)
+    : QObject(parent), file_(filePath, access, health), scriptsFolder_(scriptsFolder), runner_(std::move(runner))
 {
 }
 

@@ -20,7 +20,8 @@ class ShortcutsStore : public QObject {
     Q_PROPERTY(QStringList names READ names NOTIFY namesChanged)
 public:
     ShortcutsStore(const QString& filePath, const QString& scriptsFolder, std::shared_ptr<ScriptRunner> runner,
-                   QObject* parent = nullptr, StoredFile::Access access = StoredFile::Access::readWrite);
+                   QObject* parent = nullptr, StoredFile::Access access = StoredFile::Access::readWrite,
+                   SaveHealth* health = nullptr);
 
     // Reads the file; only the first call does anything.
     void open();

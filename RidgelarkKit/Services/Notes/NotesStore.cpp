@@ -13,8 +13,8 @@ const Logger& notesLog()
 }
 } // namespace
 
-NotesStore::NotesStore(const QString& filePath, QObject* parent, StoredFile::Access access)
-    : QObject(parent), file_(filePath, access)
+NotesStore::NotesStore(const QString& filePath, QObject* parent, StoredFile::Access access, SaveHealth* health)
+    : QObject(parent), file_(filePath, access, health)
 {
     saveTimer_.setSingleShot(true);
     saveTimer_.setInterval(kSaveDelayMs);

@@ -18,7 +18,8 @@ class NotesStore : public QObject {
 public:
     static constexpr int kSaveDelayMs = 300;
 
-    explicit NotesStore(const QString& filePath, QObject* parent = nullptr, StoredFile::Access access = StoredFile::Access::readWrite);
+    explicit NotesStore(const QString& filePath, QObject* parent = nullptr,
+                        StoredFile::Access access = StoredFile::Access::readWrite, SaveHealth* health = nullptr);
     ~NotesStore() override;
 
     // Reads the file; only the first call does anything.

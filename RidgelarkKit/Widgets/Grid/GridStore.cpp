@@ -66,8 +66,8 @@ int successor(int value)
 
 } // namespace
 
-GridStore::GridStore(const QString& fileURL, QObject* parent, StoredFile::Access access)
-    : QObject(parent), file_(fileURL, access)
+GridStore::GridStore(const QString& fileURL, QObject* parent, StoredFile::Access access, SaveHealth* health)
+    : QObject(parent), file_(fileURL, access, health)
 {
     std::optional<GridLayout> loaded;
     if (const auto bytes = file_.read()) {

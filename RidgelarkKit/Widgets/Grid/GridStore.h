@@ -24,7 +24,7 @@ public:
     // of ids (a repeated id gets a fresh one) or placements changed something. Opened readOnly,
     // the file is read and never written: repairs and changes stay in memory.
     explicit GridStore(const QString& fileURL, QObject* parent = nullptr,
-                       StoredFile::Access access = StoredFile::Access::readWrite);
+                       StoredFile::Access access = StoredFile::Access::readWrite, SaveHealth* health = nullptr);
 
     const GridLayout& layout() const { return layout_; }
     const QString& fileURL() const { return file_.path(); }

@@ -150,6 +150,7 @@ TEST(AppSettings, TranslationTableIsCompleteAndKeepsPunctuation)
             EXPECT_FALSE(text.trimmed().isEmpty()) << key.toStdString();
             EXPECT_EQ(text.endsWith(QLatin1Char(' ')), key.endsWith(QLatin1Char(' '))) << key.toStdString();
             EXPECT_EQ(text.contains(QLatin1String("(0s)")), key.contains(QLatin1String("(0s)"))) << key.toStdString();
+            EXPECT_EQ(text.contains(QLatin1String("%1")), key.contains(QLatin1String("%1"))) << key.toStdString();
         }
     }
 }
