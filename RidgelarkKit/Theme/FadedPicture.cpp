@@ -8,6 +8,7 @@
 #include <QtMath>
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -277,12 +278,38 @@ __attribute__((target("avx2"))) int layerRun8(quint32* dst, int n, bool shades, 
     return x;
 }
 
-bool hasAvx2()
+#endif
+
+FadedPicture::Lanes widest()
 {
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
+#ifdef RIDGELARK_FADED_PICTURE_AVX2
+    if (__builtin_cpu_supports("avx2"))
+        return FadedPicture::Lanes::eight;
+#endif
+#ifdef RIDGELARK_FADED_PICTURE_SSE2
+    return FadedPicture::Lanes::four;
+#else
+    return FadedPicture::Lanes::one;
+#endif
+}
+
+std::atomic<int>& lanes()
+{
+    static std::atomic<int> inUse{int(widest())};
+    return inUse;
+}
+
+#ifdef RIDGELARK_FADED_PICTURE_SSE2
+bool takesFour()
+{
+    return lanes().load(std::memory_order_relaxed) >= 4;
 }
 #endif
+
+bool takesEight()
+{
+    return lanes().load(std::memory_order_relaxed) >= 8;
+}
 
 // The layers over a run of `n` pixels from `dst` on.
 void layerRun(quint32* dst, int n, bool shaded, quint32 shade, const quint32* glass, quint32 glassCa,
@@ -294,7 +321,7 @@ void layerRun(quint32* dst, int n, bool shaded, quint32 shade, const quint32* gl
     const bool shades = shaded && shade;
     int x = 0;
 #ifdef RIDGELARK_FADED_PICTURE_AVX2
-    if (hasAvx2())
+    if (takesEight())
         x = layerRun8(dst, n, shades, shade, glass, glassCa, picture, column, pictureCa);
 #endif
     for (; x < n; ++x)
@@ -337,6 +364,7 @@ void draw(QPainter& painter, const QRectF& target, const QPixmap& picture, doubl
     const qsizetype dstStride = out->bytesPerLine();
 #ifdef RIDGELARK_FADED_PICTURE_SSE2
     const __m128i constAlpha = _mm_set1_epi16(short(ca));
+    const bool four = takesFour();
 #endif
     for (int row = 0; row < st.height; ++row) {
         const auto* src = reinterpret_cast<const quint32*>(srcBits + qsizetype(st.sourceRow(row)) * srcStride);
@@ -345,7 +373,7 @@ void draw(QPainter& painter, const QRectF& target, const QPixmap& picture, doubl
         const int w = st.width;
         int x = 0;
 #ifdef RIDGELARK_FADED_PICTURE_SSE2
-        for (; x + 4 <= w; x += 4) {
+        for (; four && x + 4 <= w; x += 4) {
             const __m128i s = _mm_set_epi32(int(src[column[x + 3]]), int(src[column[x + 2]]), int(src[column[x + 1]]),
                                             int(src[column[x]]));
             // Clear source pixels leave the target as it is.
@@ -444,7 +472,25 @@ quint32 shadeColor(const QColor& shade, int opacity256)
 
 bool servesLayers(QPainter& painter, const Layers& layers)
 {
-    return serve(painter, layers).has_value();
+    // One or four pixels at a time the pass takes longer than the painter's three draws, which
+    // blend with the processor's widest steps.
+    return takesEight() && serve(painter, layers).has_value();
+}
+
+Lanes widestLanes()
+{
+    static const Lanes most = widest();
+    return most;
+}
+
+void useLanes(Lanes wanted)
+{
+    lanes().store(std::min(int(wanted), int(widestLanes())), std::memory_order_relaxed);
+}
+
+Lanes lanesInUse()
+{
+    return Lanes(lanes().load(std::memory_order_relaxed));
 }
 
 bool drawLayers(QPainter& painter, const Layers& layers)

@@ -37,11 +37,23 @@ struct Layers {
     QRectF pictureTarget;
     double pictureOpacity = 0;
 };
-// Whether drawLayers() can draw the layers with this painter as it stands (the rules above for
-// draw(), both opacities under 1, the glass within its picture); when it cannot, the draws above
-// are the way.
+// Whether drawLayers() draws the layers with this painter as it stands (the rules above for
+// draw(), both opacities under 1, the glass within its picture) and sooner than the draws above,
+// which are the way when it does not. It is sooner eight pixels at a time only: where the
+// processor has no AVX2 (or the draws are held to fewer lanes) it says no.
 bool servesLayers(QPainter& painter, const Layers& layers);
-// Draws the layers when servesLayers() says so; returns whether it drew.
+// Draws the layers when the painter allows it (servesLayers() but for the processor), with the
+// lanes in use; returns whether it drew.
 bool drawLayers(QPainter& painter, const Layers& layers);
+
+// How many pixels a step of the draws above blends: one (on any processor), four (SSE2) or eight
+// (AVX2). draw() takes four at most, drawLayers() eight or one.
+enum class Lanes { one = 1, four = 4, eight = 8 };
+// The most this processor takes (asked once).
+Lanes widestLanes();
+// The lanes the draws use from now on, at most widestLanes(): a test goes through every width the
+// processor runs. The draws start with widestLanes().
+void useLanes(Lanes lanes);
+Lanes lanesInUse();
 
 } // namespace FadedPicture

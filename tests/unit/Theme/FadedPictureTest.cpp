@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <iostream>
 
 namespace {
 
@@ -84,6 +85,27 @@ std::string difference(const QImage& a, const QImage& b)
     return std::to_string(count) + " " + first;
 }
 
+// Every width of step this processor takes (one pixel at a time always), each used in turn while
+// the object lives; the widest again after.
+class EachLanes {
+public:
+    ~EachLanes() { FadedPicture::useLanes(FadedPicture::widestLanes()); }
+    std::vector<FadedPicture::Lanes> all() const
+    {
+        std::vector<FadedPicture::Lanes> out;
+        for (const auto lanes : {FadedPicture::Lanes::one, FadedPicture::Lanes::four, FadedPicture::Lanes::eight})
+            if (int(lanes) <= int(FadedPicture::widestLanes()))
+                out.push_back(lanes);
+        return out;
+    }
+    std::string use(FadedPicture::Lanes lanes) const
+    {
+        FadedPicture::useLanes(lanes);
+        EXPECT_EQ(FadedPicture::lanesInUse(), lanes);
+        return " with " + std::to_string(int(lanes)) + " lanes";
+    }
+};
+
 } // namespace
 
 // The picture on the panel's way in and out, stretched to every size and place of the motion at
@@ -113,12 +135,16 @@ TEST(FadedPicture, DrawsWhatTheSingleFadedDrawDraws)
         const double w = 97 * scale;
         draws.push_back({QRectF(70 - w / 2, 0, w, 61 * scale), t, true, {0, 0}, QRect(69 - int(w / 2) - 2, 0, int(w) + 6, 64)});
     }
-    for (const Draw& d : draws)
-    {
-        const QImage fast = drawn(back, picture, d, true);
-        const QImage plain = drawn(back, picture, d, false);
-        EXPECT_TRUE(fast == plain) << difference(fast, plain) << " target " << d.target.x() << "," << d.target.y() << " " << d.target.width() << "x" << d.target.height()
-            << " opacity " << d.opacity;
+    const EachLanes lanes;
+    for (const FadedPicture::Lanes width : lanes.all()) {
+        const std::string with = lanes.use(width);
+        for (const Draw& d : draws) {
+            const QImage fast = drawn(back, picture, d, true);
+            const QImage plain = drawn(back, picture, d, false);
+            EXPECT_TRUE(fast == plain) << difference(fast, plain) << " target " << d.target.x() << "," << d.target.y()
+                                       << " " << d.target.width() << "x" << d.target.height() << " opacity " << d.opacity
+                                       << with;
+        }
     }
 }
 
@@ -182,7 +208,8 @@ QImage frame(const Frame& f, const QPixmap& glass, const QPixmap& picture, bool 
             l.pictureTarget = target;
             l.pictureOpacity = f.open;
         }
-        EXPECT_TRUE(FadedPicture::servesLayers(p, l));
+        // Only eight pixels at a time is the one pass the sooner way; the others draw alike.
+        EXPECT_EQ(FadedPicture::servesLayers(p, l), FadedPicture::lanesInUse() == FadedPicture::Lanes::eight);
         p.setOpacity(1 - f.open);
         const QRectF band(f.body.left(), f.body.bottom() + 1 - cornerRows, f.body.width(), cornerRows);
         p.fillPath(roundedBottom(band, radius), f.shade);
@@ -207,7 +234,8 @@ QImage frame(const Frame& f, const QPixmap& glass, const QPixmap& picture, bool 
 // A body on its way (the black shape faded out under the glass and the content's picture faded
 // in) drawn in one pass gives the pixels the shape's fill, the glass's copy and the picture's
 // draw give in turn: at every step of a motion, for a shade of any alpha, over nothing or over
-// other pixels, moved, and with only a part repainted.
+// other pixels, moved, and with only a part repainted; eight pixels at a time (where the processor
+// has AVX2) and one at a time. Only the first is offered: the other is slower than the draws.
 TEST(FadedPicture, DrawsLayersAsTheDrawsInTurnDraw)
 {
     const QPixmap glass = content(QSize(140, 100));
@@ -226,10 +254,16 @@ TEST(FadedPicture, DrawsLayersAsTheDrawsInTurnDraw)
         const int w = int(40 + 96 * t), h = int(12 + 86 * t);
         frames.push_back({QRect(75 - w / 2, 0, w, h), t});
     }
-    for (const Frame& f : frames) {
-        const QImage fast = frame(f, glass, picture, true);
-        const QImage plain = frame(f, glass, picture, false);
-        EXPECT_TRUE(fast == plain) << difference(fast, plain) << " body " << f.body.x() << "," << f.body.y() << " "
-                                   << f.body.width() << "x" << f.body.height() << " open " << f.open;
+    const EachLanes lanes;
+    for (const FadedPicture::Lanes width : lanes.all()) {
+        const std::string with = lanes.use(width);
+        for (const Frame& f : frames) {
+            const QImage fast = frame(f, glass, picture, true);
+            const QImage plain = frame(f, glass, picture, false);
+            EXPECT_TRUE(fast == plain) << difference(fast, plain) << " body " << f.body.x() << "," << f.body.y() << " "
+                                       << f.body.width() << "x" << f.body.height() << " open " << f.open << with;
+        }
     }
+    if (FadedPicture::widestLanes() != FadedPicture::Lanes::eight)
+        std::cout << "[ NOTE     ] this processor has no AVX2: the eight-pixel pass was not run\n";
 }
