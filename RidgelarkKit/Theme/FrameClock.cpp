@@ -74,14 +74,18 @@ void FrameClock::wake()
         }
     }
     waking_ = true;
+    QList<const QObject*> ran;
     for (size_t i = 0; i < firing_.size(); ++i) {
         // Taken out first: the frame may ask for its next one, or cancel others.
         std::function<void()> frame = std::move(firing_[i].frame);
         firing_[i].frame = nullptr;
-        if (frame && firing_[i].alive)
+        if (frame && firing_[i].alive) {
+            ran.append(firing_[i].owner);
             frame();
+        }
     }
     waking_ = false;
     firing_.clear();
     arm();
+    emit woke(ran);
 }

@@ -4,6 +4,7 @@
 // run in the same wake-up, a little early, so motions of several tiles that run in the same moment
 // wake the program and repaint the panel once instead of once each.
 #include <QElapsedTimer>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
@@ -25,6 +26,10 @@ public:
     quint64 wakes() const { return wakes_; }
 
     static constexpr int kJoinMs = 10;
+
+signals:
+    // A wake-up ran the frames of these owners, in the order they ran.
+    void woke(const QList<const QObject*>& owners);
 
 private:
     void wake();

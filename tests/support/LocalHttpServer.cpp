@@ -8,6 +8,8 @@
 #include <QTcpSocket>
 #include <QThread>
 #include <QTimer>
+#include <gtest/gtest.h>
+#include <utility>
 
 namespace {
 
@@ -44,8 +46,31 @@ LocalHttpServer::LocalHttpServer()
 {
     fallback_.status = 404;
     fallback_.contentType = "text/plain";
+    if (!server_.listen(QHostAddress::LocalHost, 0)) {
+        listenError_ = server_.errorString();
+    } else {
+        // Where the loopback interface is down (a network namespace of its own), the server
+        // listens but nothing reaches it: one connection tells.
+        QTcpSocket probe;
+        probe.connectToHost(QHostAddress::LocalHost, server_.serverPort());
+        if (!probe.waitForConnected(5000)) {
+            listenError_ = probe.errorString();
+            server_.close();
+        } else if (server_.waitForNewConnection(5000)) {
+            delete server_.nextPendingConnection();
+        }
+    }
     connect(&server_, &QTcpServer::newConnection, this, &LocalHttpServer::onConnection);
-    server_.listen(QHostAddress::LocalHost, 0);
+}
+
+void LocalHttpServer::requireListening() const
+{
+    if (server_.isListening() || std::exchange(toldNotListening_, true))
+        return;
+    [this] {
+        FAIL() << "the local web server cannot listen on 127.0.0.1 or cannot be reached there ("
+               << listenError_.toStdString() << "): this test needs a loopback interface that is up";
+    }();
 }
 
 LocalHttpServer::~LocalHttpServer()
@@ -67,11 +92,13 @@ void LocalHttpServer::useFor(const QString& service, UserDefaults& settings) con
 
 void LocalHttpServer::setAnswer(const QString& path, Answer answer)
 {
+    requireListening();
     answers_.insert(path, std::move(answer));
 }
 
 void LocalHttpServer::setFallback(Answer answer)
 {
+    requireListening();
     fallback_ = std::move(answer);
 }
 
@@ -85,6 +112,7 @@ void LocalHttpServer::setFixture(const QString& path, const QString& relativePat
 
 int LocalHttpServer::requestCount(const QString& path) const
 {
+    requireListening();
     int n = 0;
     for (const Request& r : requests_)
         n += r.path() == path ? 1 : 0;
@@ -181,7 +209,7 @@ bool waitUntil(const std::function<bool()>& condition, int timeoutMs)
     QElapsedTimer timer;
     timer.start();
     while (!condition()) {
-        if (timer.elapsed() > timeoutMs)
+        if (timer.elapsed() > timeoutMs || ::testing::Test::HasFatalFailure())
             return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         QThread::msleep(1);

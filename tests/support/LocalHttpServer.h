@@ -43,8 +43,12 @@ public:
         QByteArray header(const QByteArray& lowerName) const;
     };
 
+    // Listens on a free port of 127.0.0.1. Where it cannot, or cannot be reached there (a machine
+    // without a loopback interface that is up), the first test step that needs it (an answer set,
+    // the requests asked for) fails the test fatally, saying so, and the test's waits end at once.
     LocalHttpServer();
     ~LocalHttpServer() override;
+    bool isListening() const { return server_.isListening(); }
 
     // "http://127.0.0.1:<port>"
     QUrl baseUrl() const;
@@ -57,7 +61,11 @@ public:
     // Answer with a fixture file from tests/fixtures/<relativePath>.
     void setFixture(const QString& path, const QString& relativePath, int status = 200);
 
-    const QList<Request>& requests() const { return requests_; }
+    const QList<Request>& requests() const
+    {
+        requireListening();
+        return requests_;
+    }
     int requestCount(const QString& path) const;
     void clearRequests() { requests_.clear(); }
     // Stops accepting connections (new ones are refused) and drops the open ones.
@@ -70,6 +78,8 @@ signals:
     void requestReceived();
 
 private:
+    // Fails the running test (once) when the server does not listen.
+    void requireListening() const;
     void onConnection();
     void onReadable(QTcpSocket* socket);
     void respond(QTcpSocket* socket, const Answer& answer);
@@ -79,9 +89,13 @@ private:
     Answer fallback_;
     QList<Request> requests_;
     QHash<QTcpSocket*, QByteArray> pending_;
+    QString listenError_;
+    mutable bool toldNotListening_ = false;
 };
 
-// Runs the event loop until `condition` holds or `timeoutMs` passed; returns the condition.
-bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 5000);
+// Runs the event loop until `condition` holds or `timeoutMs` passed; returns the condition. The
+// time allowed only guards against a result that never comes, so it is ample for a busy machine;
+// a test that has failed fatally already waits no more.
+bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 20000);
 // Runs the event loop for `ms` milliseconds.
 void spinEventLoop(int ms);

@@ -1,4 +1,5 @@
 #include "Platform/Media/CaptureBackend.h"
+#include "Platform/Process/MemoryRelease.h"
 #include "support/TestEnvironment.h"
 
 #include <QApplication>
@@ -26,6 +27,13 @@ private:
     }
 };
 
+// Starts every test from empty kept stores (laid-out texts, pictures, font engines), as a panel
+// that stayed closed a while does: what a test counts or draws then never depends on which tests
+// ran before it, or in which order.
+class EmptyKeptStores final : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo&) override { MemoryRelease::forgetKept(); }
+};
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -36,6 +44,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     auto* failedOrder = new FailedOrder; // owned by the listeners
     ::testing::UnitTest::GetInstance()->listeners().Append(failedOrder);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new EmptyKeptStores);
     const int status = RUN_ALL_TESTS();
     TestEnvironment::finish();
     if (status != 0 && GTEST_FLAG_GET(shuffle) && failedOrder->seed) {

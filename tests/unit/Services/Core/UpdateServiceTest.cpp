@@ -238,7 +238,7 @@ TEST(UpdateCheckTest, AnswersOfTheEndpoint)
         EXPECT_EQ(f.service->state(), c.state) << c.name;
         EXPECT_EQ(f.service->lastChecked().has_value(), c.setsLastChecked) << c.name;
         if (c.setsLastChecked) {
-            EXPECT_EQ(*f.service->lastChecked(), f.clock.now()) << c.name;
+            EXPECT_EQ(f.service->lastChecked(), std::optional<QDateTime>(f.clock.now())) << c.name;
             EXPECT_TRUE(f.d.defaults().numberForKey(UpdateService::kLastCheckedKey).has_value()) << c.name;
         }
         EXPECT_EQ(f.service->latestVersion(), c.latest) << c.name;
@@ -252,6 +252,7 @@ TEST(UpdateCheckTest, FailuresKeepTheLastSuccessfulResult)
     CheckFixture f;
     f.server.setAnswer("/api/update", {200, R"({"tag_name":"2.0","body":"Notes"})"});
     f.check();
+    ASSERT_TRUE(f.service->lastChecked());
     const QDateTime first = *f.service->lastChecked();
     f.clock.advance(60);
 
@@ -264,14 +265,14 @@ TEST(UpdateCheckTest, FailuresKeepTheLastSuccessfulResult)
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
                             [](const QString& m) { return m.startsWith(QStringLiteral("Update check failed: ")); }));
     EXPECT_EQ(f.service->latestVersion(), QStringLiteral("2.0"));
-    EXPECT_EQ(*f.service->lastChecked(), first);
+    EXPECT_EQ(f.service->lastChecked(), std::optional<QDateTime>(first));
 
     // 404 keeps the version of the earlier check and moves the time on.
     f.server.setAnswer("/api/update", {404, {}});
     f.check();
     EXPECT_EQ(f.service->state().phase, Phase::upToDate);
     EXPECT_EQ(f.service->latestVersion(), QStringLiteral("2.0"));
-    EXPECT_EQ(*f.service->lastChecked(), f.clock.now());
+    EXPECT_EQ(f.service->lastChecked(), std::optional<QDateTime>(f.clock.now()));
 }
 
 TEST(UpdateCheckTest, SlowAnswerTimesOutAndASecondCheckWaits)

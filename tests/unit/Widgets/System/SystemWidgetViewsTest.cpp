@@ -133,7 +133,7 @@ TEST(SystemWidgetView, ALoadWaveringWithinOnePercentLeavesTheRingStill)
     auto view = b.make<SystemWidgetView>("system", WidgetSize::small);
     b.counters->tick(4510, 5490);
     b.tick(1);
-    QTest::qWait(1000); // the entrance and the spring to the first reading end
+    ASSERT_TRUE(settle({view.get()})) << "the entrance and the spring to the first reading did not end";
     const RingGauge* gauge = view->cpuRing()->gauge();
     ASSERT_FALSE(gauge->isAnimating());
     ASSERT_EQ(ringText(view->cpuRing()), "45");
@@ -146,7 +146,7 @@ TEST(SystemWidgetView, ALoadWaveringWithinOnePercentLeavesTheRingStill)
             EXPECT_DOUBLE_EQ(gauge->shownFraction(), 0.45) << busy;
             EXPECT_EQ(ringText(view->cpuRing()), "45");
         }
-        QTest::qWait(100);
+        ASSERT_TRUE(settle({view.get()}));
         EXPECT_TRUE(painted.painted.isEmpty()) << "a load within one percent repainted the ring";
     }
     b.counters->tick(4720, 5280);
@@ -159,7 +159,8 @@ TEST(SystemWidgetView, ALoadWaveringWithinOnePercentLeavesTheRingStill)
 TEST(PercentRing, TheRingAndItsDigitsMoveInTheSameWakeUps)
 {
     // A reading that moves the arc and rolls the number: the digits' frames come with the ring's,
-    // so the pair wakes the panel no more often than the ring alone.
+    // so the pair wakes the panel no more often than the ring alone. Told by which frames each
+    // wake-up ran, not by how many wake-ups there were, which depends on how busy the machine is.
     AppearanceSettings appearance;
     FrameClock* clock = AppearanceSettings::frameClock(&appearance);
     ASSERT_NE(clock, nullptr);
@@ -167,25 +168,23 @@ TEST(PercentRing, TheRingAndItsDigitsMoveInTheSameWakeUps)
     ring.resize(50, 50);
     ring.set(0.30, QStringLiteral("30"), Qt::red, Qt::gray, Qt::white);
     ring.show();
-    QTest::qWait(800); // the entrance ends
-    ASSERT_FALSE(ring.gauge()->isAnimating());
+    ASSERT_TRUE(settle({&ring})) << "the entrance did not end";
 
-    // The wake-ups of the frame clock for one reading, once its motion has ended.
-    auto wakesFor = [&](double value, const char* text) {
-        const quint64 before = clock->wakes();
-        ring.set(value, QString::fromLatin1(text), Qt::red, Qt::gray, Qt::white);
-        QElapsedTimer waited;
-        waited.start();
-        while ((ring.gauge()->isAnimating() || clock->isPending(ring.number())) && waited.elapsed() < 5000)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-        QTest::qWait(50);
-        return clock->wakes() - before;
-    };
-    const quint64 ringAlone = wakesFor(0.40, "30"); // the same number: the arc moves alone
-    wakesFor(0.30, "30");
-    const quint64 both = wakesFor(0.40, "40");
-    ASSERT_GE(ringAlone, 3u);
-    EXPECT_LE(both, ringAlone) << ringAlone << " wake-ups for the arc alone";
+    int withRing = 0, withDigits = 0, digitsAlone = 0;
+    QObject::connect(clock, &FrameClock::woke, &ring, [&](const QList<const QObject*>& owners) {
+        const bool digits = owners.contains(ring.number());
+        const bool arc = owners.size() > (digits ? 1 : 0); // the ring's spring is the other motion
+        withRing += arc ? 1 : 0;
+        withDigits += digits ? 1 : 0;
+        digitsAlone += digits && !arc ? 1 : 0;
+    });
+    ring.set(0.40, QStringLiteral("40"), Qt::red, Qt::gray, Qt::white);
+    EXPECT_TRUE(ring.gauge()->isAnimating());
+    ASSERT_TRUE(settle({&ring})) << "the ring and its digits did not come to rest";
+    EXPECT_EQ(ringText(&ring), "40");
+    EXPECT_GE(withRing, 3);
+    EXPECT_GE(withDigits, 1);
+    EXPECT_EQ(digitsAlone, 0) << withDigits << " wake-ups ran the digits, " << withRing << " the ring";
 }
 
 TEST(NetworkWidgetView, ChartsTheLast24DownloadRates)
