@@ -9,6 +9,10 @@
 // for the move, its mask follows the body, and it takes the body's size again once a closing ends;
 // each step paints the body. It prints "Bare panel settled" when a move ends.
 //
+// `--keep-window`: as the program does, a panel that closed keeps its open window (shaped to the
+// closed body) for a minute, so an opening within that minute grows inside the same window surface
+// instead of making and filling a new one; after the minute the window takes the body's size.
+//
 // The pointer coming onto it opens it and leaving it closes it, unless a left click pinned it open
 // (another click unpins it); SIGUSR1 opens it and SIGUSR2 closes and unpins it. It prints one line
 // to standard error when it is first shown and on every change, which the benchmark waits for.
@@ -75,7 +79,9 @@ double springSeconds()
 
 class Panel : public QWidget {
 public:
-    explicit Panel(QSize open) : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), open_(open)
+    Panel(QSize open, bool keepWindow)
+        : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), open_(open),
+          keepWindow_(keepWindow)
     {
         setAttribute(Qt::WA_ShowWithoutActivating);
         setAttribute(Qt::WA_TranslucentBackground);
@@ -97,6 +103,14 @@ public:
         step_.setSingleShot(true);
         step_.setTimerType(Qt::PreciseTimer);
         QObject::connect(&step_, &QTimer::timeout, this, [this] { step(); });
+        keptRelease_.setSingleShot(true);
+        keptRelease_.setInterval(kKeptWindowMs);
+        QObject::connect(&keptRelease_, &QTimer::timeout, this, [this] {
+            if (step_.isActive() || geometry() == shown_)
+                return;
+            setGeometry(shown_);
+            clearMask();
+        });
         shown_ = target_ = frameFor(false);
         setGeometry(shown_);
     }
@@ -167,7 +181,10 @@ private:
     {
         from_ = shown_;
         target_ = frameFor(expanded);
-        const QRect window = from_.united(target_);
+        keptRelease_.stop();
+        QRect window = from_.united(target_);
+        if (keepWindow_ && geometry().contains(window))
+            window = geometry();
         if (geometry() != window)
             setGeometry(window);
         setMask(QRegion(shown_.translated(-window.topLeft())));
@@ -195,13 +212,18 @@ private:
             step_.start(kStepMs);
             return;
         }
-        if (window != target_)
-            setGeometry(target_);
-        clearMask();
+        if (keepWindow_ && window != target_) {
+            setMask(QRegion(shown_.translated(-window.topLeft())));
+            keptRelease_.start();
+        } else {
+            if (window != target_)
+                setGeometry(target_);
+            clearMask();
+        }
         if (expanded_)
             for (QLabel* tile : tiles_)
                 tile->show();
-        update();
+        update(shown_.translated(-geometry().topLeft()));
         say("Bare panel settled");
     }
     void refresh()
@@ -213,7 +235,10 @@ private:
         tiles_[3]->setText(now.toUTC().toString(QStringLiteral("HH:mm:ss 'UTC'")));
     }
 
+    static constexpr int kKeptWindowMs = 60000;
     QSize open_;
+    const bool keepWindow_;
+    QTimer keptRelease_;
     std::array<QLabel*, 4> tiles_{};
     QTimer tick_;
     QTimer step_;
@@ -278,7 +303,7 @@ int main(int argc, char** argv)
         if (wh.size() != 2 || open.width() < 200 || open.height() < 32)
             return 2;
     }
-    Panel panel(open);
+    Panel panel(open, arguments.contains(QStringLiteral("--keep-window")));
 
     int fds[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, fds) != 0)

@@ -20,12 +20,17 @@ all-kinds   every kind at its default size, placed by the benchmark over six pag
             through pinned open every 2.7 s and every 1.7 s (CPU per change), the cycles on the
             fullest page, the quick ones showing the pages in turn, the main process's peak in use,
             and after --rest seconds closed its resting memory and the closed panel's cost.
-openings    every kind placed, the hover delay 0: openings by hover as a person makes them (3 s
-            open, 5 s closed) and quick ones (1.2 s, 1.2 s), CPU of each whole opening and closing;
-            and the time from the pointer's arrival on the panel to the first change on screen
-            below the closed panel (bench_first_frame) after 1.2 s, 5 s and --rest seconds closed.
+openings    every kind placed, the hover delay 0, the program, the reference and the reference
+            keeping its window between openings (as the program does; `--keep-window`) each in a
+            desktop of its own, started together, their openings in turn: openings by hover as a
+            person makes them (3 s open, 5 s closed), quick ones (1.2 s, 1.2 s) and a person's with
+            a click on the next page's dot in each, CPU of each whole opening and closing; and the
+            time from the pointer's arrival on the panel to the first change on screen below the
+            closed panel (bench_first_frame) after 1.2 s and 5 s closed, and the program's after
+            59, 60 and 61 s closed (around the closed panel's release after a minute).
 reduce-motion  every page pinned open while a stand-in for the desktop's settings portal asks for
-            reduced motion (wake-ups per page against the reference's 1 s tick).
+            reduced motion (wake-ups per page against the reference's 1 s tick; the goal counts
+            the panel's own thread, as Qt's raster threads wake with the reference's repaints).
 long        every page pinned open for --long-seconds, each in a desktop of its own beside a
             reference of its own, all at once: CPU per minute (creep: the median of the last
             minutes against the early ones), wake-ups, how many web helpers started, and whether
@@ -135,6 +140,15 @@ class Counter:
 
     def wakeups(self):
         return sum(v - self.wake0.get(t, 0) for t, v in per_thread(self.pid, thread_switches).items())
+
+    def main_wakeups(self):
+        """Wake-ups of the main process's own thread alone (the panel's event loop), without those
+        of Qt's raster and helper threads."""
+        key = (self.pid, str(self.pid))
+        try:
+            return thread_switches(f"/proc/{self.pid}/task/{self.pid}") - self.wake0.get(key, 0)
+        except (FileNotFoundError, ProcessLookupError):
+            return 0
 
 
 def memory_kib(pid):
@@ -345,14 +359,14 @@ class Program:
     (None: the panel does not move, its change line is enough). The program writes it, and the
     line of each page shown, only with RIDGELARK_TRACE_DETAILS=1, which every run here sets."""
 
-    def __init__(self, name, binary, shown_line, pin_line, settled_line, pages):
+    def __init__(self, name, binary, shown_line, pin_line, settled_line, pages, extra=()):
         self.name, self.binary, self.shown_line, self.pin_line = name, binary, shown_line, pin_line
-        self.settled_line, self.pages = settled_line, pages
+        self.settled_line, self.pages, self.extra = settled_line, pages, list(extra)
         self.open_sizes = {}  # the reference's: the program's open size per grid ("first-run", "all-kinds")
 
     def arguments(self, grid):
         size = self.open_sizes.get("all-kinds" if grid is not None else "first-run")
-        return ["--size", f"{size[0]}x{size[1]}"] if size else []
+        return (["--size", f"{size[0]}x{size[1]}"] if size else []) + self.extra
 
 
 # --- the all-kinds grid --------------------------------------------------------------------------
@@ -411,12 +425,15 @@ def page_contents(grid):
 
 # --- one run -------------------------------------------------------------------------------------
 
-def rates(desktop, seconds):
+def rates(desktop, seconds, main_thread=None):
     """CPU share in % of one core, and wake-ups per second of the program (every process) and of
-    the bus daemon."""
+    the bus daemon; with a dict `main_thread`, its "wake-ups/s" gets those of the program's main
+    thread alone."""
     app, bus, t0 = Counter(desktop.app.pid), Counter(desktop.bus.pid), time.monotonic()
     time.sleep(seconds)
     cpu, wake, bus_wake, span = app.cpu_ns(), app.wakeups(), bus.wakeups(), time.monotonic() - t0
+    if main_thread is not None:
+        main_thread["wake-ups/s"] = app.main_wakeups() / span
     return 100 * cpu / 1e9 / span, wake / span, bus_wake / span
 
 
@@ -450,9 +467,9 @@ EXPANDED_SIZE = re.compile(r"EXPANDED frame=\(-?\d+,-?\d+ (\d+)x(\d+)\)")
 DOTS_LEFT, HEADER_Y = 100, 16
 
 
-def show_page(desktop, page):
+def show_page(desktop, page, leave=True):
     """Shows `page` of the expanded panel through a click on its dot in the header; the pointer
-    then leaves. A panel without pages stays as it is."""
+    then leaves (`leave`) or stays on the dot. A panel without pages stays as it is."""
     if desktop.program.pages <= 1:
         return False
     if desktop.page == page:
@@ -468,7 +485,8 @@ def show_page(desktop, page):
     desktop.pointer(x, HEADER_Y, click=True)
     desktop.wait_line(f"Page shown {page}/", mark, timeout=3)
     desktop.page = page
-    desktop.pointer(*AWAY)
+    if leave:
+        desktop.pointer(*AWAY)
     return True
 
 
@@ -572,8 +590,10 @@ def pinned_pages(desktop, args, pages, out, prefix=""):
     for page in range(pages):
         if show_page(desktop, page):
             time.sleep(args.settle_window)
-        cpu, wake, _ = rates(desktop, args.seconds)
+        main = {}
+        cpu, wake, _ = rates(desktop, args.seconds, main)
         out[f"{prefix}page {page} CPU expanded pinned %"], out[f"{prefix}page {page} wake-ups/s expanded"] = cpu, wake
+        out[f"{prefix}page {page} main thread wake-ups/s expanded"] = main["wake-ups/s"]
     if any(line.startswith("COLLAPSED") for line in desktop.lines_since(mark)):
         raise Failure(f"{desktop.program.name} collapsed while it should stay pinned")
 
@@ -657,26 +677,29 @@ def hover_out(desktop):
     hover(desktop, AWAY, "COLLAPSED")
 
 
-def hover_openings(desktop, count, pace):
-    """`count` openings by hover, each `pace` = (seconds open, seconds closed) from the moves of
-    the pointer; CPU (ms) of each whole opening and closing, the first left out (it builds what
-    later ones reuse)."""
-    costs = []
-    for n in range(count + 1):
-        counter, t0 = Counter(desktop.app.pid), time.monotonic()
-        hover_in(desktop)
-        time.sleep(max(0.0, t0 + pace[0] - time.monotonic()))
-        t1 = time.monotonic()
-        hover_out(desktop)
-        time.sleep(max(0.0, t1 + pace[1] - time.monotonic()))
-        if n:
-            costs.append(counter.cpu_ns() / 1e6)
-    return costs
+def opening(desktop, pace, page_change):
+    """One opening by hover and its closing, `pace` = (seconds open, seconds closed) from the moves
+    of the pointer; with `page_change`, a click on the next page's dot once the panel has opened
+    (the pointer stays on the open panel; a panel without pages gets the move alone). CPU in ms
+    of the whole opening and closing."""
+    counter, t0 = Counter(desktop.app.pid), time.monotonic()
+    hover_in(desktop)
+    if page_change:
+        if desktop.program.pages > 1:
+            show_page(desktop, (desktop.page + 1) % desktop.program.pages, leave=False)
+        else:
+            desktop.pointer(NOTCH[0] - 100, HEADER_Y)
+    time.sleep(max(0.0, t0 + pace[0] - time.monotonic()))
+    t1 = time.monotonic()
+    hover_out(desktop)
+    time.sleep(max(0.0, t1 + pace[1] - time.monotonic()))
+    return counter.cpu_ns() / 1e6
 
 
 def first_frame(desktop, tool, closed):
     """Milliseconds from the pointer's arrival on the panel to the first change on screen below
-    the closed panel, after `closed` seconds closed; the panel then opens fully and closes."""
+    the closed panel, after `closed` seconds closed (from the end of the closing); the panel then
+    opens fully and closes."""
     time.sleep(closed)
     mark = desktop.mark()
     argv = [tool, str(NOTCH[0]), str(NOTCH[1])] + [str(v) for v in FIRST_FRAME_STRIP] + ["3000"]
@@ -694,25 +717,70 @@ def first_frame(desktop, tool, closed):
     return float(r.stdout)
 
 
-def run_openings(program, args, log, grid, tool):
-    """Every kind placed, the hover delay 0: openings by hover at a person's pace and quickly (CPU
-    of each), and the time from the hover to the first frame of the opening after 1.2 s, 5 s and
-    --rest seconds closed."""
-    desktop = Desktop(program, log, grid,
-                      defaults={"ridgelark.hoverDelay": {"number": 0}})
-    out = {}
+OPENING_KEYS = {PERSON_PACE: "CPU per opening by hover, 3 s open, 5 s closed ms",
+                QUICK_PACE: "CPU per opening by hover, 1.2 s open, 1.2 s closed ms"}
+PAGE_CHANGE_KEY = "CPU per opening by hover with a page change, 3 s open, 5 s closed ms"
+FIRST_FRAME_PAUSES = (1.2, 5.0)       # seconds closed, every program, interleaved
+RELEASE_PAUSES = (59.0, 60.0, 61.0)   # seconds closed around the closed panel's release, the program's
+
+
+def first_frame_key(closed):
+    return f"hover to first frame, {closed:g} s closed ms"
+
+
+def run_openings(programs, args, log_dir, grid, tool, repeat):
+    """Every kind placed, the hover delay 0, the program and each reference in a desktop of its
+    own, all started together; their openings come in turn (the order rotating), so the machine's
+    load and clock weigh on each alike. Openings by hover at a person's pace and quickly, at a
+    person's pace with a page change in each, and the time from the hover to the first frame
+    after 1.2 s and 5 s closed; the program's first frame also after 59, 60 and 61 s closed, around
+    the closed panel's release. Returns one dict per program, in the order of `programs`."""
+    desktops = []
+    outs = [{} for _ in programs]
     try:
-        launch(desktop, args, out)
-        out["CPU per opening by hover, 3 s open, 5 s closed ms"] = hover_openings(desktop, args.openings, PERSON_PACE)
-        out["CPU per opening by hover, 1.2 s open, 1.2 s closed ms"] = hover_openings(desktop, args.openings,
-                                                                                      QUICK_PACE)
-        out["hover to first frame, 1.2 s closed ms"] = [first_frame(desktop, tool, 1.2) for _ in range(args.openings)]
-        out["hover to first frame, 5 s closed ms"] = [first_frame(desktop, tool, 5.0) for _ in range(args.openings)]
-        out["hover to first frame, after the rest closed ms"] = [first_frame(desktop, tool, args.rest)
-                                                                for _ in range(args.rest_openings)]
+        for p in programs:
+            log = os.path.join(log_dir, f"openings-{p.name}-{repeat}.log") if log_dir else None
+            desktop = Desktop(p, log, grid, defaults={"ridgelark.hoverDelay": {"number": 0}})
+            desktop.page = 0
+            desktops.append(desktop)
+            desktop.start()
+            desktop.launch()
+        for d in desktops:
+            d.wait_line(d.program.shown_line, timeout=30)
+        time.sleep(args.settle_start)
+
+        def turns(n):
+            k = n % len(desktops)
+            return list(enumerate(desktops))[k:] + list(enumerate(desktops))[:k]
+
+        plans = [(OPENING_KEYS[PERSON_PACE], PERSON_PACE, False, args.openings),
+                 (OPENING_KEYS[QUICK_PACE], QUICK_PACE, False, args.openings),
+                 (PAGE_CHANGE_KEY, PERSON_PACE, True, args.page_openings)]
+        for key, pace, page_change, count in plans:
+            for out in outs:
+                out[key] = []
+            # The first opening of each builds what later ones reuse: left out.
+            for n in range(count + 1):
+                for i, d in turns(n):
+                    cost = opening(d, pace, page_change)
+                    if n:
+                        outs[i][key].append(cost)
+        for closed in FIRST_FRAME_PAUSES:
+            key = first_frame_key(closed)
+            for out in outs:
+                out[key] = []
+            for n in range(args.openings):
+                for i, d in turns(n):
+                    outs[i][key].append(first_frame(d, tool, closed))
+        for closed in RELEASE_PAUSES:
+            for i, d in enumerate(desktops):
+                if d.program.pages > 1:
+                    outs[i][first_frame_key(closed)] = [first_frame(d, tool, closed)
+                                                        for _ in range(args.rest_openings)]
     finally:
-        desktop.stop()
-    return out
+        for d in desktops:
+            d.stop()
+    return outs
 
 
 def run_reduce_motion(program, args, log, grid, portal):
@@ -1002,13 +1070,14 @@ def goals(args, results, pages):
                      "–" if None in (slow, quick) else f"{slow:.0f} ms against {quick:.0f} ms", verdict(ok)))
     if ("reduce-motion", "ridgelark") in results:
         # With reduced motion nothing on a page moves between the changes it shows: its CPU stays
-        # within the budget of a page pinned open, and it wakes no more often than the reference,
-        # which changes its texts once a second.
+        # within the budget of a page pinned open, and its own thread wakes no more often than the
+        # reference's, which changes its texts once a second (Qt's raster threads, which wake with
+        # each of the reference's repaints, are left out of both).
         rows_ok, shown = [], []
         for p in range(pages):
             cpu = [get("reduce-motion", who, f"reduce motion page {p} CPU expanded pinned %")
                    for who in ("ridgelark", "reference")]
-            wake = [get("reduce-motion", who, f"reduce motion page {p} wake-ups/s expanded")
+            wake = [get("reduce-motion", who, f"reduce motion page {p} main thread wake-ups/s expanded")
                     for who in ("ridgelark", "reference")]
             if None in cpu + wake or not cpu[1] or not wake[1]:
                 rows_ok.append(None)
@@ -1017,21 +1086,32 @@ def goals(args, results, pages):
             rows_ok.append(cpu[0] / cpu[1] <= GOAL_CPU_RATIO and wake[0] <= wake[1])
             shown.append(f"{cpu[0] / cpu[1]:.2f}× CPU, {wake[0]:.1f}/{wake[1]:.1f} wake-ups/s")
         ok = None if None in rows_ok else all(rows_ok)
-        rows.append((f"6 reduce motion, every page: CPU ≤ {GOAL_CPU_RATIO}× the reference's, wake-ups ≤ the "
-                     "reference's", ", ".join(shown), verdict(ok)))
+        rows.append((f"6 reduce motion, every page: CPU ≤ {GOAL_CPU_RATIO}× the reference's, wake-ups of the "
+                     "panel's own thread ≤ the reference's", ", ".join(shown), verdict(ok)))
     if ("openings", "ridgelark") in results:
-        key = "CPU per opening by hover, 3 s open, 5 s closed ms"
-        a, b = get("openings", "ridgelark", key), get("openings", "reference", key)
-        ok = None if a is None or not b else a / b <= GOAL_OPENING_RATIO
-        rows.append((f"9 openings by hover at a person's pace (3 s open, 5 s closed): CPU ≤ {GOAL_OPENING_RATIO:g}× "
-                     "the reference", "–" if a is None or not b else f"{a / b:.2f}× ({a:.0f} ms against {b:.0f} ms)",
-                     verdict(ok)))
-        waits = [(w, get("openings", "ridgelark", f"hover to first frame, {w} closed ms"))
-                 for w in ("1.2 s", "5 s", "after the rest")]
-        ok = None if any(v is None for _, v in waits) else all(v <= GOAL_FIRST_FRAME for _, v in waits)
-        rows.append((f"10 hover to the first frame ≤ {GOAL_FIRST_FRAME:g} ms after 1.2 s, 5 s and {args.rest:g} s "
-                     "closed (hover delay 0)", ", ".join(f"{w}: " + ("–" if v is None else f"{v:.0f} ms")
-                                                         for w, v in waits), verdict(ok)))
+        # Against the reference that keeps its window between openings, as the program does; the
+        # openings of all three came in turn in the same runs.
+        oks, shown = [], []
+        for key, what in ((OPENING_KEYS[PERSON_PACE], "without"), (PAGE_CHANGE_KEY, "with")):
+            a, b = get("openings", "ridgelark", key), get("openings", "reference-kept", key)
+            c = get("openings", "reference", key)
+            oks.append(None if a is None or not b else a / b <= GOAL_OPENING_RATIO)
+            shown.append(f"{what} a page change " + ("–" if a is None or not b else
+                         f"{a / b:.2f}× ({a:.0f} ms against {b:.0f} ms" +
+                         ("" if not c else f"; {a / c:.2f}× the reference that remakes its window") + ")"))
+        ok = None if None in oks else all(oks)
+        rows.append((f"9 openings by hover at a person's pace (3 s open, 5 s closed), without and with a page change: "
+                     f"CPU ≤ {GOAL_OPENING_RATIO:g}× the reference that keeps its window, interleaved",
+                     "; ".join(shown), verdict(ok)))
+        pauses = FIRST_FRAME_PAUSES + RELEASE_PAUSES
+        waits = [(w, get("openings", "ridgelark", first_frame_key(w)),
+                  max(values(results.get(("openings", "ridgelark"), []), first_frame_key(w)), default=None))
+                 for w in pauses]
+        ok = None if any(v is None for _, v, _ in waits) else all(v <= GOAL_FIRST_FRAME for _, v, _ in waits)
+        rows.append((f"10 hover to the first frame ≤ {GOAL_FIRST_FRAME:g} ms after "
+                     + ", ".join(f"{w:g}" for w in pauses) + " s closed (hover delay 0)",
+                     ", ".join(f"{w:g} s: " + ("–" if v is None else f"{v:.0f} ms (highest {m:.0f})")
+                               for w, v, m in waits), verdict(ok)))
     rows.sort(key=lambda r: int(r[0].split()[0]))
     return rows
 
@@ -1066,10 +1146,14 @@ def main():
     ap.add_argument("--openings", type=int, default=6,
                     help="openings by hover per pace, and first-frame openings per pause (default 6)")
     ap.add_argument("--rest-openings", type=int, default=1,
-                    help="first-frame openings after --rest seconds closed (default 1)")
+                    help="first-frame openings after 59, 60 and 61 s closed, each, per run (default 1)")
+    ap.add_argument("--page-openings", type=int, default=12,
+                    help="openings by hover with a page change in each, per run (default 12)")
     ap.add_argument("--flicks", type=int, default=8, help="changes of page per pace when flicking (default 8)")
     ap.add_argument("--logs", help="keep each run's standard error in this folder")
     args = ap.parse_args()
+    if args.logs:
+        os.makedirs(args.logs, exist_ok=True)
     if args.cycles < 10 or args.measured_cycles < 2:
         ap.error("at least 10 cycles, 2 of them measured")
     if args.long_seconds < 180:
@@ -1086,6 +1170,10 @@ def main():
     programs = [Program("ridgelark", args.program, "Notch panel ordered front", "Tap toggle pin -> pinned=true",
                         "Panel frame settled", pages),
                 Program("reference", args.reference, "Bare panel shown", "PINNED", "Bare panel settled", 1)]
+    # The same reference keeping its window between openings, as the program does: what the
+    # openings are judged against.
+    kept = Program("reference-kept", args.reference, "Bare panel shown", "PINNED", "Bare panel settled", 1,
+                   ["--keep-window"])
     # The reference writes plain tiles of the sizes the program writes; a first run finds them.
     sizes = []
     if any(name in ("render", "all") for name in args.scenario.split(",")):
@@ -1095,13 +1183,13 @@ def main():
             sys.exit(f"bench: {e}")
     scenarios = {"first-run": lambda p, log: run_first_run(p, args, log),
                  "all-kinds": lambda p, log: run_all_kinds(p, args, log, grid),
-                 "openings": lambda p, log: run_openings(p, args, log, grid, first_frame_tool),
                  "render": lambda p, log: run_render(p, sizes),
                  "reduce-motion": lambda p, log: run_reduce_motion(p, args, log, grid, portal)}
     chosen = []
     for name in args.scenario.split(","):
-        for one in {"both": ["first-run", "all-kinds"], "all": list(scenarios) + ["long"]}.get(name, [name]):
-            if one not in list(scenarios) + ["long"]:
+        for one in {"both": ["first-run", "all-kinds"],
+                    "all": list(scenarios) + ["openings", "long"]}.get(name, [name]):
+            if one not in list(scenarios) + ["long", "openings"]:
                 ap.error(f"--scenario: no scenario {one}")
             if one not in chosen:
                 chosen.append(one)
@@ -1117,13 +1205,28 @@ def main():
             programs[1].open_sizes["all-kinds"] = open_size(programs[0], grid)
     except Failure as e:
         sys.exit(f"bench: {e}")
+    kept.open_sizes = programs[1].open_sizes
     for layout, (w, h) in programs[1].open_sizes.items():
         print(f"the reference opens to {w}x{h} with the {layout} layout, as the program does", file=sys.stderr)
     results = {(name, p.name): [] for name in chosen for p in programs}
+    if "openings" in chosen:
+        results[("openings", kept.name)] = []
     for r in range(args.repeats):
         order = programs if r % 2 == 0 else programs[::-1]  # alternate, so drift favours neither
         for name in chosen:
             if name == "long":
+                continue
+            if name == "openings":
+                together = [programs[0], programs[1], kept]
+                t = time.monotonic()
+                try:
+                    outs = run_openings(together, args, args.logs, grid, first_frame_tool, r + 1)
+                except Failure as e:
+                    print(f"openings run {r + 1} failed: {e}", file=sys.stderr)
+                    continue
+                for p, out in zip(together, outs):
+                    results[(name, p.name)].append(out)
+                print(f"openings run {r + 1}/{args.repeats}: {time.monotonic() - t:.0f} s", file=sys.stderr)
                 continue
             for p in order:
                 log = os.path.join(args.logs, f"{name}-{p.name}-{r + 1}.log") if args.logs else None
@@ -1175,20 +1278,24 @@ def main():
                                                                 "seconds measured", "settled window")], ours, ref))
             continue
         if name == "openings":
-            print(f"## openings: {len(ours)} runs of the program, {len(ref)} of the reference; every kind placed, "
-                  f"the hover delay 0; {args.openings} openings by hover per pace after one left out, "
-                  f"CPU of each whole opening and closing; hover to the first change on screen below the "
-                  f"closed panel")
-            print(table(["CPU per opening by hover, 3 s open, 5 s closed ms",
-                         "CPU per opening by hover, 1.2 s open, 1.2 s closed ms",
-                         "hover to first frame, 1.2 s closed ms", "hover to first frame, 5 s closed ms",
-                         "hover to first frame, after the rest closed ms"], ours, ref))
+            print(f"## openings: {len(ours)} runs, the program and both references in each, their openings in "
+                  f"turn; every kind placed, the hover delay 0; {args.openings} openings by hover per pace "
+                  f"({args.page_openings} with a page change) after one left out, CPU of each whole opening "
+                  f"and closing; hover to the first change on screen below the closed panel")
+            print("Against the reference that remakes its window at each opening and closing:")
+            keys = list(OPENING_KEYS.values()) + [PAGE_CHANGE_KEY] + [
+                first_frame_key(w) for w in FIRST_FRAME_PAUSES + RELEASE_PAUSES]
+            print(table(keys, ours, ref))
+            print()
+            print("Against the reference that keeps its window between openings, as the program does:")
+            print(table(keys, ours, results.get(("openings", "reference-kept"), [])))
             continue
         if name == "reduce-motion":
             print(f"## reduce-motion: {len(ours)} runs of the program, {len(ref)} of the reference; every page "
                   f"pinned open with the desktop asking for reduced motion; {args.seconds:g} s windows")
             print(table([k for page in range(pages) for k in (f"reduce motion page {page} CPU expanded pinned %",
-                                                               f"reduce motion page {page} wake-ups/s expanded")],
+                                                               f"reduce motion page {page} wake-ups/s expanded",
+                                                               f"reduce motion page {page} main thread wake-ups/s expanded")],
                         ours, ref))
             continue
         print(f"## {name}: {len(ours)} runs of the program, {len(ref)} of the reference; "

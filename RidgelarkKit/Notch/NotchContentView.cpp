@@ -1,5 +1,7 @@
 #include "Notch/NotchContentView.h"
 
+#include "Platform/Files/FileActions.h"
+
 #include "Platform/Process/MemoryRelease.h"
 #include "Platform/Time/Scheduler.h"
 #include "Platform/Files/SaveHealth.h"
@@ -785,13 +787,21 @@ bool NotchContentView::handleDrop(const QList<QUrl>& urls)
 
 void NotchContentView::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (!event->mimeData()->hasUrls() || !acceptsDrop(event->mimeData()->urls())) {
+    if (!event->mimeData()->hasUrls() || !acceptsDrop(event->mimeData()->urls())
+        || !FileActions::acceptFilesDrop(event)) {
         event->ignore();
         return;
     }
     dropTargeted_ = true;
     update();
-    event->acceptProposedAction();
+}
+
+void NotchContentView::dragMoveEvent(QDragMoveEvent* event)
+{
+    // Every move proposes the source's action again (a modifier may ask for a move).
+    if (!event->mimeData()->hasUrls() || !acceptsDrop(event->mimeData()->urls())
+        || !FileActions::acceptFilesDrop(event))
+        event->ignore();
 }
 
 void NotchContentView::dragLeaveEvent(QDragLeaveEvent*)
@@ -804,9 +814,7 @@ void NotchContentView::dropEvent(QDropEvent* event)
 {
     dropTargeted_ = false;
     update();
-    if (!event->mimeData()->hasUrls() || !handleDrop(event->mimeData()->urls())) {
+    if (!event->mimeData()->hasUrls() || !acceptsDrop(event->mimeData()->urls())
+        || !FileActions::acceptFilesDrop(event) || !handleDrop(event->mimeData()->urls()))
         event->ignore();
-        return;
-    }
-    event->acceptProposedAction();
 }

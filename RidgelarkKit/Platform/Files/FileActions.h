@@ -6,6 +6,7 @@
 #include <QString>
 #include <memory>
 
+class QDropEvent;
 class QMimeData;
 
 class FileActions {
@@ -27,6 +28,11 @@ public:
 
     // The clipboard and drag form of a file: its URL list and the file managers' copy marker.
     static QMimeData* mimeData(const QString& path);
+    // Accepts a drop of files as a copy, or as a link where the source offers no copy, whatever
+    // action the source proposes: the program only keeps where the files are, and a source that
+    // honours a move would delete them. False, with the drop ignored, when the source offers
+    // neither (the program never takes files away from where they are).
+    static bool acceptFilesDrop(QDropEvent* event);
     // The icon theme's name for the file's type, and for its generic kind.
     static QString iconName(const QString& path);
 

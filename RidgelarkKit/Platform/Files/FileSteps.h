@@ -3,7 +3,9 @@
 // user can reach. The program's steps are the system calls; a test can hand a FileSteps whose
 // step fails as a file system without it would.
 #include <QString>
+#include <cstdint>
 #include <optional>
+#include <sys/types.h>
 #include <utility>
 
 class FileSteps {
@@ -53,6 +55,31 @@ public:
     // folder is owned by whoever made it first. Nothing when the folder may be written into, else
     // the reason, for the user.
     static std::optional<QString> makeOwnedFolder(const QString& path);
+    // Where `path` lies: its device and inode, the mount it belongs to (0 where the kernel does not
+    // say), its type and mode, and its owner. A link at the end of the path is followed only with
+    // Links::follow. Nothing when the path cannot be read.
+    struct Place {
+        dev_t device = 0;
+        ino_t inode = 0;
+        std::uint64_t mount = 0;
+        mode_t mode = 0;
+        uid_t owner = 0;
+        bool mountRoot = false; // the kernel says it is the root of a mount
+        bool isDirectory() const;
+        bool isLink() const;
+        // The same file or folder (device and inode).
+        bool sameAs(const Place& other) const { return device == other.device && inode == other.inode; }
+        // On the same file system and mount: a folder that is not this one's is a mount point.
+        bool sameMount(const Place& other) const;
+    };
+    static std::optional<Place> placeOf(const QString& path, Links links);
+
+    // Removes `path`: a file, or a link itself (never what it points to), or a folder with all it
+    // holds. Inside a folder no link is followed, and a folder on another device or mount (a mount
+    // point) is left as it is, with the folders that lead to it; a folder that is itself a mount
+    // point is not touched. Nothing when nothing is left at `path`, else why something stays.
+    static std::optional<QString> removeTree(const QString& path);
+
     // A folder under `temporaryFolder` that only this user can reach: "ridgelark-<uid>" when it
     // is a real directory owned by the user (its mode is tightened to 0700), else a fresh unique one.
     static QString privateTemporaryFolder(const QString& temporaryFolder);

@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #ifndef RIDGELARK_PROJECT_VERSION
 #define RIDGELARK_PROJECT_VERSION ""
@@ -58,31 +59,19 @@ std::vector<qint64> versionNumbers(const QString& text)
     return numbers;
 }
 
-// Removes a file or a whole folder; true when nothing is left at `path`.
+// Removes a file or folder of the program's own (what the work folder holds): no link in it is
+// followed and no mount point crossed. True when nothing is left at `path`; what stays is logged.
 bool removePath(const QString& path)
 {
-    const QFileInfo info(path);
-    if (!info.exists() && !info.isSymLink())
-        return true;
-    if (info.isDir() && !info.isSymLink())
-        return QDir(path).removeRecursively();
-    return QFile::remove(path);
+    const std::optional<QString> left = FileSteps::removeTree(path);
+    if (left)
+        updateLog().error(QStringLiteral("Could not remove all of %1: %2").arg(path, *left));
+    return !left;
 }
 
 QString systemErrorText()
 {
     return QString::fromLocal8Bit(std::strerror(errno));
-}
-
-// Whether `path` is a real folder (not a link) other than `other`, known by device and inode.
-bool isSeparateFolder(const QString& path, const QString& other)
-{
-    struct stat own {}, theirs {};
-    if (::lstat(QFile::encodeName(path).constData(), &own) != 0 || !S_ISDIR(own.st_mode))
-        return false;
-    if (::stat(QFile::encodeName(other).constData(), &theirs) != 0)
-        return false;
-    return own.st_dev != theirs.st_dev || own.st_ino != theirs.st_ino;
 }
 
 // An install folder with everything a start needs: the marker, VERSION and bin/ridgelark.
@@ -92,6 +81,58 @@ bool isCompleteInstall(const QString& folder)
     return QFileInfo(dir.filePath(QLatin1String(UpdateService::kInstallMarker))).isFile()
         && QFileInfo(dir.filePath(QLatin1String(UpdateService::kVersionFile))).isFile()
         && QFileInfo(dir.filePath(QStringLiteral("bin/ridgelark"))).isFile();
+}
+
+// Why `path`, beside the install folder `folder`, is not a copy of the program that an update
+// made (a new version's copy, a previous version moved aside), or nothing when it is one: a real
+// folder of this user, no link, on the device and mount of the install folder (so no mount point),
+// that holds the install marker (an update copies it first and removes it last), and not the
+// folder the program runs from (`running`).
+std::optional<QString> whyNotAnUpdateCopy(const QString& path, const QString& folder,
+                                          const std::optional<FileSteps::Place>& running)
+{
+    const std::optional<FileSteps::Place> place = FileSteps::placeOf(path, FileSteps::Links::refuse);
+    if (!place)
+        return systemErrorText();
+    if (!place->isDirectory())
+        return place->isLink() ? QStringLiteral("it is a link") : QStringLiteral("it is not a folder");
+    const std::optional<FileSteps::Place> parent =
+        FileSteps::placeOf(QFileInfo(folder).path(), FileSteps::Links::follow);
+    const std::optional<FileSteps::Place> install = FileSteps::placeOf(folder, FileSteps::Links::follow);
+    if (!parent || place->mountRoot || !place->sameMount(*parent) || (install && install->device != place->device))
+        return QStringLiteral("it is a mount point or on another device than the install");
+    if (install && place->sameAs(*install))
+        return QStringLiteral("it is the install folder itself");
+    if (running && place->sameAs(*running))
+        return QStringLiteral("Ridgelark runs from it");
+    if (place->owner != ::getuid())
+        return QStringLiteral("it belongs to another user");
+    const std::optional<FileSteps::Place> marker =
+        FileSteps::placeOf(QDir(path).filePath(QLatin1String(UpdateService::kInstallMarker)), FileSteps::Links::refuse);
+    if (!marker || !S_ISREG(marker->mode))
+        return QStringLiteral("it holds no Ridgelark install (no %1 file)").arg(QLatin1String(UpdateService::kInstallMarker));
+    return std::nullopt;
+}
+
+// Removes the update's copy at `path` beside the install folder `folder` (see
+// whyNotAnUpdateCopy), the marker last, so that a removal cut short leaves a copy that is still
+// known as the update's. Anything else there stays, and the log says why. True when nothing is
+// left at `path`.
+bool removeUpdateCopy(const QString& path, const QString& folder, const std::optional<FileSteps::Place>& running)
+{
+    const QFileInfo there(path);
+    if (!there.exists() && !there.isSymLink())
+        return true;
+    if (const std::optional<QString> why = whyNotAnUpdateCopy(path, folder, running)) {
+        updateLog().notice(QStringLiteral("Left %1 as it is: %2").arg(path, *why));
+        return false;
+    }
+    const QDir copy(path);
+    bool whole = true;
+    for (const QString& name : copy.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System))
+        if (name != QLatin1String(UpdateService::kInstallMarker))
+            whole = removePath(copy.filePath(name)) && whole;
+    return whole && removePath(path);
 }
 
 } // namespace
@@ -457,29 +498,31 @@ void UpdateService::cancelDownload()
 
 // --- install -----------------------------------------------------------------------------------
 
-bool UpdateService::recoverInstall(const QString& folder, FileSteps& files, bool runsFromBackup)
+bool UpdateService::recoverInstall(const QString& folder, FileSteps& files, const QString& runningFolder)
 {
     const QString backup = folder + QLatin1String(kBackupSuffix);
     const QString staging = folder + QLatin1String(kStagingSuffix);
+    const std::optional<FileSteps::Place> running =
+        runningFolder.isEmpty() ? std::nullopt : FileSteps::placeOf(runningFolder, FileSteps::Links::follow);
     bool restored = false;
-    if (!isCompleteInstall(folder) && isCompleteInstall(backup)) {
+    if (!isCompleteInstall(folder) && isCompleteInstall(backup) && !whyNotAnUpdateCopy(backup, folder, std::nullopt)) {
         // The incomplete folder goes aside under the staging name, the backup takes its place.
-        removePath(staging);
         const QFileInfo there(folder);
-        const bool cleared = (!there.exists() && !there.isSymLink()) || files.rename(folder, staging);
+        const bool missing = !there.exists() && !there.isSymLink();
+        const bool cleared =
+            missing || (removeUpdateCopy(staging, folder, running) && files.rename(folder, staging));
         restored = cleared && files.rename(backup, folder);
     }
     if (isCompleteInstall(folder)) {
-        // A copy that never got in, or the previous version that a swap put there.
-        removePath(staging);
-        // The previous version that the second of two renames left when the update was killed
-        // before removing it: the folder holds a whole version, so the backup is not needed. It
-        // stays while the program runs from it (the next start from the folder removes it), and
-        // where it is not a folder of its own: a link, or the install folder by another name.
-        if (!runsFromBackup && isSeparateFolder(backup, folder)) {
-            removePath(backup);
-            if (!QFileInfo::exists(backup))
-                updateLog().info(QStringLiteral("Removed the previous version left beside %1").arg(folder));
+        // A copy that never got in, or the previous version that a swap put there; and the
+        // previous version that the second of two renames left when the update was killed before
+        // removing it. The folder holds a whole version, so neither is needed. Each goes only
+        // when it is the update's own copy, and never while the program runs from it (the next
+        // start from the folder removes it).
+        for (const QString& leftover : {staging, backup}) {
+            const QFileInfo there(leftover);
+            if ((there.exists() || there.isSymLink()) && removeUpdateCopy(leftover, folder, running))
+                updateLog().info(QStringLiteral("Removed %1, which an earlier update left").arg(leftover));
         }
     }
     return restored;
@@ -489,10 +532,10 @@ void UpdateService::tidyAfterEarlierRuns()
 {
     const QString executable = process_ ? QFileInfo(process_->executablePath()).canonicalFilePath() : QString();
     if (!executable.isEmpty()) {
-        QString folder = QFileInfo(QFileInfo(executable).path()).path();
+        QString running = QFileInfo(QFileInfo(executable).path()).path();
+        QString folder = running;
         // Started from the backup that an interrupted update left in place of a missing install.
-        const bool fromBackup = folder.endsWith(QLatin1String(kBackupSuffix));
-        if (fromBackup)
+        if (folder.endsWith(QLatin1String(kBackupSuffix)))
             folder.chop(qsizetype(std::strlen(kBackupSuffix)));
         // Started from the new version's copy, which a file system without a folder swap left
         // beside the backup when the update was killed between its two renames: the copy was
@@ -503,11 +546,11 @@ void UpdateService::tidyAfterEarlierRuns()
             const QFileInfo there(folder);
             if (!there.exists() && !there.isSymLink() && isCompleteInstall(staging)
                 && isCompleteInstall(folder + QLatin1String(kBackupSuffix)) && files_.rename(staging, folder)) {
-                removePath(folder + QLatin1String(kBackupSuffix));
+                running = folder;
                 updateLog().error(QStringLiteral("An update was interrupted; the new version is now in %1").arg(folder));
             }
         }
-        if (recoverInstall(folder, files_, fromBackup))
+        if (recoverInstall(folder, files_, running))
             updateLog().error(QStringLiteral("An update was interrupted; the previous version is back in %1").arg(folder));
     }
     const FileSteps::FolderLock lock(workFolderPath());
@@ -643,24 +686,41 @@ void UpdateService::install()
     }
 
     // 6. Copy the new version beside the running one; until the swap, the running folder is
-    // untouched whatever happens.
+    // untouched whatever happens. What an earlier update left under the two names goes; anything
+    // else there stops the update. The copy's folder gets the install marker first, so that it
+    // is known as the update's own however early the copy is cut short.
     const QString staging = folder + QLatin1String(kStagingSuffix);
     const QString backup = folder + QLatin1String(kBackupSuffix);
-    removePath(staging);
-    removePath(backup);
+    for (const QString& leftover : {staging, backup}) {
+        if (!removeUpdateCopy(leftover, folder, std::nullopt)) {
+            failInstall(QStringLiteral("%1 is in the way; move it elsewhere and try again").arg(leftover));
+            return;
+        }
+    }
+    const QString marker = QLatin1String(kInstallMarker);
+    if (::mkdir(QFile::encodeName(staging).constData(), 0700) != 0) {
+        failInstall(QStringLiteral("could not make the folder %1 (%2)").arg(staging, systemErrorText()));
+        return;
+    }
+    if (!QFile::copy(QDir(fresh).filePath(marker), QDir(staging).filePath(marker))) {
+        ::rmdir(QFile::encodeName(staging).constData());
+        failInstall(QStringLiteral("could not write into the folder %1").arg(staging));
+        return;
+    }
     updateLog().info(QStringLiteral("Copying version %1 beside the install").arg(version));
     const ChildProcessResult copy = ChildProcess::run(
-        config_.copyProgram, {QStringLiteral("-a"), QStringLiteral("--"), fresh, staging}, config_.quitRequested);
+        config_.copyProgram, {QStringLiteral("-a"), QStringLiteral("-T"), QStringLiteral("--"), fresh, staging},
+        config_.quitRequested);
     // Asked to quit while copying: the running folder was never touched.
     if (copy.stopped || quitRequested()) {
-        removePath(staging);
+        removeUpdateCopy(staging, folder, std::nullopt);
         stopInstallForQuit();
         return;
     }
     if (!copy.succeeded()) {
         const QString why = copy.started ? ChildProcess::failureDescription(ChildProcess::outputText(copy.output))
                                          : copy.startError;
-        removePath(staging);
+        removeUpdateCopy(staging, folder, std::nullopt);
         setState(State::error(QStringLiteral("Failed to copy new app: ") + why));
         return;
     }
@@ -675,13 +735,13 @@ void UpdateService::install()
     if (const FileSteps::Exchange swap = files_.exchange(staging, folder); swap != FileSteps::Exchange::done) {
         if (swap == FileSteps::Exchange::failed) {
             const QString why = systemErrorText();
-            removePath(staging);
+            removeUpdateCopy(staging, folder, std::nullopt);
             failInstall(QStringLiteral("could not put the new version in place (%1)").arg(why));
             return;
         }
         if (!files_.rename(folder, backup)) {
             const QString why = systemErrorText();
-            removePath(staging);
+            removeUpdateCopy(staging, folder, std::nullopt);
             failInstall(QStringLiteral("could not move the running version aside (%1)").arg(why));
             return;
         }
@@ -695,14 +755,14 @@ void UpdateService::install()
                 setState(State::error(text));
                 return;
             }
-            removePath(staging);
+            removeUpdateCopy(staging, folder, std::nullopt);
             setState(State::error(QStringLiteral("Failed to copy new app: ") + why));
             return;
         }
         previous = backup;
     }
     updateLog().info(QStringLiteral("Version %1 is in place; removing the previous one").arg(version));
-    removePath(previous);
+    removeUpdateCopy(previous, folder, std::nullopt);
     // The archive and the unpacked release go now: the exec below skips every destructor.
     removePath(unpacked);
     QFile::remove(archive);

@@ -131,10 +131,11 @@ public:
     void tidyAfterEarlierRuns();
     // Puts back `folder` from "<folder>.backup" when the folder is missing or incomplete (no marker,
     // VERSION or bin/ridgelark) and the backup is complete. Once the folder is complete, removes
-    // a "<folder>.new" left beside it, and the backup too unless the program runs from it
-    // (`runsFromBackup`) or it is a link or the folder itself by another name: the whole copy
-    // in the folder is never the one removed. Returns whether the backup was put back.
-    static bool recoverInstall(const QString& folder, FileSteps& files, bool runsFromBackup = false);
+    // a "<folder>.new" and a "<folder>.backup" left beside it, each only when it is an update's own
+    // copy: a real folder of this user on the install's device and mount, holding the install
+    // marker, and not `runningFolder`, the folder the program runs from. Anything else there
+    // stays, and the log says why. Returns whether the backup was put back.
+    static bool recoverInstall(const QString& folder, FileSteps& files, const QString& runningFolder = QString());
 
     // Whether the dotted version `remote` is greater than `local` (pieces that are not whole
     // numbers are dropped; missing places count as 0).

@@ -258,13 +258,19 @@ void FileShelfView::wheelEvent(QWheelEvent* event)
 
 void FileShelfView::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (!event->mimeData()->hasUrls() || event->source() == this) {
+    if (!event->mimeData()->hasUrls() || event->source() == this || !FileActions::acceptFilesDrop(event)) {
         event->ignore();
         return;
     }
     targeted_ = true;
     update();
-    event->acceptProposedAction();
+}
+
+void FileShelfView::dragMoveEvent(QDragMoveEvent* event)
+{
+    // Every move proposes the source's action again (a modifier may ask for a move).
+    if (!event->mimeData()->hasUrls() || event->source() == this || !FileActions::acceptFilesDrop(event))
+        event->ignore();
 }
 
 void FileShelfView::dragLeaveEvent(QDragLeaveEvent* event)
@@ -278,8 +284,11 @@ void FileShelfView::dropEvent(QDropEvent* event)
 {
     targeted_ = false;
     update();
+    if (!event->mimeData()->hasUrls() || event->source() == this || !FileActions::acceptFilesDrop(event)) {
+        event->ignore();
+        return;
+    }
     if (ShelfStore* store = desktopOf(env()).shelf)
         for (const QUrl& url : event->mimeData()->urls())
             store->add(url); // the store keeps local files only
-    event->acceptProposedAction();
 }

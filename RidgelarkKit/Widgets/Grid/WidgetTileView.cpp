@@ -11,6 +11,7 @@
 #include "Theme/Fonts.h"
 #include "Widgets/Grid/GridStore.h"
 #include "Widgets/Kit/TileSettingsView.h"
+#include "Widgets/Kit/TileView.h"
 #include "Theme/Symbols.h"
 #include "Widgets/Grid/WidgetMetadata.h"
 #include "Widgets/Grid/WidgetRegistry.h"
@@ -271,23 +272,63 @@ void WidgetTileView::setInstance(const WidgetInstance& instance)
 {
     if (instance == instance_)
         return;
-    const bool frontChanged = instance.size != instance_.size || instance.settings != instance_.settings ||
-                              instance.kind != instance_.kind;
+    const bool otherView = instance.size != instance_.size || instance.kind != instance_.kind;
+    const bool newSettings = instance.settings != instance_.settings;
     instance_ = instance;
-    if (frontChanged && !shownFlipped_ && turnAnim_.state() != QAbstractAnimation::Running)
-        rebuildContent();
+    if (!front_ || (!otherView && !newSettings))
+        return;
+    // New settings reach the front as it stands: what it runs (a pomodoro's phase) goes on. A new
+    // size or kind needs another front, built at once where it shows and else when it next does.
+    if (auto* tile = qobject_cast<TileView*>(front_.data()); tile && !otherView) {
+        tile->setInstance(instance_);
+        return;
+    }
+    if (content_ == front_ && turnAnim_.state() == QAbstractAnimation::Running) {
+        frontOutdated_ = true; // it turns away now; the side it turns to comes back new
+        return;
+    }
+    if (content_ == front_) {
+        rebuildContent(true);
+        return;
+    }
+    dropFront();
 }
 
-void WidgetTileView::rebuildContent()
+void WidgetTileView::dropFront()
 {
-    // The old side goes at once: until it is deleted it would still be drawn as the narrow
-    // strip the turn left it at.
-    if (content_) {
-        content_->hide();
-        content_->deleteLater();
+    if (front_) {
+        front_->hide();
+        front_->deleteLater();
     }
-    content_ = shownFlipped_ ? buildBack() : buildFront();
-    content_->setParent(this);
+    front_ = nullptr;
+    frontOutdated_ = false;
+}
+
+void WidgetTileView::rebuildContent(bool newFront)
+{
+    // The old side goes from sight at once: until then it would still be drawn as the narrow strip
+    // the turn left it at. The settings side is built anew every time; the front is kept while the
+    // settings side shows, so that what it runs (a pomodoro's phase, a breathing exercise) goes on
+    // as it does while the panel is closed.
+    if (back_) {
+        back_->hide();
+        back_->deleteLater();
+        back_ = nullptr;
+    }
+    if (newFront || frontOutdated_)
+        dropFront();
+    if (shownFlipped_) {
+        if (front_)
+            front_->hide();
+        back_ = buildBack();
+        content_ = back_;
+    } else {
+        if (!front_)
+            front_ = buildFront();
+        content_ = front_;
+    }
+    if (content_->parentWidget() != this)
+        content_->setParent(this);
     layoutContent();
     content_->show();
 }

@@ -33,13 +33,15 @@ public:
     ~WidgetTileView() override;
 
     const WidgetInstance& instance() const { return instance_; }
-    // Takes an edited instance (new settings or size) and keeps the tile: the front is built
-    // again for it; a settings side being edited stays as it is until the tile turns back.
+    // Takes an edited instance (new settings or size) and keeps the tile: new settings are handed
+    // to the front as it stands (what it runs goes on), a new size builds the front again; a
+    // settings side being edited stays as it is until the tile turns back.
     void setInstance(const WidgetInstance& instance);
     bool isFlipped() const;
     bool isHovering() const { return hovering_; }
-    // Shows the kind's view, or the settings side when turned.
-    void rebuildContent();
+    // Shows the kind's view, or the settings side when turned. The front is kept while the tile is
+    // turned and shows again as it was; `newFront` builds it anew.
+    void rebuildContent(bool newFront = false);
     QMenu* buildMenu(QWidget* parent);
     // The size the grid moves this tile to. While it grows or shrinks on its way there (or turns),
     // its backdrop is drawn once at this size and stretched, not drawn anew for every frame.
@@ -67,12 +69,16 @@ private:
     void layoutContent();
     QWidget* buildFront();
     QWidget* buildBack();
+    void dropFront();
 
     TileContext env_;
     WidgetInstance instance_;
     bool hovering_ = false;
     bool shownFlipped_ = false;
-    QPointer<QWidget> content_;
+    QPointer<QWidget> content_; // the side shown: front_ or back_
+    QPointer<QWidget> front_;
+    QPointer<QWidget> back_;
+    bool frontOutdated_ = false; // built for an earlier size or kind
     QPoint pressPos_;
     bool pressed_ = false;
     double turn_ = 1.0; // horizontal scale while turning (1 = flat)

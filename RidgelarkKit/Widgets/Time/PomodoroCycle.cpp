@@ -79,6 +79,14 @@ double PomodoroCycle::duration(Mode mode) const
     return focus * 60;
 }
 
+void PomodoroCycle::setInstance(std::optional<WidgetInstance> instance)
+{
+    const bool notBegun = !isRunning_ && timeRemaining_ == totalDuration_;
+    instance_ = std::move(instance);
+    if (notBegun && duration(mode_) != totalDuration_)
+        enter(mode_);
+}
+
 void PomodoroCycle::togglePlay()
 {
     if (!isRunning_) {

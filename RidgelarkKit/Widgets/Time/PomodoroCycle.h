@@ -1,7 +1,8 @@
 #pragma once
 // The pomodoro tile's cycle: focus phases alternating with short breaks, a long break after every
-// fourth focus phase that ran out. It lives and dies with its tile view; only the two options
-// ("focus" and "break", minutes as text in the tile's settings) are kept, by the settings side.
+// fourth focus phase that ran out. It lives and dies with its tile view (which is kept while the
+// tile shows its settings side and while the panel is closed); only the two options ("focus"
+// and "break", minutes as text in the tile's settings) are kept, by the settings side.
 // Its 0.5 s step timer runs only while a phase runs.
 #include "Widgets/Kit/WidgetInstance.h"
 
@@ -37,8 +38,9 @@ public:
     const std::optional<QDateTime>& endDate() const { return endDate_; }
     bool stepTimerActive() const { return timer_.isActive(); }
     // The tile's instance after its options were edited: the lengths change at the next reset,
-    // skip or phase end, not in the current phase.
-    void setInstance(std::optional<WidgetInstance> instance) { instance_ = std::move(instance); }
+    // skip or phase end, not in a phase that runs or was paused. A phase not begun yet (stopped
+    // and full) takes its new length at once, as a reset would give it.
+    void setInstance(std::optional<WidgetInstance> instance);
 
     // Phase length in seconds after the options read now.
     double duration(Mode mode) const;

@@ -91,6 +91,50 @@ TEST_F(RootViewTest, DroppedLocalFilesGoToTheShelfOnce)
     EXPECT_FALSE(NotchContentView::acceptsDrop({}));
 }
 
+// Files dropped on the panel are taken as a copy, or a link where the source offers no copy,
+// whatever the source proposes: the shelf only points at them, and a source that carries out a
+// move would delete the files it now points at. A source that offers only a move is refused.
+TEST_F(RootViewTest, DroppedFilesAreTakenAsACopyNeverAMove)
+{
+    QTemporaryDir files;
+    const struct {
+        const char* name;
+        Qt::DropActions offered;
+        Qt::DropAction taken; // IgnoreAction: refused
+    } cases[] = {
+        {"copy or move", Qt::CopyAction | Qt::MoveAction, Qt::CopyAction},
+        {"move or link", Qt::MoveAction | Qt::LinkAction, Qt::LinkAction},
+        {"move only", Qt::MoveAction, Qt::IgnoreAction},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qsizetype before = controller->shelf()->items().size();
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile(files.filePath(QString::fromLatin1(c.name)))});
+        const bool taken = c.taken != Qt::IgnoreAction;
+        // The source proposes a move at every step (as a file manager does with Shift held).
+        QDragEnterEvent enter(QPoint(100, 10), c.offered, &mime, Qt::LeftButton, Qt::ShiftModifier);
+        enter.setDropAction(Qt::MoveAction);
+        QCoreApplication::sendEvent(root(), &enter);
+        EXPECT_EQ(enter.isAccepted(), taken);
+        QDragMoveEvent move(QPoint(110, 12), c.offered, &mime, Qt::LeftButton, Qt::ShiftModifier);
+        move.setDropAction(Qt::MoveAction);
+        QCoreApplication::sendEvent(root(), &move);
+        EXPECT_EQ(move.isAccepted(), taken);
+        QDropEvent drop(QPointF(110, 12), c.offered, &mime, Qt::LeftButton, Qt::ShiftModifier);
+        drop.setDropAction(Qt::MoveAction);
+        QCoreApplication::sendEvent(root(), &drop);
+        flush();
+        EXPECT_EQ(drop.isAccepted(), taken);
+        if (taken) {
+            EXPECT_EQ(enter.dropAction(), c.taken);
+            EXPECT_EQ(move.dropAction(), c.taken);
+            EXPECT_EQ(drop.dropAction(), c.taken);
+        }
+        EXPECT_EQ(controller->shelf()->items().size(), before + (taken ? 1 : 0));
+    }
+}
+
 TEST_F(RootViewTest, HeaderButtonsPerStateAndLanguage)
 {
     controller->setExpanded(true);

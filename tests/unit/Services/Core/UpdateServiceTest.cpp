@@ -6,6 +6,7 @@
 #include "Platform/Files/UserDefaults.h"
 #include "support/FakeProcessImage.h"
 #include "support/LocalHttpServer.h"
+#include "support/BindMount.h"
 #include "support/ManualWallClock.h"
 #include "support/TestEnvironment.h"
 #include "support/TestFiles.h"
@@ -13,6 +14,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -774,22 +776,32 @@ TEST(UpdateInstallTest, AQuitDuringTheInstallKeepsAWorkingInstallAndStartsNothin
 TEST(UpdateInstallTest, StartPutsBackAnInstallThatAnInterruptedCopyBroke)
 {
     // What an update that copied over the install itself leaves when killed: the running version
-    // moved aside as the backup, the install folder missing or half written.
+    // moved aside as the backup, the install folder missing or half written. The half-written
+    // folder goes aside under the new copy's name; it is removed only where it holds the install
+    // marker, else it is not known as the program's own and stays there.
     struct Case {
         const char* name;
         std::function<void(const QString& install)> breakIt;
-        bool fromBackup; // the program is started from the backup, as nothing else is left
+        bool fromBackup; // the program is started from the backup, as no other program is left
+        bool keptAside;
     };
     const Case cases[] = {
-        {"folder missing", [](const QString&) {}, true},
+        {"folder missing", [](const QString&) {}, true, false},
         {"only the program copied",
-         [](const QString& install) { writeFile(install + "/bin/ridgelark", "#!/bin/sh\necho new\n", true); }, false},
+         [](const QString& install) { writeFile(install + "/bin/ridgelark", "#!/bin/sh\necho new\n", true); }, false,
+         true},
         {"everything but the marker",
          [](const QString& install) {
              writeFile(install + "/bin/ridgelark", "#!/bin/sh\necho new\n", true);
              writeFile(install + "/VERSION", "2.0.0\n");
          },
-         false},
+         false, true},
+        {"everything but the program",
+         [](const QString& install) {
+             writeFile(install + "/" + UpdateService::kInstallMarker, "x");
+             writeFile(install + "/VERSION", "2.0.0\n");
+         },
+         true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -803,7 +815,11 @@ TEST(UpdateInstallTest, StartPutsBackAnInstallThatAnInterruptedCopyBroke)
         EXPECT_EQ(f.installedVersion(), QStringLiteral("1.0.0"));
         EXPECT_EQ(TestFiles::read(f.installed + "/bin/ridgelark"), QByteArray("#!/bin/sh\necho old\n"));
         EXPECT_TRUE(QFileInfo(f.installed + "/" + UpdateService::kInstallMarker).isFile());
-        EXPECT_EQ(f.leftovers(), QStringList());
+        EXPECT_EQ(f.leftovers(), c.keptAside ? QStringList{UpdateService::kStagingSuffix} : QStringList());
+        if (c.keptAside) {
+            EXPECT_EQ(TestFiles::read(f.installed + UpdateService::kStagingSuffix + "/bin/ridgelark"),
+                      QByteArray("#!/bin/sh\necho new\n"));
+        }
     }
 }
 
@@ -860,7 +876,11 @@ TEST(UpdateInstallTest, AKillAfterTheSecondRenameLeavesNoBackupForGood)
     };
     const Case cases[] = {
         {"a whole backup", [&](const QString&, const QString& backup) { wholeBackup(backup); }, "", false},
-        {"a backup half removed", [](const QString&, const QString& backup) { writeFile(backup + "/VERSION", "1.0.0\n"); },
+        {"a backup half removed (the marker goes last)",
+         [](const QString&, const QString& backup) {
+             writeFile(backup + "/VERSION", "1.0.0\n");
+             writeFile(backup + "/" + UpdateService::kInstallMarker, "x");
+         },
          "", false},
         {"started from the whole backup", [&](const QString&, const QString& backup) { wholeBackup(backup); },
          UpdateService::kBackupSuffix, true},
@@ -888,6 +908,129 @@ TEST(UpdateInstallTest, AKillAfterTheSecondRenameLeavesNoBackupForGood)
             EXPECT_EQ(f.leftovers(), QStringList());
             EXPECT_EQ(f.installedVersion(), QStringLiteral("2.0.0"));
         }
+    }
+}
+
+// Beside the install, only what an update makes is ever removed: a real folder on the install's
+// file system that holds the install marker, and not the one the program runs from. Anything
+// else under the two names stays whole, at start and when an update begins (which then stops),
+// and the log says why.
+TEST(UpdateInstallTest, WhatIsNotAnUpdatesOwnCopyStaysBesideTheInstall)
+{
+    const auto userFolder = [](const QString& at) {
+        writeFile(at + "/notes.txt", "mine");
+        writeFile(at + "/photos/a.jpg", "mine");
+    };
+    const auto wholeInstall = [](const QString& at) {
+        writeFile(at + "/bin/ridgelark", "#!/bin/sh\necho other\n", true);
+        writeFile(at + "/VERSION", "1.0.0\n");
+        writeFile(at + "/" + UpdateService::kInstallMarker, "x");
+    };
+    struct Case {
+        const char* name;
+        const char* suffix; // the name beside the install
+        std::function<void(const QString& at, const QString& elsewhere)> arrange;
+        const char* startedFrom; // the install's name and this
+        const char* why;
+    };
+    const Case cases[] = {
+        {"a folder of the user's at the backup's name", UpdateService::kBackupSuffix,
+         [&](const QString& at, const QString&) { userFolder(at); }, "",
+         "it holds no Ridgelark install (no SELF_UPDATING_INSTALL file)"},
+        {"a folder of the user's at the new copy's name", UpdateService::kStagingSuffix,
+         [&](const QString& at, const QString&) { userFolder(at); }, "",
+         "it holds no Ridgelark install (no SELF_UPDATING_INSTALL file)"},
+        {"a whole copy at the new copy's name that the program runs from", UpdateService::kStagingSuffix,
+         [&](const QString& at, const QString&) { wholeInstall(at); }, UpdateService::kStagingSuffix,
+         "Ridgelark runs from it"},
+        {"a link to a whole install elsewhere at the backup's name", UpdateService::kBackupSuffix,
+         [&](const QString& at, const QString& elsewhere) {
+             wholeInstall(elsewhere);
+             ASSERT_TRUE(QFile::link(elsewhere, at));
+         },
+         "", "it is a link"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        InstallFixture f;
+        const QString at = f.installed + c.suffix;
+        const QString elsewhere = f.root.filePath(QStringLiteral("elsewhere"));
+        c.arrange(at, elsewhere);
+        const auto snapshot = [&] {
+            QStringList files;
+            for (const QString& folder : {at, elsewhere})
+                for (QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext();)
+                    files << it.next() + "=" + QString::fromUtf8(TestFiles::read(it.filePath()));
+            files.sort();
+            return files;
+        };
+        const QStringList before = snapshot();
+        ASSERT_FALSE(before.isEmpty());
+        LogCapture log;
+        f.process->executable = f.installed + c.startedFrom + "/bin/ridgelark";
+        UpdateService(f.d, f.clock, f.web, f.process, f.files, f.config).tidyAfterEarlierRuns();
+        EXPECT_EQ(snapshot(), before);
+        EXPECT_TRUE(log.contains(QStringLiteral("Left %1 as it is: %2").arg(at, QString::fromUtf8(c.why)), "Update"))
+            << log.messages().join("\n").toStdString();
+        EXPECT_EQ(f.installedVersion(), QStringLiteral("1.0.0"));
+        if (*c.startedFrom)
+            continue; // an update from there is not one of the install
+        // An update stops before it copies anything.
+        f.publish(QStringLiteral("2.0.0"), QStringLiteral("2.0.0"));
+        f.checkAndInstall();
+        EXPECT_EQ(f.message(), QStringLiteral("Installation failed: %1 is in the way; move it elsewhere and try again").arg(at));
+        EXPECT_EQ(snapshot(), before);
+        EXPECT_EQ(f.installedVersion(), QStringLiteral("1.0.0"));
+        EXPECT_TRUE(f.process->calls.isEmpty());
+    }
+}
+
+// A folder mounted beside the install or inside an update's copy belongs to another file system:
+// it is never emptied, whatever it holds.
+TEST(UpdateInstallTest, MountedFoldersBesideTheInstallAreNeverEmptied)
+{
+    const auto wholeInstall = [](const QString& at) {
+        writeFile(at + "/bin/ridgelark", "#!/bin/sh\necho old\n", true);
+        writeFile(at + "/VERSION", "1.0.0\n");
+        writeFile(at + "/" + UpdateService::kInstallMarker, "x");
+    };
+    {
+        SCOPED_TRACE("a whole install mounted at the backup's name");
+        InstallFixture f;
+        const QString elsewhere = f.root.filePath(QStringLiteral("elsewhere"));
+        wholeInstall(elsewhere);
+        const QString backup = f.installed + UpdateService::kBackupSuffix;
+        ASSERT_TRUE(QDir().mkpath(backup));
+        const BindMount mount(elsewhere, backup);
+        if (!mount.mounted())
+            GTEST_SKIP() << mount.why().toStdString();
+        LogCapture log;
+        UpdateService(f.d, f.clock, f.web, f.process, f.files, f.config).tidyAfterEarlierRuns();
+        EXPECT_EQ(TestFiles::read(elsewhere + "/VERSION"), "1.0.0\n");
+        EXPECT_TRUE(QFileInfo(elsewhere + "/bin/ridgelark").isFile());
+        EXPECT_TRUE(log.contains(
+            QStringLiteral("Left %1 as it is: it is a mount point or on another device than the install").arg(backup)))
+            << log.messages().join("\n").toStdString();
+    }
+    {
+        SCOPED_TRACE("a folder mounted inside the backup an update left");
+        InstallFixture f;
+        const QString elsewhere = f.root.filePath(QStringLiteral("elsewhere"));
+        writeFile(elsewhere + "/notes.txt", "mine");
+        const QString backup = f.installed + UpdateService::kBackupSuffix;
+        wholeInstall(backup);
+        ASSERT_TRUE(QDir().mkpath(backup + "/share/mounted"));
+        const BindMount mount(elsewhere, backup + "/share/mounted");
+        ASSERT_TRUE(mount.mounted()) << mount.why().toStdString();
+        LogCapture log;
+        UpdateService(f.d, f.clock, f.web, f.process, f.files, f.config).tidyAfterEarlierRuns();
+        EXPECT_EQ(TestFiles::read(elsewhere + "/notes.txt"), "mine");
+        EXPECT_FALSE(QFileInfo::exists(backup + "/bin"));
+        EXPECT_TRUE(log.contains(QStringLiteral("Could not remove all of %1/share: %1/share/mounted is a mount point; it "
+                                                "was left as it is")
+                                     .arg(backup)))
+            << log.messages().join("\n").toStdString();
+        EXPECT_EQ(f.installedVersion(), QStringLiteral("1.0.0"));
     }
 }
 

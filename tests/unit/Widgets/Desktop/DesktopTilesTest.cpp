@@ -396,6 +396,49 @@ TEST_F(ShelfTileFixture, DropsAddFilesAndRowsRevealOrRemoveTheirOwnFile)
     EXPECT_EQ(form->data("x-special/gnome-copied-files"), QByteArray("copy\nfile:///home/u/b%20c.pdf"));
 }
 
+// Files dropped on the shelf tile are taken as a copy, or a link where the source offers no copy,
+// whatever the source proposes: the shelf only points at them, and a source that carries out a
+// move would delete the files it now points at. A source that offers only a move is refused.
+TEST_F(ShelfTileFixture, DroppedFilesAreTakenAsACopyNeverAMove)
+{
+    auto view = shown<FileShelfView>(env, "shelf", WidgetSize::large);
+    const struct {
+        const char* path;
+        Qt::DropActions offered;
+        Qt::DropAction taken; // IgnoreAction: refused
+    } cases[] = {
+        {"/home/u/copy-or-move.txt", Qt::CopyAction | Qt::MoveAction, Qt::CopyAction},
+        {"/home/u/move-or-link.txt", Qt::MoveAction | Qt::LinkAction, Qt::LinkAction},
+        {"/home/u/move-only.txt", Qt::MoveAction, Qt::IgnoreAction},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const qsizetype before = shelf.items().size();
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(QString::fromLatin1(c.path))});
+        const bool taken = c.taken != Qt::IgnoreAction;
+        // The source proposes a move at every step (as a file manager does with Shift held).
+        QDragEnterEvent enter(QPoint(10, 10), c.offered, &data, Qt::LeftButton, Qt::ShiftModifier);
+        enter.setDropAction(Qt::MoveAction);
+        QApplication::sendEvent(view.get(), &enter);
+        EXPECT_EQ(enter.isAccepted(), taken);
+        QDragMoveEvent move(QPoint(12, 12), c.offered, &data, Qt::LeftButton, Qt::ShiftModifier);
+        move.setDropAction(Qt::MoveAction);
+        QApplication::sendEvent(view.get(), &move);
+        EXPECT_EQ(move.isAccepted(), taken);
+        QDropEvent drop(QPointF(12, 12), c.offered, &data, Qt::LeftButton, Qt::ShiftModifier);
+        drop.setDropAction(Qt::MoveAction);
+        QApplication::sendEvent(view.get(), &drop);
+        EXPECT_EQ(drop.isAccepted(), taken);
+        if (taken) {
+            EXPECT_EQ(enter.dropAction(), c.taken);
+            EXPECT_EQ(move.dropAction(), c.taken);
+            EXPECT_EQ(drop.dropAction(), c.taken);
+        }
+        EXPECT_EQ(shelf.items().size(), before + (taken ? 1 : 0));
+    }
+}
+
 TEST_F(ShelfTileFixture, ALongShelfScrollsWithinItsTile)
 {
     for (int i = 0; i < 30; ++i)

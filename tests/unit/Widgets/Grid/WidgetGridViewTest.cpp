@@ -13,6 +13,8 @@
 #include "Widgets/Kit/TileSettingsView.h"
 #include "Widgets/Kit/TileView.h"
 #include "Widgets/System/SystemContext.h"
+#include "Widgets/Time/PomodoroWidget.h"
+#include "Widgets/Time/TimeTileParts.h"
 #include "support/FakeSoundPlayer.h"
 #include "support/ManualWallClock.h"
 #include "support/SensorFakes.h"
@@ -585,6 +587,79 @@ TEST_F(GridViewTest, EveryChoiceOnASettingsSideShowsOnTheFront)
         }
     }
     EXPECT_GE(choices, 3);
+}
+
+// A tile keeps what it runs while it shows its settings side and when its settings change, as it
+// does while the panel is closed: a running pomodoro turned round, given another focus length and
+// turned back goes on with its phase; the new length comes with the next focus phase.
+TEST_F(GridViewTest, ARunningPomodoroGoesOnThroughATurnAndNewSettings)
+{
+    ManualWallClock clock(QDateTime(QDate(2026, 3, 14), QTime(9, 41, 7), QTimeZone::utc()));
+    FakeSoundPlayer sound;
+    AppearanceSettings appearance;
+    env.clock = &clock;
+    env.soundPlayer = &sound;
+    env.appearance = &appearance;
+    const auto frontOf = [](WidgetTileView* tile) -> PomodoroView* {
+        for (PomodoroView* v : tile->findChildren<PomodoroView*>(Qt::FindDirectChildrenOnly))
+            if (!v->isHidden())
+                return v;
+        return nullptr;
+    };
+    for (const bool turns : {false, true}) {
+        for (const WidgetSize size : {WidgetSize::wide, WidgetSize::large}) {
+            SCOPED_TRACE(std::string(turns ? "turning" : "reduced motion") + ", " + toString(size).toStdString());
+            appearance.setReduceMotion(!turns);
+            QTemporaryDir folder;
+            GridStore store(folder.filePath("grid.json"));
+            const int page = store.addPage();
+            store.add(QStringLiteral("pomodoro"), page);
+            const QUuid id = store.instances(page)[0].id;
+            store.setSize(id, size);
+            env.gridStore = &store;
+            WidgetGridView view(env, page, 2);
+            view.resize(536, 600);
+            view.show();
+            WidgetTileView* tile = view.tile(id);
+            ASSERT_NE(tile, nullptr);
+            const QPointer<PomodoroView> running = frontOf(tile);
+            ASSERT_TRUE(running);
+            QTest::mouseClick(running->playPauseButton(), Qt::LeftButton);
+            clock.advance(5);
+            running->cycle().updateTime();
+            ASSERT_EQ(running->cycle().formatTime(), "24:55");
+
+            // As "Settings (Flip)" and the close button do; the turn ends when the side it turns to
+            // is the only one shown.
+            const auto turn = [&](bool round) {
+                vm.setFlippedWidgetID(round ? std::optional<QUuid>(id) : std::nullopt);
+                return QTest::qWaitFor([&] {
+                    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                    const bool settingsShown = tile->findChild<PomodoroSettingsView*>() != nullptr;
+                    return round ? settingsShown && !frontOf(tile) : !settingsShown && frontOf(tile);
+                });
+            };
+            ASSERT_TRUE(turn(true));
+            auto* settingsSide = tile->findChild<PomodoroSettingsView*>();
+            const int fifteen = settingsSide->focusPicker()->findText(QStringLiteral("15m"));
+            settingsSide->focusPicker()->setCurrentIndex(fifteen);
+            emit settingsSide->focusPicker()->activated(fifteen);
+            ASSERT_EQ(store.instances(page)[0].settings->at(QStringLiteral("focus")), QStringLiteral("15"));
+            ASSERT_TRUE(turn(false));
+
+            ASSERT_TRUE(running) << "the front was built anew";
+            EXPECT_EQ(frontOf(tile), running.data());
+            running->cycle().updateTime();
+            EXPECT_TRUE(running->cycle().isRunning());
+            EXPECT_EQ(running->cycle().formatTime(), "24:55");
+            EXPECT_EQ(running->cycle().totalDuration(), 1500);
+            // The break, then the focus phase at its new length.
+            QTest::mouseClick(running->skipButton(), Qt::LeftButton);
+            QTest::mouseClick(running->skipButton(), Qt::LeftButton);
+            EXPECT_EQ(running->cycle().formatTime(), "15:00");
+            env.gridStore = &grid;
+        }
+    }
 }
 
 // A repaint of part of the grid (a tile's frame, the edge of a cell) draws there what a repaint

@@ -179,7 +179,10 @@ TEST(KeyboardOnClick, EveryTextControlTakesTheKeyboardWhereverItIsPressed)
 // A press outside an open editor popover closes it, and Qt delivers that press nowhere else. When
 // it lands on a text control of the panel (the note, a tile's field), that control takes the
 // keyboard as the popover lets it go; a press on anything else leaves the keyboard to no one, and
-// the popover closes as before.
+// the popover closes as before. With another program's window active before, the keyboard goes
+// back to that window only when nothing of ours takes it: between the popover closing and the
+// field taking the keyboard, that window is never activated (the keys would go astray, and its
+// window manager would raise it over the panel).
 TEST(KeyboardOnClick, APressThatClosesAnEditorPopoverGivesTheKeyboardToTheFieldItLandsOn)
 {
     QTemporaryDir dir;
@@ -219,29 +222,43 @@ TEST(KeyboardOnClick, APressThatClosesAnEditorPopoverGivesTheKeyboardToTheFieldI
         [&] { return new CountdownEditorPopover(nullptr, theme, env.keyboard); },
         [&] { return new ListEditorPopover({{"Symbols", "", "AAPL"}}, 220, true, theme, env.keyboard); },
     };
-    for (const auto& open : editors) {
-        for (const Case& c : targets) {
-            std::unique_ptr<ArrowPopover> editor(open());
-            const std::string what = std::string(editor->metaObject()->className()) + " onto " + c.what;
-            int closed = 0;
-            QObject::connect(editor.get(), &ArrowPopover::closed, [&] { ++closed; });
-            editor->present(&note);
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(editor.get())) << what;
-            ASSERT_EQ(QApplication::activePopupWidget(), editor.get()) << what;
-            ASSERT_TRUE(keyboard.focus->isHeld()) << what;
-            const QPoint at = c.pressed->mapToGlobal(QPoint(c.pressed->width() / 2, c.pressed->height() / 2));
-            ASSERT_FALSE(editor->geometry().contains(at)) << what;
-            // The press reaches the popup's window, which holds the pointer while it is open.
-            QTest::mousePress(editor.get(), Qt::LeftButton, {}, editor->mapFromGlobal(at));
-            EXPECT_FALSE(editor->isVisible()) << what;
-            EXPECT_EQ(closed, 1) << what;
-            EXPECT_EQ(keyboard.focus->isHeld(), c.takes != nullptr) << what;
-            if (c.takes) {
-                QWidget* focus = c.takes->window()->focusWidget();
-                EXPECT_EQ(focus, c.takes) << what << ": the focus is on " << (focus ? focus->metaObject()->className() : "nothing");
-                keyboard.focus->release(c.takes);
+    FakeFocusWindows& windows = *keyboard.windows;
+    constexpr FocusWindows::Window other = 7;
+    windows.names[other] = QStringLiteral("other");
+    for (const bool otherActive : {false, true}) {
+        for (const auto& open : editors) {
+            for (const Case& c : targets) {
+                windows.active = windows.focus = otherActive ? other : FocusWindows::none;
+                windows.requests.clear();
+                std::unique_ptr<ArrowPopover> editor(open());
+                const std::string what = std::string(editor->metaObject()->className()) + " onto " + c.what
+                                         + (otherActive ? ", another program's window active" : "");
+                int closed = 0;
+                QObject::connect(editor.get(), &ArrowPopover::closed, [&] { ++closed; });
+                editor->present(&note);
+                ASSERT_TRUE(QTest::qWaitForWindowExposed(editor.get())) << what;
+                ASSERT_EQ(QApplication::activePopupWidget(), editor.get()) << what;
+                ASSERT_TRUE(keyboard.focus->isHeld()) << what;
+                // The window manager made the popover's window active, as it does on X11.
+                windows.active = windows.focus = windows.windowOf(editor.get());
+                const QPoint at = c.pressed->mapToGlobal(QPoint(c.pressed->width() / 2, c.pressed->height() / 2));
+                ASSERT_FALSE(editor->geometry().contains(at)) << what;
+                // The press reaches the popup's window, which holds the pointer while it is open.
+                const qsizetype before = windows.requests.size();
+                QTest::mousePress(editor.get(), Qt::LeftButton, {}, editor->mapFromGlobal(at));
+                EXPECT_FALSE(editor->isVisible()) << what;
+                EXPECT_EQ(closed, 1) << what;
+                EXPECT_EQ(keyboard.focus->isHeld(), c.takes != nullptr) << what;
+                const QStringList asked = windows.requests.mid(before);
+                const bool backToOther = asked.contains(QStringLiteral("activate other"));
+                EXPECT_EQ(backToOther, otherActive && !c.takes) << what << ": asked " << asked.join(", ").toStdString();
+                if (c.takes) {
+                    QWidget* focus = c.takes->window()->focusWidget();
+                    EXPECT_EQ(focus, c.takes) << what << ": the focus is on " << (focus ? focus->metaObject()->className() : "nothing");
+                    keyboard.focus->release(c.takes);
+                }
+                ASSERT_FALSE(keyboard.focus->isHeld()) << what;
             }
-            ASSERT_FALSE(keyboard.focus->isHeld()) << what;
         }
     }
 }
