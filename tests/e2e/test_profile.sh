@@ -66,8 +66,13 @@ for how in same same other-runtime no-runtime home-link config-link other-data; 
         sleep 0.05
     done
     [ "$(grep -c '^EXPANDED' "$E2E_STDERR")" -ge "$round" ] || fail "round $round: the panel did not open"
-    e2e_wait_line "COLLAPSED" 5
-    sleep 0.5
+    # It opened pinned (the pointer is away): it stays until it is closed.
+    kill -USR2 "$E2E_APP_PID"
+    for _ in $(seq 100); do
+        [ "$(grep -c '^COLLAPSED' "$E2E_STDERR")" -ge "$round" ] && break
+        sleep 0.05
+    done
+    [ "$(grep -c '^COLLAPSED' "$E2E_STDERR")" -eq "$round" ] || fail "round $round: the panel closed by itself or not at all"
 done
 [ "$(xdotool search --onlyvisible --name '^Ridgelark$' | wc -l)" -eq 1 ] || fail "more than one panel"
 
