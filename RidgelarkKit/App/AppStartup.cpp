@@ -43,6 +43,8 @@ void AppStartup::start()
 void AppStartup::openPanel()
 {
     trace(QStringLiteral("Asked by a second start to open the panel"));
+    // Pinned, as the tray's entry opens it: the pointer is elsewhere (on the terminal or launcher
+    // that started the program), and an unpinned panel would close again at once.
     if (notch_)
-        notch_->setExpanded(true);
+        notch_->openPinned();
 }

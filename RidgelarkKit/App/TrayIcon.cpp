@@ -96,8 +96,7 @@ void TrayIcon::openNotch()
 {
     if (!controller_)
         return;
-    controller_->viewModel()->setPinned(true);
-    controller_->setExpanded(true);
+    controller_->openPinned();
 }
 
 void TrayIcon::openSettings()

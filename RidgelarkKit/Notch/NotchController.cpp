@@ -118,8 +118,7 @@ void NotchController::wireCallbacks()
     connect(container_, &NotchContainerView::swipedDown, this, [this] {
         if (stores_.viewModel->optionsOpen())
             return;
-        stores_.viewModel->setPinned(true);
-        setExpanded(true);
+        openPinned();
     });
     connect(container_, &NotchContainerView::swipedUp, this, [this] {
         if (stores_.viewModel->optionsOpen())
@@ -545,17 +544,21 @@ void NotchController::tapTogglePin()
     trace(QStringLiteral("Tap toggle pin -> pinned=%1").arg(stores_.viewModel->isPinned() ? "true" : "false"));
 }
 
-void NotchController::filesDropped()
+void NotchController::openPinned()
 {
     stores_.viewModel->setPinned(true);
     setExpanded(true);
+}
+
+void NotchController::filesDropped()
+{
+    openPinned();
     trace(QStringLiteral("Files dropped on notch -> shelf (%1 items)").arg(stores_.shelf->items().size()));
 }
 
 void NotchController::openSettings()
 {
-    stores_.viewModel->setPinned(true);
-    setExpanded(true);
+    openPinned();
     stores_.viewModel->setShowSettings(true);
 }
 

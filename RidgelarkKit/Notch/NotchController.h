@@ -63,6 +63,9 @@ public:
 
     // Expansion, hover, pin and pages.
     void setExpanded(bool expanded);
+    // Opens the panel pinned: it stays open wherever the pointer is, until it is closed or unpinned
+    // (the tray's entry, a second start of the program, a swipe down, files dropped, the settings).
+    void openPinned();
     // CPU and memory history is sampled while the panel is expanded, and also while it is
     // collapsed when any page holds a usage-graph tile.
     void updateHistorySampling();

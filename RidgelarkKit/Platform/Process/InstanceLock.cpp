@@ -2,13 +2,17 @@
 
 #include "Platform/Core/Log.h"
 
-#include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QSocketNotifier>
+#include <QThread>
+#include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
@@ -27,18 +31,161 @@ const Logger& lockLog()
 constexpr char kRequest[] = "open\n";
 constexpr char kAnswer[] = "ok\n";
 constexpr char kLockName[] = "org.ridgelark.Ridgelark.lock";
+// How long a start waits for a copy that holds a name to listen on it (the holder listens right
+// after it binds), and between two tries.
+constexpr int kListenWaitMs = 1000;
+constexpr int kRetryMs = 20;
+
+QString errorText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// A process that may hold a profile or ask its holder: this user, the administrator (a copy run
+// with sudo on this profile), or the folder's owner. Another user's process that took a profile's
+// name neither keeps this copy out nor opens its panel.
+bool mayShareTheProfile(uid_t peer, uid_t folderOwner)
+{
+    return peer == ::geteuid() || peer == 0 || peer == folderOwner;
+}
+
+socklen_t abstractAddress(const QByteArray& name, sockaddr_un& address)
+{
+    address = {};
+    address.sun_family = AF_UNIX;
+    // A leading NUL puts the name in the abstract namespace; its length is part of the name.
+    const size_t length = std::min(size_t(name.size()), sizeof address.sun_path - 1);
+    std::memcpy(address.sun_path + 1, name.constData(), length);
+    return socklen_t(offsetof(sockaddr_un, sun_path) + 1 + length);
+}
+
+std::optional<ucred> peerOf(int fd)
+{
+    ucred credentials{};
+    socklen_t size = sizeof credentials;
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0)
+        return std::nullopt;
+    return credentials;
+}
+
+// Connects to whoever listens at `name`. -1 with errno when nobody does (ECONNREFUSED: the name is
+// free, or taken by a socket that does not listen yet).
+int connectTo(const QByteArray& name)
+{
+    sockaddr_un address{};
+    const socklen_t length = abstractAddress(name, address);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    int result;
+    do
+        result = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), length);
+    while (result != 0 && errno == EINTR);
+    if (result != 0) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        return -1;
+    }
+    return fd;
+}
+
+// Whether `path` still names the file open at `fd` (another start may have put a new file there
+// since it was opened): a lock counts only on the file at the name.
+bool namesFile(const QByteArray& path, int fd)
+{
+    struct stat atName {}, opened {};
+    return ::lstat(path.constData(), &atName) == 0 && ::fstat(fd, &opened) == 0 && atName.st_dev == opened.st_dev
+        && atName.st_ino == opened.st_ino;
+}
+
+// Puts a new, locked lock file at `path` in place of whatever is there: a new file is made beside
+// it and renamed over the name, so the old one (a link, another user's file, a pipe) is never
+// opened, followed or written. Fails where the folder may not be written, or on a folder at the name.
+int replaceLockFile(const QByteArray& path)
+{
+    QByteArray made = path + ".XXXXXX";
+    const int fd = ::mkostemp(made.data(), O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    // Locked before it has the name, so no other start finds it free there.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::rename(made.constData(), path.constData()) != 0) {
+        const int error = errno;
+        ::unlink(made.constData());
+        ::close(fd);
+        errno = error;
+        return -1;
+    }
+    return fd;
+}
+
+// Opens and locks the lock file at `path`: read-write where this user may, else read-only (an
+// advisory lock needs no more), made where missing. A link at the name is never followed, and
+// only a regular file of one link counts: where there is none (a link, a device, a pipe, a file
+// this user may not even read, or one with other links such as someone's note linked at the
+// name), a new file takes the name where the folder may be written (replaceLockFile); a file
+// with other links that cannot be replaced is still locked. The file's content is never read or
+// written. -1 with errno set when there is none to take (EWOULDBLOCK: another process holds it;
+// EEXIST: it is a file of `held`, which this copy holds under another name).
+int takeLockFile(const QString& lockPath, const QList<int>& held)
+{
+    const QByteArray path = QFile::encodeName(lockPath);
+    constexpr int flags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
+    const auto sameFile = [](int a, int b) {
+        struct stat first {}, second {};
+        return ::fstat(a, &first) == 0 && ::fstat(b, &second) == 0 && first.st_dev == second.st_dev
+            && first.st_ino == second.st_ino;
+    };
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        int fd = ::open(path.constData(), O_RDWR | O_CREAT | flags, 0600);
+        int error = errno;
+        if (fd < 0 && (error == EACCES || error == EPERM || error == EROFS)) {
+            fd = ::open(path.constData(), O_RDONLY | flags);
+            if (fd < 0 && errno != ENOENT) // missing: the reason stays that it could not be made
+                error = errno;
+        }
+        struct stat info {};
+        if (fd >= 0 && (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))) {
+            ::close(fd);
+            fd = -1;
+            error = EPERM;
+        }
+        bool locked = false;
+        if (fd < 0 || info.st_nlink > 1) {
+            if (const int made = replaceLockFile(path); made >= 0) {
+                if (fd >= 0)
+                    ::close(fd);
+                fd = made;
+                locked = true;
+            } else if (fd < 0) {
+                errno = error; // why the file at the name could not be used
+                return -1;
+            }
+        }
+        if (std::any_of(held.cbegin(), held.cend(), [&](int other) { return sameFile(fd, other); })) {
+            ::close(fd);
+            errno = EEXIST;
+            return -1;
+        }
+        if (!locked && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            error = errno;
+            ::close(fd);
+            errno = error;
+            return -1;
+        }
+        if (namesFile(path, fd))
+            return fd;
+        ::close(fd); // replaced meanwhile: take the file there now
+    }
+    errno = EAGAIN;
+    return -1;
+}
 
 } // namespace
 
-InstanceLock::InstanceLock(QStringList lockFolders, QString socketFolder, QObject* parent)
-    : QObject(parent), lockFolders_(std::move(lockFolders)), socketFolder_(std::move(socketFolder))
+InstanceLock::InstanceLock(QStringList lockFolders, QString sessionFolder, QObject* parent)
+    : QObject(parent), lockFolders_(std::move(lockFolders)), sessionFolder_(std::move(sessionFolder))
 {
-    // The socket is named after the first folder, as it is, so every spelling of it finds one name.
-    const QString first = lockFolders_.value(0);
-    const QString identity = folderIdentity(first);
-    const QByteArray key = identity.isEmpty() ? QFile::encodeName(QDir::cleanPath(first)) : identity.toLatin1();
-    const QByteArray hash = QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex().left(16);
-    baseName_ = QStringLiteral("org.ridgelark.Ridgelark-") + QString::fromLatin1(hash);
 }
 
 InstanceLock::InstanceLock(const QString& folder, QObject* parent) : InstanceLock(QStringList{folder}, folder, parent)
@@ -47,29 +194,59 @@ InstanceLock::InstanceLock(const QString& folder, QObject* parent) : InstanceLoc
 
 InstanceLock::~InstanceLock()
 {
-    stopListening();
-    for (const int fd : std::as_const(fds_))
-        ::close(fd); // releases the lock
+    release();
 }
 
-QString InstanceLock::folderIdentity(const QString& folder)
+void InstanceLock::release()
+{
+    stopListening();
+    for (const Listener& listener : std::as_const(listeners_))
+        ::close(listener.fd); // frees the name
+    listeners_.clear();
+    for (const int fd : std::as_const(fds_))
+        ::close(fd); // releases the lock
+    fds_.clear();
+    heldPaths_.clear();
+}
+
+namespace {
+
+std::optional<struct stat> folderInfo(const QString& folder)
 {
     struct stat info {};
     if (folder.isEmpty() || ::stat(QFile::encodeName(folder).constData(), &info) != 0 || !S_ISDIR(info.st_mode))
-        return QString();
+        return std::nullopt;
+    return info;
+}
+
+QString identityOf(const struct stat& info)
+{
     return QStringLiteral("%1:%2").arg(quint64(info.st_dev)).arg(quint64(info.st_ino));
 }
 
-QStringList InstanceLock::distinctFolders() const
+} // namespace
+
+QString InstanceLock::folderIdentity(const QString& folder)
 {
-    QStringList folders;
-    QStringList seen;
-    for (const QString& folder : lockFolders_) {
-        const QString identity = folderIdentity(folder);
-        if (!identity.isEmpty()) {
-            if (seen.contains(identity))
+    const std::optional<struct stat> info = folderInfo(folder);
+    return info ? identityOf(*info) : QString();
+}
+
+QByteArray InstanceLock::socketName(const QString& identity)
+{
+    return "org.ridgelark.Ridgelark/" + identity.toLatin1();
+}
+
+QList<InstanceLock::Folder> InstanceLock::distinctFolders() const
+{
+    QList<Folder> folders;
+    for (const QString& path : lockFolders_) {
+        Folder folder{path};
+        if (const std::optional<struct stat> info = folderInfo(path)) {
+            folder.identity = identityOf(*info);
+            folder.owner = info->st_uid;
+            if (std::any_of(folders.cbegin(), folders.cend(), [&](const Folder& f) { return f.identity == folder.identity; }))
                 continue; // the same folder by another name: one lock
-            seen << identity;
         }
         folders << folder;
     }
@@ -79,204 +256,136 @@ QStringList InstanceLock::distinctFolders() const
 QStringList InstanceLock::lockPaths() const
 {
     QStringList paths;
-    for (const QString& folder : distinctFolders())
-        paths << QDir(folder).filePath(QLatin1String(kLockName));
+    for (const Folder& folder : distinctFolders())
+        paths << QDir(folder.path).filePath(QLatin1String(kLockName));
     return paths;
 }
-
-QString InstanceLock::socketPath() const
-{
-    return QDir(socketFolder_).filePath(baseName_ + QStringLiteral(".sock"));
-}
-
-namespace {
-
-// Opens the lock file at `path` for reading and writing, making it when missing. A link at the
-// name is never followed, and only a regular file of this user's counts: a device, a pipe or a
-// folder in its place is no lock. -1 with errno set when there is none to take.
-int openLockFile(const QString& path)
-{
-    const QByteArray native = QFile::encodeName(path);
-    const int fd = ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0600);
-    if (fd < 0)
-        return -1;
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::getuid()) {
-        ::close(fd);
-        errno = EPERM;
-        return -1;
-    }
-    return fd;
-}
-
-// The first two lines of a lock file: the holder's process id and socket path. Read as the lock
-// is opened: never through a link, never from anything but a regular file (a pipe would wait).
-QList<QByteArray> holderLines(const QString& lockPath)
-{
-    if (lockPath.isEmpty())
-        return {};
-    const int fd = ::open(QFile::encodeName(lockPath).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0)
-        return {};
-    QByteArray text;
-    struct stat info {};
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
-        text.resize(4096);
-        const ssize_t n = ::pread(fd, text.data(), size_t(text.size()), 0);
-        text.resize(n > 0 ? qsizetype(n) : 0);
-    }
-    ::close(fd);
-    return text.split('\n');
-}
-
-} // namespace
 
 QString InstanceLock::runtimeLockPath(const QString& folder) const
 {
     const QString identity = folderIdentity(folder);
-    if (identity.isEmpty() || socketFolder_.isEmpty())
+    if (identity.isEmpty() || sessionFolder_.isEmpty())
         return QString();
     QString name = identity;
     name.replace(QLatin1Char(':'), QLatin1Char('-'));
-    return QDir(socketFolder_).filePath(QStringLiteral("org.ridgelark.Ridgelark-%1.lock").arg(name));
+    return QDir(sessionFolder_).filePath(QStringLiteral("org.ridgelark.Ridgelark-%1.lock").arg(name));
 }
 
 InstanceLock::State InstanceLock::acquire()
 {
-    if (!fds_.isEmpty())
+    if (!fds_.isEmpty() || !listeners_.isEmpty())
         return State::held;
-    heldElsewherePath_.clear();
-    heldPaths_.clear();
-    QList<int> taken;
-    QStringList takenPaths;
-    const auto releaseTaken = [&taken] {
-        for (const int fd : std::as_const(taken))
-            ::close(fd);
+    heldElsewhere_ = Folder{};
+    holderPid_ = 0;
+    const auto heldElsewhere = [this](const Folder& folder, qint64 pid) {
+        release();
+        heldElsewhere_ = folder;
+        holderPid_ = pid;
+        return State::heldElsewhere;
     };
-    // Two locks per folder: its file in the folder, and one in the session folder named after what
-    // the folder is. Every lock that can be made is taken: a folder this user may not write, or a
-    // link (never followed) or anything but a file of this user's at a lock's name, leaves the
-    // other lock of that folder, and the other folder's, to find the running copy by; the session
-    // folder's also catches a later start of the same session when the folder's own file was
-    // swapped for a link. A copy that holds some of them and finds none held elsewhere runs.
-    const QStringList folders = distinctFolders();
-    for (const QString& folder : folders) {
-        QStringList candidates{QDir(folder).filePath(QLatin1String(kLockName))};
-        if (const QString session = runtimeLockPath(folder); !session.isEmpty())
-            candidates << session;
-        for (const QString& lockPath : std::as_const(candidates)) {
-            const int fd = openLockFile(lockPath);
+    QList<Folder> folders = distinctFolders();
+
+    // The folders' names first, in the same order in every copy, so that of two starts at once
+    // one takes them all. Each socket listens from here on: a later start's request waits in its
+    // queue until the event loop runs.
+    std::sort(folders.begin(), folders.end(), [](const Folder& a, const Folder& b) { return a.identity < b.identity; });
+    for (const Folder& folder : std::as_const(folders)) {
+        if (folder.identity.isEmpty())
+            continue;
+        sockaddr_un address{};
+        const socklen_t length = abstractAddress(socketName(folder.identity), address);
+        const QDeadlineTimer deadline(kListenWaitMs);
+        for (;;) {
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
             if (fd < 0) {
-                lockLog().error(QStringLiteral("Cannot open the instance lock %1: %2")
-                                    .arg(lockPath, QString::fromLocal8Bit(std::strerror(errno))));
-                continue;
+                lockLog().error(QStringLiteral("Cannot make the instance socket: %1").arg(errorText(errno)));
+                break;
             }
-            if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-                const int error = errno;
-                ::close(fd);
-                if (error == EWOULDBLOCK) {
-                    releaseTaken();
-                    heldElsewherePath_ = lockPath;
-                    return State::heldElsewhere;
+            if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0 && ::listen(fd, SOMAXCONN) == 0) {
+                listeners_ << Listener{fd, folder.owner};
+                break;
+            }
+            const int error = errno;
+            ::close(fd);
+            if (error != EADDRINUSE) {
+                lockLog().error(QStringLiteral("Cannot bind the instance socket of %1: %2").arg(folder.path, errorText(error)));
+                break;
+            }
+            // Taken: by the running copy, or by another user's process.
+            const int probe = connectTo(socketName(folder.identity));
+            if (probe >= 0) {
+                const std::optional<ucred> peer = peerOf(probe);
+                ::close(probe);
+                if (peer && !mayShareTheProfile(peer->uid, folder.owner)) {
+                    lockLog().error(QStringLiteral("The instance socket of %1 is taken by another user's process (pid %2)")
+                                        .arg(folder.path)
+                                        .arg(peer->pid));
+                    break;
                 }
-                lockLog().error(QStringLiteral("Cannot take the instance lock %1: %2")
-                                    .arg(lockPath, QString::fromLocal8Bit(std::strerror(error))));
-                continue;
+                return heldElsewhere(folder, peer ? qint64(peer->pid) : 0);
             }
-            taken << fd;
-            takenPaths << lockPath;
+            // Nobody listens: a copy between its bind and its listen, or one that has just ended
+            // (then the name is free for this one).
+            if (deadline.hasExpired())
+                return heldElsewhere(folder, 0);
+            QThread::msleep(kRetryMs);
         }
     }
-    if (taken.isEmpty())
-        return State::unavailable;
-    fds_ = taken;
-    heldPaths_ = takenPaths;
-    // "<pid>\n<socket path>\n": what a later start needs to reach this copy.
-    const QByteArray holder = QByteArray::number(qint64(::getpid())) + '\n' + QFile::encodeName(socketPath()) + '\n';
-    for (const int fd : std::as_const(fds_))
-        if (::ftruncate(fd, 0) == 0)
-            (void)!::pwrite(fd, holder.constData(), size_t(holder.size()), 0);
-    return State::held;
+
+    // The files: each folder's own, and the session folder's that stands for it.
+    for (const Folder& folder : std::as_const(folders)) {
+        QStringList candidates{QDir(folder.path).filePath(QLatin1String(kLockName))};
+        if (const QString session = runtimeLockPath(folder.path); !session.isEmpty())
+            candidates << session;
+        for (const QString& lockPath : std::as_const(candidates)) {
+            const int fd = takeLockFile(lockPath, fds_);
+            if (fd >= 0 || errno == EEXIST) {
+                if (fd >= 0)
+                    fds_ << fd;
+                heldPaths_ << lockPath;
+                continue;
+            }
+            if (errno == EWOULDBLOCK)
+                return heldElsewhere(Folder{}, 0); // no socket to ask at
+            lockLog().error(QStringLiteral("Cannot take the instance lock %1: %2").arg(lockPath, errorText(errno)));
+        }
+    }
+    return fds_.isEmpty() && listeners_.isEmpty() ? State::unavailable : State::held;
 }
-
-qint64 InstanceLock::holderPid() const
-{
-    const QList<QByteArray> lines = holderLines(heldElsewherePath_.isEmpty() ? heldPaths_.value(0) : heldElsewherePath_);
-    bool ok = false;
-    const qint64 pid = lines.isEmpty() ? 0 : lines.first().trimmed().toLongLong(&ok);
-    return ok && pid > 0 ? pid : 0;
-}
-
-QString InstanceLock::holderSocketPath() const
-{
-    const QList<QByteArray> lines = holderLines(heldElsewherePath_.isEmpty() ? heldPaths_.value(0) : heldElsewherePath_);
-    if (lines.size() < 3 || !lines.at(1).startsWith('/')) // a complete second line, an absolute path
-        return QString();
-    return QFile::decodeName(lines.at(1));
-}
-
-namespace {
-
-bool socketAddress(const QString& path, sockaddr_un& address)
-{
-    const QByteArray native = QFile::encodeName(path);
-    address = {};
-    address.sun_family = AF_UNIX;
-    if (size_t(native.size()) >= sizeof address.sun_path)
-        return false;
-    std::memcpy(address.sun_path, native.constData(), size_t(native.size()));
-    return true;
-}
-
-} // namespace
 
 bool InstanceLock::listen()
 {
-    if (fds_.isEmpty())
+    if (listeners_.isEmpty())
         return false;
-    if (listenFd_ >= 0)
-        return true;
-    auto fail = [this](const QString& why) {
-        lockLog().error(QStringLiteral("Cannot listen for later starts at %1: %2").arg(socketPath(), why));
-        return false;
-    };
-    sockaddr_un address{};
-    if (!socketAddress(socketPath(), address))
-        return fail(QStringLiteral("The path is too long"));
-    // Whatever socket is left at the name belongs to a copy that has ended: we hold the lock.
-    ::unlink(address.sun_path);
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (fd < 0)
-        return fail(QString::fromLocal8Bit(std::strerror(errno)));
-    // Only this user may connect (the folder is private too).
-    const bool bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-    const int bindError = errno;
-    if (!bound || ::chmod(address.sun_path, 0600) != 0 || ::listen(fd, 8) != 0) {
-        const QString why = QString::fromLocal8Bit(std::strerror(bound ? errno : bindError));
-        ::close(fd);
-        if (bound)
-            ::unlink(address.sun_path);
-        return fail(why);
+    for (Listener& listener : listeners_) {
+        if (listener.notifier)
+            continue;
+        listener.notifier = new QSocketNotifier(listener.fd, QSocketNotifier::Read, this);
+        connect(listener.notifier, &QSocketNotifier::activated, this,
+                [this, fd = listener.fd, owner = listener.folderOwner] { acceptConnections(fd, owner); });
     }
-    listenFd_ = fd;
-    listenNotifier_ = new QSocketNotifier(fd, QSocketNotifier::Read, this);
-    connect(listenNotifier_, &QSocketNotifier::activated, this, [this] { acceptConnections(); });
     return true;
 }
 
-void InstanceLock::acceptConnections()
+void InstanceLock::acceptConnections(int listenFd, uid_t folderOwner)
 {
     for (;;) {
-        const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        const int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (fd < 0) {
             if (errno == EINTR || errno == ECONNABORTED)
                 continue;
             return; // EAGAIN: none left
         }
+        const std::optional<ucred> peer = peerOf(fd);
+        if (!peer || !mayShareTheProfile(peer->uid, folderOwner)) {
+            ::close(fd);
+            continue;
+        }
         Connection connection;
         connection.notifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
         connect(connection.notifier, &QSocketNotifier::activated, this, [this, fd] { readFrom(fd); });
         connections_.insert(fd, connection);
+        readFrom(fd); // a request queued while this copy started is there already
     }
 }
 
@@ -330,31 +439,47 @@ void InstanceLock::stopListening()
 {
     for (const int fd : connections_.keys())
         closeConnection(fd);
-    if (listenFd_ < 0)
-        return;
-    delete listenNotifier_;
-    listenNotifier_ = nullptr;
-    ::close(listenFd_);
-    listenFd_ = -1;
-    QFile::remove(socketPath());
+    // The sockets keep their names until the locks go: a start meanwhile still finds this copy.
+    for (Listener& listener : listeners_) {
+        delete listener.notifier;
+        listener.notifier = nullptr;
+    }
 }
 
 bool InstanceLock::requestActivation(int timeoutMs) const
 {
-    const QString holderSocket = holderSocketPath();
-    sockaddr_un address{};
-    if (!socketAddress(holderSocket.isEmpty() ? socketPath() : holderSocket, address))
-        return false;
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return false;
+    if (heldElsewhere_.identity.isEmpty())
+        return false; // held through a file only: no socket to ask at
+    const QDeadlineTimer deadline(timeoutMs);
+    const QByteArray name = socketName(heldElsewhere_.identity);
+    int fd = -1;
+    // The name is taken but nobody listens yet (the holder between its bind and its listen):
+    // try again until it does.
+    while ((fd = connectTo(name)) < 0) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(kRetryMs);
+    }
     bool answered = false;
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0
+    const std::optional<ucred> peer = peerOf(fd);
+    if (peer && mayShareTheProfile(peer->uid, heldElsewhere_.owner)
         && ::send(fd, kRequest, sizeof kRequest - 1, MSG_NOSIGNAL) == ssize_t(sizeof kRequest - 1)) {
-        pollfd p{fd, POLLIN, 0};
         char buffer[8] = {};
-        if (::poll(&p, 1, timeoutMs) == 1 && ::recv(fd, buffer, sizeof buffer - 1, 0) > 0)
-            answered = std::strcmp(buffer, kAnswer) == 0;
+        qsizetype received = 0;
+        // The answer comes once the holder's event loop runs.
+        while (received < qsizetype(sizeof kAnswer - 1)) {
+            pollfd p{fd, POLLIN, 0};
+            const int ready = ::poll(&p, 1, int(std::max<qint64>(deadline.remainingTime(), 0)));
+            if (ready < 0 && errno == EINTR)
+                continue;
+            if (ready != 1)
+                break;
+            const ssize_t n = ::recv(fd, buffer + received, sizeof buffer - 1 - size_t(received), 0);
+            if (n <= 0)
+                break;
+            received += n;
+        }
+        answered = std::strcmp(buffer, kAnswer) == 0;
     }
     ::close(fd);
     return answered;

@@ -88,3 +88,36 @@ TEST(AppStartup, TraceKeepsItsLinesAndTheDetailsTheirSwitch)
     ::signal(SIGUSR1, SIG_IGN);
     ::signal(SIGUSR2, SIG_IGN);
 }
+
+// A second start of the program opens the panel pinned, as the tray's entry does: the pointer is
+// elsewhere (on the terminal or launcher that started it), and the panel stays open until it is
+// closed, each time it is asked.
+TEST(AppStartup, ASecondStartOpensThePanelPinned)
+{
+    QTemporaryDir data;
+    FakePlatform platform;
+    platform.dataFolder = data.path();
+    platform.screens.list = {FakeScreens::plain(1920, 1080, 25)};
+    platform.defaults->setBool("ridgelark.onboardingCompleted", true);
+    platform.pointer.away = true;
+    AppStartup startup(platform.services());
+    startup.start();
+    NotchController* controller = startup.notch();
+    ASSERT_NE(controller, nullptr);
+    const auto step = [&](double seconds) {
+        platform.clock.advance(seconds);
+        QCoreApplication::sendPostedEvents();
+    };
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        startup.openPanel();
+        QCoreApplication::sendPostedEvents();
+        controller->handleExit();
+        for (int i = 0; i < 4; ++i)
+            step(NotchController::kHoverPollInterval); // the hover poll and the collapse delay
+        EXPECT_TRUE(controller->viewModel()->isExpanded());
+        EXPECT_TRUE(controller->viewModel()->isPinned());
+        controller->requestClose();
+        ASSERT_FALSE(controller->viewModel()->isExpanded());
+    }
+}

@@ -9,9 +9,16 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <atomic>
+#include <cstddef>
+#include <cstring>
 #include <functional>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -28,6 +35,69 @@ bool askFromAnotherThread(const InstanceLock& lock)
     asker->wait();
     delete asker;
     return answered == 1;
+}
+
+// A user without privileges: the administrator may open any file, so file modes count only for
+// another user. The tests that need one run as `nobody` where they run as the administrator.
+constexpr uid_t kUnprivileged = 65534;
+
+bool isAdministrator()
+{
+    return ::getuid() == 0;
+}
+
+// Runs `work` as a user without privileges and returns what it returned (the faults it found):
+// here when this process has none, else in a child process that takes `kUnprivileged`'s ids
+// (no event loop runs there, while this one runs its own). `folder` becomes that user's first.
+QString asUnprivilegedUser(const QString& folder, const std::function<QString()>& work)
+{
+    if (!isAdministrator())
+        return work();
+    if (::chown(QFile::encodeName(folder).constData(), kUnprivileged, kUnprivileged) != 0)
+        return QStringLiteral("cannot hand the folder over");
+    int channel[2];
+    if (::pipe(channel) != 0)
+        return QStringLiteral("no pipe");
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(channel[0]);
+        QByteArray result = "cannot take the user's ids";
+        if (::setgroups(0, nullptr) == 0 && ::setgid(kUnprivileged) == 0 && ::setuid(kUnprivileged) == 0)
+            result = work().toUtf8();
+        (void)!::write(channel[1], result.constData(), size_t(result.size()));
+        ::_exit(0);
+    }
+    ::close(channel[1]);
+    // This process answers the child meanwhile, as a running copy does.
+    QByteArray result;
+    char buffer[512];
+    for (;;) {
+        QCoreApplication::processEvents();
+        pollfd p{channel[0], POLLIN, 0};
+        if (::poll(&p, 1, 20) == 0)
+            continue;
+        const ssize_t n = ::read(channel[0], buffer, sizeof buffer);
+        if (n > 0)
+            result.append(buffer, n);
+        else if (n == 0 || errno != EINTR)
+            break;
+    }
+    ::close(channel[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return QStringLiteral("the child process ended with status %1: %2").arg(status).arg(QString::fromUtf8(result));
+    return QString::fromUtf8(result);
+}
+
+QString stateName(InstanceLock::State state)
+{
+    switch (state) {
+    case InstanceLock::State::held: return QStringLiteral("held");
+    case InstanceLock::State::heldElsewhere: return QStringLiteral("held elsewhere");
+    case InstanceLock::State::unavailable: return QStringLiteral("unavailable");
+    }
+    return QString();
 }
 
 } // namespace
@@ -59,19 +129,15 @@ TEST(InstanceLock, OneHolderPerProfileAndLaterStartsAskItToShowItself)
         EXPECT_EQ(asked, round);
     }
 
-    // Once the first copy has gone, a new start holds the lock, even over the socket file a
-    // killed copy would have left behind.
-    const QString socket = first->socketPath();
+    // Once the first copy has gone, a new start holds the lock.
     first.reset();
-    QFile(socket).open(QIODevice::WriteOnly);
     InstanceLock next(profile, dir.path());
     EXPECT_EQ(next.acquire(), InstanceLock::State::held);
     EXPECT_TRUE(next.listen());
 }
 
 // The lock lives with the profile; a later start whose session folder differs from the holder's
-// (another runtime folder, or a fallback one) still finds the lock held and reaches the holder
-// through the socket its lock file names.
+// (another runtime folder, or a fallback one) still finds the lock held and reaches the holder.
 TEST(InstanceLock, ALaterStartFromAnotherSessionFolderFindsTheHolder)
 {
     QTemporaryDir profile, holderSession, otherSession;
@@ -86,22 +152,35 @@ TEST(InstanceLock, ALaterStartFromAnotherSessionFolderFindsTheHolder)
         InstanceLock second(QStringList{profile.path()}, session);
         ASSERT_EQ(second.acquire(), InstanceLock::State::heldElsewhere);
         EXPECT_EQ(second.holderPid(), qint64(::getpid()));
-        EXPECT_EQ(second.holderSocketPath(), first.socketPath());
         const int before = asked;
         EXPECT_TRUE(askFromAnotherThread(second));
         EXPECT_EQ(asked, before + 1);
     }
 }
 
-// Nobody listening (a copy still starting, or one that cannot listen): the request says so at once.
-TEST(InstanceLock, RequestWithoutListenerIsUnanswered)
+// A start that finds a copy still starting (it holds the lock but does not answer yet) gets its
+// answer once that copy listens. Where no lock at all can be made, the start says so.
+TEST(InstanceLock, ARequestIsAnsweredOnceTheHolderListens)
 {
     QTemporaryDir dir;
     InstanceLock first(dir.path());
     ASSERT_EQ(first.acquire(), InstanceLock::State::held);
+    int asked = 0;
+    QObject::connect(&first, &InstanceLock::activationRequested, [&] { ++asked; });
     InstanceLock second(dir.path());
     ASSERT_EQ(second.acquire(), InstanceLock::State::heldElsewhere);
-    EXPECT_FALSE(second.requestActivation(100));
+
+    std::atomic<int> answered{-1};
+    QThread* asker = QThread::create([&] { answered = second.requestActivation(60000) ? 1 : 0; });
+    asker->start();
+    // The request waits; the holder starts listening only after it, as a copy whose start is slow.
+    ASSERT_TRUE(first.listen());
+    while (answered < 0)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    asker->wait();
+    delete asker;
+    EXPECT_EQ(answered, 1);
+    EXPECT_EQ(asked, 1);
 
     InstanceLock nowhere(dir.filePath("missing/folder"));
     EXPECT_EQ(nowhere.acquire(), InstanceLock::State::unavailable);
@@ -146,7 +225,6 @@ TEST(InstanceLock, TheProfileIsWhatTheFoldersAreNotHowTheyAreSpelled)
         EXPECT_EQ(second.acquire(), c.second);
         if (c.second == InstanceLock::State::heldElsewhere) {
             EXPECT_EQ(second.holderPid(), qint64(::getpid()));
-            EXPECT_EQ(second.holderSocketPath(), first.socketPath());
         }
     }
 
@@ -159,10 +237,9 @@ TEST(InstanceLock, TheProfileIsWhatTheFoldersAreNotHowTheyAreSpelled)
     EXPECT_EQ(InstanceLock::folderIdentity(root.filePath("missing")), QString());
 }
 
-// A lock file that cannot be made in a folder (a folder this user may not write; a link, a
-// folder or a pipe at its name) leaves the folder's lock in the session folder and the other
-// folder's: the first start runs, a later one finds it and asks it to open its panel, and a link
-// at a lock's name is never followed.
+// A lock file that cannot be made or used in a folder (a folder this user may not write; a link,
+// a folder or a pipe at its name) leaves the folder's other locks: the first start runs, a later
+// one finds it and asks it to open its panel, and a link at a lock's name is never followed.
 TEST(InstanceLock, ALockThatCannotBeMadeInAFolderStillKeepsASecondCopyOut)
 {
     const QString lockName = QStringLiteral("org.ridgelark.Ridgelark.lock");
@@ -235,8 +312,8 @@ TEST(InstanceLock, ALockThatCannotBeMadeInAFolderStillKeepsASecondCopyOut)
     }
 }
 
-// A link put at the lock's name while the first copy runs does not let a later start of the
-// session in: the folder's lock in the session folder is held too.
+// A link put at the lock's name while the first copy runs does not let a later start in: the
+// folder's other locks are held too.
 TEST(InstanceLock, ALinkInPlaceOfAHeldLockFileLetsNoSecondCopyIn)
 {
     QTemporaryDir dir;
@@ -253,4 +330,170 @@ TEST(InstanceLock, ALinkInPlaceOfAHeldLockFileLetsNoSecondCopyIn)
     EXPECT_EQ(second.acquire(), InstanceLock::State::heldElsewhere);
     EXPECT_EQ(second.holderPid(), qint64(::getpid()));
     EXPECT_FALSE(QFileInfo::exists(root.filePath("nowhere")));
+}
+
+// One copy per profile whatever the lock files have become, for a user without privileges and a
+// second start from another session (another runtime folder: ssh, cron, su, a second login):
+// lock files the user may only read, the administrator's files left by a run with sudo, links,
+// folders the user may not write, lock files deleted while the first copy runs, and a hard link
+// to the user's note at a lock's name. The first start runs, the second finds it (and its process),
+// once the first has ended a new start runs, no link is followed and the note keeps its text.
+TEST(InstanceLock, WhateverTheLockFilesHaveBecomeOneCopyRunsAcrossSessions)
+{
+    const QString lockName = QStringLiteral("org.ridgelark.Ridgelark.lock");
+    // Every lock file a start may use: in the profile's folders and in both sessions' folders.
+    const auto everyLockFile = [](const QDir& root) {
+        const QStringList profile{root.filePath("config"), root.filePath("data")};
+        QStringList files = InstanceLock(profile, QString()).lockPaths();
+        for (const char* session : {"session-a", "session-b"})
+            for (const QString& folder : profile)
+                files << InstanceLock(profile, root.filePath(session)).runtimeLockPath(folder);
+        return files;
+    };
+    const auto makeFiles = [&](const QDir& root, uid_t owner, QFile::Permissions mode) {
+        for (const QString& file : everyLockFile(root)) {
+            TestFiles::write(file, "");
+            ASSERT_EQ(::chown(QFile::encodeName(file).constData(), owner, owner), 0);
+            ASSERT_TRUE(QFile::setPermissions(file, mode));
+        }
+    };
+    const QFile::Permissions readOnly = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther;
+    struct Case {
+        const char* name;
+        bool administratorsFiles; // files of another user: only the administrator can make them
+        std::function<void(const QDir& root)> before;    // made as the administrator where there is one
+        std::function<void(const QDir& root)> whileHeld = nullptr; // done by the user while the first copy runs
+    };
+    const Case cases[] = {
+        {"the user's own lock files at 0444", false,
+         [&](const QDir& root) { makeFiles(root, isAdministrator() ? kUnprivileged : ::getuid(), readOnly); }},
+        {"the administrator's lock files at 0600", true,
+         [&](const QDir& root) { makeFiles(root, 0, QFile::ReadOwner | QFile::WriteOwner); }},
+        {"the administrator's lock files at 0644", true,
+         [&](const QDir& root) { makeFiles(root, 0, readOnly | QFile::WriteOwner); }},
+        {"dangling links at every lock", false,
+         [&](const QDir& root) {
+             for (const QString& file : everyLockFile(root))
+                 ASSERT_TRUE(QFile::link(root.filePath("nowhere"), file));
+         }},
+        {"profile folders the user may not write", false,
+         [&](const QDir& root) {
+             for (const char* folder : {"config", "data"})
+                 ASSERT_TRUE(QFile::setPermissions(root.filePath(folder), QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther));
+         }},
+        {"every lock file deleted while the first copy runs", false, nullptr,
+         [&](const QDir& root) {
+             for (const QString& file : everyLockFile(root))
+                 QFile::remove(file);
+         }},
+        {"hard links to the user's note at the profile's locks", false,
+         [&](const QDir& root) {
+             for (const char* folder : {"config", "data"})
+                 ASSERT_EQ(::link(QFile::encodeName(root.filePath("data/note.txt")).constData(),
+                                  QFile::encodeName(root.filePath(QString::fromLatin1(folder) + "/" + lockName)).constData()),
+                           0);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.administratorsFiles && !isAdministrator())
+            continue; // only the administrator can leave a file of another user
+        QTemporaryDir dir(QStringLiteral("/tmp/ridgelark-lock-XXXXXX"));
+        const QDir root(dir.path());
+        for (const char* folder : {"config", "data", "session-a", "session-b"})
+            ASSERT_TRUE(root.mkpath(folder));
+        TestFiles::write(root.filePath("data/note.txt"), "my note");
+        if (isAdministrator()) {
+            for (const char* path : {"config", "data", "session-a", "session-b", "data/note.txt"})
+                ASSERT_EQ(::chown(QFile::encodeName(root.filePath(path)).constData(), kUnprivileged, kUnprivileged), 0);
+        }
+        if (c.before)
+            c.before(root);
+
+        const QString faults = asUnprivilegedUser(dir.path(), [&] {
+            QStringList found;
+            const auto expect = [&found](const QString& what, InstanceLock::State got, InstanceLock::State wanted) {
+                if (got != wanted)
+                    found << QStringLiteral("%1: %2, not %3").arg(what, stateName(got), stateName(wanted));
+            };
+            const QStringList profile{root.filePath("config"), root.filePath("data")};
+            auto first = std::make_unique<InstanceLock>(profile, root.filePath("session-a"));
+            expect("the first start", first->acquire(), InstanceLock::State::held);
+            if (c.whileHeld)
+                c.whileHeld(root);
+            InstanceLock second(profile, root.filePath("session-b"));
+            expect("a start from another session", second.acquire(), InstanceLock::State::heldElsewhere);
+            if (second.holderPid() != qint64(::getpid()))
+                found << QStringLiteral("the holder's process is %1").arg(second.holderPid());
+            first.reset();
+            InstanceLock next(profile, root.filePath("session-b"));
+            expect("a start once the first has ended", next.acquire(), InstanceLock::State::held);
+            return found.join(QStringLiteral("; "));
+        });
+        EXPECT_EQ(faults.toStdString(), "");
+        EXPECT_FALSE(QFileInfo::exists(root.filePath("nowhere"))) << "a link was followed";
+        EXPECT_EQ(TestFiles::read(root.filePath("data/note.txt")), QByteArray("my note"));
+        for (const char* folder : {"config", "data"})
+            QFile::setPermissions(root.filePath(folder), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+}
+
+// Another user's process neither keeps this copy out by taking its profile's name first nor
+// opens its panel by asking: only this user, the administrator and the folder's owner count.
+TEST(InstanceLock, AnotherUsersProcessNeitherKeepsTheProfileNorOpensThePanel)
+{
+    if (!isAdministrator())
+        GTEST_SKIP() << "needs a second user: runs as the administrator";
+    QTemporaryDir dir(QStringLiteral("/tmp/ridgelark-lock-XXXXXX"));
+    ASSERT_TRUE(QDir(dir.path()).mkpath("profile"));
+    const QString profile = QDir(dir.path()).filePath("profile"); // the administrator's
+    int ready[2], done[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(done), 0);
+
+    // The other user takes the profile's name first and listens there.
+    const pid_t squatter = ::fork();
+    if (squatter == 0) {
+        char result = 'n';
+        if (::setgroups(0, nullptr) == 0 && ::setgid(kUnprivileged) == 0 && ::setuid(kUnprivileged) == 0) {
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            const QByteArray name = InstanceLock::socketName(InstanceLock::folderIdentity(profile));
+            std::memcpy(address.sun_path + 1, name.constData(), size_t(name.size()));
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), socklen_t(offsetof(sockaddr_un, sun_path) + 1 + name.size())) == 0
+                && ::listen(fd, 8) == 0)
+                result = 'y';
+        }
+        (void)!::write(ready[1], &result, 1);
+        (void)!::read(done[0], &result, 1);
+        ::_exit(0);
+    }
+    char squatting = 0;
+    ASSERT_EQ(::read(ready[0], &squatting, 1), 1);
+    ASSERT_EQ(squatting, 'y');
+    {
+        InstanceLock lock(QStringList{profile}, dir.path());
+        EXPECT_EQ(lock.acquire(), InstanceLock::State::held);
+    }
+    (void)!::write(done[1], "x", 1);
+    ::waitpid(squatter, nullptr, 0);
+    for (const int fd : {ready[0], ready[1], done[0], done[1]})
+        ::close(fd);
+
+    // This copy runs; the other user's start finds it but its request is not answered.
+    InstanceLock first(QStringList{profile}, dir.path());
+    ASSERT_EQ(first.acquire(), InstanceLock::State::held);
+    ASSERT_TRUE(first.listen());
+    int asked = 0;
+    QObject::connect(&first, &InstanceLock::activationRequested, [&] { ++asked; });
+    const QString faults = asUnprivilegedUser(dir.path(), [&] {
+        InstanceLock second(QStringList{profile}, dir.path());
+        if (second.acquire() != InstanceLock::State::heldElsewhere)
+            return QStringLiteral("the other user's start did not find the running copy");
+        return second.requestActivation(60000) ? QStringLiteral("the other user's request was answered") : QString();
+    });
+    QCoreApplication::processEvents();
+    EXPECT_EQ(faults.toStdString(), "");
+    EXPECT_EQ(asked, 0);
 }
