@@ -18,8 +18,9 @@ install_copy() {
 install_copy "$INSTALL"
 
 MOUNTED=""
-# The mount goes before the test's folder is removed, whatever ends the test.
-trap 'rc=$?; [ -z "$MOUNTED" ] || umount "$MOUNTED" 2>/dev/null || true; (exit $rc); e2e_cleanup' EXIT
+# The mount goes before the test's folder is removed, whatever ends the test; the clean-up then
+# sees the test's status (errexit is off for that, or the status would end the handler).
+trap 'rc=$?; set +e; [ -z "$MOUNTED" ] || umount "$MOUNTED" 2>/dev/null; (exit $rc); e2e_cleanup' EXIT
 
 mkdir -p "$XDG_CONFIG_HOME/Ridgelark"
 echo '{"ridgelark.onboardingCompleted":{"bool":true},"UpdateAutoCheck":{"bool":false}}' \

@@ -530,6 +530,14 @@ bool UpdateService::recoverInstall(const QString& folder, FileSteps& files, cons
 
 void UpdateService::tidyAfterEarlierRuns()
 {
+    // Another copy of the program (another session of the user) that is updating holds the work
+    // folder's lock: its copy beside the install, or the instant between its two renames, is not
+    // a leftover. Nothing is tidied then.
+    const FileSteps::FolderLock lock(workFolderPath());
+    if (!lock.held() && QFileInfo(workFolderPath()).isDir()) {
+        updateLog().info(QStringLiteral("Another copy of Ridgelark is updating; nothing was tidied"));
+        return;
+    }
     const QString executable = process_ ? QFileInfo(process_->executablePath()).canonicalFilePath() : QString();
     if (!executable.isEmpty()) {
         QString running = QFileInfo(QFileInfo(executable).path()).path();
@@ -553,9 +561,8 @@ void UpdateService::tidyAfterEarlierRuns()
         if (recoverInstall(folder, files_, running))
             updateLog().error(QStringLiteral("An update was interrupted; the previous version is back in %1").arg(folder));
     }
-    const FileSteps::FolderLock lock(workFolderPath());
     if (!lock.held())
-        return; // nothing there, or another copy of the program is updating
+        return; // no work folder
     const QDir work(workFolderPath());
     for (const QString& name : work.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System))
         removePath(work.filePath(name));

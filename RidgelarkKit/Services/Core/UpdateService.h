@@ -126,8 +126,8 @@ public:
     void cancelDownload();
 
     // Finishes what an earlier run left: puts back the running install folder when an update was
-    // interrupted (see recoverInstall) and empties the temporary update folder unless another copy
-    // of the program is updating through it.
+    // interrupted (see recoverInstall) and empties the temporary update folder; nothing at all
+    // while another copy of the program is updating (it holds the update folder's lock).
     void tidyAfterEarlierRuns();
     // Puts back `folder` from "<folder>.backup" when the folder is missing or incomplete (no marker,
     // VERSION or bin/ridgelark) and the backup is complete. Once the folder is complete, removes

@@ -209,6 +209,8 @@ WidgetTileView::WidgetTileView(const TileContext& env, const WidgetInstance& ins
         if (shownFlipped_ != isFlipped()) {
             shownFlipped_ = isFlipped();
             rebuildContent();
+        } else if (!shownFlipped_ && frontOutdated_) {
+            rebuildContent(); // resized while it turned back
         }
         layoutContent();
         update();

@@ -1041,6 +1041,8 @@ TEST(UpdateInstallTest, StartRemovesWhatAnEarlierUpdateLeftUnlessOneIsRunning)
         writeFile(f.work + "/Ridgelark-update.tar.gz", QByteArray(4096, 'a'));
         writeFile(f.work + "/unpacked-Ab12Cd/Ridgelark/bin/ridgelark", "x", true);
         writeFile(f.work + "/0b8e-partial.tar.gz", "x");
+        // The new version's copy beside the install, half made.
+        writeFile(f.installed + UpdateService::kStagingSuffix + "/" + UpdateService::kInstallMarker, "x");
     };
     leave();
     UpdateService(f.d, f.clock, f.web, f.process, f.files, f.config).tidyAfterEarlierRuns();
@@ -1051,7 +1053,8 @@ TEST(UpdateInstallTest, StartRemovesWhatAnEarlierUpdateLeftUnlessOneIsRunning)
     const int held = ::open(QFile::encodeName(f.work).constData(), O_RDONLY | O_DIRECTORY);
     ASSERT_EQ(::flock(held, LOCK_EX), 0);
     UpdateService(f.d, f.clock, f.web, f.process, f.files, f.config).tidyAfterEarlierRuns();
-    EXPECT_EQ(f.leftovers().size(), 3);
+    EXPECT_EQ(f.leftovers().size(), 4);
+    EXPECT_TRUE(f.leftovers().contains(UpdateService::kStagingSuffix));
     ::close(held);
     EXPECT_EQ(f.installedVersion(), QStringLiteral("1.0.0"));
 }
