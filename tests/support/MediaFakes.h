@@ -7,6 +7,7 @@
 #include "Platform/Process/ScriptRunner.h"
 
 #include <QHash>
+#include <QPointer>
 #include <QStringList>
 #include <deque>
 #include <utility>
@@ -105,10 +106,23 @@ public:
     qint64 count = 0;
     ClipboardContent content;
     qint64 changeCount() override { return count; }
-    ClipboardContent read() override
+    // Answers at once with `content`, or, while `holdReads`, keeps the read until answer().
+    void read(QObject* context, ReadDone done) override
     {
         ++reads;
-        return content;
+        if (holdReads)
+            held.push_back({QPointer<QObject>(context), std::move(done)});
+        else
+            done(content);
+    }
+    // Answers the reads kept meanwhile (nullopt: they failed), for readers still there.
+    void answer(std::optional<ClipboardContent> answer)
+    {
+        auto kept = std::move(held);
+        held.clear();
+        for (auto& [context, done] : kept)
+            if (context)
+                done(answer);
     }
     void writeText(const QString& text) override
     {
@@ -127,6 +141,8 @@ public:
         ++count;
     }
     int reads = 0;
+    bool holdReads = false;
+    std::vector<std::pair<QPointer<QObject>, ReadDone>> held;
 };
 
 class FakeScriptRunner final : public ScriptRunner {

@@ -1,9 +1,12 @@
 #include "Platform/WindowSystem/Clipboard.h"
 
+#include "Platform/WindowSystem/X11SelectionReader.h"
+
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QObject>
+#include <QPointer>
 
 namespace {
 
@@ -18,19 +21,32 @@ public:
         return count_;
     }
 
-    ClipboardContent read() override
+    void read(QObject* context, ReadDone done) override
     {
-        ClipboardContent content;
+        QPointer<QObject> guard(context);
         QClipboard* board = QGuiApplication::clipboard();
-        if (!board)
-            return content;
-        const QMimeData* data = board->mimeData(QClipboard::Clipboard);
-        if (!data)
-            return content;
-        content.secret = data->hasFormat(kSecretHint) && data->data(kSecretHint).trimmed() == "secret";
-        if (data->hasText())
-            content.text = data->text();
-        return content;
+        if (board && !board->ownsClipboard() && x11()) {
+            // Another program's content, read on the reader's thread and handed back here.
+            x11_->read([this, guard, done](std::optional<ClipboardContent> content) {
+                QMetaObject::invokeMethod(
+                    &context_,
+                    [guard, done, content = std::move(content)] {
+                        if (guard)
+                            done(content);
+                    },
+                    Qt::QueuedConnection);
+            });
+            return;
+        }
+        // Our own content, or a platform whose clipboard Qt reads on this thread (Wayland's is
+        // read through a pipe that Qt waits on with a time limit of its own).
+        QMetaObject::invokeMethod(
+            &context_,
+            [guard, done, content = readHere()] {
+                if (guard)
+                    done(content);
+            },
+            Qt::QueuedConnection);
     }
 
     void writeText(const QString& text) override
@@ -62,9 +78,31 @@ private:
             QObject::connect(board, &QClipboard::dataChanged, &context_, [this] { ++count_; });
     }
 
-    QObject context_;
+    static ClipboardContent readHere()
+    {
+        ClipboardContent content;
+        QClipboard* board = QGuiApplication::clipboard();
+        const QMimeData* data = board ? board->mimeData(QClipboard::Clipboard) : nullptr;
+        if (!data)
+            return content;
+        content.secret = data->hasFormat(kSecretHint) && data->data(kSecretHint).trimmed() == "secret";
+        if (data->hasText())
+            content.text = data->text();
+        return content;
+    }
+
+    X11SelectionReader* x11()
+    {
+        if (!x11_ && QGuiApplication::platformName() == QLatin1String("xcb"))
+            x11_ = std::make_unique<X11SelectionReader>(QByteArray());
+        return x11_.get();
+    }
+
+    QObject context_; // lives on the main thread; answers of the reader's thread come through it
     bool following_ = false;
     qint64 count_ = 0;
+    // Declared after context_: ends its thread before context_ goes.
+    std::unique_ptr<X11SelectionReader> x11_;
 };
 
 } // namespace

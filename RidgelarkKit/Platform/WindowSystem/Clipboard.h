@@ -3,8 +3,11 @@
 // change counter that rises on every change by anyone, the plain text on it and whether its owner
 // marked it as a secret (a password manager's hint), and writing a text back.
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
+
+class QObject;
 
 struct ClipboardContent {
     std::optional<QString> text; // the plain-text form; nullopt when there is none
@@ -13,17 +16,26 @@ struct ClipboardContent {
 
 class Clipboard {
 public:
+    // What a read gives: the content, or nullopt when it could not be read (its owner did not
+    // answer in time, left in the middle, or offered a text over the reader's limit).
+    using ReadDone = std::function<void(std::optional<ClipboardContent>)>;
+
     virtual ~Clipboard() = default;
     // Rises by one on every change of the clipboard's content, ours included. Counting starts
     // with the first call.
     virtual qint64 changeCount() = 0;
-    virtual ClipboardContent read() = 0;
+    // Reads the content and calls `done` with it on the main thread, unless `context` is gone
+    // by then. The main thread never waits for another program's answer: on X11 the read runs
+    // on a thread with an X connection of its own, within a time and size limit, and `done`
+    // comes later; reads run one after the other.
+    virtual void read(QObject* context, ReadDone done) = 0;
     // Replaces the content with one plain text.
     virtual void writeText(const QString& text) = 0;
     // Replaces the content with one plain text marked as a secret (a password): clipboard
     // histories, ours and the desktop's, leave it out.
     virtual void writeSecret(const QString& text) = 0;
 
-    // The application's clipboard (QClipboard).
+    // The application's clipboard (QClipboard); on X11 another program's content is read by an
+    // X11SelectionReader.
     static std::unique_ptr<Clipboard> system();
 };

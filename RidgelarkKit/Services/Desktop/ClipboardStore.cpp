@@ -49,11 +49,24 @@ void ClipboardStore::capture()
 {
     if (!clipboard_)
         return;
+    // One read at a time: a change made meanwhile is seen by the first look after it.
+    if (reading_)
+        return;
     const qint64 count = clipboard_->changeCount();
     if (count == lastChangeCount_)
         return;
     lastChangeCount_ = count;
-    const ClipboardContent content = clipboard_->read();
+    reading_ = true;
+    clipboard_->read(this, [this](std::optional<ClipboardContent> content) {
+        reading_ = false;
+        // A read that failed records nothing: the history stays as it was.
+        if (content)
+            take(*content);
+    });
+}
+
+void ClipboardStore::take(const ClipboardContent& content)
+{
     if (content.secret || !content.text || content.text->isEmpty())
         return;
     const QString& text = *content.text;

@@ -3,7 +3,11 @@
 // that differ only in composed and decomposed characters count as equal), at most kMaxItems. It
 // lives in memory only. The clipboard tile calls capture() on every tick while it is shown, so
 // texts are collected only then; a text the clipboard's owner marks as secret is never recorded.
-// A text of any size is kept as it was copied; what the comparison and the tile need of it (its
+// The clipboard is read away from the panel's thread (its owner is another program, which may be
+// slow or stop answering): the text joins the history when the read is over, and a read that
+// fails (no answer in time, or on X11 a text over the reader's 32 MiB) leaves the history as it
+// was; the same content is not asked for again.
+// A text of any size the clipboard gives is kept as it was copied; what the comparison and the tile need of it (its
 // composed form, the start of its first line) is worked out once, when it is recorded, so a
 // text of many megabytes costs a look or a paint no more than a short one. The composed form
 // costs time in proportion to the text's length; for a text longer than kInlineKeyChars it is
@@ -15,6 +19,7 @@
 #include <memory>
 
 class Clipboard;
+struct ClipboardContent;
 
 class ClipboardStore : public QObject {
     Q_OBJECT
@@ -39,12 +44,14 @@ public:
     // length. A text already composed is its own key (shared, not copied).
     static QString comparisonKey(const QString& text);
 
-    // Looks at the clipboard when it changed since the last look and records its text.
+    // Looks at the clipboard when it changed since the last look and no read is under way, and
+    // records its text once it has been read.
     void capture();
     // Puts one history text on the clipboard; the history keeps its order.
     void copy(const QString& text);
-    // Whether a copied text still waits for its composed form before it joins the history.
-    bool isRecording() const { return !waiting_.empty(); }
+    // Whether a copy that a look saw is still on its way into the history: being read, or
+    // waiting for its composed form.
+    bool isRecording() const { return reading_ || !waiting_.empty(); }
 
 signals:
     void historyChanged();
@@ -56,6 +63,7 @@ private:
         QString key;
         bool keyed = false;
     };
+    void take(const ClipboardContent& content);
     void record(const QString& text, const QString& key);
     void keyReady(quint64 id, const QString& key);
     void recordReady();
@@ -65,6 +73,7 @@ private:
     QStringList keys_;  // each entry in composed form, compared with a new copy
     QStringList shown_; // shownLine() of each entry
     qint64 lastChangeCount_ = 0;
+    bool reading_ = false;
     std::deque<Waiting> waiting_; // copied texts in the order they came, until they are recorded
     quint64 nextId_ = 0;
 };

@@ -62,6 +62,47 @@ TEST(ClipboardStoreTest, RecordsNewCopiesNewestFirstWithoutRepeats)
     EXPECT_FALSE(f.store.history().contains("x"));
 }
 
+// The clipboard's owner answers when it answers: the store asks once at a time, a change made
+// while it waits is read by the first look after the answer, and a read that failed records
+// nothing and is not asked again. An answer for a store that is gone reaches nobody.
+TEST(ClipboardStoreTest, ReadsOneAtATimeAndAFailedReadRecordsNothing)
+{
+    Fixture f;
+    f.clipboard->holdReads = true;
+    const auto text = [](const char* t) { return ClipboardContent{QString(t), false}; };
+
+    f.clipboard->copyFromElsewhere(QString("a"));
+    f.store.capture();
+    f.clipboard->copyFromElsewhere(QString("b"));
+    f.store.capture();
+    EXPECT_EQ(f.clipboard->reads, 1) << "a second read while the first is under way";
+    EXPECT_TRUE(f.store.isRecording());
+    f.clipboard->answer(text("a"));
+    EXPECT_EQ(f.store.history(), QStringList{"a"});
+    EXPECT_FALSE(f.store.isRecording());
+
+    f.store.capture();
+    EXPECT_EQ(f.clipboard->reads, 2) << "the change made during the read";
+    f.clipboard->answer(std::nullopt);
+    EXPECT_EQ(f.store.history(), QStringList{"a"});
+    EXPECT_FALSE(f.store.isRecording());
+    f.store.capture();
+    EXPECT_EQ(f.clipboard->reads, 2) << "a failed read asked again";
+
+    f.clipboard->copyFromElsewhere(QString("c"));
+    f.store.capture();
+    f.clipboard->answer(text("c"));
+    EXPECT_EQ(f.store.history(), QStringList({"c", "a"}));
+
+    {
+        ClipboardStore gone(f.clipboard);
+        f.clipboard->copyFromElsewhere(QString("d"));
+        gone.capture();
+    }
+    f.clipboard->answer(text("d"));
+    EXPECT_EQ(f.store.history(), QStringList({"c", "a"}));
+}
+
 TEST(ClipboardStoreTest, KeepsTheTwelveNewest)
 {
     Fixture f;
