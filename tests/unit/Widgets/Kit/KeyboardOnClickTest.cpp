@@ -258,6 +258,9 @@ TEST(KeyboardOnClick, APressThatClosesAnEditorPopoverGivesTheKeyboardToTheFieldI
                     keyboard.focus->release(c.takes);
                 }
                 ASSERT_FALSE(keyboard.focus->isHeld()) << what;
+                // The button comes up again where it went down: no press stays held for what follows
+                // (a held button keeps tooltips away, and turns moves into drags).
+                QTest::mouseRelease(c.pressed, Qt::LeftButton, {}, c.pressed->mapFromGlobal(at));
             }
         }
     }
