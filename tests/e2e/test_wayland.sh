@@ -358,11 +358,13 @@ layer_shell_round() {
     e2e_wait_line "Snap Left: the active window is not an X11 window"
     [ "$(e2e_geometry "$target")" = "$tx $ty $tw $th" ] || fail "on the layer surface the X11 window moved while the Wayland window was active"
     xdotool windowactivate "$target" 2>/dev/null || true
-    active=$(printf '0x%x' "$target")
-    for _ in $(seq 100); do xprop -root _NET_ACTIVE_WINDOW | grep -qi "$active" && break; sleep 0.05; done
     # KWin gives the panel the keyboard on the click, and XWayland then names no active window:
-    # the tile goes by the window it saw active on its once-a-second check before.
-    sleep 1.5
+    # the tile goes by the window it saw active on its once-a-second check before, which it
+    # tells once it has seen it.
+    in_use() { grep '^Window snapper: the window in use is ' "$E2E_STDERR" | tail -n1 | sed 's/.* //'; }
+    for _ in $(seq 600); do [ "$(in_use)" = "$(printf '0x%x' "$target")" ] && break; sleep 0.05; done
+    [ "$(in_use)" = "$(printf '0x%x' "$target")" ] ||
+        fail "the snapper did not see the X11 window in use: it names $(in_use); the X server names $(xprop -root _NET_ACTIVE_WINDOW)"
     layer_snap_left
     layer_snap_left
     e2e_wait_line "Snap Left: window"
