@@ -3,6 +3,8 @@
 #include "Notch/NotchController.h"
 #include "Notch/NotchViewModel.h"
 #include "Platform/Core/Log.h"
+#include "Platform/Freedesktop/StatusItemClicks.h"
+#include "Platform/WindowSystem/LayerShell.h"
 #include "Platform/WindowSystem/Pointer.h"
 #include "Platform/WindowSystem/ScreenDescriptor.h"
 #include "Services/Core/AutostartService.h"
@@ -36,9 +38,17 @@ TrayIcon::TrayIcon(NotchController* controller, AutostartService* autostart, Poi
 
     buildMenu();
     item_->setContextMenu(menu_);
-    // A primary click on the item opens the same menu where the tray reports it as a click.
+    // A primary click on the item opens the same menu: where the status area says the click was
+    // when it says so (a status area over D-Bus), else where the pointer is (an X11 tray, which
+    // reports no place; on Wayland the pointer is known only over our own windows).
+    StatusItemClicks::watch();
     connect(item_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        if (reason == QSystemTrayIcon::Trigger && menu_ && !menu_->isVisible() && pointer_)
+        const std::optional<QPoint> handed = StatusItemClicks::take();
+        if (reason != QSystemTrayIcon::Trigger || !menu_ || menu_->isVisible())
+            return;
+        if (handed)
+            menu_->popup(LayerShell::fromScreen(*handed));
+        else if (pointer_)
             menu_->popup(ScreenCoordinates::pointToQt(pointer_->location()).toPoint());
     });
     // Without a display (off screen) there is no status area to show the item in. On Qt's

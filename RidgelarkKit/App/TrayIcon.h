@@ -16,8 +16,8 @@ class QSystemTrayIcon;
 class TrayIcon : public QObject {
     Q_OBJECT
 public:
-    // `pointer` places the menu a primary click opens (the tray reports no position); it must
-    // outlive the item. Without a display (`hasDisplay` false) the item is not shown.
+    // A primary click opens the menu where the status area says the click was; where it says
+    // nothing (an X11 tray), `pointer` places it. It must outlive the item. Without a display (`hasDisplay` false) the item is not shown.
     TrayIcon(NotchController* controller, AutostartService* autostart, PointerSource* pointer, bool hasDisplay,
              QObject* parent = nullptr);
     ~TrayIcon() override;

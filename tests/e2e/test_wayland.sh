@@ -15,7 +15,8 @@
 # pointer is away closes by itself; the window snapper moves nothing while the Wayland window is
 # active, and an X11 program's window once that is active. These rounds run it on X11 as it runs
 # where the compositor lacks layer shell; KWin offers it, and left to choose, the program makes the
-# panel a layer surface (the last round).
+# panel a layer surface (the last round; there a tile's menu closes on Escape and on a click
+# outside, and opens again at the next right-click).
 # A machine without the compositor skips this test.
 source "$(dirname "$0")/lib.sh"
 
@@ -358,16 +359,38 @@ layer_shell_round() {
     e2e_wait_line "Snap Left: the active window is not an X11 window"
     [ "$(e2e_geometry "$target")" = "$tx $ty $tw $th" ] || fail "on the layer surface the X11 window moved while the Wayland window was active"
     xdotool windowactivate "$target" 2>/dev/null || true
-    active=$(printf '0x%x' "$target")
-    for _ in $(seq 100); do xprop -root _NET_ACTIVE_WINDOW | grep -qi "$active" && break; sleep 0.05; done
     # KWin gives the panel the keyboard on the click, and XWayland then names no active window:
-    # the tile goes by the window it saw active on its once-a-second check before.
-    sleep 1.5
+    # the tile goes by the window it saw active on its once-a-second check before, which it
+    # tells once it has seen it.
+    in_use() { grep '^Window snapper: the window in use is ' "$E2E_STDERR" | tail -n1 | sed 's/.* //'; }
+    for _ in $(seq 600); do [ "$(in_use)" = "$(printf '0x%x' "$target")" ] && break; sleep 0.05; done
+    [ "$(in_use)" = "$(printf '0x%x' "$target")" ] ||
+        fail "the snapper did not see the X11 window in use: it names $(in_use); the X server names $(xprop -root _NET_ACTIVE_WINDOW)"
     layer_snap_left
     layer_snap_left
     e2e_wait_line "Snap Left: window"
     read -r el er et eb <<<"$(xprop -id "$target" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')"
     e2e_wait_geometry "$target" "$el $et $((960 - el - er)) $((1080 - et - eb))" 5
+
+    # A tile's menu opens at a right-click and takes the keys: Escape closes it, a second
+    # right-click opens it again, and a click outside the program's windows closes it.
+    menu_at() { pointer $((692 + 24 + 2 * 86 + 60)) $((48 + 6)) click 3; }
+    menu_lines() { # shown or closed, at least, message
+        for _ in $(seq 400); do
+            [ "$(grep -c "^Tile menu $1: window_snapper" "$E2E_STDERR" || true)" -ge "$2" ] && return 0
+            sleep 0.05
+        done
+        fail "on the layer surface: $3"
+    }
+    menu_at
+    menu_lines shown 1 "a right-click on the tile showed no menu"
+    DISPLAY="$outer" xdotool key Escape
+    menu_lines closed 1 "Escape did not close the tile's menu"
+    menu_at
+    menu_lines shown 2 "a second right-click showed no menu"
+    pointer "$desktop_x" "$desktop_y" click 1
+    menu_lines closed 2 "a click outside did not close the tile's menu"
+    kill -0 "$E2E_APP_PID" 2>/dev/null || fail "the program ended on the compositor"
 }
 layer_shell_round
 echo "wayland session: ok"

@@ -1,15 +1,33 @@
 // A window that takes typed text, for end-to-end tests: one text field whose text is written to a
-// file as it changes, and "READY" printed once the window is shown.
+// file as it changes, "READY" printed once the window is shown, and "KEY <name>" for every key
+// pressed in it (Escape and the arrows too, which change no text).
 //   typing_window <title> <file>
 // Run with QT_QPA_PLATFORM=wayland it is a Wayland program's window.
 #include <QApplication>
 #include <QFile>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QSaveFile>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <cstdio>
+
+namespace {
+class KeyLog : public QObject {
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress && watched->isWindowType()) {
+            const QString name = QKeySequence(static_cast<QKeyEvent*>(event)->key()).toString();
+            std::printf("KEY %s\n", qPrintable(name));
+            std::fflush(stdout);
+        }
+        return false;
+    }
+};
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -33,6 +51,8 @@ int main(int argc, char** argv)
             out.commit();
         }
     });
+    KeyLog keys;
+    app.installEventFilter(&keys);
     window.show();
     field->setFocus();
     QTimer::singleShot(0, [] {

@@ -52,6 +52,7 @@ constexpr uint32_t kHighestVersion = 4;
 struct Found {
     uint32_t layerShell = 0, layerShellVersion = 0;
     uint32_t xdgBase = 0, xdgBaseVersion = 0;
+    uint32_t seat = 0, seatVersion = 0;
 };
 
 void onGlobal(void* data, wl_registry*, uint32_t name, const char* interface, uint32_t version)
@@ -63,6 +64,9 @@ void onGlobal(void* data, wl_registry*, uint32_t name, const char* interface, ui
     } else if (std::strcmp(interface, xdg_wm_base_interface.name) == 0) {
         found->xdgBase = name;
         found->xdgBaseVersion = version;
+    } else if (std::strcmp(interface, wl_seat_interface.name) == 0 && found->seat == 0) {
+        found->seat = name;
+        found->seatVersion = version;
     }
 }
 
@@ -84,7 +88,51 @@ struct Shell {
     uint32_t version = 0;
     // For the popups of a layer surface (menus, popovers, tooltips).
     xdg_wm_base* xdg = nullptr;
+    // The seat's pointer, followed on the shell's queue for the serial of the last button press:
+    // a menu opened by a press grabs the pointer and keys with it.
+    wl_seat* seat = nullptr;
+    wl_pointer* pointer = nullptr;
+    uint32_t pressSerial = 0;
 };
+
+// The pointer's events that count here: the serial of each button press.
+// Bound at version 3 at most: the events of later versions never come.
+const wl_pointer_listener kPointerListener = [] {
+    wl_pointer_listener l{};
+    l.enter = [](void*, wl_pointer*, uint32_t, wl_surface*, wl_fixed_t, wl_fixed_t) {};
+    l.leave = [](void*, wl_pointer*, uint32_t, wl_surface*) {};
+    l.motion = [](void*, wl_pointer*, uint32_t, wl_fixed_t, wl_fixed_t) {};
+    l.button = [](void* data, wl_pointer*, uint32_t serial, uint32_t, uint32_t, uint32_t state) {
+        if (state == WL_POINTER_BUTTON_STATE_PRESSED)
+            static_cast<Shell*>(data)->pressSerial = serial;
+    };
+    l.axis = [](void*, wl_pointer*, uint32_t, uint32_t, wl_fixed_t) {};
+    return l;
+}();
+
+const wl_seat_listener kSeatListener{
+    [](void* data, wl_seat* seat, uint32_t capabilities) {
+        auto* s = static_cast<Shell*>(data);
+        if ((capabilities & WL_SEAT_CAPABILITY_POINTER) && !s->pointer) {
+            s->pointer = wl_seat_get_pointer(seat);
+            wl_pointer_add_listener(s->pointer, &kPointerListener, s);
+        } else if (!(capabilities & WL_SEAT_CAPABILITY_POINTER) && s->pointer) {
+            if (wl_pointer_get_version(s->pointer) >= WL_POINTER_RELEASE_SINCE_VERSION)
+                wl_pointer_release(s->pointer);
+            else
+                wl_pointer_destroy(s->pointer);
+            s->pointer = nullptr;
+        }
+    },
+    [](void*, wl_seat*, const char*) {}};
+
+// Runs the shell's own events that came so far (the pointer's): they wait on its queue until
+// then, so this runs as the pointer moves over our windows.
+void dispatchPending(Shell* s)
+{
+    if (s)
+        wl_display_dispatch_queue_pending(s->display, s->queue);
+}
 
 Shell* shell()
 {
@@ -119,16 +167,28 @@ Shell* shell()
             // Pings are answered as Qt dispatches its own events.
             wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(s->xdg), nullptr);
         }
+        if (found.seat != 0) {
+            // On the shell's queue: the pointer made from it follows on the same queue.
+            s->seat = static_cast<wl_seat*>(
+                wl_registry_bind(registry, found.seat, &wl_seat_interface, std::min(found.seatVersion, 3u)));
+            wl_seat_add_listener(s->seat, &kSeatListener, s);
+            wl_display_roundtrip_queue(display, s->queue);
+        }
         wl_registry_destroy(registry);
         return s;
     }();
     return bound && bound->global ? bound : nullptr;
 }
 
-// The role each of our windows has now: the layer surface, or an xdg surface (a popup's).
+class Surface;
+
+// The role each of our windows has now: the layer surface, or an xdg surface (a popup's). A popup
+// names the layer surface it opens over, and whether it holds a grab.
 struct Role {
     zwlr_layer_surface_v1* layer = nullptr;
     xdg_surface* xdg = nullptr;
+    QPointer<Surface> panel;
+    bool grabbing = false;
 };
 
 QHash<const QWindow*, Role>& roles()
@@ -160,28 +220,42 @@ public:
 
     bool isLayerSurface() const { return layer_ != nullptr; }
 
+    // Qt places a window without a shell role at the output's corner: its idea of where the
+    // window is differs from where the compositor put the surface (the place the program asked
+    // for) by a fixed offset, which a point on the screen is moved by.
+    QPoint fromScreen(const QPoint& point) const
+    {
+        return window_ && intended_.isValid() ? point - intended_.topLeft() + window_->geometry().topLeft() : point;
+    }
+
     void setKeyboardWanted(bool wanted)
     {
         if (wanted != keyboard_) {
             keyboard_ = wanted;
-            if (layer_) {
-                zwlr_layer_surface_v1_set_keyboard_interactivity(layer_, interactivity());
-                wl_surface_commit(surface_);
-                wl_display_flush(shell()->display);
-            }
+            updateInteractivity();
         }
         // The compositor may have given the surface the keyboard on a click (KWin does, whatever
         // the surface asked for), and keeps it there when the surface stops asking. Once the
         // pointer has left, the surface goes and comes back at once, where it was: the compositor
         // then hands the keyboard on to the window that had it before.
-        if (!wanted && layer_ && !hovered_ && QGuiApplication::focusWindow() == window_) {
+        if (!wanted && layer_ && !hovered_ && menus_ == 0 && QGuiApplication::focusWindow() == window_) {
             QTimer::singleShot(0, this, [this] {
-                if (keyboard_ || hovered_ || !widget_->isVisible() || QGuiApplication::focusWindow() != window_)
+                if (keyboard_ || hovered_ || menus_ > 0 || !widget_->isVisible()
+                    || QGuiApplication::focusWindow() != window_)
                     return;
                 widget_->hide();
                 widget_->show();
             });
         }
+    }
+
+    // A menu that grabs opens over the surface, or one closes. While one is open the surface
+    // takes the keyboard: a compositor keeps the keyboard where it was during a popup's grab, and
+    // Qt hands the keys the surface gets to the open menu. Asked before the grab starts.
+    void setMenuOpen(bool open)
+    {
+        menus_ = std::max(0, menus_ + (open ? 1 : -1));
+        updateInteractivity();
     }
 
 protected:
@@ -219,7 +293,13 @@ protected:
                 hovered_ = false;
                 break;
             case QEvent::Enter: hovered_ = true; break;
-            case QEvent::Leave: hovered_ = false; break;
+            case QEvent::Leave:
+                hovered_ = false;
+                dispatchPending(shell());
+                break;
+            case QEvent::MouseMove:
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonRelease: dispatchPending(shell()); break;
             default: break;
             }
         }
@@ -229,8 +309,19 @@ protected:
 private:
     uint32_t interactivity() const
     {
-        return keyboard_ ? ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_EXCLUSIVE
-                         : ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_NONE;
+        return keyboard_ || menus_ > 0 ? ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_EXCLUSIVE
+                                       : ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_NONE;
+    }
+
+    void updateInteractivity()
+    {
+        const uint32_t wanted = interactivity();
+        if (!layer_ || wanted == asked_)
+            return;
+        asked_ = wanted;
+        zwlr_layer_surface_v1_set_keyboard_interactivity(layer_, wanted);
+        wl_surface_commit(surface_);
+        wl_display_flush(shell()->display);
     }
 
     void followWindow()
@@ -313,13 +404,14 @@ private:
         place();
         // No room is kept for the panel, and it is moved clear of the room bars keep.
         zwlr_layer_surface_v1_set_exclusive_zone(layer_, 0);
-        zwlr_layer_surface_v1_set_keyboard_interactivity(layer_, interactivity());
+        asked_ = interactivity();
+        zwlr_layer_surface_v1_set_keyboard_interactivity(layer_, asked_);
         // The first commit carries no buffer; the compositor's configure must be acknowledged
         // before Qt attaches one.
         configured_ = false;
         wl_surface_commit(surface);
         awaitConfigure(s, [this] { return configured_; });
-        roles()[window_] = Role{layer_, nullptr};
+        roles()[window_] = Role{layer_, nullptr, this, false};
         // The window's shape is the surface's input region; Qt gives it to the first surface of
         // a window only, so a surface made anew gets it here.
         if (const QRegion shape = window_->mask(); !shape.isEmpty()) {
@@ -350,6 +442,8 @@ private:
     zwlr_layer_surface_v1* layer_ = nullptr;
     bool configured_ = false;
     bool keyboard_ = false;
+    int menus_ = 0; // menus open over the surface that grab
+    uint32_t asked_ = ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_NONE;
     bool hovered_ = false;
 };
 
@@ -357,7 +451,9 @@ private:
 // A window of ours that opens over the panel (a menu, a popover, a tooltip, a tile's tool window)
 // as an xdg popup of the layer surface, or of the popup it opened from, at the place Qt gave it
 // next to its parent. The compositor neither moves it nor keeps it on screen: it goes where the
-// program put it, as on X11.
+// program put it, as on X11. A menu or popover (Qt's popup windows) grabs the pointer and keys
+// with the serial of the last press, as on X11 a popup grabs them: the keys reach it, and a click
+// outside our windows closes it.
 class PopupSurface : public QObject {
 public:
     explicit PopupSurface(QWindow* window) : QObject(window), window_(window) { window->installEventFilter(this); }
@@ -370,6 +466,10 @@ protected:
         case QEvent::Show:
         case QEvent::Expose: giveRole(); break;
         case QEvent::Hide: drop(); break;
+        case QEvent::MouseMove:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::Leave: dispatchPending(shell()); break;
         default: break;
         }
         return false;
@@ -422,10 +522,26 @@ private:
         xdg_positioner_set_gravity(positioner, XDG_POSITIONER_GRAVITY_BOTTOM_RIGHT);
         xdg_positioner_set_offset(positioner, at.x() - anchor.x(), at.y() - anchor.y());
         xdg_positioner_set_constraint_adjustment(positioner, XDG_POSITIONER_CONSTRAINT_ADJUSTMENT_NONE);
+        // A grab is taken over the layer surface or a popup that holds one: the press that opened
+        // the window is the last the shell's pointer saw (a round trip brings its events in).
+        Surface* panel = parentRole.panel;
+        bool grab = window_->type() == Qt::Popup && s->seat && panel && (parentRole.layer || parentRole.grabbing);
+        if (grab) {
+            wl_display_roundtrip_queue(s->display, s->queue);
+            grab = s->pressSerial != 0;
+        }
+        // The layer surface asks for the keyboard first: the compositor keeps the keyboard where
+        // it is once the grab runs.
+        if (grab) {
+            panel_ = panel;
+            panel->setMenuOpen(true);
+        }
         popup_ = xdg_surface_get_popup(xdg_, parentRole.layer ? nullptr : parentRole.xdg, positioner);
         xdg_positioner_destroy(positioner);
         if (parentRole.layer)
             zwlr_layer_surface_v1_get_popup(parentRole.layer, popup_);
+        if (grab)
+            xdg_popup_grab(popup_, s->seat, s->pressSerial);
         static const xdg_popup_listener popupListener{
             [](void*, xdg_popup*, int32_t, int32_t, int32_t, int32_t) {},
             [](void* data, xdg_popup*) {
@@ -447,7 +563,7 @@ private:
         awaitConfigure(s, [this] { return configured_; });
         wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(xdg_), nullptr);
         wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(popup_), nullptr);
-        roles()[window_] = Role{nullptr, xdg_};
+        roles()[window_] = Role{nullptr, xdg_, panel, grab};
     }
 
     void drop()
@@ -460,9 +576,13 @@ private:
         popup_ = nullptr;
         xdg_ = nullptr;
         surface_ = nullptr;
+        if (panel_)
+            panel_->setMenuOpen(false);
+        panel_ = nullptr;
     }
 
     QWindow* window_;
+    QPointer<Surface> panel_; // the layer surface that takes the keyboard while this grabs
     wl_surface* surface_ = nullptr;
     xdg_surface* xdg_ = nullptr;
     xdg_popup* popup_ = nullptr;
@@ -535,6 +655,14 @@ void attach(QWidget* panel)
         popups = new PopupWatcher(qApp);
         qApp->installEventFilter(popups);
     }
+}
+
+QPoint fromScreen(const QPoint& point)
+{
+    for (auto it = roles().cbegin(); it != roles().cend(); ++it)
+        if (it.value().layer && it.value().panel)
+            return it.value().panel->fromScreen(point);
+    return point;
 }
 
 bool setKeyboardWanted(QWidget* window, bool wanted)

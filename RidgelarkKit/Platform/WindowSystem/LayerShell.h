@@ -13,6 +13,7 @@
 // throughout Qt 6), never through its private headers, which Debian 12 does not ship; the protocol
 // code comes from wayland-scanner.
 #include <QByteArray>
+#include <QPoint>
 #include <QRect>
 #include <QSize>
 #include <cstdint>
@@ -57,6 +58,11 @@ void setInUse(bool on);
 // before its window is created; the window takes Qt::BypassWindowManagerHint. No-op unless
 // inUse().
 void attach(QWidget* panel);
+
+// A point on the screen (as the compositor and other programs give it) in Qt's coordinates of
+// our windows, where a window that opens there as a popup of the layer surface shows at that
+// point. The point itself while no window is a layer surface.
+QPoint fromScreen(const QPoint& point);
 
 // Whether the layer surface of `window` takes the keyboard: asked for while a text control in
 // it holds the keyboard, given back when it lets go. Returns false when `window` is no layer

@@ -228,13 +228,18 @@ private:
 
     // The X11 window the user works in. On the compositor itself (the panel a layer surface) a
     // click on the panel may give the panel the keyboard, and the X server then names no active
-    // window: the one it named last while none of our windows had the keyboard counts.
+    // window: the one it named last while none of our windows had the keyboard counts (a trace
+    // line tells each new one).
     xcb_window_t userActive(xcb_ewmh_connection_t* e)
     {
         if (!own_)
             return activeX11Window(e);
-        if (!QGuiApplication::focusWindow())
-            seenActive_ = activeX11Window(e);
+        if (!QGuiApplication::focusWindow()) {
+            const xcb_window_t active = activeX11Window(e);
+            if (active != seenActive_)
+                trace(QStringLiteral("Window snapper: the window in use is 0x%1").arg(QString::number(active, 16)));
+            seenActive_ = active;
+        }
         return seenActive_;
     }
 

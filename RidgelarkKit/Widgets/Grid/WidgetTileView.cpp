@@ -1,6 +1,7 @@
 #include "Widgets/Grid/WidgetTileView.h"
 
 #include "Platform/Core/CheckedConversion.h"
+#include "Platform/Core/Log.h"
 #include "Platform/WindowSystem/KeyboardFocus.h"
 #include "Platform/WindowSystem/Pointer.h"
 #include "Platform/WindowSystem/ScreenDescriptor.h"
@@ -495,5 +496,8 @@ void WidgetTileView::contextMenuEvent(QContextMenuEvent* event)
 {
     QMenu* menu = buildMenu(window());
     menu->setAttribute(Qt::WA_DeleteOnClose);
+    const QString kind = instance_.kind;
+    connect(menu, &QMenu::aboutToHide, menu, [kind] { trace(QStringLiteral("Tile menu closed: %1").arg(kind)); });
     menu->popup(event->globalPos());
+    trace(QStringLiteral("Tile menu shown: %1").arg(kind));
 }

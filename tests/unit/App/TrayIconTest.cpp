@@ -8,15 +8,19 @@
 #include "Services/Core/UpdateService.h"
 #include "support/FakePlatform.h"
 #include "support/LocalHttpServer.h"
+#include "support/PrivateBus.h"
 #include "support/TestEnvironment.h"
 
 #include <QAction>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
 #include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QMenu>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
+#include <QtCore/qtestsupport_core.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -41,6 +45,20 @@ struct LoginFixture {
         entry = backend->entryPath();
         service = std::make_unique<AutostartService>(std::move(backend));
     }
+};
+
+// A status item on the bus as Qt's is: an Activate call reports a primary click to the item's
+// owner, without the place the status area gives with it.
+class StatusItemOnBus : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierItem")
+public:
+    explicit StatusItemOnBus(QSystemTrayIcon* item) : item_(item) {}
+public slots:
+    void Activate(int, int) { emit item_->activated(QSystemTrayIcon::Trigger); }
+
+private:
+    QSystemTrayIcon* item_;
 };
 
 } // namespace
@@ -160,6 +178,38 @@ TEST(TrayIcon, CheckForUpdatesAsksTheUpdateEndpoint)
     }
 }
 
+// A status area over D-Bus says where the click on the item was: the menu opens there, not where
+// the program last saw the pointer (on Wayland, only ever over its own windows). A primary click
+// reported without a place (an X11 tray's) opens it at the pointer.
+TEST(TrayIcon, PrimaryClickOpensTheMenuWhereTheStatusAreaSaysTheClickWas)
+{
+    PrivateBus bus;
+    if (bus.address.isEmpty())
+        GTEST_SKIP() << "no dbus-daemon";
+    LoginFixture login;
+    FakePointer pointer;
+    const QRect main = QGuiApplication::primaryScreen()->geometry();
+    pointer.at = QPointF(120, main.height() - 90); // global coordinates grow upward
+    TrayIcon bar(nullptr, login.service.get(), &pointer, false);
+    QDBusConnection item = bus.connect("status-item");
+    QDBusConnection area = bus.connect("status-area");
+    StatusItemOnBus onBus(bar.trayIcon());
+    ASSERT_TRUE(item.registerObject("/StatusNotifierItem", &onBus, QDBusConnection::ExportAllSlots));
+
+    const QPoint clicked = main.topLeft() + QPoint(300, 40);
+    area.asyncCall(QDBusMessage::createMethodCall(item.baseService(), "/StatusNotifierItem",
+                                                  "org.kde.StatusNotifierItem", "Activate")
+                   << clicked.x() << clicked.y());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar.menu()->isVisible(); }, 5000));
+    EXPECT_EQ(bar.menu()->pos(), clicked);
+    bar.menu()->hide();
+
+    emit bar.trayIcon()->activated(QSystemTrayIcon::Trigger);
+    ASSERT_TRUE(bar.menu()->isVisible());
+    EXPECT_EQ(bar.menu()->pos(), QPoint(main.left() + 120, main.top() + 90));
+    bar.menu()->hide();
+}
+
 // The tray reports a primary click without a position: the menu opens where the pointer is.
 TEST(TrayIcon, PrimaryClickOpensTheMenuAtThePointer)
 {
@@ -173,3 +223,5 @@ TEST(TrayIcon, PrimaryClickOpensTheMenuAtThePointer)
     EXPECT_EQ(bar.menu()->pos(), QPoint(main.left() + 120, main.top() + 90));
     bar.menu()->hide();
 }
+
+#include "TrayIconTest.moc"

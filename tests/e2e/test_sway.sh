@@ -1,0 +1,128 @@
+#!/usr/bin/env bash
+# The panel as a layer surface on sway, nested in a private X server (its screen is a window there;
+# the pointer and the keys are driven through that server). A Wayland program's window below
+# holds the keyboard, as a terminal would. A tile's menu opens at a right-click and takes the
+# keys: Escape closes it and the window below sees none of them, and the keyboard is the window's
+# again; a second right-click opens it again, and the arrows and Return choose in it and in its
+# submenu (the tile's size); a click outside our windows closes it.
+# A machine without sway skips this test.
+source "$(dirname "$0")/lib.sh"
+
+if ! command -v sway >/dev/null; then
+    echo "skipped: sway is not installed"
+    exit 0
+fi
+
+e2e_start_x
+outer="$DISPLAY"
+e2e_start_session_bus
+mkdir -p "$XDG_CONFIG_HOME/Ridgelark" "$XDG_DATA_HOME/Ridgelark"
+echo '{"ridgelark.onboardingCompleted":{"bool":true}}' >"$XDG_CONFIG_HOME/Ridgelark/defaults.json"
+grid="$XDG_DATA_HOME/Ridgelark/grid.json"
+cat >"$grid" <<'JSON'
+{"instances":[{"id":"33333333-3333-3333-3333-333333333333","kind":"task_checklist","size":"wide","order":0,"page":0,"col":0,"row":0},
+{"id":"22222222-2222-2222-2222-222222222222","kind":"window_snapper","size":"wide","order":1,"page":0,"col":2,"row":0}],"pageCount":1}
+JSON
+typing_bin="$(dirname "$E2E_BIN")/tests/typing_window"
+[ -x "$typing_bin" ] || fail "no typing window program at $typing_bin"
+
+# sway refuses to run with root's rights: as root, a user without them runs it, in a folder of
+# its own. Its screen fills the private X server's, so a place there is the same place in sway.
+sway_dir="$E2E_TMP/sway"
+mkdir -p "$sway_dir/runtime"
+chmod 700 "$sway_dir/runtime"
+cat >"$sway_dir/config" <<EOF
+output X11-1 resolution 1920x1080 position 0 0
+xwayland disable
+default_border none
+focus_follows_mouse no
+exec sh -c 'printf "%s\n%s\n" "\$WAYLAND_DISPLAY" "\$SWAYSOCK" >"$sway_dir/session-env.tmp" && mv "$sway_dir/session-env.tmp" "$sway_dir/session-env"'
+EOF
+as_user=()
+if [ "$(id -u)" = 0 ]; then
+    chmod 711 "$E2E_TMP"
+    chown -R nobody:"$(id -gn nobody)" "$sway_dir"
+    as_user=(setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups)
+fi
+env -i PATH="$PATH" HOME="$sway_dir" DISPLAY="$outer" XDG_RUNTIME_DIR="$sway_dir/runtime" \
+    WLR_BACKENDS=x11 WLR_RENDERER=pixman "${as_user[@]}" sway -c "$sway_dir/config" >"$E2E_TMP/sway.log" 2>&1 &
+E2E_PIDS+=($!)
+for _ in $(seq 300); do [ -s "$sway_dir/session-env" ] && break; sleep 0.1; done
+[ -s "$sway_dir/session-env" ] || fail "sway did not start: $(tail -n 20 "$E2E_TMP/sway.log")"
+wayland="$sway_dir/runtime/$(sed -n 1p "$sway_dir/session-env")"
+export SWAYSOCK; SWAYSOCK=$(sed -n 2p "$sway_dir/session-env")
+
+pointer() { DISPLAY="$outer" xdotool mousemove "$@"; }
+key() { DISPLAY="$outer" xdotool key "$@"; }
+count() { grep -c "^$1" "$E2E_STDERR" || true; }
+wait_count() { # line start, at least, message
+    for _ in $(seq 400); do [ "$(count "$1")" -ge "$2" ] && return 0; sleep 0.05; done
+    fail "$3"
+}
+keys_below() { grep '^KEY ' "$E2E_TMP/typing.log" | tr '\n' ' ' || true; }
+wait_typed() { # text, message
+    for _ in $(seq 200); do [ "$(cat "$E2E_TMP/typed" 2>/dev/null)" = "$1" ] && return 0; sleep 0.05; done
+    fail "$2: the window below holds '$(cat "$E2E_TMP/typed" 2>/dev/null)', not '$1'"
+}
+snapper_size() {
+    python3 -c 'import json, sys
+print(next(i["size"] for i in json.load(open(sys.argv[1]))["instances"] if i["kind"] == "window_snapper"))' "$grid"
+}
+
+unset QT_QPA_PLATFORM DISPLAY
+export WAYLAND_DISPLAY="$wayland" XDG_SESSION_TYPE=wayland
+# The window below, which sway gives the keyboard.
+"$typing_bin" below "$E2E_TMP/typed" >"$E2E_TMP/typing.log" 2>&1 &
+E2E_PIDS+=($!)
+for _ in $(seq 200); do grep -q READY "$E2E_TMP/typing.log" && break; sleep 0.05; done
+grep -q READY "$E2E_TMP/typing.log" || fail "the window below did not start: $(cat "$E2E_TMP/typing.log")"
+pointer 960 700
+key a
+wait_typed a "keys before the panel opened"
+
+e2e_start_app RIDGELARK_DEBUG_SIGNALS=1 RIDGELARK_TRACE_DETAILS=1
+e2e_wait_line "Debug signal controls ready" 30
+e2e_wait_line "Layer surface on" 30
+
+# A click on the notch opens the panel and pins it (the open panel is 536 wide, centred: its
+# tiles start 24 from its left edge and 48 below its top, 86 apart).
+pointer 960 16 click 1
+e2e_wait_line "Tap toggle pin -> pinned=true"
+for _ in $(seq 400); do
+    [ "$(grep -E '^(EXPANDED|COLLAPSED) frame|^Panel frame settled' "$E2E_STDERR" | tail -n2 | cut -d' ' -f1 | tr '\n' ' ')" = "EXPANDED Panel " ] && break
+    sleep 0.05
+done
+snapper_x=$((692 + 24 + 2 * 86 + 60)) snapper_y=$((48 + 6))
+right_click() { pointer "$snapper_x" "$snapper_y" click 3; }
+
+# Escape closes the menu; the window below sees no key, and has the keyboard again after.
+right_click
+wait_count "Tile menu shown: window_snapper" 1 "a right-click on the tile showed no menu"
+key Escape
+wait_count "Tile menu closed: window_snapper" 1 "Escape did not close the tile's menu (the window below saw: $(keys_below))"
+key b
+wait_typed ab "keys after the menu closed"
+[ -z "$(keys_below | grep -oE 'KEY (Esc|Escape)')" ] || fail "the window below saw the menu's Escape: $(keys_below)"
+
+# A second right-click opens it again; the arrows go down to "Size", into its submenu, and
+# Return picks its first size.
+right_click
+wait_count "Tile menu shown: window_snapper" 2 "a second right-click showed no menu"
+[ "$(snapper_size)" = wide ] || fail "the tile is not wide before the menu chose its size"
+key Down
+key Right
+key Return
+wait_count "Tile menu closed: window_snapper" 2 "Return in the submenu did not close the menu (the window below saw: $(keys_below))"
+for _ in $(seq 200); do [ "$(snapper_size)" = small ] && break; sleep 0.05; done
+[ "$(snapper_size)" = small ] || fail "the menu's arrows and Return did not make the tile small: $(snapper_size); the window below saw: $(keys_below)"
+[ -z "$(keys_below | grep -oE 'KEY (Down|Right|Return)')" ] || fail "the window below saw the menu's keys: $(keys_below)"
+
+# A click outside our windows closes the menu.
+right_click
+wait_count "Tile menu shown: window_snapper" 3 "a third right-click showed no menu"
+pointer 960 700 click 1
+wait_count "Tile menu closed: window_snapper" 3 "a click on the window below did not close the menu"
+key c
+wait_typed abc "keys after a click outside closed the menu"
+kill -0 "$E2E_APP_PID" 2>/dev/null || fail "the program ended"
+echo "sway layer surface menus: ok"
