@@ -167,7 +167,7 @@ NotchContentView::NotchContentView(const NotchEnvironment& env, QWidget* parent)
     };
     connect(env_.themeStore, &ThemeStore::currentChanged, this, restyle);
     connect(env_.themeStore, &ThemeStore::glassStrengthChanged, this, restyle);
-    connect(env_.appSettings, &AppSettings::languageChanged, this, [this] { rebuildHeader(); layoutChildren(); });
+    connect(env_.appSettings, &AppSettings::languageChanged, this, [this] { rebuildHeader(true); layoutChildren(); });
     if (auto* status = systemOf(env_).statusMonitor) {
         // The monitor assigns its values on every reading; the header repaints only on a change.
         auto follow = [this, status] {
@@ -240,23 +240,30 @@ void NotchContentView::rebuildContent()
     const bool hadContentMotion = shown_ == Shown::nothing || motion_ != Motion::still || !layer_->isVisible();
     shown_ = want;
     shownGridPage_ = want == Shown::grid ? page : -1;
-    // A closing panel keeps the grid of its page (hidden, its tiles idle); any other change
-    // lets it go.
-    const bool park = hadGrid && want == Shown::nothing && content_ && grid_;
-    QPointer<QWidget> reuse;
-    if (parked_ && want == Shown::grid && parkedPage_ == page)
-        reuse = std::exchange(parked_, nullptr);
-    if (parked_)
-        parked_->deleteLater();
-    parked_ = nullptr;
-    parkedPage_ = -1;
-    if (park) {
+    // The grids of the pages shown stay built, hidden (their tiles idle as in any hidden view),
+    // while the panel shows pages or is closed: showing one again, by an opening or a change of
+    // page, builds nothing anew. The settings page or the onboarding lets them all go.
+    const bool keep = hadGrid && (want == Shown::nothing || want == Shown::grid) && content_ && grid_;
+    if (keep) {
         content_->hide();
-        parked_ = content_;
-        parkedPage_ = grid_->page();
+        if (QPointer<QWidget> old = keptPages_.value(grid_->page()); old && old != content_)
+            old->deleteLater();
+        keptPages_.insert(grid_->page(), content_);
     } else if (content_) {
         content_->deleteLater();
     }
+    const int pages = std::max(env_.gridStore->layout().pageCount, 1);
+    const bool keepsPages = want == Shown::grid || want == Shown::nothing;
+    for (auto it = keptPages_.begin(); it != keptPages_.end();) {
+        if (keepsPages && it.key() < pages && it.value()) {
+            ++it;
+            continue;
+        }
+        if (it.value())
+            it.value()->deleteLater();
+        it = keptPages_.erase(it);
+    }
+    QPointer<QWidget> reuse = want == Shown::grid ? keptPages_.take(page) : nullptr;
     content_ = nullptr;
     grid_ = nullptr;
     scroll_ = nullptr;
@@ -318,14 +325,22 @@ void NotchContentView::rebuildContent()
         gallery_->raise();
 }
 
-void NotchContentView::rebuildHeader()
+void NotchContentView::rebuildHeader(bool anew)
 {
+    auto* vm = env_.viewModel;
+    // A closed panel keeps its header hidden: the next opening shows it again where its buttons
+    // are still those it needs (the same page kind, the same pin).
+    const int kind = (vm->showSettings() ? 1 : 0) | (vm->isPinned() ? 2 : 0);
+    if (header_ && !anew && kind == headerKind_ && vm->onboardingCompleted()) {
+        header_->setVisible(vm->isExpanded());
+        return;
+    }
     if (header_)
         header_->deleteLater();
     header_ = nullptr;
-    auto* vm = env_.viewModel;
     if (!vm->isExpanded() || !vm->onboardingCompleted())
         return;
+    headerKind_ = kind;
     auto* bar = new NotchHeaderView(env_, layer_);
     connect(bar, &NotchHeaderView::backRequested, this, [vm] { vm->setShowSettings(false); });
     connect(bar, &NotchHeaderView::galleryRequested, this, &NotchContentView::openGallery);
@@ -391,7 +406,7 @@ void NotchContentView::setStatusMarks(bool dnd, bool muted)
 
 QList<NotchHeaderButton*> NotchContentView::headerButtons() const
 {
-    return header_ ? header_->findChildren<NotchHeaderButton*>() : QList<NotchHeaderButton*>();
+    return headerView() ? header_->findChildren<NotchHeaderButton*>() : QList<NotchHeaderButton*>();
 }
 
 int NotchContentView::notchHeight() const
@@ -528,19 +543,59 @@ void NotchContentView::letGoOfClosed()
     // The picture memory of the motion is cheap to take again; the glass is not, and the next
     // opening draws it first: it stays.
     spareShot_ = QPixmap();
+    // Of the glasses, the one drawn last stays: that of the page the next opening shows.
+    while (glasses_.size() > 1)
+        glasses_.pop_back();
+    // Of the pages kept built, only the one the next opening shows stays.
+    const QPointer<QWidget> parked = keptPages_.value(shownPage());
+    for (auto it = keptPages_.begin(); it != keptPages_.end();) {
+        if (it.value() && it.value() == parked) {
+            ++it;
+            continue;
+        }
+        if (it.value())
+            it.value()->deleteLater();
+        it = keptPages_.erase(it);
+    }
     MemoryRelease::forgetKept();
-    // The page the next opening shows (kept hidden since the close) is drawn once now, off screen,
+    // The page the next opening shows (kept hidden since the close) is drawn again off screen,
     // while nobody waits: its texts, pictures, shadows and font engines come back into the
     // stores, so that opening finds them as a warm one does. Only what other pages and views
-    // left there stays let go.
-    if (parked_ && !parked_->size().isEmpty()) {
+    // left there stays let go. It is drawn a tile at a time, each its own turn of the event loop,
+    // so that a hover meanwhile is not kept waiting: an opening ends the drawing (it draws the
+    // page itself).
+    redrawn_.clear();
+    if (header_)
+        redrawn_.push_back({header_, header_->rect()});
+    if (parked && !parked->size().isEmpty()) {
+        // A band of the page about a row of tiles high at a time.
+        constexpr int band = 96;
+        for (int top = 0; top < parked->height(); top += band)
+            redrawn_.push_back({parked, QRect(0, top, parked->width(), std::min(band, parked->height() - top))});
+    }
+    forget_ = env_.scheduler->after(kReleaseStep, [this] { redrawClosedStep(); });
+}
+
+void NotchContentView::redrawClosedStep()
+{
+    if (motion_ != Motion::still || env_.viewModel->isExpanded()) {
+        redrawn_.clear();
+        return;
+    }
+    while (!redrawn_.isEmpty()) {
+        const auto [piece, area] = redrawn_.takeFirst();
+        if (!piece || area.isEmpty())
+            continue;
         const qreal dpr = devicePixelRatioF();
-        QImage scratch((QSizeF(parked_->size()) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+        QImage scratch((QSizeF(area.size()) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
         scratch.setDevicePixelRatio(dpr);
         scratch.fill(Qt::transparent);
-        parked_->render(&scratch, QPoint(), QRegion(), QWidget::DrawChildren);
+        piece->render(&scratch, QPoint(), QRegion(area), QWidget::DrawChildren);
+        forget_ = env_.scheduler->after(kReleaseStep, [this] { redrawClosedStep(); });
+        return;
     }
-    MemoryRelease::returnFreePages();
+    // Drawn whole: the heap's free pages go back, in a turn of their own.
+    forget_ = env_.scheduler->after(kReleaseStep, [] { MemoryRelease::returnFreePages(); });
 }
 
 void NotchContentView::setBody(const QRect& body, const QRect& target, const QRect& span)
@@ -594,7 +649,19 @@ const QPixmap& NotchContentView::glass()
     const GlassContext ctx = AppearanceSettings::glassContext(env_.appearance);
     const double strength = env_.themeStore->glassStrength();
     const QSize full = spanRect().size();
-    return glass_.pixmap(full, devicePixelRatioF(), paintKey(glassRevision_, ctx.reduceTransparency, ctx.compositorAvailable),
+    // Pages of other heights open the panel to other sizes: the glass of each of the last few
+    // sizes stays, so a change of page and the openings after it draw none anew.
+    auto found = std::find_if(glasses_.begin(), glasses_.end(), [&](const auto& g) { return g.first == full; });
+    if (found == glasses_.end()) {
+        if (glasses_.size() >= kGlassSizes)
+            glasses_.pop_back();
+        glasses_.push_front({full, PaintCache()});
+        found = glasses_.begin();
+    } else if (found != glasses_.begin()) {
+        glasses_.splice(glasses_.begin(), glasses_, found);
+        found = glasses_.begin();
+    }
+    return found->second.pixmap(full, devicePixelRatioF(), paintKey(glassRevision_, ctx.reduceTransparency, ctx.compositorAvailable),
                          [&](QPainter& g) {
                              GlassSurface::paint(g, NotchShape{32}.path(QRectF(QPointF(0, 0), QSizeF(full))), t,
                                                  strength, ctx, true, false);

@@ -1,10 +1,13 @@
 #pragma once
+#include <algorithm>
+#include <list>
 #include <optional>
 #include "Notch/NotchEnvironment.h"
 #include "Notch/NotchHeaderView.h"
 #include "Theme/PaintCache.h"
 
 #include <QBrush>
+#include <QMap>
 #include <QPointer>
 #include <QTimer>
 #include <QUrl>
@@ -55,17 +58,23 @@ public:
     // kForgetClosedAfter seconds the content's picture goes, and the glass, which the next opening
     // draws first, stays.
     bool keepsContentPicture() const { return !layerShot_.isNull() || !spareShot_.isNull(); }
-    bool keepsGlass() const { return !glass_.isEmpty(); }
+    bool keepsGlass() const
+    {
+        return std::any_of(glasses_.begin(), glasses_.end(), [](const auto& g) { return !g.second.isEmpty(); });
+    }
     bool isInTransition() const { return motion_ != Motion::still; }
     static constexpr double kTrimAfter = 2;
     // How long the header says that saving works again, once it shows.
     static constexpr double kSavingAgainShownFor = 8;
     static constexpr double kForgetClosedAfter = 60;
+    // The pause between the steps of that release, each short: a hover is served between them.
+    static constexpr double kReleaseStep = 0.004;
 
     // Views of the current state (for tests and the controller).
     WidgetGridView* gridView() const;
     QWidget* contentView() const { return content_; }
-    QWidget* headerView() const { return header_; }
+    // The header of the open panel (a closed panel keeps it hidden for the next opening).
+    QWidget* headerView() const { return header_ && !header_->isHidden() ? header_ : nullptr; }
     QWidget* hudView() const { return hud_; }
     QWidget* galleryView() const { return gallery_; }
     QList<NotchHeaderButton*> headerButtons() const;
@@ -101,7 +110,7 @@ private:
     bool animates() const;
     int notchHeight() const;
     void rebuildContent();
-    void rebuildHeader();
+    void rebuildHeader(bool anew = false);
     void rebuildHud();
     void layoutChildren();
     int shownPage() const;
@@ -123,7 +132,9 @@ private:
     int shownGridPage_ = -1;
 
     int glassRevision_ = 0;
-    PaintCache glass_;
+    // The glass per size, the one drawn last first.
+    std::list<std::pair<QSize, PaintCache>> glasses_;
+    static constexpr size_t kGlassSizes = 3;
     QRect body_;
     QRect target_;
     QRect span_;
@@ -134,6 +145,9 @@ private:
     void dropLayerShot();
     void releaseWhenSettled();
     void letGoOfClosed();
+    void redrawClosedStep();
+    // What the release after a minute closed still draws off screen, a piece per step.
+    QList<std::pair<QPointer<QWidget>, QRect>> redrawn_;
     QPixmap spareShot_; // the last picture's memory, for the next one
     // Once the panel rests on what it shows: the heap's free pages go back soon; what only spares
     // the next opening work (the glass, the pictures and texts of the kept stores, font engines)
@@ -145,11 +159,13 @@ private:
     QPointer<QWidget> content_;
     QPointer<QScrollArea> scroll_;
     QPointer<WidgetGridView> grid_;
-    // The grid of the page shown when the panel closed, kept hidden (its tiles idle as for any
-    // hidden view) so that opening the panel on the same page builds nothing again.
-    QPointer<QWidget> parked_;
-    int parkedPage_ = -1;
+    // The grids of the pages shown (the page's scroll area), kept hidden while another page shows
+    // or the panel is closed (their tiles idle as for any hidden view), so that showing a page
+    // again builds nothing anew. Once the panel has stayed closed a minute only the page the next
+    // opening shows stays.
+    QMap<int, QPointer<QWidget>> keptPages_;
     QPointer<QWidget> header_;
+    int headerKind_ = 0; // what the header was built for: the settings page (1), pinned (2)
     QPointer<QWidget> hud_;
     QPointer<QWidget> gallery_;
     std::optional<QPointF> pressPosition_; // where the last left press began, for telling taps

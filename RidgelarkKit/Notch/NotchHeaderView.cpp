@@ -96,7 +96,12 @@ NotchHeaderView::LeftLayout NotchHeaderView::layoutAt(bool settled) const
     l.dot = QRectF(x, cy - 3, 6, 6);
     x += 12;
     l.titleText = env_.appSettings->localized(settings ? QStringLiteral("Settings") : QStringLiteral("Ridgelark"));
-    const double tw = QFontMetricsF(Fonts::rounded(12, QFont::Bold)).horizontalAdvance(l.titleText);
+    // The title's width is measured once per text, not at every paint.
+    if (l.titleText != measuredTitle_) {
+        measuredTitle_ = l.titleText;
+        titleWidth_ = QFontMetricsF(Fonts::rounded(12, QFont::Bold)).horizontalAdvance(l.titleText);
+    }
+    const double tw = titleWidth_;
     l.title = QRectF(x, 0, tw + 2, height());
     x += tw + 12;
     if (settings)
@@ -161,10 +166,29 @@ void NotchHeaderView::paintEvent(QPaintEvent*)
     p.setFont(Fonts::rounded(12, QFont::Bold));
     p.setPen(t.textPrimary.color());
     p.drawText(l.title, Qt::AlignVCenter | Qt::AlignLeft, l.titleText);
-    for (int i = 0; i < l.pageDots.size(); ++i) {
-        p.setPen(Qt::NoPen);
-        p.setBrush(Colors::mix(t.textSecondary.color(0.35), t.accent.color(), dotWeight(i, false)));
-        p.drawRoundedRect(l.pageDots[i], 3, 3);
+    const auto drawDots = [&](QPainter& g, QPointF origin) {
+        g.setPen(Qt::NoPen);
+        for (int i = 0; i < l.pageDots.size(); ++i) {
+            g.setBrush(Colors::mix(t.textSecondary.color(0.35), t.accent.color(), dotWeight(i, false)));
+            g.drawRoundedRect(l.pageDots[i].translated(-origin), 3, 3);
+        }
+    };
+    if (!l.pageDots.isEmpty() && !dotsSpring_.isRunning()) {
+        const QRectF all = l.pageDots.front().united(l.pageDots.back());
+        const QRect box = all.toAlignedRect();
+        const QRgb faint = t.textSecondary.color(0.35).rgba(), accent = t.accent.color().rgba();
+        p.save();
+        p.translate(box.topLeft());
+        restingDots_.paint(p, box.size(),
+                           paintKey(int(l.pageDots.size()), env_.viewModel->currentPage(), faint, accent,
+                                    all.left() - box.left(), all.top() - box.top()),
+                           [&](QPainter& g) {
+                               g.setRenderHint(QPainter::Antialiasing);
+                               drawDots(g, box.topLeft());
+                           });
+        p.restore();
+    } else {
+        drawDots(p, QPointF());
     }
     if (!l.addPage.isEmpty())
         Symbols::paint(p, l.addPage, sym("plus.circle.fill"), t.textSecondary.color(), 14);

@@ -1,5 +1,6 @@
 #pragma once
 #include "Notch/NotchEnvironment.h"
+#include "Theme/PaintCache.h"
 #include "Theme/Spring.h"
 
 #include <QList>
@@ -69,4 +70,9 @@ private:
     int previousPage_ = -1;
     double dotsProgress_ = 1;
     SpringAnimator dotsSpring_;
+    // The page dots at rest, drawn once for the page shown and the theme: an opening draws the
+    // header twice (its picture, then the header itself).
+    PaintCache restingDots_;
+    mutable QString measuredTitle_;
+    mutable double titleWidth_ = 0;
 };

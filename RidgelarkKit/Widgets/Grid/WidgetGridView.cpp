@@ -227,13 +227,18 @@ void WidgetGridView::appear(WidgetTileView* tile, const WidgetInstance& instance
         auto* spring = new SpringAnimator(env_.appearance, it->tile);
         spring->animate(0, 1, 0.35, 0.7, [this, id, spring](double t) {
             auto e = entering_.find(id);
-            if (e == entering_.end())
+            if (e == entering_.end()) {
+                spring->stop();
+                spring->deleteLater();
                 return;
+            }
             e->progress = t;
             if (e->tile)
                 update(e->tile->geometry().adjusted(-4, -4, 4, 4));
-            if (!spring->isRunning())
+            if (!spring->isRunning()) {
                 finishEntrance(id);
+                spring->deleteLater();
+            }
         });
     });
 }

@@ -279,7 +279,8 @@ TEST_F(RootViewTest, TheGridOfAClosedPanelStaysHiddenUntilItsPageOpensAgain)
     EXPECT_EQ(grid->findChildren<TileView*>(), tiles);
     EXPECT_TRUE(tiles.front()->isVisible());
 
-    // Opened on another page: the kept grid goes and that page's grid is built.
+    // Opened on another page: that page's grid is built; the first stays kept, hidden, and shows
+    // again with its page.
     controller->grid()->addPage();
     controller->setExpanded(false);
     flush();
@@ -287,9 +288,28 @@ TEST_F(RootViewTest, TheGridOfAClosedPanelStaysHiddenUntilItsPageOpensAgain)
     controller->setExpanded(true);
     flush();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    ASSERT_NE(root()->gridView(), nullptr);
-    EXPECT_EQ(root()->gridView()->page(), 1);
-    EXPECT_EQ(grid, nullptr);
+    QPointer<WidgetGridView> second = root()->gridView();
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->page(), 1);
+    ASSERT_NE(grid, nullptr);
+    EXPECT_FALSE(tiles.front()->isVisible());
+    controller->viewModel()->setCurrentPage(0);
+    flush();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(root()->gridView(), grid.data());
+    EXPECT_EQ(grid->findChildren<TileView*>(), tiles);
+    ASSERT_NE(second, nullptr);
+
+    // A minute closed: only the grid of the page the next opening shows stays.
+    controller->setExpanded(false);
+    flush();
+    step(NotchContentView::kForgetClosedAfter + 1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(second, nullptr);
+    ASSERT_NE(grid, nullptr);
+    controller->setExpanded(true);
+    flush();
+    EXPECT_EQ(root()->gridView(), grid.data());
 }
 
 TEST_F(RootViewTest, PageDotsAddPageAndStatusMarks)
@@ -605,6 +625,32 @@ TEST_F(RootViewTest, TheKeptStoresServeEveryPageAndTheOpeningAfterAMinuteClosed)
     // What was drawn while closed is what the page makes from nothing.
     MemoryRelease::forgetKept();
     EXPECT_EQ(root()->grab().toImage(), reopened);
+}
+
+// The release after a minute closed is made of short steps with the event loop between them, and
+// a hover that comes meanwhile ends it: the opening does not wait for the page to be drawn off
+// screen, nor is it drawn after the opening began.
+TEST_F(RootViewTest, AnOpeningDuringTheReleaseAfterAMinuteClosedEndsIt)
+{
+    controller->show();
+    flush();
+    controller->setExpanded(true);
+    flush();
+    ASSERT_NE(root()->gridView(), nullptr);
+    (void)root()->grab();
+    controller->setExpanded(false);
+    flush();
+    const int forgotten = MemoryRelease::forgetCount();
+    const int made = GlassCache::shadowsMade();
+    step(NotchContentView::kForgetClosedAfter);
+    ASSERT_EQ(MemoryRelease::forgetCount(), forgotten + 1) << "the release did not begin after a minute";
+    EXPECT_EQ(GlassCache::shadowsMade(), made) << "the release drew the page in the same turn as it began";
+
+    controller->setExpanded(true);
+    flush();
+    const int opened = GlassCache::shadowsMade();
+    step(1);
+    EXPECT_EQ(GlassCache::shadowsMade(), opened) << "the release went on drawing after an opening began";
 }
 
 TEST_F(RootViewTest, TheShapeIsTheNativeWindowsAndRepaintsStayWholeRectangles)
