@@ -7,10 +7,19 @@ other headers it stood. A file of RidgelarkKit/<Layer>/ may use its own layer an
 it; the loadable modules (RidgelarkKit/<Layer>/...Module.cpp) and the web helper (helpers/) the
 platform layer only. The layer is the first folder under RidgelarkKit/, however deep the file sits.
 
+A dependency path that does not exist is an error too. Ninja stores a path with its ".." steps
+folded away without following links, so a header reached by climbing out of a layer's include
+tree (BUILD_DIR/layers/<Layer>/, links to the folders the layer may see) through one of its links
+is stored as a path inside that tree, which does not exist: layers/Platform/Widgets/Kit/X.h for
+Widgets/Kit/X.h reached from a Platform file. Such a path is read as the kit's file it stands for
+(the tree mirrors RidgelarkKit/), so the message names the layer it climbed into.
+
 Usage: check-layers.py BUILD_DIR SOURCE_DIR [NINJA]. The build runs it once the kit's objects are
 compiled (there is no log before); it may run while that build goes on, so it only reads the log
-(a dry run: ninja neither opens it for writing nor compacts it). Exits 1 naming each file and the
-header of a higher layer it includes, 2 when there is no log.
+(a dry run: ninja neither opens it for writing nor compacts it). Only objects the build still
+makes are checked (the log keeps those of files since taken out of it). Exits 1 naming each file
+and the header of a higher layer it includes or the dependency that does not exist, 2 when there
+is no log.
 """
 import os
 import subprocess
@@ -54,6 +63,27 @@ def allowed_layers(obj, source, kit, source_dir):
     return None  # the entry point, the tests, the benches and the fuzz targets see every layer
 
 
+def build_outputs(build_dir, ninja):
+    """Every file the build's manifest makes, as ninja names it."""
+    out = subprocess.run([ninja, "-C", build_dir, "-t", "targets", "all"], check=True, capture_output=True, text=True).stdout
+    return {line.rsplit(": ", 1)[0] for line in out.splitlines() if ": " in line}
+
+
+def resolve(dep, build_dir, kit):
+    """(path, exists) for a dependency path: the real file when it exists; else, for a path inside a
+    layer's include tree, the kit's file it stands for (exists False), or None."""
+    path = os.path.join(build_dir, dep)
+    if os.path.exists(path):
+        return os.path.realpath(path), True
+    rel = os.path.relpath(os.path.normpath(path), os.path.join(build_dir, "layers"))
+    parts = rel.split(os.sep)
+    if not rel.startswith("..") and len(parts) > 2:
+        standing_for = os.path.join(kit, *parts[1:])
+        if os.path.exists(standing_for):
+            return os.path.realpath(standing_for), False
+    return None, False
+
+
 def records(build_dir, ninja):
     """(object, [dependency paths]) for every object in the dependency log; the first path is the
     source itself."""
@@ -79,33 +109,44 @@ def main():
     build_dir, source_dir = (os.path.realpath(a) for a in sys.argv[1:3])
     ninja = sys.argv[3] if len(sys.argv) == 4 else "ninja"
     kit = os.path.join(source_dir, "RidgelarkKit")
-    checked, violations = 0, []
+    outputs = build_outputs(build_dir, ninja)
+    checked, violations, missing = 0, [], []
     for obj, deps in records(build_dir, ninja):
-        if not deps:
+        if not deps or obj not in outputs:
             continue
-        paths = [os.path.realpath(os.path.join(build_dir, d)) for d in deps]
-        source = paths[0]
+        source = os.path.realpath(os.path.join(build_dir, deps[0]))
         if not os.path.exists(source):
             continue  # a file removed since its object was built
         allowed = allowed_layers(obj, source, kit, source_dir)
         checked += 1
         if allowed is None:
             continue
-        for header in paths[1:]:
-            layer = layer_of(header, kit)
+        for dep in deps[1:]:
+            header, exists = resolve(dep, build_dir, kit)
+            layer = layer_of(header, kit) if header else None
             if layer is not None and layer not in allowed:
-                violations.append((source, header, layer))
+                note = "" if exists else f" (reached through a link of an include tree: {dep} does not exist)"
+                violations.append((source, header, layer, note))
+            elif not exists:
+                missing.append((source, dep))
     if checked == 0:
         print(f"check-layers: no dependency log in {build_dir}: build first", file=sys.stderr)
         return 2
-    for source, header, layer in sorted(set(violations)):
+    for source, header, layer, note in sorted(set(violations)):
         print(
             f"{os.path.relpath(source, source_dir)}: error: includes {os.path.relpath(header, source_dir)}"
-            f" of the {layer} layer, above its own",
+            f" of the {layer} layer, above its own{note}",
+            file=sys.stderr,
+        )
+    for source, dep in sorted(set(missing)):
+        print(
+            f"{os.path.relpath(source, source_dir)}: error: depends on {dep}, which does not exist"
+            " (a path that climbed out of an include tree through a link, or a file removed since)",
             file=sys.stderr,
         )
     if violations:
         print("A layer uses only its own folder and the layers below it: " + " < ".join(LAYERS) + ".", file=sys.stderr)
+    if violations or missing:
         return 1
     print(f"check-layers: {checked} compiled files include only from their layer and below")
     return 0

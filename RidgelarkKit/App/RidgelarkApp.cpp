@@ -40,7 +40,9 @@ int RidgelarkApp::run(int argc, char** argv)
     setTraceMirroring(debugSignals);
     const bool traceDetails = DebugFlags::enabledBy(ProcessVariables::value(DebugFlags::kDetailsVariable));
     RasterThreads::paintInline();
-    // The process's variables as the platform services see them; nothing below reads them itself.
+    // The process's variables as the session gave them, read before anything below sets its own
+    // (SessionPlatform, the render harness): the platform services see these, nothing below reads
+    // them itself, and every program the panel starts gets them (Platform/Process/Launcher).
     const Environment environment = Environment::process();
     if (WidgetRenderHarness::runIfRequested(argc, argv, environment))
         return 0;

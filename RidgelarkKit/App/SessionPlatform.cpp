@@ -26,7 +26,8 @@ Answers ask(const Environment& env)
     Answers answers;
     if (!env.qpaPlatform.isEmpty() || !isWaylandSession(env))
         return answers;
-    answers.layerShell = LayerShell::offeredAt(env.waylandDisplay);
+    // A build that cannot make a layer surface runs as where the compositor offers none.
+    answers.layerShell = LayerShell::supported() && LayerShell::offeredAt(env.waylandDisplay);
     if (!answers.layerShell)
         answers.xServer = X11::serverAnswersAt(env.display);
     return answers;

@@ -47,8 +47,9 @@ QString waylandNativeNote();
 QString noteFor(const Environment& env, const QString& platformName, Choice choice = Choice::waylandNative);
 
 // Asks the session, makes the choice for its variables `env` and names the platforms for Qt.
-// Unless it returns qtDefault, `restore()` must follow once the application object exists, so
-// programs started from the panel keep the session's own choice.
+// Unless it returns qtDefault, `restore()` follows once the application object exists: the
+// platform's name was for Qt's start only. What this sets is the program's own: the programs it
+// starts get the session's variables as they were before (Platform/Process/Launcher).
 Choice applyBeforeApplication(const Environment& env);
 void restore();
 

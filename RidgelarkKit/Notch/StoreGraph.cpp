@@ -92,7 +92,7 @@ StoreGraph::StoreGraph(const PlatformServices& services) : platform(services)
     currency = std::make_unique<CurrencyStore>(defaults, *platform.web, wallNow);
     // The updater reads its two settings; it checks nothing until asked.
     update = std::make_unique<UpdateService>(defaults, *platform.wallClock, *platform.web, platform.processImage,
-                                             *platform.files);
+                                             platform.launcher, *platform.files);
     // The volume and brightness monitors feed the heads-up display; the controller follows them.
     volumeMonitor = std::make_unique<SystemVolumeMonitor>(platform.volume);
     brightnessMonitor = std::make_unique<SystemBrightnessMonitor>(platform.backlight);

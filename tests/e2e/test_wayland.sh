@@ -33,7 +33,10 @@ outer="$DISPLAY"
 e2e_start_session_bus
 mkdir -p "$XDG_CONFIG_HOME/Ridgelark"
 mkdir -p "$XDG_DATA_HOME/Ridgelark"
-echo '{"ridgelark.onboardingCompleted":{"bool":true}}' >"$XDG_CONFIG_HOME/Ridgelark/defaults.json"
+# The update address is on this machine, where nothing answers: each start's automatic check starts
+# the web helper, a program the panel starts.
+echo '{"ridgelark.onboardingCompleted":{"bool":true},"ridgelark.endpoint.update":{"string":"http://127.0.0.1:9"}}' \
+    >"$XDG_CONFIG_HOME/Ridgelark/defaults.json"
 defaults="$XDG_CONFIG_HOME/Ridgelark/defaults.json"
 cat >"$XDG_DATA_HOME/Ridgelark/grid.json" <<'JSON'
 {"instances":[{"id":"33333333-3333-3333-3333-333333333333","kind":"task_checklist","size":"wide","order":0,"page":0,"col":0,"row":0},
@@ -283,6 +286,21 @@ layer_shell_round() {
     for noise in 'Could not load the Qt platform plugin' 'No such signal' 'Could not find the Qt platform plugin'; do
         grep -qF "$noise" "$E2E_STDERR" && fail "start-up noise on the compositor: $(grep -F "$noise" "$E2E_STDERR")"
     done
+    # What the program set for itself here (Qt's Wayland platform, and the switch that leaves its
+    # windows without a shell role) stays its own: the web helper it started for the update check
+    # has the session's variables, so a Qt program started from the panel shows its windows.
+    helper=""
+    for _ in $(seq 200); do
+        helper=$(pgrep -x -P "$E2E_APP_PID" ridgelark-fetch || true)
+        [ -n "$helper" ] && break
+        sleep 0.05
+    done
+    [ -n "$helper" ] || fail "no web helper was started for the update check"
+    helper_env=$(tr '\0' '\n' <"/proc/$helper/environ")
+    for own in QT_WAYLAND_USE_BYPASSWINDOWMANAGERHINT QT_QPA_PLATFORM; do
+        ! grep -q "^$own=" <<<"$helper_env" || fail "the web helper got the program's own $(grep "^$own=" <<<"$helper_env")"
+    done
+    grep -qx "WAYLAND_DISPLAY=$wayland" <<<"$helper_env" || fail "the web helper lacks the session's WAYLAND_DISPLAY"
     opened=$(count EXPANDED) closed=$(count COLLAPSED) round=0
     # The notch: the closed panel, 200 x 32 at the top centre of the 1920-pixel screen, inside a
     # surface as wide as the open panel (536): beside the notch the pointer meets no panel.

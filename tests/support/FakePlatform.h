@@ -16,6 +16,7 @@
 #include "support/FakeCalendarSource.h"
 #include "support/FakeCamera.h"
 #include "support/FakeFocusWindows.h"
+#include "support/FakeLauncher.h"
 #include "support/FakeProcessImage.h"
 #include "support/FakeSoundPlayer.h"
 #include "support/Fakes.h"
@@ -115,6 +116,8 @@ struct FakePlatform {
     Environment environment = TestEnvironment::rootedIn(root.path());
     QString dataFolder; // empty: the data folder of `environment`
     std::shared_ptr<FakeSystemCounters> systemCounters = std::make_shared<FakeSystemCounters>();
+    // Records the programs the stores would start, and starts none.
+    std::shared_ptr<FakeLauncher> launcher = std::make_shared<FakeLauncher>(environment);
     // A web client that starts no helper before a request.
     std::shared_ptr<WebClient> web = makeTestWebClient();
     // No player, no cover read, an empty clipboard, no shortcut started.
@@ -136,6 +139,7 @@ struct FakePlatform {
     {
         PlatformServices s;
         s.environment = environment;
+        s.launcher = launcher;
         s.screens = unowned(screens);
         s.pointer = unowned(pointer);
         s.keyboard = keyboard.focus;

@@ -3,6 +3,7 @@
 // They reach the machine itself only: a request for any other host fails, and so does the test
 // that made it, so a store left on its built-in address cannot fetch from the network.
 #include "Platform/Web/WebClient.h"
+#include "support/FakeLauncher.h"
 
 #include <QHostAddress>
 #include <QUrl>
@@ -22,7 +23,7 @@ inline WebClient::Options testWebOptions(int helperIdleQuitMs = 0)
                     return true;
                 ADD_FAILURE() << "a web request left the machine: " << url.toString().toStdString();
                 return false;
-            }};
+            }, processLauncher()};
 }
 
 inline std::shared_ptr<WebClient> makeTestWebClient()

@@ -21,6 +21,7 @@
 #include "Platform/Sound/SoundServer.h"
 #include "Platform/WindowSystem/Pointer.h"
 #include "Platform/System/PowerSupplies.h"
+#include "Platform/Process/Launcher.h"
 #include "Platform/Process/ProcessImage.h"
 #include "Platform/Time/Scheduler.h"
 #include "Platform/WindowSystem/ScreenDescriptor.h"
@@ -52,6 +53,7 @@ PlatformServices PlatformServices::system(const Environment& environment, bool r
 {
     PlatformServices s;
     s.environment = environment;
+    s.launcher = Launcher::system(environment);
     s.readOnly = readOnly;
     s.screens = std::make_shared<QtScreenSource>();
     s.pointer = unowned(PointerSource::system());
@@ -85,17 +87,19 @@ PlatformServices PlatformServices::system(const Environment& environment, bool r
                                                 s.saveHealth.get());
     s.systemCounters = SystemCounters::system();
     s.mediaPlayers = MediaPlayers::system();
-    s.web = std::make_shared<WebClient>();
+    WebClient::Options webOptions;
+    webOptions.launcher = s.launcher;
+    s.web = std::make_shared<WebClient>(std::move(webOptions));
     s.artwork = ArtworkFetcher::system(s.web);
     s.clipboard = Clipboard::system();
-    s.scriptRunner = ScriptRunner::system();
+    s.scriptRunner = ScriptRunner::system(s.launcher);
     s.backlight = BacklightSource::sysfs();
     s.audioInput = AudioInput::system(soundServer);
-    s.fileActions = FileActions::system();
-    s.desktopEntries = DesktopEntries::system(environment.languages());
-    s.switches = SystemSwitches::system({}, soundSocket);
+    s.fileActions = FileActions::system(s.launcher);
+    s.desktopEntries = DesktopEntries::system(environment.languages(), s.launcher);
+    s.switches = SystemSwitches::system(s.launcher, {}, soundSocket);
     s.windowMover = WindowMover::system();
-    s.processImage = ProcessImage::system();
+    s.processImage = ProcessImage::system(s.launcher);
     s.files = std::make_shared<FileSteps>(environment.temporaryFolder());
     return s;
 }

@@ -18,6 +18,7 @@ class DesktopPreferences;
 class FileActions;
 class FileSteps;
 class KeyboardFocus;
+class Launcher;
 class CameraSystem;
 class DoNotDisturbSource;
 class AutostartBackend;
@@ -50,6 +51,9 @@ struct PlatformServices {
     // The environment the program started with (home, XDG folders, temporary folder, languages).
     // Only the real program reads the process's variables; the facilities get what they need from here.
     Environment environment;
+    // Starts every other program (scripts, applications, the web helper, tools, the relaunch) with
+    // the session's variables, built from `environment`.
+    std::shared_ptr<Launcher> launcher;
     std::shared_ptr<ScreenSource> screens;
     std::shared_ptr<PointerSource> pointer;
     // Keyboard focus for the panel's controls: who holds the keyboard and where it goes back to.

@@ -3,6 +3,7 @@
 #include "Platform/Freedesktop/IconTheme.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Freedesktop/SessionBus.h"
+#include "Platform/Process/Launcher.h"
 
 #include <QClipboard>
 #include <QDBusConnectionInterface>
@@ -10,7 +11,6 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusReply>
 #include <QDBusUnixFileDescriptor>
-#include <QDesktopServices>
 #include <QDir>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -33,6 +33,8 @@ const Logger& fileLog()
 
 class DesktopFileActions final : public FileActions {
 public:
+    DesktopFileActions(std::shared_ptr<Launcher> launcher, Bus bus) : launcher_(std::move(launcher)), bus_(std::move(bus)) {}
+
     QIcon icon(const QString& path) override
     {
         const QString name = iconName(path);
@@ -53,7 +55,7 @@ public:
     void reveal(const QString& path) override
     {
         const QUrl url = QUrl::fromLocalFile(path);
-        if (auto bus = SessionBus::connection()) {
+        if (auto bus = bus_()) {
             QDBusMessage call = QDBusMessage::createMethodCall(
                 QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
                 QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
@@ -62,14 +64,14 @@ public:
             // Asked without waiting; a bus without a file manager answers with an error.
             QDBusPendingCall pending = bus->asyncCall(call, 3000);
             auto* watcher = new QDBusPendingCallWatcher(pending, qApp);
-            QObject::connect(watcher, &QDBusPendingCallWatcher::finished, qApp, [watcher, folder] {
+            QObject::connect(watcher, &QDBusPendingCallWatcher::finished, qApp, [watcher, folder, launcher = launcher_] {
                 watcher->deleteLater();
                 if (watcher->isError())
-                    openFolder(folder);
+                    openFolder(*launcher, folder);
             });
             return;
         }
-        openFolder(QFileInfo(path).absolutePath());
+        openFolder(*launcher_, QFileInfo(path).absolutePath());
     }
 
     void copyToClipboard(const QString& path) override
@@ -80,7 +82,7 @@ public:
 
     bool canOpenWith() override
     {
-        auto bus = SessionBus::connection();
+        auto bus = bus_();
         if (!bus || !bus->interface())
             return false;
         const QDBusReply<bool> owned = bus->interface()->isServiceRegistered(QStringLiteral("org.freedesktop.portal.Desktop"));
@@ -89,7 +91,7 @@ public:
 
     void openWith(const QString& path) override
     {
-        auto bus = SessionBus::connection();
+        auto bus = bus_();
         if (!bus)
             return;
         // The portal takes the file as an open descriptor, so it acts on exactly this file.
@@ -109,11 +111,19 @@ public:
     }
 
 private:
-    static void openFolder(const QString& folder)
+    static void openFolder(Launcher& launcher, const QString& folder)
     {
-        QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+        const QString opener = launcher.findProgram(QStringLiteral("xdg-open"));
+        // The folder's path is absolute: xdg-open never reads it as an option.
+        if (opener.isEmpty() || !launcher.startDetached(opener, {folder})) {
+            fileLog().error(QStringLiteral("Cannot open the folder %1: xdg-open %2")
+                                .arg(folder, opener.isEmpty() ? QStringLiteral("is not installed")
+                                                              : QStringLiteral("could not be started")));
+        }
     }
 
+    std::shared_ptr<Launcher> launcher_;
+    Bus bus_;
     QHash<QString, QIcon> cache_;
 };
 
@@ -157,7 +167,9 @@ QString FileActions::iconName(const QString& path)
     return type.iconName() + QLatin1Char('|') + type.genericIconName() + QLatin1Char('|') + type.name();
 }
 
-std::unique_ptr<FileActions> FileActions::system()
+std::unique_ptr<FileActions> FileActions::system(std::shared_ptr<Launcher> launcher, Bus bus)
 {
-    return std::make_unique<DesktopFileActions>();
+    if (!bus)
+        bus = [] { return SessionBus::connection(); };
+    return std::make_unique<DesktopFileActions>(std::move(launcher), std::move(bus));
 }

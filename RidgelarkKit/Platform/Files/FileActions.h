@@ -2,11 +2,15 @@
 // What the desktop offers for a file the user parked: its type's icon, showing it in the file
 // manager, putting it on the clipboard as a file, and handing it to an application of the user's
 // choice. Nothing is connected until an action runs.
+#include <QDBusConnection>
 #include <QIcon>
 #include <QString>
+#include <functional>
 #include <memory>
+#include <optional>
 
 class QDropEvent;
+class Launcher;
 class QMimeData;
 
 class FileActions {
@@ -17,7 +21,7 @@ public:
     // generic document icon for a missing file or an unknown type).
     virtual QIcon icon(const QString& path) = 0;
     // Shows the file selected in the file manager; when no file manager answers, opens the folder
-    // that holds it.
+    // that holds it in the desktop's application for folders (xdg-open).
     virtual void reveal(const QString& path) = 0;
     // Puts the file on the clipboard as a file (pasting it in a file manager copies it).
     virtual void copyToClipboard(const QString& path) = 0;
@@ -37,6 +41,8 @@ public:
     static QString iconName(const QString& path);
 
     // The file manager over the session bus (ShowItems), the document portal's chooser
-    // (OpenFile), the icon theme and the application's clipboard.
-    static std::unique_ptr<FileActions> system();
+    // (OpenFile), the icon theme and the application's clipboard; a folder is opened through
+    // `launcher`. `bus` gives the session bus (none: no file manager or portal answers).
+    using Bus = std::function<std::optional<QDBusConnection>()>;
+    static std::unique_ptr<FileActions> system(std::shared_ptr<Launcher> launcher, Bus bus = {});
 };

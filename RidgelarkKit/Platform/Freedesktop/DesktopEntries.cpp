@@ -3,6 +3,7 @@
 #include "Platform/Freedesktop/GioLibrary.h"
 #include "Platform/Freedesktop/IconTheme.h"
 #include "Platform/Core/Log.h"
+#include "Platform/Process/Launcher.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -60,7 +61,10 @@ QString localizedName(const QString& path, const QStringList& languages)
 
 class GioDesktopEntries final : public DesktopEntries {
 public:
-    explicit GioDesktopEntries(QStringList languages) : languages_(std::move(languages)) {}
+    GioDesktopEntries(QStringList languages, std::shared_ptr<Launcher> launcher)
+        : languages_(std::move(languages)), launcher_(std::move(launcher))
+    {
+    }
 
     DesktopEntry read(const QString& path) override
     {
@@ -88,29 +92,17 @@ public:
     {
         if (!isDesktopFile(path))
             return false;
-        const GioLibrary* gio = libraries();
-        if (!gio) {
-            launcherLog().error(QStringLiteral("Not launching %1: the desktop library is not available").arg(path));
+        QString error;
+        if (!launcher_->launchEntry(path, &error)) {
+            launcherLog().error(QStringLiteral("Not launching %1: %2").arg(path, error));
             return false;
         }
-        GRef<GDesktopAppInfo> info(gio->g_desktop_app_info_new_from_filename(QFile::encodeName(path).constData()));
-        if (!info.p) {
-            launcherLog().error(QStringLiteral("Not launching %1: it is no readable application entry").arg(path));
-            return false;
-        }
-        GRef<GAppLaunchContext> context(gio->g_app_launch_context_new());
-        GError* error = nullptr;
-        const bool ok = gio->g_app_info_launch(reinterpret_cast<GAppInfo*>(info.p), nullptr, context.p, &error);
-        if (!ok) {
-            launcherLog().error(QStringLiteral("Launching %1 failed: %2")
-                                    .arg(path, error ? QString::fromUtf8(error->message) : QString()));
-            g_clear_error(&error);
-        }
-        return ok;
+        return true;
     }
 
 private:
     QStringList languages_;
+    std::shared_ptr<Launcher> launcher_;
 };
 
 } // namespace
@@ -134,9 +126,9 @@ QIcon DesktopEntries::icon(const QString& iconKey)
     return IconTheme::icon(iconKey);
 }
 
-std::unique_ptr<DesktopEntries> DesktopEntries::system(QStringList languages)
+std::unique_ptr<DesktopEntries> DesktopEntries::system(QStringList languages, std::shared_ptr<Launcher> launcher)
 {
-    return std::make_unique<GioDesktopEntries>(std::move(languages));
+    return std::make_unique<GioDesktopEntries>(std::move(languages), std::move(launcher));
 }
 
 QString DesktopEntries::applicationsFolder(const QStringList& dataFolders)

@@ -1,12 +1,14 @@
 #pragma once
 // Applications as the desktop knows them: Desktop Entry files (".desktop"). Reading one gives the
-// name and icon it shows under; launching hands it to the desktop's launcher library, which
-// expands the Exec line itself (field codes, Terminal=, D-Bus activation, startup notification)
-// without any shell.
+// name and icon it shows under; launching hands it to the desktop's library through the program's
+// launcher (Platform/Process/Launcher), which expands the Exec line itself (field codes,
+// Terminal=, D-Bus activation, startup notification) without any shell.
 #include <QIcon>
 #include <QString>
 #include <QStringList>
 #include <memory>
+
+class Launcher;
 
 struct DesktopEntry {
     bool valid = false;     // a readable application entry; only a valid entry is ever launched
@@ -40,6 +42,7 @@ public:
     static QString applicationsFolder(const QStringList& dataFolders);
 
     // GIO's desktop entries (GDesktopAppInfo). Names are read in the first of `languages` (most
-    // preferred first, as Environment::languages() lists them) that the entry has a Name for.
-    static std::unique_ptr<DesktopEntries> system(QStringList languages);
+    // preferred first, as Environment::languages() lists them) that the entry has a Name for;
+    // entries are launched through `launcher`.
+    static std::unique_ptr<DesktopEntries> system(QStringList languages, std::shared_ptr<Launcher> launcher);
 };

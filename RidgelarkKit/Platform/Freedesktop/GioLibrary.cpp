@@ -18,6 +18,9 @@ const GioLibrary* gioLibrary()
         LIBRARY_FUNCTION(lib, t, g_desktop_app_info_get_string);
         LIBRARY_FUNCTION(lib, t, g_desktop_app_info_get_nodisplay);
         LIBRARY_FUNCTION(lib, t, g_app_launch_context_new);
+        LIBRARY_FUNCTION(lib, t, g_app_launch_context_get_environment);
+        LIBRARY_FUNCTION(lib, t, g_app_launch_context_setenv);
+        LIBRARY_FUNCTION(lib, t, g_app_launch_context_unsetenv);
         LIBRARY_FUNCTION(lib, t, g_app_info_launch);
         LIBRARY_FUNCTION(lib, t, g_settings_schema_source_get_default);
         LIBRARY_FUNCTION(lib, t, g_settings_schema_source_lookup);

@@ -20,6 +20,9 @@ struct GioLibrary {
     decltype(&::g_desktop_app_info_get_string) g_desktop_app_info_get_string = nullptr;
     decltype(&::g_desktop_app_info_get_nodisplay) g_desktop_app_info_get_nodisplay = nullptr;
     decltype(&::g_app_launch_context_new) g_app_launch_context_new = nullptr;
+    decltype(&::g_app_launch_context_get_environment) g_app_launch_context_get_environment = nullptr;
+    decltype(&::g_app_launch_context_setenv) g_app_launch_context_setenv = nullptr;
+    decltype(&::g_app_launch_context_unsetenv) g_app_launch_context_unsetenv = nullptr;
     decltype(&::g_app_info_launch) g_app_info_launch = nullptr;
     // The desktop's settings.
     decltype(&::g_settings_schema_source_get_default) g_settings_schema_source_get_default = nullptr;

@@ -1,6 +1,6 @@
 #include "Platform/Freedesktop/SystemSwitches.h"
 
-#include "Platform/Process/ChildProcess.h"
+#include "Platform/Process/Launcher.h"
 #include "Platform/Freedesktop/GioLibrary.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Sound/PulseLibrary.h"
@@ -16,7 +16,6 @@
 #include <QElapsedTimer>
 #include <QMetaObject>
 #include <QPointer>
-#include <QStandardPaths>
 #include <QThreadPool>
 
 namespace {
@@ -155,32 +154,33 @@ GSettings* interfaceSettings()
 // The colour scheme is read and written through the desktop's gsettings tool where there is one:
 // a short process of its own loads GIO and the settings backend (some 2 MiB that would otherwise
 // stay in the program for one key); without the tool, GIO is loaded here.
-QString settingsTool()
+QString settingsTool(const Launcher& launcher)
 {
-    static const QString path = QStandardPaths::findExecutable(QStringLiteral("gsettings"));
-    return path;
+    return launcher.findProgram(QStringLiteral("gsettings"));
 }
 
-ChildProcessResult runSettingsTool(const QStringList& arguments)
+ChildProcessResult runSettingsTool(Launcher& launcher, const QString& tool, const QStringList& arguments)
 {
-    return ChildProcess::run(settingsTool(),
-                             QStringList{arguments.front(), QStringLiteral("org.gnome.desktop.interface"),
-                                         QStringLiteral("color-scheme")} + arguments.mid(1));
+    return launcher.run(tool, QStringList{arguments.front(), QStringLiteral("org.gnome.desktop.interface"),
+                                          QStringLiteral("color-scheme")} + arguments.mid(1));
 }
 
 // Whether the schema is installed and knows the colour scheme.
-bool settingsKnowScheme()
+bool settingsKnowScheme(Launcher& launcher)
 {
-    static const bool known = settingsTool().isEmpty() ? interfaceSettings() != nullptr
-                                                       : runSettingsTool({QStringLiteral("range")}).succeeded();
+    static const bool known = [&launcher] {
+        const QString tool = settingsTool(launcher);
+        return tool.isEmpty() ? interfaceSettings() != nullptr
+                              : runSettingsTool(launcher, tool, {QStringLiteral("range")}).succeeded();
+    }();
     return known;
 }
 
 // Blocks: run it off the main thread.
-std::optional<bool> settingsDark()
+std::optional<bool> settingsDark(Launcher& launcher)
 {
-    if (!settingsTool().isEmpty()) {
-        const ChildProcessResult r = runSettingsTool({QStringLiteral("get")});
+    if (const QString tool = settingsTool(launcher); !tool.isEmpty()) {
+        const ChildProcessResult r = runSettingsTool(launcher, tool, {QStringLiteral("get")});
         if (!r.succeeded())
             return std::nullopt;
         // The value is the last line (the settings backend may warn before it).
@@ -196,11 +196,11 @@ std::optional<bool> settingsDark()
 }
 
 // Blocks: run it off the main thread.
-bool setSettingsDark(bool dark)
+bool setSettingsDark(Launcher& launcher, bool dark)
 {
     const char* value = dark ? "prefer-dark" : "default";
-    if (!settingsTool().isEmpty())
-        return runSettingsTool({QStringLiteral("set"), QString::fromLatin1(value)}).succeeded();
+    if (const QString tool = settingsTool(launcher); !tool.isEmpty())
+        return runSettingsTool(launcher, tool, {QStringLiteral("set"), QString::fromLatin1(value)}).succeeded();
     GSettings* settings = interfaceSettings();
     if (!settings)
         return false;
@@ -212,9 +212,9 @@ bool setSettingsDark(bool dark)
 
 class DesktopSystemSwitches final : public SystemSwitches {
 public:
-    DesktopSystemSwitches(std::function<std::optional<QDBusConnection>()> bus, QByteArray soundServer,
-                          const QString& defaultSocket = {})
-        : bus_(std::move(bus)), soundServer_(std::move(soundServer)),
+    DesktopSystemSwitches(std::function<std::optional<QDBusConnection>()> bus, std::shared_ptr<Launcher> launcher,
+                          QByteArray soundServer, const QString& defaultSocket = {})
+        : bus_(std::move(bus)), launcher_(std::move(launcher)), soundServer_(std::move(soundServer)),
           soundSocket_(SoundServerConnection::serverSocket(soundServer_, defaultSocket))
     {
     }
@@ -252,18 +252,18 @@ public:
         bus->asyncCall(call, 5000);
     }
 
-    bool darkModeWritable() override { return settingsKnowScheme(); }
+    bool darkModeWritable() override { return settingsKnowScheme(*launcher_); }
 
     void readDarkMode(QObject* context, Reading reading) override
     {
         auto bus = bus_();
         if (!bus) {
-            inBackground<std::optional<bool>>(context, settingsDark, std::move(reading));
+            inBackground<std::optional<bool>>(context, readSetting(), std::move(reading));
             return;
         }
         const QDBusMessage call = PortalSettings::readCall(QStringLiteral("org.freedesktop.appearance"),
                                                            QStringLiteral("color-scheme"), true);
-        watch(bus->asyncCall(call, 3000), context, [context, reading](const QDBusMessage& reply) {
+        watch(bus->asyncCall(call, 3000), context, [context, reading, read = readSetting()](const QDBusMessage& reply) {
             // 1 prefers dark, 2 prefers light, 0 states no wish.
             bool ok = false;
             const uint scheme = PortalSettings::readValue(reply).toUInt(&ok);
@@ -271,13 +271,14 @@ public:
                 reading(scheme == 1);
                 return;
             }
-            inBackground<std::optional<bool>>(context, settingsDark, reading); // no portal: the setting itself
+            inBackground<std::optional<bool>>(context, read, reading); // no portal: the setting itself
         });
     }
 
     void setDarkMode(bool dark, QObject* context, Done done) override
     {
-        inBackground<bool>(context, [dark] { return setSettingsDark(dark); }, std::move(done));
+        inBackground<bool>(context, [dark, launcher = launcher_] { return setSettingsDark(*launcher, dark); },
+                           std::move(done));
     }
 
     void readMuted(QObject* context, Reading reading) override
@@ -311,8 +312,15 @@ public:
 
 private:
     std::function<std::optional<QDBusConnection>()> bus_;
+    const std::shared_ptr<Launcher> launcher_;
     const QByteArray soundServer_;
     const QString soundSocket_; // the server's local socket; empty when unknown
+
+    // Reads the colour scheme's setting; blocks: run it off the main thread.
+    std::function<std::optional<bool>()> readSetting() const
+    {
+        return [launcher = launcher_] { return settingsDark(*launcher); };
+    }
 
     static void later(QObject* context, std::function<void()> fn)
     {
@@ -331,16 +339,18 @@ private:
 
 } // namespace
 
-std::unique_ptr<SystemSwitches> SystemSwitches::system(const QByteArray& soundServer, const QString& defaultSocket)
+std::unique_ptr<SystemSwitches> SystemSwitches::system(std::shared_ptr<Launcher> launcher, const QByteArray& soundServer,
+                                                       const QString& defaultSocket)
 {
-    return std::make_unique<DesktopSystemSwitches>([] { return SessionBus::connection(); }, soundServer, defaultSocket);
+    return std::make_unique<DesktopSystemSwitches>([] { return SessionBus::connection(); }, std::move(launcher),
+                                                   soundServer, defaultSocket);
 }
 
-std::unique_ptr<SystemSwitches> SystemSwitches::overBus(const QDBusConnection& bus)
+std::unique_ptr<SystemSwitches> SystemSwitches::overBus(const QDBusConnection& bus, std::shared_ptr<Launcher> launcher)
 {
     return std::make_unique<DesktopSystemSwitches>([bus]() -> std::optional<QDBusConnection> {
         if (!bus.isConnected())
             return std::nullopt;
         return bus;
-    }, QByteArray());
+    }, std::move(launcher), QByteArray());
 }

@@ -11,6 +11,8 @@
 #include <memory>
 #include <optional>
 
+class Launcher;
+
 class SystemSwitches {
 public:
     // nullopt: the state could not be read.
@@ -37,9 +39,11 @@ public:
     virtual void emptyTrash(QObject* context, Done done) = 0;
 
     // The screen saver and the settings portal on the session bus, GSettings for the colour
-    // scheme, the sound server through libpulse (at `soundServer`, empty: the default one, whose
-    // socket is `defaultSocket`, see SoundServerConnection::defaultSocket) and the home trash.
-    static std::unique_ptr<SystemSwitches> system(const QByteArray& soundServer = {}, const QString& defaultSocket = {});
+    // scheme (its gsettings tool started through `launcher`), the sound server through libpulse
+    // (at `soundServer`, empty: the default one, whose socket is `defaultSocket`, see
+    // SoundServerConnection::defaultSocket) and the home trash.
+    static std::unique_ptr<SystemSwitches> system(std::shared_ptr<Launcher> launcher, const QByteArray& soundServer = {},
+                                                  const QString& defaultSocket = {});
     // The same with the screen saver and the portal on a given bus.
-    static std::unique_ptr<SystemSwitches> overBus(const QDBusConnection& bus);
+    static std::unique_ptr<SystemSwitches> overBus(const QDBusConnection& bus, std::shared_ptr<Launcher> launcher);
 };

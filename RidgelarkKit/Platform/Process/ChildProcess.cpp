@@ -1,42 +1,7 @@
 #include "Platform/Process/ChildProcess.h"
 
-#include <QProcess>
 #include <QStringDecoder>
 #include <QTextBoundaryFinder>
-
-ChildProcessResult ChildProcess::run(const QString& program, const QStringList& arguments,
-                                     const std::function<bool()>& stop)
-{
-    ChildProcessResult result;
-    QProcess process;
-    process.setProgram(program);
-    process.setArguments(arguments);
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.setInputChannelMode(QProcess::ForwardedInputChannel);
-    process.start();
-    if (!process.waitForStarted(-1)) {
-        result.startError = process.errorString();
-        return result;
-    }
-    result.started = true;
-    // QProcess keeps reading the pipe while it waits, so a large output never blocks the child.
-    if (!stop) {
-        process.waitForFinished(-1);
-    } else {
-        while (!process.waitForFinished(50) && process.state() != QProcess::NotRunning) {
-            if (stop()) {
-                result.stopped = true;
-                process.kill();
-                process.waitForFinished(-1);
-                break;
-            }
-        }
-    }
-    result.output = process.readAll();
-    result.crashed = process.exitStatus() == QProcess::CrashExit;
-    result.exitStatus = result.crashed ? -1 : process.exitCode();
-    return result;
-}
 
 QString ChildProcess::outputText(const QByteArray& output)
 {

@@ -1,13 +1,11 @@
 #pragma once
-// Runs another program to its end and hands back what it printed. The program is started
-// directly with its argument list: no shell reads the arguments, so a path with spaces or quotes
-// reaches the program as one argument, unchanged. The child inherits the environment, the
-// working directory and standard input; its standard output and standard error share one pipe,
-// so the output reads as the program wrote it.
+// What a program run to its end (Launcher::run) left: how it ended and what it printed. The
+// program is started directly with its argument list: no shell reads the arguments, so a path
+// with spaces or quotes reaches the program as one argument, unchanged. The child gets the
+// session's environment and this process's working directory and standard input; its standard
+// output and standard error share one pipe, so the output reads as the program wrote it.
 #include <QByteArray>
 #include <QString>
-#include <QStringList>
-#include <functional>
 
 struct ChildProcessResult {
     bool started = false;  // false: the program could not be started (missing, not executable)
@@ -21,11 +19,6 @@ struct ChildProcessResult {
 };
 
 namespace ChildProcess {
-// Starts `program` (an absolute path) with `arguments`, waits until it has ended and returns.
-// While it waits, `stop` (when given) is asked a few times a second; once it says yes, the
-// program is killed and the result says `stopped`.
-ChildProcessResult run(const QString& program, const QStringList& arguments, const std::function<bool()>& stop = {});
-
 // The output as text: UTF-8, or an empty text when the bytes are not valid UTF-8.
 QString outputText(const QByteArray& output);
 // "Command failed: " and the first 200 user-perceived characters of `output` (a character made of

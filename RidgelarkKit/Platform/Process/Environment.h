@@ -18,6 +18,8 @@ public:
     // The variable's value; empty when it is not set.
     QString value(const QString& name) const { return variables_.value(name); }
     void insert(const QString& name, const QString& value) { variables_.insert(name, value); }
+    // Every variable, as a child process takes them.
+    const QProcessEnvironment& variables() const { return variables_; }
 
     // The temporary folder as QDir::tempPath() finds it: $TMPDIR, else /tmp (absolute and clean).
     QString temporaryFolder() const;

@@ -1,38 +1,29 @@
 #include "Platform/Process/ProcessImage.h"
 
+#include "Platform/Process/Launcher.h"
+
 #include <QFile>
-#include <cerrno>
-#include <cstring>
-#include <unistd.h>
-#include <vector>
 
 namespace {
 
 class LinuxProcessImage final : public ProcessImage {
 public:
+    explicit LinuxProcessImage(std::shared_ptr<Launcher> launcher) : launcher_(std::move(launcher)) {}
+
     QString executablePath() const override { return QFile::symLinkTarget(QStringLiteral("/proc/self/exe")); }
 
     bool replace(const QString& program, const QStringList& arguments, QString* error) override
     {
-        const QByteArray path = QFile::encodeName(program);
-        std::vector<QByteArray> storage;
-        storage.push_back(path);
-        for (const QString& a : arguments)
-            storage.push_back(QFile::encodeName(a));
-        std::vector<char*> argv;
-        for (QByteArray& s : storage)
-            argv.push_back(s.data());
-        argv.push_back(nullptr);
-        ::execv(path.constData(), argv.data());
-        if (error)
-            *error = QString::fromLocal8Bit(std::strerror(errno));
-        return false;
+        return launcher_->replace(program, arguments, error);
     }
+
+private:
+    std::shared_ptr<Launcher> launcher_;
 };
 
 } // namespace
 
-std::shared_ptr<ProcessImage> ProcessImage::system()
+std::shared_ptr<ProcessImage> ProcessImage::system(std::shared_ptr<Launcher> launcher)
 {
-    return std::make_shared<LinuxProcessImage>();
+    return std::make_shared<LinuxProcessImage>(std::move(launcher));
 }

@@ -5,14 +5,18 @@
 #include <QStringList>
 #include <memory>
 
+class Launcher;
+
 class ProcessImage {
 public:
     virtual ~ProcessImage() = default;
     // The absolute path of the running executable (/proc/self/exe); empty when unknown.
     virtual QString executablePath() const = 0;
-    // Replaces this process with `program`, started with `arguments` (execv: no shell, the same
-    // process id, the environment kept). Returns only when that failed, with the reason in `error`.
+    // Replaces this process with `program`, started with `arguments` (no shell, the same process
+    // id, the session's environment: the one the program started with). Returns only when that
+    // failed, with the reason in `error`.
     virtual bool replace(const QString& program, const QStringList& arguments, QString* error) = 0;
 
-    static std::shared_ptr<ProcessImage> system();
+    // This process; the replacement goes through `launcher`.
+    static std::shared_ptr<ProcessImage> system(std::shared_ptr<Launcher> launcher);
 };

@@ -1,10 +1,10 @@
 #include "Platform/Process/ScriptRunner.h"
 
 #include "Platform/Core/Log.h"
+#include "Platform/Process/Launcher.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QProcess>
 
 namespace {
 
@@ -16,6 +16,8 @@ const Logger& shortcutsLog()
 
 class ProcessScriptRunner final : public ScriptRunner {
 public:
+    explicit ProcessScriptRunner(std::shared_ptr<Launcher> launcher) : launcher_(std::move(launcher)) {}
+
     bool run(const QString& folder, const QString& name) override
     {
         if (!isPlainName(name)) {
@@ -27,8 +29,11 @@ public:
         if (!info.isFile() || !info.isExecutable())
             return false;
         // An argument list and no shell: the name can only ever name this one file.
-        return QProcess::startDetached(program, {}, folder);
+        return launcher_->startDetached(program, {}, folder);
     }
+
+private:
+    std::shared_ptr<Launcher> launcher_;
 };
 
 } // namespace
@@ -39,7 +44,7 @@ bool ScriptRunner::isPlainName(const QString& name)
         !name.startsWith(QLatin1Char('-')) && !name.contains(QLatin1Char('/')) && !name.contains(QChar(0));
 }
 
-std::unique_ptr<ScriptRunner> ScriptRunner::system()
+std::unique_ptr<ScriptRunner> ScriptRunner::system(std::shared_ptr<Launcher> launcher)
 {
-    return std::make_unique<ProcessScriptRunner>();
+    return std::make_unique<ProcessScriptRunner>(std::move(launcher));
 }

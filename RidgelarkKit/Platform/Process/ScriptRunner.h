@@ -5,6 +5,8 @@
 #include <QString>
 #include <memory>
 
+class Launcher;
+
 class ScriptRunner {
 public:
     virtual ~ScriptRunner() = default;
@@ -16,6 +18,6 @@ public:
     // not starting with "-".
     static bool isPlainName(const QString& name);
 
-    // Starts the file as a detached child process.
-    static std::unique_ptr<ScriptRunner> system();
+    // Starts the file through `launcher` as a child that runs on by itself, in the folder.
+    static std::unique_ptr<ScriptRunner> system(std::shared_ptr<Launcher> launcher);
 };

@@ -3,6 +3,7 @@
 #include "Platform/Web/FetchProtocol.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Files/UserDefaults.h"
+#include "Platform/Process/Launcher.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -156,7 +157,12 @@ struct WebClient::Impl {
             else
                 failAll(QStringLiteral("The web helper ended unexpectedly"));
         });
-        process->start(QIODevice::ReadWrite);
+        if (!options.launcher) {
+            drop(process);
+            failAll(QStringLiteral("The web helper could not be started"));
+            return;
+        }
+        options.launcher->start(*process, QIODevice::ReadWrite);
     }
 
     // Forgets `process` (ending it if it still runs); it is deleted once it has ended.
@@ -279,7 +285,6 @@ private:
 
 } // namespace
 
-WebClient::WebClient() : WebClient(Options{}) {}
 WebClient::WebClient(Options options) : impl_(std::make_shared<Impl>(std::move(options))) {}
 WebClient::~WebClient() = default;
 

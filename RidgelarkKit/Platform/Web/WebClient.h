@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 
+class Launcher;
 class UserDefaults;
 
 // Work still running. Destroying the handle cancels the work; cancelled work never calls back.
@@ -49,16 +50,17 @@ public:
     // Where the helper is and how long it stays. An empty path: "ridgelark-fetch" beside the
     // running program; an idle time of 0: the helper's own minute. `mayReach`, when set, is asked
     // about every address before its request leaves; a request it refuses fails as an address
-    // that is not allowed, and no helper starts for it.
+    // that is not allowed, and no helper starts for it. `launcher` starts the helper (without
+    // one, every request fails as a helper that could not be started).
     struct Options {
         QString helperPath;
         int helperIdleQuitMs = 0;
         std::function<bool(const QUrl&)> mayReach;
+        std::shared_ptr<Launcher> launcher;
     };
 
     // The helper process is started on the first request. Destroying the client ends its helper;
     // handles still held cancel nothing and are never called back.
-    WebClient();
     explicit WebClient(Options options);
 
     // What a GET may do beyond the defaults. `maxBytes` replaces the 2 MB cap. `anyWebAddress`

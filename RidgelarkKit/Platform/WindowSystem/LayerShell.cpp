@@ -13,7 +13,16 @@
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
+
+// Qt's Wayland objects (its display, a window's surface, a screen's output) are reached through
+// the platform's native interface, which Qt declares in a private header of its Gui module: a
+// build without that header has no layer surface (supported() says so).
+#if defined(__has_include)
+#if __has_include(<qpa/qplatformnativeinterface.h>)
 #include <qpa/qplatformnativeinterface.h>
+#define RIDGELARK_LAYER_SHELL 1
+#endif
+#endif
 
 #include <algorithm>
 #include <cstdlib>
@@ -46,8 +55,6 @@ Placement placementFor(const QRect& screenQt, const QRect& windowQt)
 
 namespace {
 
-constexpr uint32_t kHighestVersion = 4;
-
 // The globals found in the registry: their names and versions, 0 where missing.
 struct Found {
     uint32_t layerShell = 0, layerShellVersion = 0;
@@ -79,6 +86,10 @@ bool& inUseFlag()
     static bool on = false;
     return on;
 }
+
+#if defined(RIDGELARK_LAYER_SHELL)
+
+constexpr uint32_t kHighestVersion = 4;
 
 // The shell global, bound once over Qt's connection on a queue of its own.
 struct Shell {
@@ -178,6 +189,46 @@ Shell* shell()
         return s;
     }();
     return bound && bound->global ? bound : nullptr;
+}
+
+// Whether Qt gave `window`'s surface a shell role of its own: Qt names the role objects it made
+// among the window's native resources.
+bool hasRoleFromQt(QPlatformNativeInterface* native, QWindow* window)
+{
+    for (const char* role : {"xdg_surface", "xdg_toplevel", "xdg_popup", "wl_shell_surface"})
+        if (native->nativeResourceForWindow(role, window))
+            return true;
+    return false;
+}
+
+// Whether Qt leaves a window with Qt::BypassWindowManagerHint without a shell role, as it does
+// while kBypassVariable is set. A surface has one role for life: where Qt gives the window one of
+// its own after all, asking for the layer role is a protocol error that ends the connection. Qt
+// gives the role as it shows the window, after the window's Show event, so it is asked once
+// beforehand, with a window of one pixel shown and hidden again before anything is drawn into it
+// (a surface without a buffer shows nothing, whatever its role).
+bool qtLeavesRoleToUs()
+{
+    static const bool leaves = [] {
+        auto* native = QGuiApplication::platformNativeInterface();
+        if (!native)
+            return false;
+        QWindow probe;
+        probe.setFlags(Qt::Window | Qt::FramelessWindowHint | Qt::BypassWindowManagerHint);
+        probe.resize(1, 1);
+        probe.setVisible(true);
+        const bool role = hasRoleFromQt(native, &probe);
+        probe.setVisible(false);
+        probe.destroy();
+        if (role) {
+            static const Logger log(QStringLiteral("LayerShell"));
+            log.error(QStringLiteral("Qt gives a window a shell role of its own although %1 is set: the panel stays an "
+                                     "ordinary window, placed by the compositor")
+                          .arg(QString::fromLatin1(kBypassVariable)));
+        }
+        return !role;
+    }();
+    return leaves;
 }
 
 class Surface;
@@ -618,7 +669,18 @@ Surface* surfaceOf(const QWidget* window)
                   : nullptr;
 }
 
+#endif // RIDGELARK_LAYER_SHELL
+
 } // namespace
+
+bool supported()
+{
+#if defined(RIDGELARK_LAYER_SHELL)
+    return true;
+#else
+    return false;
+#endif
+}
 
 bool offeredAt(const QByteArray& waylandDisplay)
 {
@@ -646,8 +708,13 @@ void setInUse(bool on)
 
 void attach(QWidget* panel)
 {
+#if defined(RIDGELARK_LAYER_SHELL)
     if (!inUse() || !panel || surfaceOf(panel))
         return;
+    if (!qtLeavesRoleToUs()) {
+        setInUse(false);
+        return;
+    }
     panel->setWindowFlag(Qt::BypassWindowManagerHint, true);
     new Surface(panel);
     static QPointer<PopupWatcher> popups;
@@ -655,6 +722,9 @@ void attach(QWidget* panel)
         popups = new PopupWatcher(qApp);
         qApp->installEventFilter(popups);
     }
+#else
+    Q_UNUSED(panel);
+#endif
 }
 
 QPoint fromScreen(const QPoint& point)
@@ -667,11 +737,17 @@ QPoint fromScreen(const QPoint& point)
 
 bool setKeyboardWanted(QWidget* window, bool wanted)
 {
+#if defined(RIDGELARK_LAYER_SHELL)
     Surface* s = surfaceOf(window);
     if (!s || !s->isLayerSurface())
         return false;
     s->setKeyboardWanted(wanted);
     return true;
+#else
+    Q_UNUSED(window);
+    Q_UNUSED(wanted);
+    return false;
+#endif
 }
 
 } // namespace LayerShell

@@ -8,10 +8,15 @@
 // Qt's Wayland platform gives a window no shell role at all when the window carries
 // Qt::BypassWindowManagerHint and QT_WAYLAND_USE_BYPASSWINDOWMANAGERHINT is set: Qt then draws
 // into a bare wl_surface, and this facility gives that surface the layer role itself, over its
-// own registry and event queue on Qt's connection. Qt's Wayland module is reached through the
-// platform's native interface only (its "wl_display", "surface" and "output" resources, the same
-// throughout Qt 6), never through its private headers, which Debian 12 does not ship; the protocol
-// code comes from wayland-scanner.
+// own registry and event queue on Qt's connection. Qt is asked first whether it honours the
+// switch (asking for a second role ends the connection); where it does not, the panel stays an
+// ordinary window. Qt's Wayland objects are reached through the platform's native interface (its
+// "wl_display", "surface" and "output" resources, the same throughout Qt 6): QPlatformNativeInterface,
+// declared in a private header of Qt's Gui module (qt6-base-private-dev). Qt's public
+// QNativeInterface gives the display from Qt 6.5 on, but neither a window's surface nor a screen's
+// output. A build without that header has no layer surface: supported() is false and the program
+// runs as it does where the compositor offers no layer shell. Qt's Wayland module's own private
+// headers are never used; the protocol code comes from wayland-scanner.
 #include <QByteArray>
 #include <QPoint>
 #include <QRect>
@@ -44,6 +49,9 @@ struct Placement {
 // at its distance from it.
 Placement placementFor(const QRect& screenQt, const QRect& windowQt);
 
+// Whether this build can make a window a layer surface (it found Qt's native interface header).
+bool supported();
+
 // Whether the compositor that `waylandDisplay` names (as WAYLAND_DISPLAY does: a socket name in
 // the runtime folder or a path; empty: "wayland-0") answers and offers layer shell. Connects for
 // the question and leaves again; called before the application object exists.
@@ -56,7 +64,8 @@ void setInUse(bool on);
 
 // Makes the top-level `panel` a layer surface from now on, each time its window is shown. Call
 // before its window is created; the window takes Qt::BypassWindowManagerHint. No-op unless
-// inUse().
+// inUse(); where Qt gives such a window a shell role of its own all the same, nothing is changed,
+// the log says so and inUse() turns false.
 void attach(QWidget* panel);
 
 // A point on the screen (as the compositor and other programs give it) in Qt's coordinates of

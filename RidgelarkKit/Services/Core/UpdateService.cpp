@@ -2,6 +2,7 @@
 
 #include "Platform/Core/CheckedConversion.h"
 #include "Platform/Process/ChildProcess.h"
+#include "Platform/Process/Launcher.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Process/ProcessImage.h"
 #include "Platform/Process/SignalChannel.h"
@@ -152,9 +153,10 @@ UpdateService::Config UpdateService::buildConfig()
 }
 
 UpdateService::UpdateService(UserDefaults& defaults, WallClock& clock, WebClient& web,
-                             std::shared_ptr<ProcessImage> process, FileSteps& files, Config config, QObject* parent)
+                             std::shared_ptr<ProcessImage> process, std::shared_ptr<Launcher> launcher, FileSteps& files,
+                             Config config, QObject* parent)
     : QObject(parent), defaults_(defaults), clock_(clock), web_(web), files_(files), process_(std::move(process)),
-      config_(std::move(config))
+      launcher_(std::move(launcher)), config_(std::move(config))
 {
     const QVariant autoCheck = defaults_.object(QString::fromLatin1(kAutoCheckKey));
     autoCheckEnabled_ = autoCheck.typeId() == QMetaType::Bool ? autoCheck.toBool() : true;
@@ -573,6 +575,16 @@ bool UpdateService::quitRequested() const
     return config_.quitRequested && config_.quitRequested();
 }
 
+ChildProcessResult UpdateService::run(const QString& program, const QStringList& arguments) const
+{
+    if (!launcher_) {
+        ChildProcessResult none;
+        none.startError = QStringLiteral("this copy cannot start other programs");
+        return none;
+    }
+    return launcher_->run(program, arguments, config_.quitRequested);
+}
+
 void UpdateService::stopInstallForQuit()
 {
     updateLog().info(QStringLiteral("Ridgelark is quitting; the update was stopped and the running version kept"));
@@ -632,11 +644,10 @@ void UpdateService::install()
         return;
     }
     cleanup.unpacked = unpacked;
-    const ChildProcessResult tar = ChildProcess::run(
+    const ChildProcessResult tar = run(
         config_.tarProgram,
         {QStringLiteral("-x"), QStringLiteral("-z"), QStringLiteral("--no-same-owner"), QStringLiteral("-f"), archive,
-         QStringLiteral("-C"), unpacked},
-        config_.quitRequested);
+         QStringLiteral("-C"), unpacked});
     if (tar.stopped) {
         stopInstallForQuit();
         return;
@@ -715,9 +726,8 @@ void UpdateService::install()
         return;
     }
     updateLog().info(QStringLiteral("Copying version %1 beside the install").arg(version));
-    const ChildProcessResult copy = ChildProcess::run(
-        config_.copyProgram, {QStringLiteral("-a"), QStringLiteral("-T"), QStringLiteral("--"), fresh, staging},
-        config_.quitRequested);
+    const ChildProcessResult copy = run(
+        config_.copyProgram, {QStringLiteral("-a"), QStringLiteral("-T"), QStringLiteral("--"), fresh, staging});
     // Asked to quit while copying: the running folder was never touched.
     if (copy.stopped || quitRequested()) {
         removeUpdateCopy(staging, folder, std::nullopt);

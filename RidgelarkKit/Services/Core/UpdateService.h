@@ -26,6 +26,7 @@
 #include <QTimeZone>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 #include <QUrl>
 #include <functional>
@@ -33,6 +34,8 @@
 #include <optional>
 
 class PendingWork;
+struct ChildProcessResult;
+class Launcher;
 class ProcessImage;
 class UserDefaults;
 class WallClock;
@@ -90,9 +93,11 @@ public:
     static constexpr double kAutoCheckInterval = 21600; // 6 hours
 
     // `web` asks the release endpoint and downloads, `files` renames, swaps and makes the private
-    // folders; both must outlive the service.
+    // folders; both must outlive the service. `launcher` runs tar and cp, `process` is replaced by
+    // the new version (a service without them installs nothing).
     UpdateService(UserDefaults& defaults, WallClock& clock, WebClient& web, std::shared_ptr<ProcessImage> process,
-                  FileSteps& files, Config config = buildConfig(), QObject* parent = nullptr);
+                  std::shared_ptr<Launcher> launcher, FileSteps& files, Config config = buildConfig(),
+                  QObject* parent = nullptr);
     ~UpdateService() override;
 
     const State& state() const { return state_; }
@@ -172,6 +177,8 @@ private:
     void install();
     void failInstall(const QString& description);
     bool quitRequested() const;
+    // Runs a tool of the install to its end through the launcher, stopped by a quit.
+    ChildProcessResult run(const QString& program, const QStringList& arguments) const;
     void stopInstallForQuit();
     QString workFolder() const;
     QString workFolderPath() const;
@@ -182,6 +189,7 @@ private:
     WebClient& web_;
     FileSteps& files_;
     std::shared_ptr<ProcessImage> process_;
+    std::shared_ptr<Launcher> launcher_;
     Config config_;
 
     State state_;

@@ -1,4 +1,5 @@
 #include "Platform/Freedesktop/DesktopEntries.h"
+#include "support/FakeLauncher.h"
 #include "Platform/Process/Environment.h"
 
 #include <QDir>
@@ -46,17 +47,17 @@ TEST(DesktopEntries, ReadsNamesIconsAndRefusesWhatIsNoApplicationEntry)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.file) + " in " + c.language);
-        const DesktopEntry entry = DesktopEntries::system(languages(c.language))->read(fixture(c.file));
+        const DesktopEntry entry = DesktopEntries::system(languages(c.language), processLauncher())->read(fixture(c.file));
         EXPECT_EQ(entry.valid, c.valid);
         EXPECT_EQ(DesktopEntries::displayName(fixture(c.file), entry), QString::fromUtf8(c.name));
         EXPECT_EQ(entry.noDisplay, c.noDisplay);
     }
-    EXPECT_EQ(DesktopEntries::system(languages("en"))->read(fixture("localized.desktop")).icon, QStringLiteral("accessories-text-editor"));
+    EXPECT_EQ(DesktopEntries::system(languages("en"), processLauncher())->read(fixture("localized.desktop")).icon, QStringLiteral("accessories-text-editor"));
 }
 
 TEST(DesktopEntries, LaunchesOnlyValidEntryFiles)
 {
-    const auto entries = DesktopEntries::system({});
+    const auto entries = DesktopEntries::system({}, processLauncher());
     EXPECT_FALSE(entries->launch(fixture("broken.desktop")));
     EXPECT_FALSE(entries->launch(fixture("notes.txt")));
     EXPECT_FALSE(entries->launch(fixture("missing.desktop")));

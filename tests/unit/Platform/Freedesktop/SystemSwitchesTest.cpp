@@ -1,5 +1,6 @@
 #include "Platform/Freedesktop/SystemSwitches.h"
 #include "support/PrivateBus.h"
+#include "support/FakeLauncher.h"
 #include "support/PrivateSoundServer.h"
 
 #include <QDBusVariant>
@@ -49,7 +50,7 @@ TEST(SystemSwitchesTest, HoldsTheDisplayAwakeAndReadsTheColourSchemeOverTheBus)
     QDBusConnection client = bus.connect("switches-client");
     QDBusConnection service = bus.connect("switches-service");
     QObject context;
-    const auto switches = SystemSwitches::overBus(client);
+    const auto switches = SystemSwitches::overBus(client, processLauncher());
 
     // Nobody answers yet: no inhibition.
     std::optional<std::optional<quint32>> held;
@@ -89,7 +90,7 @@ TEST(SystemSwitchesTest, MutesTheDefaultOutputAndSaysWhenItCannot)
 {
     QObject context;
     {
-        const auto switches = SystemSwitches::system(PrivateSoundServer::nowhere());
+        const auto switches = SystemSwitches::system(processLauncher(), PrivateSoundServer::nowhere());
         std::optional<std::optional<bool>> reading;
         std::optional<bool> written;
         switches->readMuted(&context, [&](std::optional<bool> muted) { reading = muted; });
@@ -102,7 +103,7 @@ TEST(SystemSwitchesTest, MutesTheDefaultOutputAndSaysWhenItCannot)
     PrivateSoundServer server({"module-null-sink sink_name=speakers"});
     if (!server.ready)
         GTEST_SKIP() << "no pulseaudio server to run";
-    const auto switches = SystemSwitches::system(server.address());
+    const auto switches = SystemSwitches::system(processLauncher(), server.address());
     for (const bool mute : {true, false, true}) {
         std::optional<bool> written;
         std::optional<std::optional<bool>> reading;

@@ -4,6 +4,7 @@
 #include "Platform/Process/ChildProcess.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Files/UserDefaults.h"
+#include "support/FakeLauncher.h"
 #include "support/FakeProcessImage.h"
 #include "support/LocalHttpServer.h"
 #include "support/BindMount.h"
@@ -140,7 +141,7 @@ TEST(UpdateSettingsTest, ReadsAndWritesTheTwoSettings)
             d.defaults().setObject(UpdateService::kLastCheckedKey, c.lastChecked);
         ManualWallClock clock;
         WebClient web{testWebOptions()};
-        UpdateService service(d, clock, web, nullptr, fileSteps(), testConfig());
+        UpdateService service(d, clock, web, nullptr, nullptr, fileSteps(), testConfig());
         EXPECT_EQ(service.autoCheckEnabled(), c.autoOn);
         EXPECT_EQ(service.lastChecked().has_value(), c.hasLast);
         EXPECT_EQ(service.state().phase, Phase::idle);
@@ -148,11 +149,11 @@ TEST(UpdateSettingsTest, ReadsAndWritesTheTwoSettings)
     ScopedDefaults d;
     ManualWallClock clock;
     WebClient web{testWebOptions()};
-    UpdateService service(d, clock, web, nullptr, fileSteps(), testConfig());
+    UpdateService service(d, clock, web, nullptr, nullptr, fileSteps(), testConfig());
     EXPECT_FALSE(d.defaults().contains(UpdateService::kAutoCheckKey)); // reading writes nothing
     service.setAutoCheckEnabled(true);                                // unchanged, still written
     EXPECT_EQ(d.defaults().object(UpdateService::kAutoCheckKey), QVariant(true));
-    EXPECT_EQ(UpdateService(d, clock, web, nullptr, fileSteps(), {}).currentVersion(), QStringLiteral("0.0.0"));
+    EXPECT_EQ(UpdateService(d, clock, web, nullptr, nullptr, fileSteps(), {}).currentVersion(), QStringLiteral("0.0.0"));
 }
 
 TEST(UpdateSettingsTest, AutomaticCheckRunsWhenTheLastOneIsSixHoursOld)
@@ -179,7 +180,7 @@ TEST(UpdateSettingsTest, AutomaticCheckRunsWhenTheLastOneIsSixHoursOld)
             d.defaults().setDouble(UpdateService::kLastCheckedKey,
                                    static_cast<double>(clock.now().toSecsSinceEpoch()) - *c.lastCheckedAgo);
         d.defaults().setBool(UpdateService::kAutoCheckKey, c.enabled);
-        UpdateService service(d, clock, web, nullptr, fileSteps(), testConfig());
+        UpdateService service(d, clock, web, nullptr, nullptr, fileSteps(), testConfig());
         service.autoCheckIfNeeded();
         EXPECT_EQ(service.state().phase, Phase::idle) << c.name << ": the check waits for the event loop";
         if (c.checks)
@@ -203,7 +204,7 @@ struct CheckFixture {
     explicit CheckFixture(UpdateService::Config config = testConfig())
     {
         server.useFor(UpdateService::kEndpointService, d);
-        service = std::make_unique<UpdateService>(d, clock, web, nullptr, files, std::move(config));
+        service = std::make_unique<UpdateService>(d, clock, web, nullptr, nullptr, files, std::move(config));
     }
     void check()
     {
@@ -317,11 +318,11 @@ TEST(UpdateCheckTest, WithoutAUsableUpdateAddressNothingIsAsked)
         WebClient web{testWebOptions()};
         UpdateService::Config config = testConfig();
         config.builtInEndpoint = QString::fromLatin1(c.address);
-        UpdateService service(d, clock, web, nullptr, fileSteps(), config);
+        UpdateService service(d, clock, web, nullptr, nullptr, fileSteps(), config);
         EXPECT_EQ(service.hasUpdateAddress(), !QString::fromLatin1(c.address).trimmed().isEmpty()) << c.address;
         service.checkForUpdates();
         EXPECT_EQ(service.state(), c.state) << c.address;
-        UpdateService automatic(d, clock, web, nullptr, fileSteps(), config);
+        UpdateService automatic(d, clock, web, nullptr, nullptr, fileSteps(), config);
         automatic.autoCheckIfNeeded();
         QCoreApplication::processEvents(); // runs the check it posted
         EXPECT_EQ(automatic.state(), c.state) << c.address;
@@ -334,24 +335,24 @@ TEST(ChildProcessTest, RunsProgramsWithoutAShell)
 {
     const QString sh = QStringLiteral("/bin/sh");
     // 250 characters and status 1: the description carries the first 200.
-    ChildProcessResult r = ChildProcess::run(sh, {"-c", "printf '%0250d' 0 | tr 0 x; exit 1"});
+    ChildProcessResult r = processLauncher()->run(sh, {"-c", "printf '%0250d' 0 | tr 0 x; exit 1"});
     EXPECT_TRUE(r.started);
     EXPECT_FALSE(r.succeeded());
     EXPECT_EQ(ChildProcess::failureDescription(ChildProcess::outputText(r.output)),
               QStringLiteral("Command failed: ") + QString(200, QLatin1Char('x')));
     // Not UTF-8 and status 3: an empty text.
-    r = ChildProcess::run(sh, {"-c", "printf '\\377\\376'; exit 3"});
+    r = processLauncher()->run(sh, {"-c", "printf '\\377\\376'; exit 3"});
     EXPECT_EQ(r.exitStatus, 3);
     EXPECT_EQ(ChildProcess::failureDescription(ChildProcess::outputText(r.output)), QStringLiteral("Command failed: "));
     // Several megabytes: all of it, without hanging.
-    r = ChildProcess::run(sh, {"-c", "head -c 5000000 /dev/zero | tr '\\0' y; echo err >&2"});
+    r = processLauncher()->run(sh, {"-c", "head -c 5000000 /dev/zero | tr '\\0' y; echo err >&2"});
     EXPECT_TRUE(r.succeeded());
     EXPECT_EQ(r.output.size(), 5000004);
     EXPECT_TRUE(r.output.endsWith("err\n"));
     // Arguments arrive unchanged, one each.
-    r = ChildProcess::run(QStringLiteral("/bin/echo"), {"a b", "'q\"", "$(x)"});
+    r = processLauncher()->run(QStringLiteral("/bin/echo"), {"a b", "'q\"", "$(x)"});
     EXPECT_EQ(r.output, QByteArray("a b 'q\" $(x)\n"));
-    r = ChildProcess::run(QStringLiteral("/nonexistent/program"), {});
+    r = processLauncher()->run(QStringLiteral("/nonexistent/program"), {});
     EXPECT_FALSE(r.started);
     EXPECT_FALSE(r.startError.isEmpty());
     // A character of two code points at the cut stays whole.
@@ -478,6 +479,12 @@ struct InstallFixture {
     ManualWallClock clock;
     WebClient web{testWebOptions()};
     std::shared_ptr<FakeProcessImage> process = std::make_shared<FakeProcessImage>();
+    // Runs tar and cp for real, and notes that they went through it.
+    std::shared_ptr<FakeLauncher> launcher = [] {
+        auto made = std::make_shared<FakeLauncher>(Environment::process());
+        made->startForReal = true;
+        return made;
+    }();
     TestFileSteps files{QDir::tempPath()};
     QString installed;
     QString work;
@@ -518,7 +525,7 @@ struct InstallFixture {
 
     void checkAndInstall()
     {
-        service = std::make_unique<UpdateService>(d, clock, web, process, files, config);
+        service = std::make_unique<UpdateService>(d, clock, web, process, launcher, files, config);
         service->checkForUpdates();
         ASSERT_TRUE(waitUntil([&] { return service->state().phase != Phase::checking; }));
         ASSERT_TRUE(service->downloadURL().has_value());
@@ -564,6 +571,13 @@ TEST(UpdateInstallTest, GoodUpdateReplacesTheInstallAndRelaunches)
         EXPECT_TRUE(QFileInfo(f.installed + "/bin/ridgelark").isExecutable());
         ASSERT_EQ(f.process->calls.size(), 1);
         EXPECT_EQ(f.process->calls.first().program, f.installed + "/bin/ridgelark");
+        // tar and cp ran to their end through the launcher, which hands them the session's variables.
+        QStringList ran;
+        for (const FakeLauncher::Start& start : f.launcher->starts())
+            if (start.kind == Launcher::Kind::toEnd)
+                ran << start.program;
+        EXPECT_EQ(ran, QStringList({f.config.tarProgram, f.config.copyProgram}));
+        EXPECT_EQ(f.launcher->starts().size(), 2);
         EXPECT_EQ(f.service->downloadProgress(), 1.0);
         EXPECT_EQ(f.leftovers(), QStringList());
         EXPECT_EQ(QFileInfo(f.work).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup), 0);
@@ -810,7 +824,7 @@ TEST(UpdateInstallTest, StartPutsBackAnInstallThatAnInterruptedCopyBroke)
         c.breakIt(f.installed);
         if (c.fromBackup)
             f.process->executable = f.installed + UpdateService::kBackupSuffix + "/bin/ridgelark";
-        UpdateService service(f.d, f.clock, f.web, f.process, f.files, f.config);
+        UpdateService service(f.d, f.clock, f.web, f.process, f.launcher, f.files, f.config);
         service.tidyAfterEarlierRuns();
         EXPECT_EQ(f.installedVersion(), QStringLiteral("1.0.0"));
         EXPECT_EQ(TestFiles::read(f.installed + "/bin/ridgelark"), QByteArray("#!/bin/sh\necho old\n"));
@@ -848,7 +862,7 @@ TEST(UpdateInstallTest, AKillBetweenTheTwoRenamesIsMendedByEitherCopyLeft)
 
         TestFileSteps files{QDir::tempPath()};
         f.process->executable = f.installed + c.startedFrom + "/bin/ridgelark";
-        UpdateService next(f.d, f.clock, f.web, f.process, files, f.config);
+        UpdateService next(f.d, f.clock, f.web, f.process, f.launcher, files, f.config);
         next.tidyAfterEarlierRuns();
         EXPECT_EQ(f.installedVersion(), QString::fromLatin1(c.version));
         EXPECT_TRUE(QFileInfo(f.installed + "/bin/ridgelark").isExecutable());
@@ -895,7 +909,7 @@ TEST(UpdateInstallTest, AKillAfterTheSecondRenameLeavesNoBackupForGood)
         const QString backup = f.installed + UpdateService::kBackupSuffix;
         c.leave(f.installed, backup);
         f.process->executable = f.installed + c.startedFrom + "/bin/ridgelark";
-        UpdateService(f.d, f.clock, f.web, f.process, f.files, f.config).tidyAfterEarlierRuns();
+        UpdateService(f.d, f.clock, f.web, f.process, f.launcher, f.files, f.config).tidyAfterEarlierRuns();
         EXPECT_EQ(f.installedVersion(), QStringLiteral("2.0.0"));
         EXPECT_EQ(TestFiles::read(f.installed + "/bin/ridgelark"), QByteArray("#!/bin/sh\necho new\n"));
         EXPECT_TRUE(QFileInfo(f.installed + "/" + UpdateService::kInstallMarker).isFile());
@@ -904,7 +918,7 @@ TEST(UpdateInstallTest, AKillAfterTheSecondRenameLeavesNoBackupForGood)
         if (QString::fromLatin1(c.startedFrom) == UpdateService::kBackupSuffix) {
             // The next start from the install removes it.
             f.process->executable = f.installed + "/bin/ridgelark";
-            UpdateService(f.d, f.clock, f.web, f.process, f.files, f.config).tidyAfterEarlierRuns();
+            UpdateService(f.d, f.clock, f.web, f.process, f.launcher, f.files, f.config).tidyAfterEarlierRuns();
             EXPECT_EQ(f.leftovers(), QStringList());
             EXPECT_EQ(f.installedVersion(), QStringLiteral("2.0.0"));
         }
@@ -968,7 +982,7 @@ TEST(UpdateInstallTest, WhatIsNotAnUpdatesOwnCopyStaysBesideTheInstall)
         ASSERT_FALSE(before.isEmpty());
         LogCapture log;
         f.process->executable = f.installed + c.startedFrom + "/bin/ridgelark";
-        UpdateService(f.d, f.clock, f.web, f.process, f.files, f.config).tidyAfterEarlierRuns();
+        UpdateService(f.d, f.clock, f.web, f.process, f.launcher, f.files, f.config).tidyAfterEarlierRuns();
         EXPECT_EQ(snapshot(), before);
         EXPECT_TRUE(log.contains(QStringLiteral("Left %1 as it is: %2").arg(at, QString::fromUtf8(c.why)), "Update"))
             << log.messages().join("\n").toStdString();
@@ -1005,7 +1019,7 @@ TEST(UpdateInstallTest, MountedFoldersBesideTheInstallAreNeverEmptied)
         if (!mount.mounted())
             GTEST_SKIP() << mount.why().toStdString();
         LogCapture log;
-        UpdateService(f.d, f.clock, f.web, f.process, f.files, f.config).tidyAfterEarlierRuns();
+        UpdateService(f.d, f.clock, f.web, f.process, f.launcher, f.files, f.config).tidyAfterEarlierRuns();
         EXPECT_EQ(TestFiles::read(elsewhere + "/VERSION"), "1.0.0\n");
         EXPECT_TRUE(QFileInfo(elsewhere + "/bin/ridgelark").isFile());
         EXPECT_TRUE(log.contains(
@@ -1023,7 +1037,7 @@ TEST(UpdateInstallTest, MountedFoldersBesideTheInstallAreNeverEmptied)
         const BindMount mount(elsewhere, backup + "/share/mounted");
         ASSERT_TRUE(mount.mounted()) << mount.why().toStdString();
         LogCapture log;
-        UpdateService(f.d, f.clock, f.web, f.process, f.files, f.config).tidyAfterEarlierRuns();
+        UpdateService(f.d, f.clock, f.web, f.process, f.launcher, f.files, f.config).tidyAfterEarlierRuns();
         EXPECT_EQ(TestFiles::read(elsewhere + "/notes.txt"), "mine");
         EXPECT_FALSE(QFileInfo::exists(backup + "/bin"));
         EXPECT_TRUE(log.contains(QStringLiteral("Could not remove all of %1/share: %1/share/mounted is a mount point; it "
@@ -1045,14 +1059,14 @@ TEST(UpdateInstallTest, StartRemovesWhatAnEarlierUpdateLeftUnlessOneIsRunning)
         writeFile(f.installed + UpdateService::kStagingSuffix + "/" + UpdateService::kInstallMarker, "x");
     };
     leave();
-    UpdateService(f.d, f.clock, f.web, f.process, f.files, f.config).tidyAfterEarlierRuns();
+    UpdateService(f.d, f.clock, f.web, f.process, f.launcher, f.files, f.config).tidyAfterEarlierRuns();
     EXPECT_EQ(f.leftovers(), QStringList());
 
     // Another copy of the program, updating through the same folder, holds its lock.
     leave();
     const int held = ::open(QFile::encodeName(f.work).constData(), O_RDONLY | O_DIRECTORY);
     ASSERT_EQ(::flock(held, LOCK_EX), 0);
-    UpdateService(f.d, f.clock, f.web, f.process, f.files, f.config).tidyAfterEarlierRuns();
+    UpdateService(f.d, f.clock, f.web, f.process, f.launcher, f.files, f.config).tidyAfterEarlierRuns();
     EXPECT_EQ(f.leftovers().size(), 4);
     EXPECT_TRUE(f.leftovers().contains(UpdateService::kStagingSuffix));
     ::close(held);
@@ -1066,7 +1080,7 @@ TEST(UpdateInstallTest, CancelStopsTheDownloadForGood)
     LocalHttpServer::Answer slow{200, f.archive, "application/gzip"};
     slow.delayMs = 300;
     f.server.setAnswer("/dl/r.tar.gz", slow);
-    f.service = std::make_unique<UpdateService>(f.d, f.clock, f.web, f.process, f.files, f.config);
+    f.service = std::make_unique<UpdateService>(f.d, f.clock, f.web, f.process, f.launcher, f.files, f.config);
     f.service->checkForUpdates();
     ASSERT_TRUE(waitUntil([&] { return f.service->state().phase == Phase::available; }));
     f.service->downloadAndInstall();
@@ -1081,7 +1095,7 @@ TEST(UpdateInstallTest, CancelStopsTheDownloadForGood)
     EXPECT_EQ(f.leftovers(), QStringList());
 
     // Without a download address the install is refused at once.
-    UpdateService fresh(f.d, f.clock, f.web, f.process, f.files, f.config);
+    UpdateService fresh(f.d, f.clock, f.web, f.process, f.launcher, f.files, f.config);
     fresh.downloadAndInstall();
     EXPECT_EQ(fresh.state(), UpdateService::State::error(QStringLiteral("No download URL available")));
 }

@@ -1,5 +1,6 @@
 #include "Services/Desktop/ShortcutsStore.h"
 #include "support/MediaFakes.h"
+#include "support/FakeLauncher.h"
 #include "support/TestFiles.h"
 
 #include <QDir>
@@ -106,7 +107,7 @@ TEST(ScriptRunner, StartsOnlyPlainNamesOfExecutableFilesWithoutAShell)
     // The name is one argument-free program: its shell-looking characters do nothing.
     script("a;b $(touch x)", "echo \"$#\" >> '" + marker.toUtf8() + "'", true);
     script("not executable", "touch '" + dir.filePath("never").toUtf8() + "'", false);
-    auto runner = ScriptRunner::system();
+    auto runner = ScriptRunner::system(processLauncher());
     EXPECT_TRUE(runner->run(folder, "a;b $(touch x)"));
     EXPECT_FALSE(runner->run(folder, "not executable"));
     EXPECT_FALSE(runner->run(folder, "missing"));

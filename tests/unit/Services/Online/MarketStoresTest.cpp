@@ -121,7 +121,7 @@ TEST(CryptoStoreList, SavedListIsTakenAsItIsOrFallsBackToTheDefaults)
         ScopedDefaults d;
         if (c.saved.isValid())
             d.defaults().setObject(CryptoStore::kIdsKey, c.saved);
-        WebClient web;
+        WebClient web{WebClient::Options{}}; // starts nothing: these stores send no request
         CryptoStore store(d, web, stoppedClock);
         EXPECT_EQ(store.ids(), c.ids);
     }
@@ -270,7 +270,7 @@ TEST(StocksStoreList, SetSymbolsNormalisesAndSaves)
     }
 
     ScopedDefaults d;
-    WebClient web;
+    WebClient web{WebClient::Options{}}; // starts nothing: these stores send no request
     EXPECT_EQ(StocksStore(d, web, stoppedClock).symbols(), (QStringList{"AAPL", "MSFT", "NVDA"}));
     d.defaults().setArray(StocksStore::kSymbolsKey, {});
     EXPECT_EQ(StocksStore(d, web, stoppedClock).symbols(), (QStringList{"AAPL", "MSFT", "NVDA"}));

@@ -199,7 +199,7 @@ TEST(WeatherStorePlace, SavedPlaceReadsOrFallsBackToBerlin)
         ScopedDefaults defaults;
         if (c.saved.isValid())
             defaults.defaults().setObject(WeatherStore::kPlaceKey, c.saved);
-        WebClient web;
+        WebClient web{WebClient::Options{}}; // starts nothing: these stores send no request
         WeatherStore store{defaults, web, stoppedClock};
         EXPECT_EQ(store.place(), c.expected);
         EXPECT_EQ(defaults.defaults().object(WeatherStore::kPlaceKey), c.saved); // nothing written back

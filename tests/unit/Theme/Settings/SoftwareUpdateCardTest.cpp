@@ -76,7 +76,7 @@ struct CardFixture {
             server.useFor(UpdateService::kEndpointService, defaults);
         UpdateService::Config config;
         config.version = QStringLiteral("1.4.0");
-        service = std::make_unique<UpdateService>(defaults, clock, web, nullptr, files, config);
+        service = std::make_unique<UpdateService>(defaults, clock, web, nullptr, nullptr, files, config);
         page = std::make_unique<SettingsPage>(
             SettingsEnvironment{&theme, &settings, nullptr, service.get()});
         page->resize(460, 900);
