@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# Under openbox and under KWin: the panel opened by hover, twice, is never marked as demanding
-# attention; pinned, the launcher's plus opens the chooser ("Add app") over the panel: the window
-# manager stacks it above the panel, which is always on top, also once the panel has raised
-# itself again. A desktop whose window manager is not installed is skipped, saying so.
+# Under openbox and under KWin, with another program active: the panel opened by hover, twice, is
+# never marked as demanding attention; pinned, the launcher's plus opens the chooser ("Add app")
+# over the panel: the window manager stacks it above the panel, which is always on top, also once
+# the panel has raised itself again. A desktop whose window manager is not installed is skipped,
+# saying so.
 source "$(dirname "$0")/lib.sh"
+typing_bin="$(dirname "$E2E_BIN")/tests/typing_window"
+[ -x "$typing_bin" ] || fail "no typing window program at $typing_bin"
 
 # Waits up to `seconds` for a command to succeed.
 wait_for() { # seconds command...
@@ -36,9 +39,16 @@ start_wm() {
 }
 
 check_on() { # window manager
-    local wm="$1" panel x y w h round dialog
+    local wm="$1" panel x y w h round dialog target=""
     e2e_start_x
     start_wm "$wm"
+    # The other program, active before the panel opens.
+    "$typing_bin" "Typing target" "$E2E_TMP/typed" >/dev/null 2>&1 &
+    E2E_PIDS+=($!)
+    wait_for 20 eval 'target=$(xdotool search --onlyvisible --name "^Typing target\$" 2>/dev/null | head -n1); [ -n "$target" ]' ||
+        fail "$wm: the other program's window did not come up"
+    activate_target() { xdotool windowactivate "$target" 2>/dev/null || true; [ "$(xdotool getactivewindow 2>/dev/null)" = "$target" ]; }
+    wait_for 20 activate_target || fail "$wm: the other program did not become the active window"
     echo '{"ridgelark.onboardingCompleted":{"bool":true}}' >"$XDG_CONFIG_HOME/Ridgelark/defaults.json"
     : >"$E2E_STDERR"
     e2e_start_app RIDGELARK_DEBUG_SIGNALS=1

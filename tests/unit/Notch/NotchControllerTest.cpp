@@ -461,7 +461,7 @@ TEST_F(ControllerTest, AShorterScreenDropsTheWindowTheClosedPanelKeeps)
         const char* what;
         double height;
         bool kept;
-    } cases[] = {{"same screen", 1080, true}, {"shorter screen", 700, false}};
+    } cases[] = {{"same screen", 1080, true}, {"a little shorter screen", 900, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         screens.list = {FakeScreens::plain(1920, 1080, 25)};
