@@ -13,7 +13,7 @@ PKGS=(
   xvfb xauth xdotool x11-utils imagemagick python3 dbus-daemon iproute2 umockdev
   fonts-inter fonts-jetbrains-mono fonts-noto-core fonts-quicksand fonts-noto-color-emoji
   fonts-material-design-icons-iconfont
-  qt6-qpa-plugins
+  qt6-qpa-plugins qt6-translations-l10n
   openbox tint2 xfwm4 xfce4-panel xfconf kwin-x11 x11-xserver-utils zenity
   xwayland kwin-wayland sway qt6-wayland qt6-wayland-dev qt6-wayland-dev-tools libwayland-dev wayland-protocols
   gnome-shell mutter libglib2.0-bin dconf-gsettings-backend dconf-service

@@ -269,6 +269,8 @@ void NotchController::reposition()
     if (!platform_.screens->placesWindows())
         panel_->keepWidthOf(frame(true, *currentScreen_));
     const QRectF f = frame(stores_.viewModel->isExpanded(), *currentScreen_);
+    // A screen that got smaller may leave the window kept from a larger frame reaching off it.
+    panel_->keepWindowWithin(currentScreen_->frame);
     setPanelFrame(f, PanelMotion::none());
     const NotchGeometry& g = stores_.viewModel->geometry();
     trace(QStringLiteral("Repositioned on \"%1\": hasNotch=%2 collapsed=%3x%4 frame=%5")

@@ -7,7 +7,7 @@
 #include "Platform/WindowSystem/X11.h"
 #include "Theme/AppearanceSettings.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QMoveEvent>
 #include <algorithm>
 
@@ -202,6 +202,27 @@ void NotchPanel::raiseAboveOthers()
 {
     if (!isVisible() || !hasDisplay_)
         return;
-    raise();
-    X11::restackAbove(this);
+    // Raised over an open menu of ours, the panel would hide it (without a window manager nothing
+    // keeps a menu above other windows); the menu holds the pointer while it is open anyway.
+    if (QApplication::activePopupWidget())
+        return;
+    // Through the window manager where one takes the request, as a pager asks: a program's own
+    // raise is one it may refuse (KWin then marks the panel as demanding attention). Without
+    // one, directly.
+    if (!X11::restackAbove(this))
+        raise();
+    // The panel's dialogs (the launcher's chooser, the shortcut to pin) stay above it: not every
+    // window manager keeps a dialog above the window it is transient for.
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window != this && window->isVisible() && window->windowType() == Qt::Dialog && window->parentWidget() &&
+            window->parentWidget()->window() == this && !X11::restackAbove(window))
+            window->raise();
+}
+
+void NotchPanel::keepWindowWithin(const QRectF& area)
+{
+    if (keptWindow_.isEmpty() || area.contains(keptWindow_))
+        return;
+    keptWindow_ = QRectF();
+    keptRelease_.stop();
 }

@@ -63,8 +63,13 @@ public:
     // Shows the panel above other windows without activating it, and keeps it there: another
     // window restacked over it sends it back on top.
     void orderFront();
-    // Puts the shown panel above the other windows of its layer (docks and bars included).
+    // Puts the shown panel above the other windows of its layer (docks and bars included), and its
+    // dialogs above it; not while a menu or popover of the program is open, which stays above.
     void raiseAboveOthers();
+    // The larger window a closed panel keeps goes when it would reach outside `area` (the screen's
+    // frame, global coordinates): the next frame set (setFrameGlobal) takes a window of its own
+    // size, and the panel never lies partly off its screen.
+    void keepWindowWithin(const QRectF& area);
     // Where the compositor places the window and keeps its top-left corner as it changes size
     // (Qt's Wayland platform): the window keeps the width of `widest`, the widest frame the panel
     // takes, so that every frame, all centred on it, keeps its place on screen. An empty rectangle:

@@ -7,6 +7,7 @@
 #include "Platform/Time/WallClock.h"
 #include "Services/Core/AppPaths.h"
 #include "Services/Core/AppSettings.h"
+#include "Services/Core/QtTranslation.h"
 #include "Services/Media/AudioLevelStore.h"
 #include "Services/Calendar/CalendarEventsStore.h"
 #include "Services/Desktop/ClipboardStore.h"
@@ -85,6 +86,7 @@ StoreGraph::StoreGraph(const PlatformServices& services) : platform(services)
         platform.thermalState, &defaults, platform.steadyClock.get(), platform.wallClock.get()});
     autostart = std::make_unique<AutostartService>(platform.autostart);
     appSettings = std::make_unique<AppSettings>(defaults);
+    qtTranslation = std::make_unique<QtTranslation>(appSettings.get());
     countdown = std::make_unique<CountdownStore>(defaults, *platform.wallClock);
     stopwatch = std::make_unique<StopwatchStore>(*platform.wallClock);
     sunMoon = std::make_unique<SunMoonStore>(defaults, *platform.web, *platform.wallClock);

@@ -6,6 +6,7 @@
 
 class AppSettings;
 class AppearanceSettings;
+class QtTranslation;
 class CalendarEventsStore;
 class RemindersStore;
 class ClipboardStore;
@@ -70,6 +71,7 @@ struct StoreGraph {
     std::unique_ptr<TemperatureService> temperature;
     std::unique_ptr<AutostartService> autostart;
     std::unique_ptr<AppSettings> appSettings;
+    std::unique_ptr<QtTranslation> qtTranslation; // Qt's own texts in the settings' language
     std::unique_ptr<CountdownStore> countdown;
     std::unique_ptr<StopwatchStore> stopwatch;
     std::unique_ptr<WeatherStore> weather;

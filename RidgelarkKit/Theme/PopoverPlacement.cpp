@@ -45,4 +45,16 @@ int placeX(int x, int length, const QRect& window, const QRect& area)
     return clampX(x, length, area);
 }
 
+void standAbovePanel(QWidget* dialog, QWidget* from)
+{
+    if (!dialog)
+        return;
+    QWidget* panel = from ? from->window() : nullptr;
+    const Qt::WindowFlags flags = (dialog->windowFlags() & ~Qt::WindowType_Mask) | Qt::Dialog | Qt::WindowStaysOnTopHint;
+    if (panel && panel != dialog)
+        dialog->setParent(panel, flags);
+    else
+        dialog->setWindowFlags(flags);
+}
+
 } // namespace PopoverPlacement

@@ -18,4 +18,9 @@ int clampY(int y, int length, const QRect& area);
 // `x` of a box `length` wide that opens from a window (the panel, `window` in Qt's coordinates):
 // kept inside the window where the box fits in its width, and inside the screen's `area` always.
 int placeX(int x, int length, const QRect& window, const QRect& area);
+// Makes `dialog`, a window that is not shown yet, a dialog of the window `from` sits in (the
+// panel): transient for it, and kept above other windows as the panel is. The window manager then
+// stacks it over the panel, which stays on top of everything else, instead of under it. The
+// dialog goes with that window.
+void standAbovePanel(QWidget* dialog, QWidget* from);
 }

@@ -2,8 +2,10 @@
 # Under a window manager, with another program's entry active before the panel opened: the
 # countdown editor and the stocks editor are each open when one click lands in the note; that
 # click closes the editor and what is typed next goes into the note, not to the other program.
-# The currency editor, opened from the tile at the panel's right edge, stays inside the panel.
-# Once the panel is closed, the keys reach the other program again.
+# An editor opened while the note has the keyboard gets what is typed; nothing asks to activate
+# the panel, which takes no activation. The currency editor, opened from the tile at the panel's
+# right edge, stays inside the panel. Once the panel is closed, the keys reach the other program
+# again.
 source "$(dirname "$0")/lib.sh"
 command -v openbox >/dev/null || { echo "SKIP: openbox is not installed"; exit 0; }
 typing_bin="$(dirname "$E2E_BIN")/tests/typing_window"
@@ -39,7 +41,8 @@ echo "{\"instances\":[$(tile 66666666-6666-6666-6666-666666666661 note large 0 2
     >"$XDG_DATA_HOME/Ridgelark/grid.json"
 note="$XDG_DATA_HOME/Ridgelark/note.txt"
 
-e2e_start_app RIDGELARK_DEBUG_SIGNALS=1
+# The toolkit's warnings go to standard error too: none is to say that the panel was asked to activate.
+e2e_start_app RIDGELARK_DEBUG_SIGNALS=1 QT_FORCE_STDERR_LOGGING=1
 e2e_wait_line "Debug signal controls ready"
 panel=$(e2e_window)
 placed() { read -r x y w h <<<"$(e2e_geometry "$panel")"; [ "$y" = 0 ] && [ "$w" = 200 ]; }
@@ -77,6 +80,23 @@ editor_then_note() { # name x y text
 editor_then_note "countdown editor" $(($(cell_x 0) + 143)) $(($(cell_y 2) + 18)) " after countdown"
 editor_then_note "stocks editor" $(($(cell_x 2) + 143)) $(($(cell_y 2) + 17)) " after stocks"
 
+# Opened while the note has the keyboard, the countdown editor gets what is typed (its title is
+# saved as it changes).
+defaults="$XDG_CONFIG_HOME/Ridgelark/defaults.json"
+title() { python3 -c "import json,sys; print(json.load(open(sys.argv[1])).get('ridgelark.countdown.title',{}).get('string',''))" "$defaults"; }
+xdotool mousemove $(($(cell_x 0) + 143)) $(($(cell_y 2) + 18)) click 1
+wait_for 5 eval '[ -n "$(popover)" ]' || fail "the countdown editor did not open over the note"
+sleep 0.3
+xdotool key ctrl+a
+xdotool type --delay 30 "Trip"
+wait_for 10 eval '[ "$(title)" = Trip ]' || {
+    e2e_screenshot "editor-over-note" >/dev/null
+    fail "typed into the editor over the note, the title is '$(title)' and the note holds '$(cat "$note")'"
+}
+! grep -qF -- "Trip" "$note" || fail "keys typed into the editor reached the note"
+xdotool key Escape
+wait_for 5 eval '[ -z "$(popover)" ]' || fail "Escape did not close the countdown editor"
+
 # The currency editor, from the tile at the right edge, stays inside the panel.
 xdotool mousemove $(($(cell_x 4) + 143)) $(($(cell_y 2) + 17)) click 1
 wait_for 5 eval '[ -n "$(popover)" ]' || { e2e_screenshot "no-currency-editor" >/dev/null; fail "the currency editor did not open"; }
@@ -98,4 +118,5 @@ wait_for 10 grep -sqF "back again" "$typed" || {
     e2e_screenshot "keys-after-close" >/dev/null
     fail "keys typed after the panel closed did not reach the other program: '$(cat "$typed")'"
 }
+! grep -F "requestActivate" "$E2E_STDERR" || fail "the panel, which takes no activation, was asked to activate"
 echo "popover to field: ok"

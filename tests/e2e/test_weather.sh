@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The weather tile of the first-run layout loads from a local forecast server; the city search
 # popover, typed into with xdotool, finds "Berlin" and makes a hit the place (twice, the second
-# time from a reopened popover); when the server then answers 500 or stops, the tile keeps its values.
+# time from a reopened popover). In the pinned panel the search closes on a press elsewhere and on
+# Escape, and opens again above the panel; when the server then answers 500 or stops, the tile
+# keeps its values.
 # The requests run in the web helper process, never loading the network libraries into the program.
 source "$(dirname "$0")/lib.sh"
 command -v python3 >/dev/null || { echo "SKIP: python3 missing"; exit 0; }
@@ -127,6 +129,62 @@ choose_berlin 2 # reopened: the same search and choice work again
 wait_requests 2 "/v1/forecast?latitude=52.52437&longitude=13.41053&"
 # The reference for the checks below is the tile alone: the rest of the panel never holds still.
 settled_tile chosen
+
+# In the pinned panel the search is a popover over the panel: a press elsewhere in the panel
+# closes it and leaves the panel open, Escape closes it, and each tap after that opens it again,
+# above the panel, with the keys in its field.
+collapse
+xdotool mousemove 960 16 click 1 # a tap on the closed notch pins and opens the panel
+e2e_wait_line "Tap toggle pin -> pinned=true"
+EXPANSIONS=$((EXPANSIONS + 1))
+wait_count "$EXPANSIONS" "EXPANDED frame=(692,722 536x358)"
+panel=$(e2e_window)
+e2e_wait_geometry "$panel" "536 358"
+sleep 0.5
+wait_for() { # seconds command...
+    local end=$((SECONDS + $1)); shift
+    until "$@"; do [ $SECONDS -ge $end ] && return 1; sleep 0.1; done
+}
+our_windows() { xdotool search --onlyvisible --pid "$E2E_APP_PID" 2>/dev/null | sort || true; }
+known=$(our_windows)
+popover() { comm -13 <(echo "$known") <(our_windows) | head -n1; }
+# Whether the window lies above the panel in the server's stacking order (xwininfo lists the
+# root's children top first; no window manager here reparents them).
+above_panel() { # window
+    xwininfo -root -children | awk -v p="$(printf '0x%x' "$panel")" -v w="$(printf '0x%x' "$1")" '
+        $1 == p {pi = NR} $1 == w {wi = NR} END {exit !(pi && wi && wi < pi)}'
+}
+open_search() { # name
+    xdotool mousemove 962 79 click 1
+    wait_for 5 eval '[ -n "$(popover)" ]' || { e2e_screenshot "no-search-$1" >/dev/null; fail "the $1 tap did not open the search"; }
+    search=$(popover)
+    above_panel "$search" || { e2e_screenshot "search-under-$1" >/dev/null; fail "the search lies under the panel after the $1 tap"; }
+}
+still_open() { # what happened
+    [ "$(grep -cF "COLLAPSED" "$E2E_STDERR")" -eq "$COLLAPSES" ] || fail "the panel closed after $1"
+    read -r _ _ w h <<<"$(e2e_geometry "$panel")"
+    [ "$w $h" = "536 358" ] || fail "the panel is ${w}x$h after $1"
+}
+open_search first
+xdotool mousemove 760 70 click 1 # the clock tile, in the panel
+wait_for 5 eval '[ -z "$(popover)" ]' || { e2e_screenshot "search-after-press" >/dev/null; fail "a press in the panel did not close the search"; }
+still_open "a press that closed the search"
+open_search second
+xdotool type --delay 60 "Pari"
+wait_requests 1 "/v1/search?name=Pari&count=6&language=en&format=json" # the keys reach its field
+xdotool key Escape
+wait_for 5 eval '[ -z "$(popover)" ]' || fail "Escape did not close the search"
+still_open "Escape closed the search"
+open_search third
+xdotool type --delay 60 "Rom"
+wait_requests 1 "/v1/search?name=Rom&count=6&language=en&format=json"
+xdotool key Escape
+wait_for 5 eval '[ -z "$(popover)" ]' || fail "Escape did not close the search the second time"
+# A tap on the header's free area closes the pinned panel.
+xdotool mousemove $((692 + 536 / 2 + 130)) 16 click 1
+COLLAPSES=$((COLLAPSES + 1))
+wait_count "$COLLAPSES" "COLLAPSED frame=(860,1048 200x32)"
+expand
 
 # Errors and a vanished server keep the last good values.
 echo 500 >"$MODE"

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -219,11 +220,26 @@ void KeyboardFocus::request(QWidget* control)
         return;
     }
     // A window that never takes the keyboard from the window manager (the panel) gets it
-    // straight from the server instead.
+    // straight from the server instead. It is not raised either: it is on top already, and a
+    // window manager may take a program's raise of it for a wish to be noticed (KWin marks it as
+    // demanding attention).
     const bool refusesActivation = window->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus);
-    if (!refusesActivation)
+    // A popup opened while a window of ours has the keyboard gets the keys by its own grab, and
+    // when it closes the keyboard is where it was. The window that has it stops being the
+    // toolkit's active one meanwhile: the toolkit would otherwise give the focus back there on
+    // the popup's close by asking to activate it, which the panel refuses (with a warning each
+    // time); the window system's focus coming back activates it as usual.
+    const bool popupOverOurs = window->windowType() == Qt::Popup && QGuiApplication::focusWindow() &&
+                               QGuiApplication::focusWindow() != window->windowHandle();
+    if (popupOverOurs) {
+        window->raise();
+        if (const QWidget* active = QApplication::activeWindow();
+            active && active != window && active->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus))
+            QApplication::setActiveWindow(nullptr);
+    } else if (!refusesActivation) {
         window->activateWindow();
-    window->raise();
+        window->raise();
+    }
     if (const Window id = windows_->windowOf(window);
         (refusesActivation || windows_->isDock(id)) && window->isVisible())
         windows_->focusDirectly(id);

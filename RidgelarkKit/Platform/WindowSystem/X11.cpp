@@ -392,11 +392,28 @@ void watchBlurOffer(QObject* context, std::function<void()> onChange)
     BlurOffer::of(c).listen(context, std::move(onChange));
 }
 
-void restackAbove(QWidget* window)
+bool windowManagerRestacks(xcb_connection_t* c)
+{
+    if (!c)
+        return false;
+    const xcb_window_t root = rootWindow(c);
+    const std::vector<uint32_t> check = values32(c, askProperty(c, root, atom(c, "_NET_SUPPORTING_WM_CHECK"), 1));
+    if (check.empty() || check.front() == XCB_WINDOW_NONE)
+        return false;
+    // The check window names itself: a window manager that ended leaves a stale root property.
+    const std::vector<uint32_t> self =
+        values32(c, askProperty(c, check.front(), atom(c, "_NET_SUPPORTING_WM_CHECK"), 1));
+    if (self.empty() || self.front() != check.front())
+        return false;
+    const std::vector<uint32_t> supported = values32(c, askProperty(c, root, atom(c, "_NET_SUPPORTED"), 4096));
+    return std::find(supported.begin(), supported.end(), atom(c, "_NET_RESTACK_WINDOW")) != supported.end();
+}
+
+bool restackAbove(QWidget* window)
 {
     xcb_connection_t* c = connection();
-    if (!c || !window || !window->internalWinId())
-        return;
+    if (!c || !window || !window->internalWinId() || !windowManagerRestacks(c))
+        return false;
     xcb_client_message_event_t event;
     memset(&event, 0, sizeof event);
     event.response_type = XCB_CLIENT_MESSAGE;
@@ -409,6 +426,7 @@ void restackAbove(QWidget* window)
     xcb_send_event(c, 0, rootWindow(c), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char*>(&event));
     xcb_flush(c);
+    return true;
 }
 
 namespace {

@@ -53,10 +53,13 @@ void setBlurBehind(QWidget* window, const QRegion& region);
 // Calls `onChange` (on the main thread) whenever the compositor starts or stops offering blur
 // (its announcement on the root window comes or goes). The watcher lives as long as `context`.
 void watchBlurOffer(QObject* context, std::function<void()> onChange);
+// Whether a window manager runs that takes restack requests (_NET_RESTACK_WINDOW).
+bool windowManagerRestacks(xcb_connection_t* c);
 // Asks the window manager to put the mapped top-level `window` above its siblings, as a pager
 // would (EWMH _NET_RESTACK_WINDOW; window managers honour it where they may refuse a program's
-// own restack request).
-void restackAbove(QWidget* window);
+// own restack request, or grant it only with a mark that the window demands attention). Returns
+// false, asking nothing, where no window manager takes the request.
+bool restackAbove(QWidget* window);
 // Calls `onCovered` (on the main thread) when another program's window comes to lie over part
 // of the shown top-level `window`: restacked or mapped above it (ConfigureNotify, MapNotify), or
 // reported by the server as obscuring it (VisibilityNotify). Windows the window manager keeps

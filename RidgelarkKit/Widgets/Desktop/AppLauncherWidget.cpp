@@ -1,8 +1,10 @@
 #include "Widgets/Desktop/AppLauncherWidget.h"
 
 #include "Platform/Freedesktop/DesktopEntries.h"
+#include "Services/Core/AppSettings.h"
 #include "Services/Desktop/PinnedAppsStore.h"
 #include "Theme/Colors.h"
+#include "Theme/PopoverPlacement.h"
 #include "Theme/Symbols.h"
 #include "Theme/Theme.h"
 #include "Widgets/Desktop/DesktopContext.h"
@@ -22,6 +24,14 @@
 
 // ----------------------------------------------------------------------------------------------
 // Descriptor
+
+namespace {
+// The launcher's own texts in the panel's language.
+QString localized(const TileContext& env, const QString& english)
+{
+    return env.appSettings ? env.appSettings->localized(english) : english;
+}
+} // namespace
 
 WidgetMetadata AppLauncherWidget::metadata()
 {
@@ -195,7 +205,7 @@ bool AppLauncherView::event(QEvent* e)
         PinnedAppsStore* store = desktopOf(env()).pinnedApps;
         if (store && i >= 0) {
             // Names come from files: shown as plain text, never as markup.
-            const QString text = i < store->apps().size() ? store->apps()[i].name : QStringLiteral("Add app");
+            const QString text = i < store->apps().size() ? store->apps()[i].name : localized(env(), QStringLiteral("Add app"));
             QToolTip::showText(help->globalPos(), QStringLiteral("<p style='white-space:pre'>%1</p>").arg(text.toHtmlEscaped()),
                                this);
         } else {
@@ -212,13 +222,18 @@ void AppLauncherView::pick()
     QPointer<PinnedAppsStore> store(desktopOf(env()).pinnedApps);
     if (!store)
         return;
-    // The chooser runs after this press returns and belongs to no tile: the panel may collapse
-    // and take the tile away while it is open.
-    QTimer::singleShot(0, store, [store, folders = desktopOf(env()).systemDataFolders] {
-        const QString chosen = QFileDialog::getOpenFileName(nullptr, QStringLiteral("Add app"),
-                                                            DesktopEntries::applicationsFolder(folders),
-                                                            QStringLiteral("Applications (*.desktop)"));
+    // The chooser belongs to no tile (the panel may collapse and take the tile away while it is
+    // open) but to the panel's window, over which it stands.
+    auto* chooser = new QFileDialog(nullptr, localized(env(), QStringLiteral("Add app")),
+                                    DesktopEntries::applicationsFolder(desktopOf(env()).systemDataFolders),
+                                    localized(env(), QStringLiteral("Applications (*.desktop)")));
+    PopoverPlacement::standAbovePanel(chooser, this);
+    chooser->setAttribute(Qt::WA_DeleteOnClose);
+    chooser->setFileMode(QFileDialog::ExistingFile);
+    chooser->setWindowModality(Qt::ApplicationModal);
+    connect(chooser, &QFileDialog::fileSelected, store, [store](const QString& chosen) {
         if (store && !chosen.isEmpty())
             store->add(QUrl::fromLocalFile(chosen));
     });
+    chooser->show();
 }

@@ -2,6 +2,7 @@
 
 #include "Platform/WindowSystem/KeyboardFocus.h"
 #include "Services/Desktop/ShortcutsStore.h"
+#include "Theme/PopoverPlacement.h"
 #include "Theme/Symbols.h"
 #include "Theme/Theme.h"
 #include "Widgets/Desktop/DesktopContext.h"
@@ -88,9 +89,11 @@ void ShortcutsView::openAddDialog()
         dialog_->raise();
         return;
     }
-    // A window of its own that outlives the tile (the panel may collapse while it is open); it
-    // takes the keyboard while it is there and gives it back when it closes.
+    // A dialog of the panel's window that outlives the tile (the panel may collapse while it is
+    // open) and stands above the panel; it takes the keyboard while it is there and gives it back
+    // when it closes.
     dialog_ = new AddShortcutDialog(nullptr);
+    PopoverPlacement::standAbovePanel(dialog_, this);
     dialog_->setAttribute(Qt::WA_DeleteOnClose);
     QPointer<ShortcutsStore> store(store_);
     QPointer<KeyboardFocus> keyboard(env().keyboard);

@@ -136,7 +136,8 @@ void TileView::closeWithTile(QWidget* from, QWidget* window)
     for (QWidget* w = from; w; w = w->parentWidget()) {
         if (auto* tile = qobject_cast<TileView*>(w)) {
             tile->windows_.removeAll(nullptr);
-            tile->windows_.append(window);
+            if (!tile->windows_.contains(window))
+                tile->windows_.append(window);
             return;
         }
     }

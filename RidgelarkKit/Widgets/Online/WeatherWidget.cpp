@@ -14,7 +14,6 @@
 
 #include <QDateTime>
 #include <QHelpEvent>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPaintEngine>
@@ -22,7 +21,6 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QRadialGradient>
-#include <QScreen>
 #include <QTextDocument>
 #include <QTimer>
 #include <QToolTip>
@@ -230,68 +228,20 @@ void WeatherSearchView::rebuild()
         window()->adjustSize();
 }
 
-WeatherSearchPopover::WeatherSearchPopover(const TileContext& env, QWidget* anchor)
-    : QWidget(anchor, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), env_(env), anchor_(anchor)
+WeatherSearchPopover::WeatherSearchPopover(const TileContext& env, QWidget* parent)
+    : ArrowPopover(currentTheme(env.themeStore), env.keyboard, parent)
 {
-    setAttribute(Qt::WA_TranslucentBackground);
-    // Built when it opens, with an empty field, and gone when it closes.
-    setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Search city"));
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    view_ = new WeatherSearchView(env_, this);
+    layout->setContentsMargins(0, static_cast<int>(arrowHeight), 0, 0);
+    view_ = new WeatherSearchView(env, this);
     layout->addWidget(view_);
     connect(view_, &WeatherSearchView::chosen, this, &QWidget::close);
 }
 
-void WeatherSearchPopover::present()
+void WeatherSearchPopover::focusFirstField()
 {
-    adjustSize();
-    if (anchor_) {
-        // Below the tile, centred on it, kept on the tile's screen.
-        const QPoint bottom = anchor_->mapToGlobal(QPoint(anchor_->width() / 2, anchor_->height()));
-        QPoint at(bottom.x() - width() / 2, bottom.y() + 6);
-        if (QScreen* screen = anchor_->screen()) {
-            const QRect avail = screen->availableGeometry();
-            at.setX(std::clamp(at.x(), avail.left(), std::max(avail.left(), avail.right() - width())));
-            at.setY(std::clamp(at.y(), avail.top(), std::max(avail.top(), avail.bottom() - height())));
-        }
-        move(at);
-    }
-    show();
-    raise();
-    if (env_.keyboard)
-        env_.keyboard->request(view_->field());
-}
-
-void WeatherSearchPopover::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath body;
-    body.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
-    const Theme& theme = currentTheme(env_.themeStore);
-    QColor fill = theme.surface.color();
-    fill.setAlphaF(0.97f);
-    p.fillPath(body, fill);
-    p.setPen(QPen(theme.separator.color(), 1));
-    p.drawPath(body);
-}
-
-void WeatherSearchPopover::hideEvent(QHideEvent* event)
-{
-    if (env_.keyboard)
-        env_.keyboard->release(view_->field());
-    QWidget::hideEvent(event);
-}
-
-void WeatherSearchPopover::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Escape) {
-        close();
-        return;
-    }
-    QWidget::keyPressEvent(event);
+    view_->field()->setFocus(Qt::PopupFocusReason);
 }
 
 // MARK: - Tile
@@ -329,6 +279,8 @@ WeatherWidgetView::~WeatherWidgetView()
     breathing_ = false;
     if (animation_)
         animation_->stop();
+    if (popover_)
+        popover_->discard();
 }
 
 bool WeatherWidgetView::isSearchShown() const
@@ -340,10 +292,15 @@ void WeatherWidgetView::showSearch()
 {
     if (isPreview() || !onlineOf(env()).weather)
         return;
-    if (popover_ && popover_->isVisible())
-        return;
-    popover_ = new WeatherSearchPopover(env(), this);
-    popover_->present();
+    if (!popover_) {
+        popover_ = new WeatherSearchPopover(env());
+        connect(popover_, &ArrowPopover::closed, this, [this] {
+            if (popover_)
+                popover_->deleteLater();
+            popover_ = nullptr;
+        });
+    }
+    popover_->present(this, env().screens);
 }
 
 void WeatherWidgetView::appeared()

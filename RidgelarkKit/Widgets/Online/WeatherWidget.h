@@ -3,6 +3,7 @@
 // weather symbol, a loading spinner and a warning mark after a failed load; it opens the city
 // search in a popover below the tile.
 #include "Services/Online/WeatherStore.h"
+#include "Widgets/Kit/ArrowPopover.h"
 #include "Widgets/Kit/TileText.h"
 #include "Widgets/Kit/TileView.h"
 #include "Widgets/Grid/WidgetMetadata.h"
@@ -52,25 +53,19 @@ private:
     QVBoxLayout* hits_ = nullptr;
 };
 
-// The popover window: a small tool window below its tile that holds the keyboard while it is
-// open. It is made each time it opens and deleted when it closes; it belongs to the tile, so it
-// also goes when the tile goes.
-class WeatherSearchPopover : public QWidget {
+// The popover: the search below its tile, with its arrow on the tile's bottom edge. It takes the
+// keyboard while it is open and closes on a press elsewhere, on Escape and when a place is chosen.
+// It is made each time it opens and deleted once it has closed; it closes with its tile.
+class WeatherSearchPopover : public ArrowPopover {
     Q_OBJECT
 public:
-    WeatherSearchPopover(const TileContext& env, QWidget* anchor);
+    explicit WeatherSearchPopover(const TileContext& env, QWidget* parent = nullptr);
     WeatherSearchView* content() const { return view_; }
-    // Shows it below `anchor` and gives the field the keyboard.
-    void present();
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
+    void focusFirstField() override;
 
 private:
-    TileContext env_;
-    QPointer<QWidget> anchor_;
     WeatherSearchView* view_ = nullptr;
 };
 
@@ -85,6 +80,7 @@ public:
 
     WeatherSearchPopover* searchPopover() const { return popover_; }
     bool isSearchShown() const;
+    // Opens the search; one already open comes to the front and takes the keyboard again.
     void showSearch();
     // The rectangle of the large layouts' location button.
     QRectF locationButtonRect() const;

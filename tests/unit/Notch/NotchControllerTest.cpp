@@ -3,6 +3,7 @@
 #include "Notch/NotchPanel.h"
 #include "Platform/Core/Log.h"
 #include "Platform/WindowSystem/KeyboardFocus.h"
+#include "Platform/WindowSystem/ScreenDescriptor.h"
 #include "Platform/Files/UserDefaults.h"
 #include "Widgets/Grid/GridLayout.h"
 #include "Services/Core/AppSettings.h"
@@ -13,7 +14,10 @@
 #include "support/ControllerFixture.h"
 #include "support/LocalHttpServer.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
+#include <QMenu>
 #include <QDir>
 #include <QMouseEvent>
 #include <QFile>
@@ -24,6 +28,21 @@
 #include <optional>
 
 namespace {
+
+// Notes the name of each object it watches as it is raised.
+class RaiseNotes : public QObject {
+public:
+    explicit RaiseNotes(QStringList& raised) : raised_(raised) {}
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::ZOrderChange)
+            raised_ << watched->objectName();
+        return false;
+    }
+
+private:
+    QStringList& raised_;
+};
 
 class ControllerTest : public ControllerFixture {
 protected:
@@ -432,6 +451,69 @@ TEST_F(ControllerTest, AScreenChangeMovesThePanelOnALaterTurn)
     EXPECT_EQ(c.panel()->frameGlobal(), before);
     QCoreApplication::processEvents();
     EXPECT_EQ(c.panel()->frameGlobal(), c.frame(false, screens.list.front()));
+}
+
+// A screen that gets shorter while the closed panel keeps its open window: the window goes, so
+// that what the panel shows stays on the screen; a screen of the same size keeps it.
+TEST_F(ControllerTest, AShorterScreenDropsTheWindowTheClosedPanelKeeps)
+{
+    const struct {
+        const char* what;
+        double height;
+        bool kept;
+    } cases[] = {{"same screen", 1080, true}, {"a little shorter screen", 900, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        screens.list = {FakeScreens::plain(1920, 1080, 25)};
+        auto& controller = make();
+        controller.setExpanded(true);
+        controller.setExpanded(false);
+        const NotchPanel& panel = *controller.panel();
+        ASSERT_EQ(panel.geometry().size(), QSize(536, 358)) << "the closed panel keeps its open window";
+        screens.list = {FakeScreens::plain(1920, c.height, 25)};
+        screens.announceChange();
+        QCoreApplication::processEvents();
+        const QRectF window = ScreenCoordinates::fromQt(QRectF(panel.geometry()));
+        EXPECT_TRUE(screens.list.front().frame.contains(window)) << rectString(window).toStdString();
+        EXPECT_EQ(panel.geometry().size(), c.kept ? QSize(536, 358) : QSize(200, 32));
+        EXPECT_EQ(panel.frameGlobal(), controller.frame(false, screens.list.front()));
+        this->controller.reset();
+    }
+}
+
+// The panel raises itself when it opens (and when covered), and its dialogs (the launcher's
+// chooser) go above it again, as not every window manager keeps them there. An open menu of the
+// program (the closed notch's own, opened by a secondary click while the pointer rests on the
+// notch) stays above the panel: the panel that opens under it does not raise itself over it.
+TEST_F(ControllerTest, ThePanelRaisesItselfAndItsDialogsButNotOverAnOpenMenuOfOurs)
+{
+    screens.display = true;
+    auto& c = make();
+    QStringList raised;
+    RaiseNotes notes(raised);
+    c.panel()->setObjectName("panel");
+    c.panel()->installEventFilter(&notes);
+    c.show();
+    ASSERT_EQ(raised.value(0), "panel") << "the shown panel raises itself";
+    QDialog dialog(c.panel());
+    dialog.setObjectName("dialog");
+    dialog.installEventFilter(&notes);
+    dialog.show();
+    for (const bool menuOpen : {true, false}) {
+        SCOPED_TRACE(menuOpen);
+        QMenu menu;
+        menu.addAction(QStringLiteral("Settings"));
+        if (menuOpen) {
+            menu.popup(QPoint(900, 20));
+            ASSERT_EQ(QApplication::activePopupWidget(), &menu);
+        }
+        raised.clear();
+        c.setExpanded(true);
+        c.panel()->raiseAboveOthers(); // as when another window comes to lie over it
+        EXPECT_EQ(raised, menuOpen ? QStringList() : QStringList({"panel", "dialog", "panel", "dialog"}));
+        menu.close();
+        c.setExpanded(false);
+    }
 }
 
 TEST_F(ControllerTest, FramesAndHeights)

@@ -28,6 +28,22 @@ enum class Step {
     collapse,                 // the panel closes: its windows are hidden and the keyboard given back
 };
 
+// Notes each raise of the panel among the requests to the window system ("raise panel"): a
+// window manager may take a program's raise of its panel for a wish to be noticed.
+class RaiseNotes : public QObject {
+public:
+    explicit RaiseNotes(QStringList& requests) : requests_(requests) {}
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::ZOrderChange)
+            requests_ << QStringLiteral("raise panel");
+        return false;
+    }
+
+private:
+    QStringList& requests_;
+};
+
 // The panel with a text field, and a dialog with one, on a window system in memory.
 struct Scene {
     FakeKeyboard keyboard;
@@ -36,6 +52,7 @@ struct Scene {
     QLineEdit* panelField = new QLineEdit(&panel);
     QWidget dialog;
     QLineEdit* dialogField = new QLineEdit(&dialog);
+    RaiseNotes raises{windows.requests};
 
     Scene(bool xwayland, FocusWindows::Window before, bool dialogIsDock)
     {
@@ -48,6 +65,7 @@ struct Scene {
         keyboard.focus->watchClicks(); // as the program does at start
         panel.show();
         dialog.show();
+        panel.installEventFilter(&raises);
     }
 
     void run(Step step)
@@ -83,7 +101,7 @@ struct Scene {
 
 // What the window system is asked, step by step, as the panel's fields take the keyboard and let
 // it go: the keys go back to the window that had them before, unless the user has since clicked
-// into another program, which keeps them.
+// into another program, which keeps them. The panel, which is on top already, is never raised.
 TEST(KeyboardFocus, GivesTheKeyboardBackToTheWindowThatHadItBefore)
 {
     using S = Step;

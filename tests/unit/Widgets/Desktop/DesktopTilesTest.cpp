@@ -1,4 +1,6 @@
 // The shelf, launcher, system toggles and window snapper tiles over fakes of the desktop.
+#include "Services/Core/AppSettings.h"
+#include "Services/Core/QtTranslation.h"
 #include "Services/Desktop/PinnedAppsStore.h"
 #include "Services/Desktop/ShelfStore.h"
 #include "Widgets/Desktop/AppLauncherWidget.h"
@@ -11,14 +13,22 @@
 #include "support/FakeSoundPlayer.h"
 #include "support/ToolFakes.h"
 #include "support/Fakes.h"
+#include "support/LocalHttpServer.h"
+#include "support/TestEnvironment.h"
 
 #include <QApplication>
+#include <QFileDialog>
+#include <QLabel>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QTranslator>
+#include <QWindow>
 #include <QUrl>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
@@ -452,6 +462,81 @@ TEST_F(ShelfTileFixture, ALongShelfScrollsWithinItsTile)
     EXPECT_EQ(actions.revealed, QStringList({"/tmp/file-29"}));
     shelf.remove(shelf.items()[29].id);
     EXPECT_NEAR(view->rowRect(28).bottom(), view->height(), 0.5);
+}
+
+// The plus opens the chooser as a dialog of the panel's window, kept above other windows as the
+// panel is (a window manager otherwise puts it under the panel, which is always on top). It speaks
+// the panel's language: its title through the panel's own texts, its labels through Qt's.
+TEST(LauncherTile, ThePlusOpensAChooserAboveThePanelInThePanelsLanguage)
+{
+    QTemporaryDir dir;
+    FakeDesktopEntries entries;
+    PinnedAppsStore store(entries, dir.filePath("launcher.json"));
+    ScopedDefaults defaults;
+    AppSettings settings(defaults);
+    const QtTranslation qtTexts(&settings);
+    ManualScheduler scheduler;
+    DesktopContext desktopStores;
+    desktopStores.pinnedApps = &store;
+    TileContext env;
+    env.scheduler = &scheduler;
+    env.appSettings = &settings;
+    env.desktop = &desktopStores;
+    QWidget panel; // the panel's window the tile sits in
+    panel.resize(400, 300);
+    auto* view = new AppLauncherView(env, WidgetSize::wide, instanceOf("launcher", WidgetSize::wide), &panel);
+    view->setGeometry(QRect(QPoint(16, 40), contentSize(WidgetSize::wide)));
+    panel.show();
+    view->grab();
+
+    struct Seen {
+        QString title;
+        QString lookIn;
+        bool transientForPanel = false;
+        bool keptAbove = false;
+    };
+    // Whatever way the chooser is shown (a nested event loop too), it is read and closed.
+    std::optional<Seen> seen;
+    QTimer watch;
+    watch.setInterval(10);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* chooser = qobject_cast<QFileDialog*>(w); chooser && chooser->isVisible()) {
+                const auto* label = chooser->findChild<QLabel*>(QStringLiteral("lookInLabel"));
+                seen = Seen{chooser->windowTitle(), label ? label->text() : QString(),
+                            chooser->windowHandle() && chooser->windowHandle()->transientParent() == panel.windowHandle(),
+                            chooser->windowFlags().testFlag(Qt::WindowStaysOnTopHint)};
+                chooser->reject();
+            }
+    });
+    watch.start();
+
+    const struct {
+        AppLanguage language;
+        const char* code;
+    } cases[] = {{AppLanguage::german, "de"}, {AppLanguage::french, "fr"}, {AppLanguage::english, nullptr}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(toString(c.language).toStdString());
+        settings.setLanguage(c.language);
+        QString lookIn = QStringLiteral("Look in:");
+        if (c.code) {
+            QTranslator catalogue;
+            ASSERT_TRUE(catalogue.load(QStringLiteral("qtbase_") + QLatin1String(c.code), QtTranslation::defaultFolder()));
+            lookIn = catalogue.translate("QFileDialog", "Look in:");
+            ASSERT_NE(lookIn, "Look in:");
+        }
+        const QString title = AppSettings::translation(QStringLiteral("Add app"), c.language).value_or(QString());
+        ASSERT_EQ(title == "Add app", !c.code);
+        seen.reset();
+        ASSERT_EQ(view->cellCount(), 1);
+        click(view, view->cellRect(0).center());
+        ASSERT_TRUE(waitUntil([&] { return seen.has_value(); })) << "no chooser";
+        EXPECT_EQ(seen->title, title);
+        EXPECT_EQ(seen->lookIn, lookIn);
+        EXPECT_TRUE(seen->transientForPanel);
+        EXPECT_TRUE(seen->keptAbove);
+    }
+    EXPECT_TRUE(store.apps().isEmpty()) << "a cancelled chooser pins nothing";
 }
 
 TEST(LauncherTile, IconsLaunchInOrderBrokenEntriesDoNotAndThePlusComesLast)

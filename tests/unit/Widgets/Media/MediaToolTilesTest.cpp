@@ -24,6 +24,7 @@
 #include <QTemporaryDir>
 #include <QWheelEvent>
 #include <QtTest/QTest>
+#include <QWindow>
 #include <gtest/gtest.h>
 #include <limits>
 
@@ -298,6 +299,27 @@ TEST_F(Tiles, ShortcutRowsRunAndUnpinAndTheDialogPins)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_EQ(view.addDialog(), nullptr);
     }
+}
+
+// The dialog that pins a shortcut is a dialog of the panel's window, kept above other windows as
+// the panel is: a window manager stacks it over the panel, not under it.
+TEST_F(Tiles, TheShortcutDialogStandsAboveThePanel)
+{
+    QWidget panel; // the panel's window the tile sits in
+    panel.resize(300, 300);
+    auto* view = new ShortcutsView(env, WidgetSize::large, WidgetInstance{}, &panel);
+    view->setGeometry(10, 10, 140, 140);
+    panel.show();
+    view->openAddDialog();
+    AddShortcutDialog* dialog = view->addDialog();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(dialog->isVisible());
+    ASSERT_TRUE(dialog->windowHandle());
+    EXPECT_EQ(dialog->windowHandle()->transientParent(), panel.windowHandle());
+    EXPECT_TRUE(dialog->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    delete view; // the dialog outlives the tile
+    EXPECT_TRUE(dialog->isVisible());
+    dialog->reject();
 }
 
 TEST(QuickNoteWidgetTest, AnEditKeepsTheRestOfTheNoteExactly)

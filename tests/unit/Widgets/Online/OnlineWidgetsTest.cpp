@@ -14,6 +14,7 @@
 #include "support/LocalHttpServer.h"
 #include "support/TestEnvironment.h"
 #include "support/TestWebClient.h"
+#include "support/FakeFocusWindows.h"
 #include "support/ManualWallClock.h"
 
 #include <QApplication>
@@ -21,7 +22,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
+#include <QTest>
 #include <QTimeZone>
 #include <functional>
 #include <gtest/gtest.h>
@@ -212,6 +215,66 @@ TEST(WeatherWidget, SearchPopoverShowsWhatIsGoingOnAndChoosingClosesIt)
         ASSERT_TRUE(waitUntil([&] { return !fx.weather->loading(); }));
     }
     EXPECT_TRUE(fx.server.requests().last().target.startsWith("/v1/forecast?latitude=44.46867&longitude=-71.18508&"));
+}
+
+// The search is a popover as the tiles' editors are: it holds the pointer while it is open, so a
+// press anywhere else (the panel's background, the tile itself) closes it, and so does Escape in
+// its field. The next tap opens it again, in front and with the keyboard in its field; asked for
+// while it is open, the same popover comes to the front and takes the keyboard back.
+TEST(WeatherWidget, SearchIsAPopoverClosedByAPressElsewhereAndBroughtBackWhenAskedFor)
+{
+    OnlineFixture fx;
+    FakeKeyboard keyboard;
+    fx.env.keyboard = keyboard.focus.get();
+    QWidget panel; // the panel's window the tile sits in
+    panel.resize(400, 240);
+    auto* tile = new WeatherWidgetView(fx.env, WidgetSize::wide, placed("weather", WidgetSize::wide), &panel);
+    tile->setGeometry(120, 20, 144, 58);
+    panel.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+
+    const auto pressAt = [](QWidget* popover, QWidget* on, QPoint at) {
+        QTest::mousePress(popover, Qt::LeftButton, {}, popover->mapFromGlobal(on->mapToGlobal(at)));
+    };
+    struct Case {
+        const char* what;
+        std::function<void(QWidget* popover)> close;
+    };
+    const Case cases[] = {
+        {"a press on the panel", [&](QWidget* popover) { pressAt(popover, &panel, QPoint(20, 200)); }},
+        {"a press on the tile", [&](QWidget* popover) { pressAt(popover, tile, QPoint(72, 29)); }},
+        {"Escape in the field", [&](QWidget* popover) { QTest::keyClick(popover->focusWidget(), Qt::Key_Escape); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        tile->showSearch();
+        QWidget* popover = tile->searchPopover();
+        ASSERT_TRUE(popover);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(popover));
+        EXPECT_EQ(QApplication::activePopupWidget(), popover);
+        EXPECT_TRUE(keyboard.focus->isHeld());
+        EXPECT_EQ(popover->focusWidget(), tile->searchPopover()->content()->field());
+        c.close(popover);
+        EXPECT_FALSE(tile->isSearchShown());
+        EXPECT_FALSE(keyboard.focus->isHeld());
+    }
+
+    tile->showSearch();
+    const QPointer<WeatherSearchPopover> open = tile->searchPopover();
+    ASSERT_TRUE(open);
+    QLineEdit* field = open->content()->field();
+    QTest::keyClicks(field, "Ber");
+    keyboard.focus->giveBack(); // the keyboard went elsewhere meanwhile
+    ASSERT_FALSE(keyboard.focus->isHeld());
+    tile->showSearch();
+    EXPECT_EQ(tile->searchPopover(), open.data()) << "a second search opened";
+    EXPECT_TRUE(tile->isSearchShown());
+    EXPECT_TRUE(keyboard.focus->isHeld());
+    EXPECT_EQ(open->focusWidget(), field);
+    EXPECT_EQ(field->text(), "Ber");
+    delete tile; // the tile goes with the panel: its search goes too
+    EXPECT_FALSE(open && open->isVisible());
+    ASSERT_TRUE(waitUntil([&] { return !fx.weather->searching() && !fx.weather->loading(); }));
 }
 
 TEST(SunMoonWidget, DaylightBarAndMoonTexts)
