@@ -194,7 +194,9 @@ void NotchContentView::followSaveHealth()
         saveNotice_ = health->isFailing() ? NotchHeaderView::SaveNotice::failing : NotchHeaderView::SaveNotice::recovered;
         if (auto* bar = static_cast<NotchHeaderView*>(header_.data())) {
             bar->setSaveNotice(saveNotice_);
-            showSavingAgainForAWhile();
+            // A header kept hidden while the panel is closed says it at the next opening.
+            if (!bar->isHidden())
+                showSavingAgainForAWhile();
         }
     });
 }
@@ -333,6 +335,8 @@ void NotchContentView::rebuildHeader(bool anew)
     const int kind = (vm->showSettings() ? 1 : 0) | (vm->isPinned() ? 2 : 0);
     if (header_ && !anew && kind == headerKind_ && vm->onboardingCompleted()) {
         header_->setVisible(vm->isExpanded());
+        if (vm->isExpanded())
+            showSavingAgainForAWhile();
         return;
     }
     if (header_)
