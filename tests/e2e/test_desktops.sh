@@ -364,7 +364,7 @@ text_controls_b() {
     xdotool mousemove $(($(cell_x 2) + 84)) $(($(cell_y 0) + 40)) click 1
     wait_popover "city search"
     shot=$(crop "${pw}x${ph}+$px+$py" search-before)
-    click_and_type "city search" $((px + 60)) $((py + 20)) "Tromso"
+    click_and_type "city search" $((px + 60)) $((py + 20)) "Tromso" popup
     wait_for 5 differs "$shot" "${pw}x${ph}+$px+$py" search-after || fail "$desktop: the city search shows no typed text"
     xdotool key Escape
     wait_for 5 eval '[ -z "$(popover)" ]' || fail "$desktop: Escape did not close the city search"
