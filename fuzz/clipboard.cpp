@@ -16,7 +16,7 @@ public:
     qint64 count = 0;
     ClipboardContent content;
     qint64 changeCount() override { return count; }
-    ClipboardContent read() override { return content; }
+    void read(QObject*, ReadDone done) override { done(content); }
     void writeText(const QString& text) override
     {
         content = {text, false};

@@ -729,9 +729,11 @@ void attach(QWidget* panel)
 
 QPoint fromScreen(const QPoint& point)
 {
+#if defined(RIDGELARK_LAYER_SHELL)
     for (auto it = roles().cbegin(); it != roles().cend(); ++it)
         if (it.value().layer && it.value().panel)
             return it.value().panel->fromScreen(point);
+#endif
     return point;
 }
 
