@@ -93,7 +93,9 @@ for _ in $(seq 400); do
     sleep 0.05
 done
 snapper_x=$((692 + 24 + 2 * 86 + 60)) snapper_y=$((48 + 6))
-right_click() { pointer "$snapper_x" "$snapper_y" click 3; }
+# Right-clicks on one place closer than the double-click time are a double click, which closes a
+# menu as it opens: each right-click waits that long after the last.
+right_click() { sleep 0.5; pointer "$snapper_x" "$snapper_y" click 3; }
 
 # Escape closes the menu; the window below sees no key, and has the keyboard again after.
 right_click
