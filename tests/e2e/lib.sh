@@ -80,15 +80,50 @@ e2e_start_app() {
     E2E_APP_PID=$!
 }
 
+# Writes the user defaults of a profile whose onboarding is done.
+e2e_onboarded_profile() {
+    mkdir -p "$XDG_CONFIG_HOME/Ridgelark"
+    echo '{"ridgelark.onboardingCompleted":{"bool":true}}' >"$XDG_CONFIG_HOME/Ridgelark/defaults.json"
+}
+
+# Writes grid.json: one page holding the given tiles in that order, each given as one argument
+# "id kind size col row".
+e2e_grid() {
+    local tile id kind size col row order=0 sep=""
+    mkdir -p "$XDG_DATA_HOME/Ridgelark"
+    {
+        printf '{"instances":['
+        for tile in "$@"; do
+            read -r id kind size col row <<<"$tile"
+            printf '%s{"id":"%s","kind":"%s","size":"%s","order":%d,"page":0,"col":%d,"row":%d}' \
+                "$sep" "$id" "$kind" "$size" "$order" "$col" "$row"
+            sep=$',\n'
+            order=$((order + 1))
+        done
+        printf '],"pageCount":1}\n'
+    } >"$XDG_DATA_HOME/Ridgelark/grid.json"
+}
+
+# Starts the program with the debug signals on and waits until its panel is there.
+e2e_start_debug_app() {
+    e2e_start_app RIDGELARK_DEBUG_SIGNALS=1
+    e2e_wait_line "Debug signal controls ready"
+    e2e_window >/dev/null
+}
+
 # Starts X and the program with the onboarding already done and the debug signals on, and waits
 # until its panel is there.
 e2e_start_onboarded_app() {
     e2e_start_x
-    mkdir -p "$XDG_CONFIG_HOME/Ridgelark"
-    echo '{"ridgelark.onboardingCompleted":{"bool":true}}' >"$XDG_CONFIG_HOME/Ridgelark/defaults.json"
-    e2e_start_app RIDGELARK_DEBUG_SIGNALS=1
-    e2e_wait_line "Debug signal controls ready"
-    e2e_window >/dev/null
+    e2e_onboarded_profile
+    e2e_start_debug_app
+}
+
+# Opens the panel with the pointer resting on it, and waits until it is open.
+e2e_open_panel() {
+    xdotool mousemove 960 150
+    kill -USR1 "$E2E_APP_PID"
+    e2e_wait_line "EXPANDED"
 }
 
 # Waits until standard error holds a line matching the fixed string.

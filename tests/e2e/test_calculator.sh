@@ -2,15 +2,8 @@
 # The calculator tile computes from clicked keys and from typed keys: "12 + 30 =" shows the same
 # display as the keys "4 2", a cleared display differs from it, and the whole round works again.
 source "$(dirname "$0")/lib.sh"
-e2e_start_x
-mkdir -p "$XDG_DATA_HOME/Ridgelark" "$XDG_CONFIG_HOME/Ridgelark"
-echo '{"ridgelark.onboardingCompleted":{"bool":true}}' >"$XDG_CONFIG_HOME/Ridgelark/defaults.json"
-cat >"$XDG_DATA_HOME/Ridgelark/grid.json" <<'JSON'
-{"instances":[{"id":"11111111-1111-1111-1111-111111111111","kind":"calculator","size":"large","order":0,"page":0,"col":0,"row":0}],"pageCount":1}
-JSON
-e2e_start_app RIDGELARK_DEBUG_SIGNALS=1
-e2e_wait_line "Debug signal controls ready"
-e2e_window >/dev/null
+e2e_grid "11111111-1111-1111-1111-111111111111 calculator large 0 0"
+e2e_start_onboarded_app
 xdotool mousemove 960 16 click 1
 e2e_wait_line "Tap toggle pin -> pinned=true"
 sleep 0.6

@@ -6,15 +6,8 @@
 source "$(dirname "$0")/lib.sh"
 OWNER_BIN="$(dirname "$E2E_BIN")/tests/clipboard_owner"
 [ -x "$OWNER_BIN" ] || fail "no clipboard owner at $OWNER_BIN"
-e2e_start_x
-mkdir -p "$XDG_DATA_HOME/Ridgelark" "$XDG_CONFIG_HOME/Ridgelark"
-echo '{"ridgelark.onboardingCompleted":{"bool":true}}' >"$XDG_CONFIG_HOME/Ridgelark/defaults.json"
-cat >"$XDG_DATA_HOME/Ridgelark/grid.json" <<'JSON'
-{"instances":[{"id":"55555555-5555-5555-5555-555555555555","kind":"clipboard","size":"large","order":0,"page":0,"col":0,"row":0}],"pageCount":1}
-JSON
-e2e_start_app RIDGELARK_DEBUG_SIGNALS=1
-e2e_wait_line "Debug signal controls ready"
-e2e_window >/dev/null
+e2e_grid "55555555-5555-5555-5555-555555555555 clipboard large 0 0"
+e2e_start_onboarded_app
 
 count() { grep -c "^$1 frame" "$E2E_STDERR" || true; }
 wait_count() { # EXPANDED|COLLAPSED n

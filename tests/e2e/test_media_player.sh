@@ -8,11 +8,8 @@ PLAYER_BIN="$(dirname "$E2E_BIN")/tests/fake_mpris_player"
 command -v dbus-daemon >/dev/null || { echo "SKIP: no dbus-daemon"; exit 0; }
 e2e_start_x
 e2e_start_session_bus
-mkdir -p "$XDG_DATA_HOME/Ridgelark" "$XDG_CONFIG_HOME/Ridgelark"
-echo '{"ridgelark.onboardingCompleted":{"bool":true}}' >"$XDG_CONFIG_HOME/Ridgelark/defaults.json"
-cat >"$XDG_DATA_HOME/Ridgelark/grid.json" <<'JSON'
-{"instances":[{"id":"44444444-4444-4444-4444-444444444444","kind":"media","size":"wide","order":0,"page":0,"col":0,"row":0}],"pageCount":1}
-JSON
+e2e_onboarded_profile
+e2e_grid "44444444-4444-4444-4444-444444444444 media wide 0 0"
 
 PLAYER_OUT="$E2E_TMP/player.out"
 "$PLAYER_BIN" e2eplayer "Blue Train" "Test Quartet" Playing >"$PLAYER_OUT" 2>&1 &
@@ -21,12 +18,8 @@ E2E_PIDS+=($PLAYER_PID)
 for _ in $(seq 100); do grep -q READY "$PLAYER_OUT" && break; sleep 0.05; done
 grep -q READY "$PLAYER_OUT" || fail "the fake player did not start: $(cat "$PLAYER_OUT")"
 
-e2e_start_app RIDGELARK_DEBUG_SIGNALS=1
-e2e_wait_line "Debug signal controls ready"
-e2e_window >/dev/null
-xdotool mousemove 960 150
-kill -USR1 "$E2E_APP_PID"
-e2e_wait_line "EXPANDED"
+e2e_start_debug_app
+e2e_open_panel
 
 # Pixels of a region that stand out from the glass (text and symbols are bright or saturated).
 marks() { # shot x y w h

@@ -3,23 +3,16 @@
 # restarted tile shows the note, and what is typed there is added to it, line break included.
 source "$(dirname "$0")/lib.sh"
 e2e_start_x
-mkdir -p "$XDG_DATA_HOME/Ridgelark" "$XDG_CONFIG_HOME/Ridgelark"
-echo '{"ridgelark.onboardingCompleted":{"bool":true}}' >"$XDG_CONFIG_HOME/Ridgelark/defaults.json"
-cat >"$XDG_DATA_HOME/Ridgelark/grid.json" <<'JSON'
-{"instances":[{"id":"55555555-5555-5555-5555-555555555555","kind":"note","size":"large","order":0,"page":0,"col":0,"row":0}],"pageCount":1}
-JSON
+e2e_onboarded_profile
+e2e_grid "55555555-5555-5555-5555-555555555555 note large 0 0"
 note="$XDG_DATA_HOME/Ridgelark/note.txt"
 
 # Types into the note (at its end, after a Return when the fourth argument says "newline"): the
 # first part, a pause longer than the save delay, the second part, and at once a SIGTERM, as a
 # desktop session ends its programs. The file must then hold `expected`, every character of it.
 type_note() { # first second expected [newline]
-    e2e_start_app RIDGELARK_DEBUG_SIGNALS=1
-    e2e_wait_line "Debug signal controls ready"
-    e2e_window >/dev/null
-    xdotool mousemove 960 150
-    kill -USR1 "$E2E_APP_PID"
-    e2e_wait_line "EXPANDED"
+    e2e_start_debug_app
+    e2e_open_panel
     sleep 0.5
     xdotool mousemove 780 120 click 1
     sleep 0.3

@@ -10,14 +10,8 @@ command -v pulseaudio >/dev/null && command -v pactl >/dev/null ||
 pa_pid=""
 trap 'rc=$?; [ -z "$pa_pid" ] || kill "$pa_pid" 2>/dev/null || true; (exit $rc); e2e_cleanup' EXIT
 
-e2e_start_x
-mkdir -p "$XDG_DATA_HOME/Ridgelark" "$XDG_CONFIG_HOME/Ridgelark"
-echo '{"ridgelark.onboardingCompleted":{"bool":true}}' >"$XDG_CONFIG_HOME/Ridgelark/defaults.json"
-cat >"$XDG_DATA_HOME/Ridgelark/grid.json" <<'JSON'
-{"instances":[{"id":"22222222-2222-2222-2222-222222222222","kind":"quicktoggles","size":"wide","order":0,"page":0,"col":0,"row":0}],"pageCount":1}
-JSON
-e2e_start_app RIDGELARK_DEBUG_SIGNALS=1
-e2e_wait_line "Debug signal controls ready"
+e2e_grid "22222222-2222-2222-2222-222222222222 quicktoggles wide 0 0"
+e2e_start_onboarded_app
 win=$(e2e_window)
 xdotool mousemove 960 700
 e2e_wait_geometry "$win" "860 0 200 32"

@@ -16,13 +16,10 @@ fi
 e2e_start_x
 outer="$DISPLAY"
 e2e_start_session_bus
-mkdir -p "$XDG_CONFIG_HOME/Ridgelark" "$XDG_DATA_HOME/Ridgelark"
-echo '{"ridgelark.onboardingCompleted":{"bool":true}}' >"$XDG_CONFIG_HOME/Ridgelark/defaults.json"
+e2e_onboarded_profile
+e2e_grid "33333333-3333-3333-3333-333333333333 task_checklist wide 0 0" \
+    "22222222-2222-2222-2222-222222222222 window_snapper wide 2 0"
 grid="$XDG_DATA_HOME/Ridgelark/grid.json"
-cat >"$grid" <<'JSON'
-{"instances":[{"id":"33333333-3333-3333-3333-333333333333","kind":"task_checklist","size":"wide","order":0,"page":0,"col":0,"row":0},
-{"id":"22222222-2222-2222-2222-222222222222","kind":"window_snapper","size":"wide","order":1,"page":0,"col":2,"row":0}],"pageCount":1}
-JSON
 typing_bin="$(dirname "$E2E_BIN")/tests/typing_window"
 [ -x "$typing_bin" ] || fail "no typing window program at $typing_bin"
 

@@ -3,20 +3,10 @@
 # (a plain file takes the folder's place: file modes would not stop a test run as root). Once the
 # folder is back, the next change writes the whole note, and that saving works again is said once.
 source "$(dirname "$0")/lib.sh"
-e2e_start_x
 data="$XDG_DATA_HOME/Ridgelark"
-mkdir -p "$data" "$XDG_CONFIG_HOME/Ridgelark"
-echo '{"ridgelark.onboardingCompleted":{"bool":true}}' >"$XDG_CONFIG_HOME/Ridgelark/defaults.json"
-cat >"$data/grid.json" <<'JSON'
-{"instances":[{"id":"55555555-5555-5555-5555-555555555555","kind":"note","size":"large","order":0,"page":0,"col":0,"row":0}],"pageCount":1}
-JSON
-
-e2e_start_app RIDGELARK_DEBUG_SIGNALS=1
-e2e_wait_line "Debug signal controls ready"
-e2e_window >/dev/null
-xdotool mousemove 960 150
-kill -USR1 "$E2E_APP_PID"
-e2e_wait_line "EXPANDED"
+e2e_grid "55555555-5555-5555-5555-555555555555 note large 0 0"
+e2e_start_onboarded_app
+e2e_open_panel
 sleep 0.5
 xdotool mousemove 780 120 click 1
 sleep 0.3

@@ -16,20 +16,6 @@ const Logger& launcherLog()
     return log;
 }
 
-// Owns one GObject reference.
-template <typename T>
-struct GRef {
-    T* p = nullptr;
-    explicit GRef(T* object) : p(object) {}
-    ~GRef()
-    {
-        if (p)
-            gobjectLibrary()->g_object_unref(p);
-    }
-    GRef(const GRef&) = delete;
-    GRef& operator=(const GRef&) = delete;
-};
-
 // GIO and GObject, opened on the first entry read; nullptr when either is missing.
 const GioLibrary* libraries()
 {
@@ -74,7 +60,7 @@ public:
         const GioLibrary* gio = libraries();
         if (!gio)
             return entry;
-        GRef<GDesktopAppInfo> info(gio->g_desktop_app_info_new_from_filename(QFile::encodeName(path).constData()));
+        GObjectRef<GDesktopAppInfo> info(gio->g_desktop_app_info_new_from_filename(QFile::encodeName(path).constData()));
         if (!info.p)
             return entry;
         entry.valid = true;

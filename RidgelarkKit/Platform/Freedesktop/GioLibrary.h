@@ -39,3 +39,17 @@ struct GioLibrary {
 // functions is missing.
 const GObjectLibrary* gobjectLibrary();
 const GioLibrary* gioLibrary();
+
+// Owns one GObject reference (GObject's table must be loaded).
+template <typename T>
+struct GObjectRef {
+    T* p = nullptr;
+    explicit GObjectRef(T* object) : p(object) {}
+    ~GObjectRef()
+    {
+        if (p)
+            gobjectLibrary()->g_object_unref(p);
+    }
+    GObjectRef(const GObjectRef&) = delete;
+    GObjectRef& operator=(const GObjectRef&) = delete;
+};

@@ -20,20 +20,6 @@ namespace {
 // windows are up, and a child that took them would end or claim another program's.
 constexpr const char* kOwnStartVariables[] = {"DESKTOP_STARTUP_ID", "XDG_ACTIVATION_TOKEN"};
 
-// Owns one GObject reference.
-template <typename T>
-struct GObjectRef {
-    T* p = nullptr;
-    explicit GObjectRef(T* object) : p(object) {}
-    ~GObjectRef()
-    {
-        if (p)
-            gobjectLibrary()->g_object_unref(p);
-    }
-    GObjectRef(const GObjectRef&) = delete;
-    GObjectRef& operator=(const GObjectRef&) = delete;
-};
-
 class SystemLauncher final : public Launcher {
 public:
     using Launcher::Launcher;

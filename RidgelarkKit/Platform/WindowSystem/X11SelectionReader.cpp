@@ -143,21 +143,24 @@ struct X11SelectionReader::Worker {
         window = 0;
     }
 
-    // The next event that `match` takes, before `deadline`; other events are dropped. Null when
-    // the deadline passes, the connection breaks or the reader ends.
-    template <typename Match>
-    Event waitFor(Match match, Clock::time_point deadline)
+    // The next event of `type` (read as a `T`) that `match` takes, before `deadline`; other events
+    // are dropped. Empty when the deadline passes, the connection breaks or the reader ends.
+    template <typename T, typename Match>
+    std::optional<T> waitFor(uint8_t type, Clock::time_point deadline, Match match)
     {
         for (;;) {
             while (Event e{xcb_poll_for_event(c)}) {
-                if (match(e.get()))
-                    return e;
+                if ((e->response_type & 0x7f) != type)
+                    continue;
+                const T& event = *reinterpret_cast<const T*>(e.get());
+                if (match(event))
+                    return event;
             }
             if (stopping || xcb_connection_has_error(c))
-                return nullptr;
+                return std::nullopt;
             const auto now = Clock::now();
             if (now >= deadline)
-                return nullptr;
+                return std::nullopt;
             const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count();
             pollfd fds[2] = {{xcb_get_file_descriptor(c), POLLIN, 0}, {stopPipe[0], POLLIN, 0}};
             ::poll(fds, 2, int(std::min<long long>(left, 60'000)));
@@ -191,17 +194,13 @@ struct X11SelectionReader::Worker {
         xcb_delete_property(c, window, atoms[kProperty]);
         xcb_convert_selection(c, window, atoms[kClipboard], target, atoms[kProperty], XCB_CURRENT_TIME);
         xcb_flush(c);
-        const Event notified = waitFor(
-            [&](xcb_generic_event_t* e) {
-                if ((e->response_type & 0x7f) != XCB_SELECTION_NOTIFY)
-                    return false;
-                const auto* n = reinterpret_cast<const xcb_selection_notify_event_t*>(e);
-                return n->requestor == window && n->selection == atoms[kClipboard] && n->target == target;
-            },
-            stepEnd());
+        const auto notified = waitFor<xcb_selection_notify_event_t>(
+            XCB_SELECTION_NOTIFY, stepEnd(), [&](const xcb_selection_notify_event_t& n) {
+                return n.requestor == window && n.selection == atoms[kClipboard] && n.target == target;
+            });
         if (!notified)
             return {};
-        if (reinterpret_cast<const xcb_selection_notify_event_t*>(notified.get())->property == XCB_ATOM_NONE)
+        if (notified->property == XCB_ATOM_NONE)
             return {Answer::refused, 0, {}};
 
         // Taking the value deletes it; for INCR that asks for the first piece.
@@ -211,14 +210,10 @@ struct X11SelectionReader::Worker {
         xcb_flush(c);
         Answer all{Answer::data, 0, {}};
         for (;;) {
-            const Event piece = waitFor(
-                [&](xcb_generic_event_t* e) {
-                    if ((e->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
-                        return false;
-                    const auto* n = reinterpret_cast<const xcb_property_notify_event_t*>(e);
-                    return n->window == window && n->atom == atoms[kProperty] && n->state == XCB_PROPERTY_NEW_VALUE;
-                },
-                stepEnd());
+            const auto piece = waitFor<xcb_property_notify_event_t>(
+                XCB_PROPERTY_NOTIFY, stepEnd(), [&](const xcb_property_notify_event_t& n) {
+                    return n.window == window && n.atom == atoms[kProperty] && n.state == XCB_PROPERTY_NEW_VALUE;
+                });
             if (!piece)
                 return {};
             Answer next = take(limits.maxBytes - all.bytes.size());

@@ -43,6 +43,16 @@ protected:
         make();
     }
     NotchContentView* root() const { return controller->contentView(); }
+    // Shows the panel, opens it on its grid and draws it once.
+    void openAndDraw()
+    {
+        controller->show();
+        flush();
+        controller->setExpanded(true);
+        flush();
+        ASSERT_NE(root()->gridView(), nullptr);
+        (void)root()->grab();
+    }
     QStringList buttonSymbols() const
     {
         QStringList out;
@@ -595,12 +605,7 @@ TEST_F(RootViewTest, AClosedPanelKeepsWhatTheNextOpeningDrawsFirst)
 TEST_F(RootViewTest, TheKeptStoresServeEveryPageAndTheOpeningAfterAMinuteClosed)
 {
     controller->grid()->addPage();
-    controller->show();
-    flush();
-    controller->setExpanded(true);
-    flush();
-    ASSERT_NE(root()->gridView(), nullptr);
-    (void)root()->grab();
+    ASSERT_NO_FATAL_FAILURE(openAndDraw());
     const int forgotten = MemoryRelease::forgetCount();
     for (int page : {1, 0, 1, 0}) {
         controller->viewModel()->setCurrentPage(page);
@@ -632,12 +637,7 @@ TEST_F(RootViewTest, TheKeptStoresServeEveryPageAndTheOpeningAfterAMinuteClosed)
 // screen, nor is it drawn after the opening began.
 TEST_F(RootViewTest, AnOpeningDuringTheReleaseAfterAMinuteClosedEndsIt)
 {
-    controller->show();
-    flush();
-    controller->setExpanded(true);
-    flush();
-    ASSERT_NE(root()->gridView(), nullptr);
-    (void)root()->grab();
+    ASSERT_NO_FATAL_FAILURE(openAndDraw());
     controller->setExpanded(false);
     flush();
     const int forgotten = MemoryRelease::forgetCount();
