@@ -1,5 +1,7 @@
 #include "Notch/NotchHeaderView.h"
 
+#include <cmath>
+
 #include "Notch/NotchHeaderButton.h"
 #include "Notch/NotchViewModel.h"
 #include "Platform/Files/SaveHealth.h"
@@ -11,6 +13,7 @@
 #include "Theme/Colors.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <QDir>
 #include <QFontMetricsF>
@@ -55,7 +58,7 @@ NotchHeaderView::NotchHeaderView(const NotchEnvironment& env, QWidget* parent)
         shownPage_ = now;
         dotsSpring_.animate(0, 1, 0.3, 0.7, [this](double t) {
             dotsProgress_ = t;
-            update();
+            update(dotsArea());
         });
     });
 }
@@ -148,6 +151,17 @@ QFont NotchHeaderView::noticeFont()
     return Fonts::rounded(11, QFont::Medium);
 }
 
+QRect NotchHeaderView::dotsArea() const
+{
+    // The dots, and what follows them up to the buttons (the add-page button and the marks move
+    // with the dots' width while it springs past its end); the title before them stays as it is.
+    const LeftLayout l = layoutAt(false);
+    if (l.pageDots.isEmpty())
+        return rect();
+    const int left = int(std::floor(l.pageDots.front().left())) - 2;
+    return QRect(left, 0, std::max(0, buttons_->x() - left), height());
+}
+
 void NotchHeaderView::resizeEvent(QResizeEvent*)
 {
     const int y = (height() - buttons_->height()) / 2;
@@ -160,12 +174,29 @@ void NotchHeaderView::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::Antialiasing);
     const Theme& t = env_.themeStore->current();
     const LeftLayout l = layoutAt(false);
-    p.setPen(Qt::NoPen);
-    p.setBrush(t.accent.color());
-    p.drawEllipse(l.dot);
-    p.setFont(Fonts::rounded(12, QFont::Bold));
-    p.setPen(t.textPrimary.color());
-    p.drawText(l.title, Qt::AlignVCenter | Qt::AlignLeft, l.titleText);
+    {
+        // The accent dot and the title, drawn once per text and theme: a header repainted while
+        // the panel opens or changes page lays out no text.
+        const QRectF lead = l.dot.united(l.title);
+        const QRect box = lead.toAlignedRect();
+        const QRgb accent = t.accent.color().rgba(), text = t.textPrimary.color().rgba();
+        p.save();
+        p.translate(box.topLeft());
+        title_.paint(p, box.size(),
+                     paintKey(accent, text, qHash(l.titleText), l.titleText.size(), lead.left() - box.left(),
+                              lead.top() - box.top(), lead.width(), lead.height()),
+                     [&](QPainter& g) {
+                         g.setRenderHint(QPainter::Antialiasing);
+                         g.translate(-box.topLeft());
+                         g.setPen(Qt::NoPen);
+                         g.setBrush(t.accent.color());
+                         g.drawEllipse(l.dot);
+                         g.setFont(Fonts::rounded(12, QFont::Bold));
+                         g.setPen(t.textPrimary.color());
+                         g.drawText(l.title, Qt::AlignVCenter | Qt::AlignLeft, l.titleText);
+                     });
+        p.restore();
+    }
     const auto drawDots = [&](QPainter& g, QPointF origin) {
         g.setPen(Qt::NoPen);
         for (int i = 0; i < l.pageDots.size(); ++i) {

@@ -60,6 +60,8 @@ private:
     bool hitsControl(const QPointF& at) const;
     // How much of the current page's look dot `i` has (1 current, 0 other; between while moving).
     double dotWeight(int i, bool settled) const;
+    // What a step of the dots' spring paints again.
+    QRect dotsArea() const;
 
     NotchEnvironment env_;
     QWidget* buttons_;
@@ -73,6 +75,8 @@ private:
     // The page dots at rest, drawn once for the page shown and the theme: an opening draws the
     // header twice (its picture, then the header itself).
     PaintCache restingDots_;
+    // The accent dot and the title.
+    PaintCache title_;
     mutable QString measuredTitle_;
     mutable double titleWidth_ = 0;
 };

@@ -360,6 +360,27 @@ TEST_F(RootViewTest, PageDotsAddPageAndStatusMarks)
     EXPECT_TRUE(header->leftLayout().muteMark.isEmpty());
 }
 
+// A change of page moves the dots with a spring: its steps paint the dots again, not the title
+// before them (whose text would be laid out anew at every step).
+TEST_F(RootViewTest, TheDotsSpringRepaintsTheDotsNotTheTitle)
+{
+    controller->grid()->addPage();
+    openAndDraw();
+    auto* header = qobject_cast<NotchHeaderView*>(root()->headerView());
+    ASSERT_NE(header, nullptr);
+    ASSERT_EQ(header->leftLayout().pageDots.size(), 2);
+    const QRect title = header->leftLayout().title.toAlignedRect();
+    const QRectF lastDot = header->leftLayout().pageDots[1];
+    PaintRecorder recorder(header);
+    controller->viewModel()->setCurrentPage(1);
+    // The first frame after the change draws the whole panel; the spring's steps come after it.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !recorder.painted.isEmpty(); }, 5000));
+    recorder.painted = QRegion();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recorder.painted.intersects(lastDot.toAlignedRect()); }, 5000))
+        << "the dots were not painted again";
+    EXPECT_FALSE(recorder.painted.intersects(title)) << "a step of the spring painted the title again";
+}
+
 namespace {
 class StatusMarksTest : public ControllerFixture {};
 } // namespace
