@@ -602,9 +602,33 @@ void NotchContentView::redrawClosedStep()
     forget_ = env_.scheduler->after(kReleaseStep, [] { MemoryRelease::returnFreePages(); });
 }
 
+namespace {
+// What a still panel's body draws anew when it goes from `before` to `after` (a page of another
+// height, the heads-up display): the bands of the new body near the edges that moved, with their
+// rounded corners. The glass is drawn at the span's place and the content does not move, so
+// within both bodies, away from those edges, every pixel stays; outside the new body the window's
+// shape shows nothing.
+QRegion changedBetween(const QRect& before, const QRect& after)
+{
+    const QRegion whole(after.adjusted(-2, -2, 2, 2));
+    if (NotchShape::maskRadius(QRectF(before)) != NotchShape::maskRadius(QRectF(after)))
+        return whole;
+    const int reach = int(std::ceil(NotchShape::maskRadius(QRectF(after)))) + 2;
+    const QRect both = before.intersected(after);
+    const QRect kept = both.adjusted(before.left() != after.left() ? reach : 0, before.top() != after.top() ? reach : 0,
+                                     before.right() != after.right() ? -reach : 0,
+                                     before.bottom() != after.bottom() ? -reach : 0);
+    if (before == after || kept.isEmpty())
+        return whole;
+    return whole.subtracted(kept);
+}
+} // namespace
+
 void NotchContentView::setBody(const QRect& body, const QRect& target, const QRect& span)
 {
     const bool moved = target != target_ || span != span_;
+    const QRect before = bodyRect();
+    const bool stillBefore = motion_ == Motion::still;
     body_ = body;
     target_ = target;
     span_ = span;
@@ -635,9 +659,12 @@ void NotchContentView::setBody(const QRect& body, const QRect& target, const QRe
         hudLeaving_ = false;
     }
     // Only the body is drawn anew: the window's shape (the container's) hides what lies outside
-    // it, also the part of a larger body shown before.
+    // it, also the part of a larger body shown before. A still panel changing size (a page of
+    // another height) draws only where its edges pass: its tiles stay as they are.
     if (moved)
         update();
+    else if (stillBefore && motion_ == Motion::still && !dropTargeted_)
+        update(changedBetween(before, bodyRect()));
     else
         update(bodyRect().adjusted(-2, -2, 2, 2));
 }

@@ -18,6 +18,7 @@
 #include "Platform/Files/UserDefaults.h"
 #include "Services/Core/AppSettings.h"
 #include "Services/Desktop/ShelfStore.h"
+#include "Widgets/Grid/WidgetTileView.h"
 #include "support/ControllerFixture.h"
 #include "support/PaintRecorder.h"
 #include "support/StatusFakes.h"
@@ -713,6 +714,30 @@ TEST_F(RootViewTest, TheShapeIsTheNativeWindowsAndRepaintsStayWholeRectangles)
     // At rest the shape is the outline of the whole shown frame.
     controller->container()->setShownRect(QRect(QPoint(0, 0), panel->size()));
     EXPECT_EQ(panel->windowHandle()->mask(), NotchShape::maskRegion(QRect(QPoint(0, 0), panel->size())));
+}
+
+// A still panel that changes height (a page of another height) draws anew only where its edges
+// and rounded corners pass: its tiles, which do not move, are not painted again at every step.
+TEST_F(RootViewTest, AStillPanelChangingHeightRepaintsOnlyWhereItsEdgesPass)
+{
+    openAndDraw();
+    ASSERT_FALSE(root()->isInTransition());
+    const QList<WidgetTileView*> tiles = root()->gridView()->findChildren<WidgetTileView*>();
+    ASSERT_FALSE(tiles.isEmpty());
+    const QRect body = root()->bodyRect();
+    root()->setBody(body, root()->targetRect(), root()->spanRect()); // where the panel's motion left it
+    QCoreApplication::processEvents();
+    PaintRecorder bodyPaints(root());
+    for (const QRect& step : {body.adjusted(0, 0, 0, -24), body.adjusted(0, 0, 0, -12), body}) {
+        bodyPaints.painted = QRegion();
+        root()->setBody(step, root()->targetRect(), root()->spanRect());
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(bodyPaints.painted.contains(QRect(step.left() + 40, step.bottom() - 1, step.width() - 80, 2)))
+            << "the body's bottom edge at " << step.bottom() << " was not drawn";
+        for (WidgetTileView* tile : tiles)
+            EXPECT_FALSE(bodyPaints.painted.intersects(QRect(tile->mapTo(root(), QPoint()), tile->size())))
+                << "the step to " << step.height() << " drew over the tile at " << tile->mapTo(root(), QPoint()).y();
+    }
 }
 
 TEST_F(RootViewTest, AClosedPanelKeepsItsOpenWindowForAWhileShapedToTheNotch)
