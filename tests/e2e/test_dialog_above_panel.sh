@@ -79,7 +79,10 @@ check_on() { # window manager
         fail "$wm: the chooser lies under the panel (stacking: $(stacking), panel $panel, chooser $dialog)"
     }
     # The panel raises itself when covered, and whenever it opens: the chooser stays above it.
+    # The opening signal goes only once the panel has closed: two different signals pending at
+    # once reach the program lowest number first, so the opening would come before the closing.
     kill -USR2 "$E2E_APP_PID"
+    wait_for 10 eval '[ "$(grep -c "COLLAPSED" "$E2E_STDERR")" -ge 3 ]' || fail "$wm: the panel did not close"
     kill -USR1 "$E2E_APP_PID"
     wait_for 10 eval '[ "$(grep -c "EXPANDED" "$E2E_STDERR")" -ge 4 ]' || fail "$wm: the panel did not open again"
     sleep 0.5

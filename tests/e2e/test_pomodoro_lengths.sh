@@ -10,16 +10,24 @@ echo '{"ridgelark.onboardingCompleted":{"bool":true}}' >"$XDG_CONFIG_HOME/Ridgel
 cat >"$XDG_DATA_HOME/Ridgelark/grid.json" <<'JSON'
 {"instances":[{"id":"77777777-7777-7777-7777-777777777771","kind":"pomodoro","size":"large","order":0,"page":0,"col":0,"row":0,"settings":{"focus":"5","break":"5"}}],"pageCount":1}
 JSON
-e2e_start_app RIDGELARK_DEBUG_SIGNALS=1
+e2e_start_app RIDGELARK_DEBUG_SIGNALS=1 RIDGELARK_TRACE_DETAILS=1
 e2e_wait_line "Debug signal controls ready"
 win=$(e2e_window)
 count() { grep -c "^$1 frame" "$E2E_STDERR" || true; }
+# The last two of the panel's moves and rests, e.g. "EXPANDED Panel " once an opening came to rest.
+last_moves() {
+    grep -E '^(EXPANDED|COLLAPSED) frame|^Panel frame settled' "$E2E_STDERR" | tail -n2 | cut -d' ' -f1 | tr '\n' ' '
+}
 
 expand() { # round
     xdotool mousemove 960 150
     kill -USR1 "$E2E_APP_PID"
     for _ in $(seq 100); do [ "$(count EXPANDED)" -ge "$1" ] && break; sleep 0.05; done
     [ "$(count EXPANDED)" -ge "$1" ] || fail "the panel did not expand ($1)"
+    # The opening is traced as it starts: the panel's place is read once its frame has come to
+    # rest (a moving panel is shaped to its body on the way, elsewhere and smaller).
+    for _ in $(seq 400); do [ "$(last_moves)" = "EXPANDED Panel " ] && break; sleep 0.05; done
+    [ "$(last_moves)" = "EXPANDED Panel " ] || fail "the opened panel did not come to rest ($1)"
     read -r ex ey ew eh <<<"$(e2e_geometry "$win")"
     xdotool mousemove $((ex + ew / 2)) $((ey + eh - 30))
     sleep 0.8

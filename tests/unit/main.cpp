@@ -34,6 +34,15 @@ class EmptyKeptStores final : public ::testing::EmptyTestEventListener {
     void OnTestStart(const ::testing::TestInfo&) override { MemoryRelease::forgetKept(); }
 };
 
+// Fails a test that ends with a mouse button still down (a press without its release): in the
+// tests after it every pointer move would be a drag, and no tooltip would show.
+class NoButtonLeftDown final : public ::testing::EmptyTestEventListener {
+    void OnTestEnd(const ::testing::TestInfo&) override
+    {
+        EXPECT_EQ(QGuiApplication::mouseButtons(), Qt::NoButton) << "the test left a mouse button down";
+    }
+};
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -45,6 +54,7 @@ int main(int argc, char** argv)
     auto* failedOrder = new FailedOrder; // owned by the listeners
     ::testing::UnitTest::GetInstance()->listeners().Append(failedOrder);
     ::testing::UnitTest::GetInstance()->listeners().Append(new EmptyKeptStores);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new NoButtonLeftDown);
     const int status = RUN_ALL_TESTS();
     TestEnvironment::finish();
     if (status != 0 && GTEST_FLAG_GET(shuffle) && failedOrder->seed) {

@@ -29,6 +29,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -233,8 +234,15 @@ TEST(WeatherWidget, SearchIsAPopoverClosedByAPressElsewhereAndBroughtBackWhenAsk
     panel.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
 
-    const auto pressAt = [](QWidget* popover, QWidget* on, QPoint at) {
-        QTest::mousePress(popover, Qt::LeftButton, {}, popover->mapFromGlobal(on->mapToGlobal(at)));
+    // The press goes to the popover, which holds the pointer; its release follows once the
+    // closing is checked, to the same popover as a real release would go: no button stays down
+    // for what comes after (a held button keeps tooltips away and turns moves into drags).
+    QPointer<QWidget> pressedOn;
+    QPoint pressedAt;
+    const auto pressAt = [&](QWidget* popover, QWidget* on, QPoint at) {
+        pressedOn = popover;
+        pressedAt = popover->mapFromGlobal(on->mapToGlobal(at));
+        QTest::mousePress(popover, Qt::LeftButton, {}, pressedAt);
     };
     struct Case {
         const char* what;
@@ -257,6 +265,8 @@ TEST(WeatherWidget, SearchIsAPopoverClosedByAPressElsewhereAndBroughtBackWhenAsk
         c.close(popover);
         EXPECT_FALSE(tile->isSearchShown());
         EXPECT_FALSE(keyboard.focus->isHeld());
+        if (pressedOn)
+            QTest::mouseRelease(std::exchange(pressedOn, nullptr), Qt::LeftButton, {}, pressedAt);
     }
 
     tile->showSearch();
