@@ -3,7 +3,6 @@
 
 #include <QPointer>
 #include <QRectF>
-#include <QTimer>
 #include <QWidget>
 
 // How the panel passes from one frame to the next.
