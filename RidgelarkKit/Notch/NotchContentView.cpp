@@ -518,6 +518,7 @@ void NotchContentView::dropLayerShot()
     if (motion_ != Motion::still) {
         trim_.reset();
         forget_.reset();
+        releaseSteps_.clear();
     } else {
         releaseWhenSettled();
     }
@@ -528,9 +529,10 @@ void NotchContentView::releaseWhenSettled()
     // Restarted by each change. What the views that went laid out and drew stays in the kept
     // stores (bounded each): the next page and the next opening draw from them, and a release
     // that they would have to make up for costs more than it saves. Only the heap's free pages
-    // go back, which costs the next frames nothing. A panel that stays closed for a minute holds
-    // nothing a user waits for: its glass, its pictures, the kept stores and the font engines no
-    // text holds go, and the first opening after that makes them anew, drawn alike.
+    // go back, which costs the next frames nothing. A panel that stays closed for a minute lets go
+    // of what only other pages and views left (their grids, pictures, store entries, font
+    // engines) and keeps what its next opening draws (its window, its glass, its page and what
+    // that page takes from the stores), in short steps a hover ends (letGoOfClosed).
     if (motion_ != Motion::still || !env_.scheduler)
         return;
     trim_ = env_.scheduler->after(kTrimAfter, [] { MemoryRelease::returnFreePages(); });
@@ -550,56 +552,71 @@ void NotchContentView::letGoOfClosed()
     // Of the glasses, the one drawn last stays: that of the page the next opening shows.
     while (glasses_.size() > 1)
         glasses_.pop_back();
+    // The rest goes a piece per turn of the event loop, each short, and a hover meanwhile ends it
+    // (releaseStep): an opening waits for one piece at most. Nothing the next opening draws is
+    // made anew on its way: the stores' entries are set aside, not emptied, and the page the next
+    // opening shows (kept hidden since the close) is drawn off screen, taking back those it uses
+    // (and loading its fonts again); only then do the entries nobody took back go.
+    releaseSteps_.clear();
     // Of the pages kept built, only the one the next opening shows stays.
-    const QPointer<QWidget> parked = keptPages_.value(shownPage());
-    for (auto it = keptPages_.begin(); it != keptPages_.end();) {
-        if (it.value() && it.value() == parked) {
-            ++it;
+    const int shown = shownPage();
+    for (auto it = keptPages_.cbegin(); it != keptPages_.cend(); ++it) {
+        if (it.key() == shown)
             continue;
-        }
-        if (it.value())
-            it.value()->deleteLater();
-        it = keptPages_.erase(it);
+        releaseSteps_.push_back([this, page = it.key()] {
+            if (page != shownPage())
+                if (const QPointer<QWidget> gone = keptPages_.take(page))
+                    gone->deleteLater();
+            return true;
+        });
     }
-    MemoryRelease::forgetKept();
-    // The page the next opening shows (kept hidden since the close) is drawn again off screen,
-    // while nobody waits: its texts, pictures, shadows and font engines come back into the
-    // stores, so that opening finds them as a warm one does. Only what other pages and views
-    // left there stays let go. It is drawn a tile at a time, each its own turn of the event loop,
-    // so that a hover meanwhile is not kept waiting: an opening ends the drawing (it draws the
-    // page itself).
-    redrawn_.clear();
+    MemoryRelease::ageKept();
+    releaseSteps_.push_back([] {
+        MemoryRelease::forgetFonts();
+        return true;
+    });
+    const auto drawOffScreen = [this](QPointer<QWidget> piece, QRect area) {
+        releaseSteps_.push_back([this, piece, area] {
+            if (!piece || area.isEmpty())
+                return true;
+            const qreal dpr = devicePixelRatioF();
+            QImage scratch((QSizeF(area.size()) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+            scratch.setDevicePixelRatio(dpr);
+            scratch.fill(Qt::transparent);
+            piece->render(&scratch, QPoint(), QRegion(area), QWidget::DrawChildren);
+            return true;
+        });
+    };
     if (header_)
-        redrawn_.push_back({header_, header_->rect()});
-    if (parked && !parked->size().isEmpty()) {
+        drawOffScreen(header_, header_->rect());
+    if (const QPointer<QWidget> parked = keptPages_.value(shown); parked && !parked->size().isEmpty()) {
         // A band of the page about a row of tiles high at a time.
         constexpr int band = 96;
         for (int top = 0; top < parked->height(); top += band)
-            redrawn_.push_back({parked, QRect(0, top, parked->width(), std::min(band, parked->height() - top))});
+            drawOffScreen(parked, QRect(0, top, parked->width(), std::min(band, parked->height() - top)));
     }
-    forget_ = env_.scheduler->after(kReleaseStep, [this] { redrawClosedStep(); });
+    // A store at a time.
+    releaseSteps_.push_back([store = 0]() mutable { return !MemoryRelease::forgetAged(store++); });
+    // And the heap's free pages go back, in a turn of their own.
+    releaseSteps_.push_back([] {
+        MemoryRelease::returnFreePages();
+        return true;
+    });
+    forget_ = env_.scheduler->after(kReleaseStep, [this] { releaseStep(); });
 }
 
-void NotchContentView::redrawClosedStep()
+void NotchContentView::releaseStep()
 {
     if (motion_ != Motion::still || env_.viewModel->isExpanded()) {
-        redrawn_.clear();
+        releaseSteps_.clear();
         return;
     }
-    while (!redrawn_.isEmpty()) {
-        const auto [piece, area] = redrawn_.takeFirst();
-        if (!piece || area.isEmpty())
-            continue;
-        const qreal dpr = devicePixelRatioF();
-        QImage scratch((QSizeF(area.size()) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
-        scratch.setDevicePixelRatio(dpr);
-        scratch.fill(Qt::transparent);
-        piece->render(&scratch, QPoint(), QRegion(area), QWidget::DrawChildren);
-        forget_ = env_.scheduler->after(kReleaseStep, [this] { redrawClosedStep(); });
+    if (releaseSteps_.empty())
         return;
-    }
-    // Drawn whole: the heap's free pages go back, in a turn of their own.
-    forget_ = env_.scheduler->after(kReleaseStep, [] { MemoryRelease::returnFreePages(); });
+    if (releaseSteps_.front()())
+        releaseSteps_.pop_front();
+    if (!releaseSteps_.empty())
+        forget_ = env_.scheduler->after(kReleaseStep, [this] { releaseStep(); });
 }
 
 namespace {

@@ -1,5 +1,7 @@
 #pragma once
 #include <algorithm>
+#include <deque>
+#include <functional>
 #include <list>
 #include <optional>
 #include "Notch/NotchEnvironment.h"
@@ -55,8 +57,8 @@ public:
     // are hidden (coming in) or gone (going out) until then.
     // Whether it holds a picture of the open panel's content (for its motion) or its glass. A
     // closed panel keeps both for the next opening; once it has stayed closed for
-    // kForgetClosedAfter seconds the content's picture goes, and the glass, which the next opening
-    // draws first, stays.
+    // kForgetClosedAfter seconds the content's picture goes (cheap to take again), and the glass,
+    // which the next opening draws first, stays.
     bool keepsContentPicture() const { return !layerShot_.isNull() || !spareShot_.isNull(); }
     bool keepsGlass() const
     {
@@ -67,7 +69,8 @@ public:
     // How long the header says that saving works again, once it shows.
     static constexpr double kSavingAgainShownFor = 8;
     static constexpr double kForgetClosedAfter = 60;
-    // The pause between the steps of that release, each short: a hover is served between them.
+    // The pause between the steps of that release, each short: a hover is served between them and
+    // ends it, and finds what its opening draws kept at every step.
     static constexpr double kReleaseStep = 0.004;
 
     // Views of the current state (for tests and the controller).
@@ -145,13 +148,15 @@ private:
     void dropLayerShot();
     void releaseWhenSettled();
     void letGoOfClosed();
-    void redrawClosedStep();
-    // What the release after a minute closed still draws off screen, a piece per step.
-    QList<std::pair<QPointer<QWidget>, QRect>> redrawn_;
+    void releaseStep();
+    // What the release after a minute closed has still to do, a piece per step; a piece that
+    // returns false comes again at the next step.
+    std::deque<std::function<bool()>> releaseSteps_;
     QPixmap spareShot_; // the last picture's memory, for the next one
     // Once the panel rests on what it shows: the heap's free pages go back soon; what only spares
-    // the next opening work (the glass, the pictures and texts of the kept stores, font engines)
-    // goes only after the panel has stayed closed a while. Both end when the panel moves again.
+    // work and the next opening does not draw (other pages, store entries those left, font
+    // engines) goes only after the panel has stayed closed a while. Both end when the panel moves
+    // again.
     std::unique_ptr<ScheduledWork> trim_;
     std::unique_ptr<ScheduledWork> forget_;
     bool hudLeaving_ = false;

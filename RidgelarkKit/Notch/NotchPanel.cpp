@@ -30,13 +30,6 @@ NotchPanel::NotchPanel(const AppearanceSettings* appearance, bool hasDisplay, QW
     // A step comes at most every kStepMs: the translucent window is painted anew on each, and
     // the spring's timer wakes no more often than that.
     motion_.setFrameInterval(kStepMs);
-    keptRelease_.setSingleShot(true);
-    keptRelease_.setInterval(kKeptWindowMs);
-    connect(&keptRelease_, &QTimer::timeout, this, [this] {
-        keptWindow_ = QRectF();
-        if (!moving_)
-            applyGeometry();
-    });
 }
 
 void NotchPanel::setContentView(QWidget* view)
@@ -133,15 +126,9 @@ void NotchPanel::applyGeometry()
     if (!keptWindow_.contains(span))
         keptWindow_ = QRectF();
     const QRectF windowGlobal = keptWindow_.isEmpty() ? span : keptWindow_;
-    if (!moving_) {
-        if (windowGlobal == frameGlobal_) {
-            // At rest at its own size: this is the window a later smaller panel keeps.
-            keptWindow_ = windowGlobal;
-            keptRelease_.stop();
-        } else if (!keptRelease_.isActive()) {
-            keptRelease_.start();
-        }
-    }
+    // At rest at its own size: this is the window a later smaller panel keeps.
+    if (!moving_ && windowGlobal == frameGlobal_)
+        keptWindow_ = windowGlobal;
     QRectF placed = windowGlobal;
     if (!widthHeld_.isEmpty()) {
         const double left = std::min(placed.left(), widthHeld_.left());
@@ -224,5 +211,4 @@ void NotchPanel::keepWindowWithin(const QRectF& area)
     if (keptWindow_.isEmpty() || area.contains(keptWindow_))
         return;
     keptWindow_ = QRectF();
-    keptRelease_.stop();
 }

@@ -3,7 +3,6 @@
 
 #include <QPointer>
 #include <QRectF>
-#include <QTimer>
 #include <QWidget>
 
 // How the panel passes from one frame to the next.
@@ -38,8 +37,6 @@ public:
     // The view that fills the window.
     void setContentView(QWidget* view);
     QWidget* contentView() const { return content_; }
-    // How long a closed panel keeps its larger window (kKeptWindowMs unless set; tests shorten it).
-    void setKeptWindowTime(int ms) { keptRelease_.setInterval(ms); }
 
     QRectF frameGlobal() const { return frameGlobal_; }
     // Where the frame asked for last really is on screen: a window manager may keep the window
@@ -99,10 +96,6 @@ private:
     bool moving_ = false;
     static constexpr int kStepMs = 32; // two 16 ms display frames
     static constexpr int kFirstStepMs = 16;
-    // As long as the closed panel keeps the rest of what the next opening draws (its glass, its
-    // content's picture, the kept stores): an opening within a minute of the last grows inside
-    // the same window surface, whose memory is already in place.
-    static constexpr int kKeptWindowMs = 60000;
     const AppearanceSettings* appearance_;
     const bool hasDisplay_;
     SpringAnimator motion_;
@@ -111,9 +104,11 @@ private:
     QPoint displacement_;
     bool watchingCovers_ = false;
     bool tracesSettling_ = false;
-    // A panel that shrank keeps its larger window (shaped to the panel) for a while: opened
-    // again soon, it does not make and fill a new window surface on the way.
+    // A panel that shrank keeps its larger window (shaped to the panel, the rest neither drawn nor
+    // taking the pointer) for as long as it stays smaller, as it keeps its glass: opened again,
+    // however late, it grows inside the same window surface, whose memory is already in place, and
+    // does not make, fill and wait for a new one on the way. Only a screen too short for it drops
+    // it (keepWindowWithin).
     QRectF keptWindow_;
-    QTimer keptRelease_;
     QRectF widthHeld_;
 };

@@ -168,18 +168,36 @@ QImage blurredCoverage(const QPainterPath& local, const QRectF& bounds, double r
 const ShadowImage* shadowImage(const QPainterPath& path, const GlassShadow& shadow, double scale)
 {
     static QCache<QByteArray, ShadowImage> cache(kShadowCacheBytes);
+    // Set aside by a release under way (MemoryRelease::ageKept), served until it ends.
+    static QCache<QByteArray, ShadowImage> aged(kShadowCacheBytes);
     static ShadowImage oversized; // one too large for the budget is drawn from here, not kept
-    static const MemoryRelease::KeptStore forget([] {
-        cache.clear();
-        oversized = ShadowImage();
-        g_shadowBytes = 0;
-    });
-    g_shadowBytes = cache.totalCost();
+    static const MemoryRelease::KeptStore forget(
+        [] {
+            cache.clear();
+            aged.clear();
+            oversized = ShadowImage();
+            g_shadowBytes = 0;
+        },
+        [] {
+            aged.clear();
+            for (const QByteArray& key : cache.keys()) {
+                ShadowImage* entry = cache.take(key);
+                aged.insert(key, entry, entry->image.sizeInBytes());
+            }
+            oversized = ShadowImage();
+        },
+        [] { aged.clear(); });
+    g_shadowBytes = cache.totalCost() + aged.totalCost();
     const QRectF bounds = path.boundingRect();
     const QPainterPath local = path.translated(-bounds.topLeft());
     const QByteArray key = shadowKey(local, shadow, scale);
     if (const ShadowImage* hit = cache.object(key))
         return hit;
+    if (ShadowImage* old = aged.take(key)) {
+        const qsizetype cost = old->image.sizeInBytes();
+        cache.insert(key, old, cost);
+        return cache.object(key);
+    }
 
     ++g_shadowsMade;
     const int margin = pixels(std::ceil(3.0 * shadow.radius / 2.0 * scale), 0, 1024) + 1;

@@ -45,6 +45,8 @@ const QImage& KeptPictures::picture(const QByteArray& key, const QSizeF& size, q
         return *it;
     if (pictures_.size() >= limit_)
         pictures_.clear();
+    if (const QImage old = aged_.take(key); !old.isNull())
+        return *pictures_.insert(key, old);
     QImage image((size * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(dpr);
     image.fill(Qt::transparent);

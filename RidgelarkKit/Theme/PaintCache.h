@@ -9,6 +9,7 @@
 #include <QPixmap>
 #include <functional>
 #include <type_traits>
+#include <utility>
 
 class QPainter;
 
@@ -32,7 +33,8 @@ private:
 
 // Drawings shared by many views and kept for the process (tile backdrops, an empty grid cell): an
 // image of `size` points at `dpr` per key, drawn on first use; the store is emptied when it holds
-// `limit` of them, and when the panel has stayed closed a while (MemoryRelease::forgetKept). Images,
+// `limit` of them; when the panel has stayed closed a while, those not drawn again since go
+// (MemoryRelease). Images,
 // not pixmaps: the store may outlive the application object.
 class KeptPictures {
 public:
@@ -41,8 +43,11 @@ public:
 
 private:
     QHash<QByteArray, QImage> pictures_;
+    QHash<QByteArray, QImage> aged_; // set aside by a release under way, served until it ends
     int limit_;
-    MemoryRelease::KeptStore store_{[this] { pictures_ = {}; }};
+    MemoryRelease::KeptStore store_{[this] { pictures_ = {}; aged_ = {}; },
+                                    [this] { aged_ = std::exchange(pictures_, {}); },
+                                    [this] { aged_ = {}; }};
 };
 
 // A key made of the values a drawing depends on: their bytes side by side (it is only compared,

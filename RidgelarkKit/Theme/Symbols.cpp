@@ -213,10 +213,24 @@ void paint(QPainter& painter, const QRectF& rect, const QString& name, const QCo
         QSizeF box; // one line of the font, as wide as the symbol
     };
     static QCache<QString, LaidOut> cache(512);
-    static const MemoryRelease::KeptStore forget([] { cache.clear(); });
+    // Set aside by a release under way (MemoryRelease::ageKept), served until it ends.
+    static QCache<QString, LaidOut> aged(512);
+    static const MemoryRelease::KeptStore forget(
+        [] {
+            cache.clear();
+            aged.clear();
+        },
+        [] {
+            aged.clear();
+            for (const QString& key : cache.keys())
+                aged.insert(key, cache.take(key));
+        },
+        [] { aged.clear(); });
     const int size = CheckedConversion::clampedInt(pixelSize, 1, 100000, 1);
     const QString key = name + QChar(0x1f) + QString::number(size);
     LaidOut* entry = cache.object(key);
+    if (!entry && (entry = aged.take(key)))
+        cache.insert(key, entry);
     if (!entry) {
         entry = new LaidOut{font(size), QStaticText(glyph(name)), {}};
         entry->text.setTextFormat(Qt::PlainText);

@@ -25,7 +25,8 @@ KeptStore* stores = nullptr; // the living stores, the newest first
 int forgotten = 0;
 } // namespace
 
-KeptStore::KeptStore(std::function<void()> forget) : forget_(std::move(forget)), next_(stores)
+KeptStore::KeptStore(std::function<void()> forget, std::function<void()> age, std::function<void()> forgetAged)
+    : forget_(std::move(forget)), age_(std::move(age)), forgetAged_(std::move(forgetAged)), next_(stores)
 {
     stores = this;
 }
@@ -45,6 +46,34 @@ void forgetKept()
     ++forgotten;
     for (KeptStore* store = stores; store; store = store->next_)
         store->forget_();
+    forgetFonts();
+    returnFreePages();
+}
+
+void ageKept()
+{
+    ++forgotten;
+    for (KeptStore* store = stores; store; store = store->next_)
+        if (store->age_)
+            store->age_();
+}
+
+bool forgetAged(int index)
+{
+    KeptStore* store = stores;
+    for (int i = 0; store && i < index; ++i)
+        store = store->next_;
+    if (!store)
+        return false;
+    if (store->forgetAged_)
+        store->forgetAged_();
+    else
+        store->forget_();
+    return true;
+}
+
+void forgetFonts()
+{
     // The font cache holds every engine loaded so far (a face and its glyphs per family, weight
     // and size) until it passes a few megabytes; emptied, it lets go of those no text holds, and
     // a font in use loads its engine again when next drawn.
@@ -52,7 +81,6 @@ void forgetKept()
     if (QFontCache* fonts = QFontCache::instance())
         fonts->clear();
 #endif
-    returnFreePages();
 }
 
 void returnFreePages()

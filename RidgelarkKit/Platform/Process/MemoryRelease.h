@@ -10,17 +10,24 @@
 namespace MemoryRelease {
 
 // A store that only spares work: `forget` empties it. It takes part in forgetKept() for as long
-// as it lives.
+// as it lives. A store given `age` and `forgetAged` also takes part in a release in steps: `age`
+// sets what it holds aside as old, still served (an old entry asked for again is held anew), and
+// `forgetAged` lets go of the old entries nobody asked for since.
 class KeptStore {
 public:
-    explicit KeptStore(std::function<void()> forget);
+    explicit KeptStore(std::function<void()> forget, std::function<void()> age = {},
+                       std::function<void()> forgetAged = {});
     ~KeptStore();
     KeptStore(const KeptStore&) = delete;
     KeptStore& operator=(const KeptStore&) = delete;
 
 private:
     friend void forgetKept();
+    friend void ageKept();
+    friend bool forgetAged(int);
     std::function<void()> forget_;
+    std::function<void()> age_;
+    std::function<void()> forgetAged_;
     KeptStore* next_ = nullptr;
 };
 
@@ -29,6 +36,17 @@ private:
 // loads its engine again when next drawn.
 void forgetKept();
 
+// The release in steps, each short, that keeps what is drawn meanwhile: ageKept() sets every
+// store's entries aside as old; what is drawn then takes back the entries it uses; forgetAged(i)
+// lets go of the old entries left in the i-th store (all of a store that does not age), false
+// when there is no i-th store; returnFreePages() at the end. Nothing is made anew for what is
+// drawn between the steps.
+void ageKept();
+bool forgetAged(int index);
+
+// Empties Qt's font cache alone (see forgetKept).
+void forgetFonts();
+
 // Only the heap's free pages; does nothing where the C library has no such call.
 void returnFreePages();
 
@@ -36,7 +54,7 @@ void returnFreePages();
 // header for this Qt version.
 bool clearsFontCache();
 
-// How many times forgetKept() ran (for tests).
+// How many times the kept stores were let go: forgetKept(), or a release in steps (ageKept()).
 int forgetCount();
 
 } // namespace MemoryRelease

@@ -1,7 +1,7 @@
 #pragma once
 // Results worked out lately, kept by what they were worked out from, so that a tile repainting
-// with the same inputs works nothing out again. Bounded: when full it starts afresh; emptied when
-// the panel has stayed closed a while (MemoryRelease::forgetKept).
+// with the same inputs works nothing out again. Bounded: when full it starts afresh; when the panel
+// has stayed closed a while, what was not asked for again since goes (MemoryRelease).
 #include "Platform/Process/MemoryRelease.h"
 
 #include <QHash>
@@ -21,11 +21,19 @@ public:
             return *it;
         if (kept_.size() >= capacity_)
             kept_.clear();
+        if (auto old = aged_.find(key); old != aged_.end()) {
+            Value value = std::move(*old);
+            aged_.erase(old);
+            return *kept_.insert(std::move(key), std::move(value));
+        }
         return *kept_.insert(std::move(key), std::forward<Make>(make)());
     }
 
 private:
     QHash<Key, Value> kept_;
+    QHash<Key, Value> aged_; // set aside by a release under way, served until it ends
     qsizetype capacity_;
-    MemoryRelease::KeptStore store_{[this] { kept_ = {}; }};
+    MemoryRelease::KeptStore store_{[this] { kept_ = {}; aged_ = {}; },
+                                    [this] { aged_ = std::exchange(kept_, {}); },
+                                    [this] { aged_ = {}; }};
 };

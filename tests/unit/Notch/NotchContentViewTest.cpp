@@ -643,7 +643,7 @@ TEST_F(RootViewTest, TheKeptStoresServeEveryPageAndTheOpeningAfterAMinuteClosed)
     const int madeOpen = GlassCache::shadowsMade();
     step(NotchContentView::kForgetClosedAfter + 1);
     EXPECT_EQ(MemoryRelease::forgetCount(), forgotten + 1) << "the closed panel still holds what the pages drew";
-    EXPECT_GT(GlassCache::shadowsMade(), madeOpen) << "the page of the next opening was not drawn again";
+    EXPECT_EQ(GlassCache::shadowsMade(), madeOpen) << "the release made anew what the next opening's page drew";
     const int madeClosed = GlassCache::shadowsMade();
     controller->setExpanded(true);
     flush();
@@ -673,6 +673,49 @@ TEST_F(RootViewTest, AnOpeningDuringTheReleaseAfterAMinuteClosedEndsIt)
     const int opened = GlassCache::shadowsMade();
     step(1);
     EXPECT_EQ(GlassCache::shadowsMade(), opened) << "the release went on drawing after an opening began";
+}
+
+// Whenever a hover comes during the release after a minute closed (as it begins, between any two
+// of its steps, or after its end), the opening finds what it draws where it left it: the window of
+// the open panel and the shadows of its page, none made anew.
+TEST_F(RootViewTest, AnOpeningAtAnyStepOfTheReleaseAfterAMinuteClosedMakesNothingAnew)
+{
+    controller->grid()->addPage();
+    controller->show();
+    NotchPanel* panel = controller->panel();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel));
+    const auto open = [&] {
+        controller->setExpanded(true);
+        flush();
+        (void)root()->grab();
+    };
+    open();
+    ASSERT_NE(root()->gridView(), nullptr);
+    const QRect window = panel->geometry();
+    // Another page shown too, so that the release has a page to let go of.
+    controller->viewModel()->setCurrentPage(1);
+    flush();
+    (void)root()->grab();
+    controller->viewModel()->setCurrentPage(0);
+    flush();
+    (void)root()->grab();
+    for (int steps : {0, 1, 2, 3, 5, 8, 1000}) {
+        SCOPED_TRACE(steps);
+        controller->setExpanded(false);
+        flush();
+        const int forgotten = MemoryRelease::forgetCount();
+        step(NotchContentView::kForgetClosedAfter);
+        ASSERT_EQ(MemoryRelease::forgetCount(), forgotten + 1) << "the release did not begin after a minute";
+        for (int i = 0; i < steps; ++i)
+            step(NotchContentView::kReleaseStep);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(panel->geometry(), window) << "the closed panel let go of the window the opening grows in";
+        const int made = GlassCache::shadowsMade();
+        open();
+        EXPECT_EQ(GlassCache::shadowsMade(), made) << "the opening made the shadows of its page anew";
+        EXPECT_EQ(panel->geometry(), window);
+    }
 }
 
 TEST_F(RootViewTest, TheShapeIsTheNativeWindowsAndRepaintsStayWholeRectangles)
@@ -720,10 +763,20 @@ TEST_F(RootViewTest, TheShapeIsTheNativeWindowsAndRepaintsStayWholeRectangles)
 // and rounded corners pass: its tiles, which do not move, are not painted again at every step.
 TEST_F(RootViewTest, AStillPanelChangingHeightRepaintsOnlyWhereItsEdgesPass)
 {
+    // Two rows of tiles that change nothing by themselves (a clock's tick would paint its tile
+    // and everything under it meanwhile).
+    GridStore* grid = controller->grid();
+    for (const WidgetInstance& i : grid->instances(0))
+        grid->remove(i.id);
+    for (int n = 0; n < 4; ++n)
+        grid->add(QStringLiteral("task_checklist"), 0);
     openAndDraw();
     ASSERT_FALSE(root()->isInTransition());
-    const QList<WidgetTileView*> tiles = root()->gridView()->findChildren<WidgetTileView*>();
-    ASSERT_FALSE(tiles.isEmpty());
+    QList<WidgetTileView*> tiles;
+    for (WidgetTileView* tile : root()->gridView()->findChildren<WidgetTileView*>())
+        if (tile->instance().row == 0)
+            tiles.append(tile);
+    ASSERT_EQ(tiles.size(), 3);
     const QRect body = root()->bodyRect();
     root()->setBody(body, root()->targetRect(), root()->spanRect()); // where the panel's motion left it
     QCoreApplication::processEvents();
@@ -740,11 +793,10 @@ TEST_F(RootViewTest, AStillPanelChangingHeightRepaintsOnlyWhereItsEdgesPass)
     }
 }
 
-TEST_F(RootViewTest, AClosedPanelKeepsItsOpenWindowForAWhileShapedToTheNotch)
+TEST_F(RootViewTest, AClosedPanelKeepsItsOpenWindowShapedToTheNotch)
 {
     controller->show();
     NotchPanel* panel = controller->panel();
-    panel->setKeptWindowTime(300);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(panel));
     controller->setExpanded(true);
     flush();
@@ -770,12 +822,14 @@ TEST_F(RootViewTest, AClosedPanelKeepsItsOpenWindowForAWhileShapedToTheNotch)
     EXPECT_EQ(panel->geometry(), open);
     EXPECT_EQ(root()->spanRect(), QRect(QPoint(0, 0), open.size()));
 
-    // Left closed, the window shrinks to the notch after a while.
+    // Left closed past the release after a minute, the window stays, still shaped to the notch.
     controller->setExpanded(false);
     flush();
+    for (int i = 0; i < 200; ++i)
+        step(i ? NotchContentView::kReleaseStep : NotchContentView::kForgetClosedAfter + 1);
+    QCoreApplication::processEvents();
     EXPECT_EQ(panel->geometry(), open);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return panel->size() == notch; }, 5000));
-    EXPECT_EQ(panel->shownRect(), QRect(QPoint(0, 0), notch));
-    EXPECT_EQ(root()->bodyRect(), QRect(QPoint(0, 0), notch));
-    EXPECT_EQ(panel->windowHandle()->mask(), NotchShape::maskRegion(QRect(QPoint(0, 0), notch)));
+    EXPECT_EQ(panel->shownRect().size(), notch);
+    EXPECT_EQ(root()->bodyRect(), panel->shownRect());
+    EXPECT_EQ(panel->windowHandle()->mask(), NotchShape::maskRegion(panel->shownRect()));
 }

@@ -1,5 +1,6 @@
 #include "Platform/Process/MemoryRelease.h"
 #include "Theme/Theme.h"
+#include "Widgets/Kit/KeptResults.h"
 #include "Widgets/Kit/TileBar.h"
 #include "Widgets/Kit/TileScroll.h"
 #include "Widgets/Kit/TileSettingsView.h"
@@ -172,6 +173,33 @@ TEST(TileText, AKeptLineIsLaidOutAgainOnlyWhenItChanges)
     EXPECT_EQ(TileText::layoutCount(), forgotten + 1);
     EXPECT_EQ(anew.lines, once.lines);
     EXPECT_EQ(anew.font, once.font);
+}
+
+// A release in steps keeps what is asked for between its steps: the entries a store had are set
+// aside and served, and only those nobody asked for go at the end; a store that cannot set its
+// entries aside is emptied at its step.
+TEST(KeptResults, AReleaseInStepsKeepsWhatIsAskedForMeanwhile)
+{
+    KeptResults<int, int> results(16);
+    int made = 0;
+    const auto get = [&](int key) { return results.get(key, [&] { ++made; return key * 10; }); };
+    int plain = 0;
+    MemoryRelease::KeptStore plainStore([&] { ++plain; });
+    ASSERT_EQ(get(1), 10);
+    ASSERT_EQ(get(2), 20);
+    ASSERT_EQ(made, 2);
+
+    MemoryRelease::ageKept();
+    EXPECT_EQ(get(1), 10);
+    EXPECT_EQ(made, 2) << "an entry set aside was made anew";
+    int store = 0;
+    while (MemoryRelease::forgetAged(store))
+        ++store;
+    EXPECT_EQ(plain, 1);
+    EXPECT_EQ(get(1), 10);
+    EXPECT_EQ(made, 2) << "the release let go of an entry asked for during it";
+    EXPECT_EQ(get(2), 20);
+    EXPECT_EQ(made, 3) << "the release kept an entry nobody asked for";
 }
 
 // A clipped line shows its whole text at the full size up to the rectangle's edge, where it is
