@@ -680,7 +680,7 @@ void NotchContentView::setBody(const QRect& body, const QRect& target, const QRe
     // another height) draws only where its edges pass: its tiles stay as they are.
     if (moved)
         update();
-    else if (stillBefore && motion_ == Motion::still && !dropTargeted_)
+    else if (stillBefore && !dropTargeted_)
         update(changedBetween(before, bodyRect()));
     else
         update(bodyRect().adjusted(-2, -2, 2, 2));
