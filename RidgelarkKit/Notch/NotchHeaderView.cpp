@@ -11,6 +11,7 @@
 #include "Widgets/Grid/GridStore.h"
 #include "Theme/Symbols.h"
 #include "Theme/Colors.h"
+#include "Theme/AppearanceSettings.h"
 
 #include <algorithm>
 #include <cmath>
@@ -26,6 +27,11 @@ NotchHeaderView::NotchHeaderView(const NotchEnvironment& env, QWidget* parent)
     : QWidget(parent), env_(env), dotsSpring_(env.appearance, this)
 {
     shownPage_ = env.viewModel->currentPage();
+    // The dots change by a few pixels: their spring draws a frame only when an end has moved half
+    // a pixel, at most every kDotsFrameMs, joined with the frames of the tiles moving meanwhile
+    // (the new page's rings and digits), and ends once within half a pixel of its place.
+    dotsSpring_.setFrameInterval(kDotsFrameMs);
+    dotsSpring_.setFrameClock(AppearanceSettings::frameClock(env.appearance));
     setMouseTracking(true);
     buttons_ = new QWidget(this);
     auto* row = new QHBoxLayout(buttons_);
@@ -56,7 +62,7 @@ NotchHeaderView::NotchHeaderView(const NotchEnvironment& env, QWidget* parent)
             return;
         previousPage_ = shownPage_;
         shownPage_ = now;
-        dotsSpring_.animate(0, 1, 0.3, 0.7, [this](double t) {
+        dotsSpring_.animate(0, 1, 0.3, 0.7, kDotGrowth, [this](double t) {
             dotsProgress_ = t;
             update(dotsArea());
         });
@@ -111,7 +117,7 @@ NotchHeaderView::LeftLayout NotchHeaderView::layoutAt(bool settled) const
         return withNotice(l, x);
     const int pages = std::max(env_.gridStore->layout().pageCount, 1);
     for (int i = 0; i < pages; ++i) {
-        const double w = 6 + 10 * std::max(0.0, dotWeight(i, settled));
+        const double w = 6 + kDotGrowth * std::max(0.0, dotWeight(i, settled));
         l.pageDots.append(QRectF(x, cy - 3, w, 6));
         x += w + 6;
     }

@@ -52,6 +52,10 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    // How much wider the current page's dot is than the others, and the least time between two
+    // frames of the dots' spring.
+    static constexpr double kDotGrowth = 10;
+    static constexpr int kDotsFrameMs = 32;
     LeftLayout layoutAt(bool settled) const;
     // `l` with the save notice from `x` on, when there is one and room for it.
     LeftLayout withNotice(LeftLayout l, double x) const;

@@ -12,11 +12,14 @@ public:
     ~PaintRecorder() override { watched_->removeEventFilter(this); }
 
     QRegion painted;
+    int paints = 0;
 
     bool eventFilter(QObject*, QEvent* e) override
     {
-        if (e->type() == QEvent::Paint)
+        if (e->type() == QEvent::Paint) {
             painted += static_cast<QPaintEvent*>(e)->region();
+            ++paints;
+        }
         return false;
     }
 

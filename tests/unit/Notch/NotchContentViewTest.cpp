@@ -380,6 +380,12 @@ TEST_F(RootViewTest, TheDotsSpringRepaintsTheDotsNotTheTitle)
     ASSERT_TRUE(QTest::qWaitFor([&] { return recorder.painted.intersects(lastDot.toAlignedRect()); }, 5000))
         << "the dots were not painted again";
     EXPECT_FALSE(recorder.painted.intersects(title)) << "a step of the spring painted the title again";
+    // The dots grow by a few pixels: the spring draws a frame only when they have moved half a
+    // pixel, at most about 30 a second, and stops once within half a pixel of their place (a
+    // frame every 16 ms until the spring's full settling time drew some 30).
+    QTest::qWait(1000);
+    EXPECT_LE(recorder.paints, 12) << "the dots' spring drew frames that show no change";
+    EXPECT_DOUBLE_EQ(header->leftLayout().pageDots[1].width(), 16) << "the current page's dot did not reach its width";
 }
 
 namespace {
