@@ -22,7 +22,10 @@ namespace {
 
 class SystemPointer final : public PointerSource {
 public:
-    QPointF location() const override { return ScreenCoordinates::pointFromQt(QPointF(QCursor::pos())); }
+    QPointF location() const override
+    {
+        return ScreenCoordinates::pointFromQt(trail_ ? trail_->location() : QPointF(QCursor::pos()));
+    }
     bool anyButtonPressed() const override { return X11::anyMouseButtonPressed(); }
     bool awayFromOurWindows() const override { return presence_ && presence_->away(); }
     std::optional<bool> overOurWindows() const override
@@ -40,14 +43,20 @@ public:
         if (presence_ || !qApp)
             return;
         onWayland_ = onQtWaylandPlatform();
-        if (!onWayland_ && !X11::throughXWayland())
+        if (!onWayland_ && !X11::throughXWayland()) {
+            if (!trail_) {
+                trail_ = new PointerTrail(qApp);
+                qApp->installEventFilter(trail_);
+            }
             return;
+        }
         presence_ = new PointerPresence(qApp, {}, !onWayland_);
         qApp->installEventFilter(presence_);
     }
 
 private:
     QPointer<PointerPresence> presence_;
+    QPointer<PointerTrail> trail_;
     bool onWayland_ = false;
 };
 
@@ -235,6 +244,71 @@ bool PointerPresence::eventFilter(QObject* watched, QEvent* event)
         case QEvent::Wheel: noteActivity(nullptr); break;
         default: break;
         }
+    }
+    return false;
+}
+
+PointerTrail::PointerTrail(QObject* parent, Locate serverPosition, Clock clock)
+    : QObject(parent),
+      serverPosition_(serverPosition ? std::move(serverPosition) : [] { return QPointF(QCursor::pos()); }),
+      clock_(clock ? std::move(clock) : steadyClock())
+{
+}
+
+QPointF PointerTrail::location() const
+{
+    if (over_ && clock_() - seenAt_ <= kTrustMs)
+        return *over_;
+    const QPointF at = serverPosition_();
+    // Resting where it was last seen: trusted there again.
+    if (over_ && PointerPresence::samePlace(at, *over_))
+        seenAt_ = clock_();
+    else
+        over_.reset();
+    return at;
+}
+
+bool PointerTrail::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::DragLeave:
+    case QEvent::Drop:
+        over_.reset();
+        break;
+    case QEvent::Show:
+    case QEvent::Hide:
+        // A window of ours (a menu, a popover) coming or going: the pointer may go over it, or
+        // be let go by its grab, with no crossing reported to us.
+        if (watched->isWindowType() || (watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow()))
+            over_.reset();
+        break;
+    default: break;
+    }
+    // The windows' own events only: a widget's Enter and Leave are moves inside its window.
+    const auto* window = qobject_cast<const QWindow*>(watched);
+    if (!window)
+        return false;
+    switch (event->type()) {
+    case QEvent::Leave: over_.reset(); break;
+    case QEvent::Enter:
+    case QEvent::MouseMove:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease: {
+        const QPointF at = event->type() == QEvent::Enter ? static_cast<QEnterEvent*>(event)->globalPosition()
+                                                          : static_cast<QMouseEvent*>(event)->globalPosition();
+        const QPoint origin = window->mapToGlobal(QPoint(0, 0));
+        const QRegion shape = window->mask().isEmpty() ? QRegion(QRect(origin, window->size()))
+                                                        : window->mask().translated(origin);
+        if (window->isVisible() && shape.contains(at.toPoint())) {
+            over_ = at;
+            seenAt_ = clock_();
+        } else
+            over_.reset();
+        break;
+    }
+    default: break;
     }
     return false;
 }

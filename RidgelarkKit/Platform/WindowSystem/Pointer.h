@@ -80,12 +80,13 @@ public:
     bool away() const;
     // Entered (or moved over, or pressed on) one of our windows and not left since.
     bool over() const { return lastSeen_.has_value() && !away(); }
+    // The same pixel.
+    static bool samePlace(const QPointF& a, const QPointF& b);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    static bool samePlace(const QPointF& a, const QPointF& b);
     void noteActivity(const QPointF* globalAt);
     // Whether the place last seen lies at the edge of the window it was seen over, or its last
     // step heads out of it.
@@ -132,4 +133,33 @@ public:
     virtual ~WindowList() = default;
     virtual std::vector<AppWindowInfo> windows() const = 0;
     static WindowList& application();
+};
+
+// On a plain X server, where the pointer is without asking the server (a round trip each time)
+// while one of the program's windows has it: the server reports every move over a window to it,
+// and a Leave when the pointer goes off its shape. The place of the last Enter, move, press or
+// release over one of our windows, inside that window's shape, is then where the pointer is, for
+// `kTrustMs`; after that the server is asked, and a pointer resting at that place is trusted
+// there for as long again (a grab the window manager takes, for a switch of windows, may move the
+// pointer away unreported). Anything after which the server may have moved the pointer unreported
+// asks it at once: a Leave, an event outside the window's shape (a move under a held button's
+// grab), a drag and drop (the drag holds the pointer), a menu or window of ours shown or hidden.
+// As an application-wide event filter; `serverPosition`: the cursor's position by default.
+class PointerTrail : public QObject {
+public:
+    using Clock = std::function<qint64()>;
+    using Locate = std::function<QPointF()>;
+    static constexpr qint64 kTrustMs = 1000;
+    explicit PointerTrail(QObject* parent = nullptr, Locate serverPosition = {}, Clock clock = {});
+    // Where the pointer is, in Qt's global coordinates.
+    QPointF location() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    Locate serverPosition_;
+    Clock clock_;
+    mutable std::optional<QPointF> over_;
+    mutable qint64 seenAt_ = 0;
 };

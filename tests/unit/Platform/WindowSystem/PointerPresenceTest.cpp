@@ -1,6 +1,8 @@
 #include "Platform/WindowSystem/Pointer.h"
 
 #include <QCoreApplication>
+#include <QDragEnterEvent>
+#include <QMimeData>
 #include <QEnterEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -297,4 +299,107 @@ TEST(PointerPresence, OnWaylandOnlyEnterAndLeaveCount)
     EXPECT_FALSE(presence.over());
     send(&panel, QEvent::Enter, {30, 30});
     EXPECT_TRUE(presence.over());
+}
+
+TEST(PointerTrail, TheLastPlaceOverOurWindowStandsUntilAnythingMayHaveMovedThePointerUnseen)
+{
+    QWindow panel;
+    panel.setGeometry(100, 0, 400, 300);
+    panel.show();
+    ASSERT_TRUE(panel.isVisible());
+    QWidget menu;
+    menu.setWindowFlag(Qt::Popup);
+    int asked = 0;
+    const QPointF server(900, 900);
+    qint64 now = 0;
+    PointerTrail trail(
+        nullptr,
+        [&] {
+            ++asked;
+            return server;
+        },
+        [&] { return now; });
+    for (QObject* o : {static_cast<QObject*>(&panel), static_cast<QObject*>(&menu)})
+        o->installEventFilter(&trail);
+    const QPointF inside = panel.mapToGlobal(QPointF(50, 40));
+    const QPointF outside = panel.mapToGlobal(QPointF(450, 40));
+
+    struct Step {
+        QObject* to;
+        QEvent::Type type;
+        QPointF at;
+        bool known; // the place of the event stands, the server is not asked
+    };
+    const std::vector<Step> steps = {
+        {&panel, QEvent::Enter, inside, true},
+        {&panel, QEvent::MouseMove, inside + QPointF(10, 5), true},
+        {&panel, QEvent::Leave, {}, false},
+        {&panel, QEvent::MouseButtonPress, inside, true},
+        // A move under the held button's grab, off the window: the server knows better.
+        {&panel, QEvent::MouseMove, outside, false},
+        {&panel, QEvent::Enter, inside, true},
+        {&panel, QEvent::DragEnter, inside, false},
+        {&panel, QEvent::MouseMove, inside, true},
+        // A menu of ours opens: its grab takes the pointer's reports.
+        {&menu, QEvent::Show, {}, false},
+        {&panel, QEvent::Enter, inside, true},
+        {&menu, QEvent::Hide, {}, false},
+    };
+    for (size_t i = 0; i < steps.size(); ++i) {
+        const Step& s = steps[i];
+        if (s.type == QEvent::DragEnter) {
+            QMimeData data;
+            QDragEnterEvent e(s.at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(s.to, &e);
+        } else {
+            send(s.to, s.type, s.at);
+        }
+        asked = 0;
+        const QPointF at = trail.location();
+        EXPECT_EQ(asked, s.known ? 0 : 1) << "step " << i;
+        EXPECT_EQ(at, s.known ? s.at : server) << "step " << i;
+    }
+    // Only the window's own crossings count: a widget's Leave is a move inside its window.
+    send(&panel, QEvent::Enter, inside);
+    QWidget child;
+    child.installEventFilter(&trail);
+    send(&child, QEvent::Leave);
+    asked = 0;
+    EXPECT_EQ(trail.location(), inside);
+    EXPECT_EQ(asked, 0);
+}
+
+TEST(PointerTrail, APlaceSeenLongAgoIsAskedAgainAndTrustedAgainWhereThePointerRests)
+{
+    QWindow panel;
+    panel.setGeometry(100, 0, 400, 300);
+    panel.show();
+    const QPointF inside = panel.mapToGlobal(QPointF(50, 40));
+    QPointF server = inside;
+    int asked = 0;
+    qint64 now = 0;
+    PointerTrail trail(
+        nullptr,
+        [&] {
+            ++asked;
+            return server;
+        },
+        [&] { return now; });
+    panel.installEventFilter(&trail);
+    send(&panel, QEvent::Enter, inside);
+    now = PointerTrail::kTrustMs;
+    EXPECT_EQ(trail.location(), inside);
+    EXPECT_EQ(asked, 0);
+    // Resting there: asked once, then trusted for as long again.
+    now += 1;
+    EXPECT_EQ(trail.location(), inside);
+    now += PointerTrail::kTrustMs;
+    EXPECT_EQ(trail.location(), inside);
+    EXPECT_EQ(asked, 1);
+    // Moved away under a grab that reported nothing: found at the next question, and asked from then on.
+    server = QPointF(900, 900);
+    now += PointerTrail::kTrustMs + 1;
+    EXPECT_EQ(trail.location(), server);
+    EXPECT_EQ(trail.location(), server);
+    EXPECT_EQ(asked, 3);
 }
