@@ -365,12 +365,19 @@ void setBlurBehind(QWidget* window, const QRegion& region)
     const xcb_atom_t blur = offer.atom();
     if (blur == XCB_ATOM_NONE)
         return;
+    // The window whose request we withdrew last: a panel whose shape follows its body on every
+    // step of a motion withdraws nothing again while no compositor offers blur.
+    static const char* const kWithdrawnFrom = "ridgelarkBlurWithdrawnFrom";
     if (!offer.supported() || region.isEmpty()) {
+        if (window->property(kWithdrawnFrom).toUInt() == w)
+            return;
         // An empty list would ask for the whole window to be blurred.
         xcb_delete_property(c, w, blur);
         xcb_flush(c);
+        window->setProperty(kWithdrawnFrom, QVariant::fromValue(uint(w)));
         return;
     }
+    window->setProperty(kWithdrawnFrom, QVariant());
     const double scale = window->devicePixelRatioF();
     std::vector<uint32_t> rects;
     rects.reserve(static_cast<size_t>(region.rectCount()) * 4);
