@@ -10,6 +10,9 @@
 #include "Platform/Freedesktop/Trash.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcessEnvironment>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
@@ -17,6 +20,8 @@
 #include <QMetaObject>
 #include <QPointer>
 #include <QThreadPool>
+#include <mutex>
+#include <sys/stat.h>
 
 namespace {
 
@@ -176,15 +181,90 @@ bool settingsKnowScheme(Launcher& launcher)
     return known;
 }
 
+// What the tool's answer depends on, as the files it reads: the stores of the settings backends
+// (dconf's user and system databases, the keyfile backend's file) and the compiled schemas, each
+// as its device, inode, size and times. Empty where that cannot be told: a backend or a dconf
+// profile of its own chosen through the environment.
+QByteArray settingsStamp(const QProcessEnvironment& env)
+{
+    const QString backend = env.value(QStringLiteral("GSETTINGS_BACKEND"));
+    if ((!backend.isEmpty() && backend != QLatin1String("dconf") && backend != QLatin1String("keyfile") &&
+         backend != QLatin1String("memory")) ||
+        env.contains(QStringLiteral("DCONF_PROFILE")))
+        return {};
+    const auto absolute = [](const QString& path) { return !path.isEmpty() && QDir::isAbsolutePath(path); };
+    const QString home = env.value(QStringLiteral("HOME"), QDir::homePath());
+    QString config = env.value(QStringLiteral("XDG_CONFIG_HOME"));
+    if (!absolute(config))
+        config = home + QStringLiteral("/.config");
+    QString dataHome = env.value(QStringLiteral("XDG_DATA_HOME"));
+    if (!absolute(dataHome))
+        dataHome = home + QStringLiteral("/.local/share");
+    QStringList dataDirs = env.value(QStringLiteral("XDG_DATA_DIRS")).split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    if (dataDirs.isEmpty())
+        dataDirs = {QStringLiteral("/usr/local/share"), QStringLiteral("/usr/share")};
+    const QString systemDatabases = QStringLiteral("/etc/dconf/db");
+    QStringList files = {config + QStringLiteral("/dconf/user"), config + QStringLiteral("/glib-2.0/settings/keyfile"),
+                         QStringLiteral("/etc/dconf/profile/user"), systemDatabases};
+    for (const QString& name : QDir(systemDatabases).entryList(QDir::Files | QDir::Hidden | QDir::System))
+        files << systemDatabases + QLatin1Char('/') + name;
+    for (const QString& dir : env.value(QStringLiteral("GSETTINGS_SCHEMA_DIR")).split(QLatin1Char(':'), Qt::SkipEmptyParts))
+        files << dir + QStringLiteral("/gschemas.compiled");
+    for (const QString& dir : QStringList{dataHome} + dataDirs)
+        if (absolute(dir))
+            files << dir + QStringLiteral("/glib-2.0/schemas/gschemas.compiled");
+    QByteArray stamp;
+    for (const QString& file : files) {
+        struct stat st {};
+        stamp += QFile::encodeName(file);
+        if (::stat(QFile::encodeName(file).constData(), &st) != 0) {
+            stamp += ":-;";
+            continue;
+        }
+        for (const qint64 n : {qint64(st.st_dev), qint64(st.st_ino), qint64(st.st_size), qint64(st.st_mtim.tv_sec),
+                               qint64(st.st_mtim.tv_nsec), qint64(st.st_ctim.tv_sec), qint64(st.st_ctim.tv_nsec)})
+            stamp += ':' + QByteArray::number(n);
+        stamp += ';';
+    }
+    return stamp;
+}
+
+// The tool's last answer and what it depended on: a tile that comes on screen again reads the
+// colour scheme without starting the tool (a process that loads GIO and the settings backend, a
+// few milliseconds each time) while none of those files changed. A write of ours forgets it.
+struct SchemeReading {
+    std::mutex mutex;
+    QByteArray stamp;
+    bool dark = false;
+};
+
+SchemeReading& lastSchemeReading()
+{
+    static SchemeReading reading;
+    return reading;
+}
+
 // Blocks: run it off the main thread.
 std::optional<bool> settingsDark(Launcher& launcher)
 {
     if (const QString tool = settingsTool(launcher); !tool.isEmpty()) {
+        SchemeReading& last = lastSchemeReading();
+        // Taken before the tool reads: a change meanwhile shows at the next reading.
+        const QByteArray stamp = settingsStamp(launcher.childEnvironment());
+        {
+            std::lock_guard lock(last.mutex);
+            if (!stamp.isEmpty() && stamp == last.stamp)
+                return last.dark;
+        }
         const ChildProcessResult r = runSettingsTool(launcher, tool, {QStringLiteral("get")});
         if (!r.succeeded())
             return std::nullopt;
         // The value is the last line (the settings backend may warn before it).
-        return r.output.trimmed().split('\n').constLast().trimmed() == "'prefer-dark'";
+        const bool dark = r.output.trimmed().split('\n').constLast().trimmed() == "'prefer-dark'";
+        std::lock_guard lock(last.mutex);
+        last.stamp = stamp;
+        last.dark = dark;
+        return dark;
     }
     GSettings* settings = interfaceSettings();
     if (!settings)
@@ -199,8 +279,19 @@ std::optional<bool> settingsDark(Launcher& launcher)
 bool setSettingsDark(Launcher& launcher, bool dark)
 {
     const char* value = dark ? "prefer-dark" : "default";
-    if (const QString tool = settingsTool(launcher); !tool.isEmpty())
-        return runSettingsTool(launcher, tool, {QStringLiteral("set"), QString::fromLatin1(value)}).succeeded();
+    if (const QString tool = settingsTool(launcher); !tool.isEmpty()) {
+        const auto forget = [] {
+            SchemeReading& last = lastSchemeReading();
+            std::lock_guard lock(last.mutex);
+            last.stamp.clear();
+        };
+        // Forgotten before and after: the settings service may store the new value after the
+        // tool returns, and a reading meanwhile must not stand for it.
+        forget();
+        const bool ok = runSettingsTool(launcher, tool, {QStringLiteral("set"), QString::fromLatin1(value)}).succeeded();
+        forget();
+        return ok;
+    }
     GSettings* settings = interfaceSettings();
     if (!settings)
         return false;

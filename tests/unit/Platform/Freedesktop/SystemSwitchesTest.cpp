@@ -4,6 +4,10 @@
 #include "support/PrivateSoundServer.h"
 
 #include <QDBusVariant>
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+#include <QTemporaryDir>
 #include <QObject>
 #include <QtCore/qtestsupport_core.h>
 #include <gtest/gtest.h>
@@ -117,3 +121,66 @@ TEST(SystemSwitchesTest, MutesTheDefaultOutputAndSaysWhenItCannot)
 }
 
 #include "SystemSwitchesTest.moc"
+
+// Without a settings portal the colour scheme comes from the desktop's gsettings tool. A tile
+// that comes on screen again reads it without starting the tool while the settings' stores are
+// as they were; a change of the user's database, or a write of ours, has it asked again.
+TEST(SystemSwitchesTest, AsksTheSettingsToolAgainOnlyWhenTheSettingsMayHaveChanged)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const QString home = root.filePath("home");
+    ASSERT_TRUE(QDir().mkpath(root.filePath("bin")) && QDir().mkpath(home + "/.config/dconf"));
+    const auto write = [](const QString& path, const QByteArray& text) {
+        QSaveFile f(path);
+        return f.open(QIODevice::WriteOnly) && f.write(text) == text.size() && f.commit();
+    };
+    // The tool: notes each call, answers `get` from a file and `set` into it.
+    const QString tool = root.filePath("bin/gsettings");
+    ASSERT_TRUE(write(tool, "#!/bin/sh\n"
+                            "echo \"$1\" >> \"$HOME/calls\"\n"
+                            "[ \"$1\" = get ] && cat \"$HOME/scheme\"\n"
+                            "[ \"$1\" = set ] && echo \"'$4'\" > \"$HOME/scheme\"\n"
+                            "exit 0\n"));
+    ASSERT_TRUE(QFile::setPermissions(tool, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    ASSERT_TRUE(write(home + "/scheme", "'prefer-dark'\n"));
+    ASSERT_TRUE(write(home + "/.config/dconf/user", "first"));
+    Environment session;
+    session.insert("PATH", root.filePath("bin") + ":/usr/bin:/bin");
+    session.insert("HOME", home);
+    session.insert("XDG_DATA_DIRS", root.filePath("share"));
+    auto launcher = std::make_shared<FakeLauncher>(session);
+    launcher->startForReal = true;
+    const auto switches =
+        SystemSwitches::overBus(QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent"), "no-bus"), launcher);
+    QObject context;
+    const auto read = [&] {
+        std::optional<std::optional<bool>> reading;
+        switches->readDarkMode(&context, [&](std::optional<bool> d) { reading = d; });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return reading.has_value(); }, 10000));
+        return reading.value_or(std::nullopt);
+    };
+    const auto calls = [&] {
+        QFile f(home + "/calls");
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts) : QStringList();
+    };
+
+    EXPECT_EQ(read(), std::optional<bool>(true));
+    EXPECT_EQ(read(), std::optional<bool>(true));
+    EXPECT_EQ(calls(), QStringList({"get"})) << "the tool was started again with nothing changed";
+
+    // Another program changed the setting: the user's database changed with it.
+    ASSERT_TRUE(write(home + "/scheme", "'default'\n"));
+    ASSERT_TRUE(write(home + "/.config/dconf/user", "second, longer"));
+    EXPECT_EQ(read(), std::optional<bool>(false));
+    EXPECT_EQ(calls(), QStringList({"get", "get"}));
+
+    // A write of ours: read anew even before the database shows it.
+    std::optional<bool> written;
+    switches->setDarkMode(true, &context, [&](bool ok) { written = ok; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return written.has_value(); }, 10000));
+    EXPECT_TRUE(*written);
+    EXPECT_EQ(read(), std::optional<bool>(true));
+    EXPECT_EQ(read(), std::optional<bool>(true));
+    EXPECT_EQ(calls(), QStringList({"get", "get", "set", "get"}));
+}
