@@ -301,26 +301,36 @@ TEST(PointerPresence, OnWaylandOnlyEnterAndLeaveCount)
     EXPECT_TRUE(presence.over());
 }
 
-TEST(PointerTrail, TheLastPlaceOverOurWindowStandsUntilAnythingMayHaveMovedThePointerUnseen)
-{
+namespace {
+// A shown panel window watched by a trail whose server answers `server` (counting the questions)
+// at the time `now`.
+class PointerTrailTest : public ::testing::Test {
+protected:
+    PointerTrailTest()
+    {
+        panel.setGeometry(100, 0, 400, 300);
+        panel.show();
+        panel.installEventFilter(&trail);
+    }
     QWindow panel;
-    panel.setGeometry(100, 0, 400, 300);
-    panel.show();
+    int asked = 0;
+    QPointF server{900, 900};
+    qint64 now = 0;
+    PointerTrail trail{nullptr,
+                       [this] {
+                           ++asked;
+                           return server;
+                       },
+                       [this] { return now; }};
+};
+} // namespace
+
+TEST_F(PointerTrailTest, TheLastPlaceOverOurWindowStandsUntilAnythingMayHaveMovedThePointerUnseen)
+{
     ASSERT_TRUE(panel.isVisible());
     QWidget menu;
     menu.setWindowFlag(Qt::Popup);
-    int asked = 0;
-    const QPointF server(900, 900);
-    qint64 now = 0;
-    PointerTrail trail(
-        nullptr,
-        [&] {
-            ++asked;
-            return server;
-        },
-        [&] { return now; });
-    for (QObject* o : {static_cast<QObject*>(&panel), static_cast<QObject*>(&menu)})
-        o->installEventFilter(&trail);
+    menu.installEventFilter(&trail);
     const QPointF inside = panel.mapToGlobal(QPointF(50, 40));
     const QPointF outside = panel.mapToGlobal(QPointF(450, 40));
 
@@ -369,23 +379,10 @@ TEST(PointerTrail, TheLastPlaceOverOurWindowStandsUntilAnythingMayHaveMovedThePo
     EXPECT_EQ(asked, 0);
 }
 
-TEST(PointerTrail, APlaceSeenLongAgoIsAskedAgainAndTrustedAgainWhereThePointerRests)
+TEST_F(PointerTrailTest, APlaceSeenLongAgoIsAskedAgainAndTrustedAgainWhereThePointerRests)
 {
-    QWindow panel;
-    panel.setGeometry(100, 0, 400, 300);
-    panel.show();
     const QPointF inside = panel.mapToGlobal(QPointF(50, 40));
-    QPointF server = inside;
-    int asked = 0;
-    qint64 now = 0;
-    PointerTrail trail(
-        nullptr,
-        [&] {
-            ++asked;
-            return server;
-        },
-        [&] { return now; });
-    panel.installEventFilter(&trail);
+    server = inside;
     send(&panel, QEvent::Enter, inside);
     now = PointerTrail::kTrustMs;
     EXPECT_EQ(trail.location(), inside);
