@@ -1,7 +1,5 @@
 #include "Notch/NotchHeaderView.h"
 
-#include <cmath>
-
 #include "Notch/NotchHeaderButton.h"
 #include "Notch/NotchViewModel.h"
 #include "Platform/Files/SaveHealth.h"

@@ -1,6 +1,7 @@
 #include "Platform/Freedesktop/SystemSwitches.h"
 
 #include "Platform/Process/Launcher.h"
+#include "Platform/Process/Environment.h"
 #include "Platform/Freedesktop/GioLibrary.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Sound/PulseLibrary.h"
@@ -200,9 +201,8 @@ QByteArray settingsStamp(const QProcessEnvironment& env)
     QString dataHome = env.value(QStringLiteral("XDG_DATA_HOME"));
     if (!absolute(dataHome))
         dataHome = home + QStringLiteral("/.local/share");
-    QStringList dataDirs = env.value(QStringLiteral("XDG_DATA_DIRS")).split(QLatin1Char(':'), Qt::SkipEmptyParts);
-    if (dataDirs.isEmpty())
-        dataDirs = {QStringLiteral("/usr/local/share"), QStringLiteral("/usr/share")};
+    Environment dataDirs;
+    dataDirs.insert(QStringLiteral("XDG_DATA_DIRS"), env.value(QStringLiteral("XDG_DATA_DIRS")));
     const QString systemDatabases = QStringLiteral("/etc/dconf/db");
     QStringList files = {config + QStringLiteral("/dconf/user"), config + QStringLiteral("/glib-2.0/settings/keyfile"),
                          QStringLiteral("/etc/dconf/profile/user"), systemDatabases};
@@ -210,14 +210,14 @@ QByteArray settingsStamp(const QProcessEnvironment& env)
         files << systemDatabases + QLatin1Char('/') + name;
     for (const QString& dir : env.value(QStringLiteral("GSETTINGS_SCHEMA_DIR")).split(QLatin1Char(':'), Qt::SkipEmptyParts))
         files << dir + QStringLiteral("/gschemas.compiled");
-    for (const QString& dir : QStringList{dataHome} + dataDirs)
-        if (absolute(dir))
-            files << dir + QStringLiteral("/glib-2.0/schemas/gschemas.compiled");
+    for (const QString& dir : QStringList{dataHome} + dataDirs.systemDataFolders())
+        files << dir + QStringLiteral("/glib-2.0/schemas/gschemas.compiled");
     QByteArray stamp;
     for (const QString& file : files) {
         struct stat st {};
-        stamp += QFile::encodeName(file);
-        if (::stat(QFile::encodeName(file).constData(), &st) != 0) {
+        const QByteArray path = QFile::encodeName(file);
+        stamp += path;
+        if (::stat(path.constData(), &st) != 0) {
             stamp += ":-;";
             continue;
         }

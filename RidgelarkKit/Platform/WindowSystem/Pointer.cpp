@@ -304,8 +304,9 @@ bool PointerTrail::eventFilter(QObject* watched, QEvent* event)
         if (window->isVisible() && shape.contains(at.toPoint())) {
             over_ = at;
             seenAt_ = clock_();
-        } else
+        } else {
             over_.reset();
+        }
         break;
     }
     default: break;
