@@ -24,7 +24,8 @@ openings    every kind placed, the hover delay 0, the program, the reference and
             keeping its window between openings (as the program does; `--keep-window`) each in a
             desktop of its own, started together, their openings in turn: openings by hover as a
             person makes them (3 s open, 5 s closed), quick ones (1.2 s, 1.2 s) and a person's with
-            a click on the next page's dot in each, CPU of each whole opening and closing; and the
+            a click on the next page's dot in each (after a first round through the pages, left out
+            as each pace's first opening is), CPU of each whole opening and closing; and the
             time from the pointer's arrival on the panel to the first change on screen below the
             closed panel (bench_first_frame) after 1.2 s and 5 s closed, and the program's after
             59, 60 and 61 s closed (around the closed panel's release after a minute).
@@ -759,11 +760,14 @@ def run_openings(programs, args, log_dir, grid, tool, repeat):
         for key, pace, page_change, count in plans:
             for out in outs:
                 out[key] = []
-            # The first opening of each builds what later ones reuse: left out.
-            for n in range(count + 1):
+            # The first opening of each builds what later ones reuse: left out. With a page change,
+            # so is the first round through the pages (a page shown for the first time builds its
+            # tiles once, for every later showing); every program gets as many left out.
+            warm = max(d.program.pages for d in desktops) if page_change else 1
+            for n in range(count + warm):
                 for i, d in turns(n):
                     cost = opening(d, pace, page_change)
-                    if n:
+                    if n >= warm:
                         outs[i][key].append(cost)
         for closed in FIRST_FRAME_PAUSES:
             key = first_frame_key(closed)
@@ -1280,8 +1284,8 @@ def main():
         if name == "openings":
             print(f"## openings: {len(ours)} runs, the program and both references in each, their openings in "
                   f"turn; every kind placed, the hover delay 0; {args.openings} openings by hover per pace "
-                  f"({args.page_openings} with a page change) after one left out, CPU of each whole opening "
-                  f"and closing; hover to the first change on screen below the closed panel")
+                  f"after one left out ({args.page_openings} with a page change, after a round through the pages "
+                  f"left out), CPU of each whole opening and closing; hover to the first change on screen below the closed panel")
             print("Against the reference that remakes its window at each opening and closing:")
             keys = list(OPENING_KEYS.values()) + [PAGE_CHANGE_KEY] + [
                 first_frame_key(w) for w in FIRST_FRAME_PAUSES + RELEASE_PAUSES]
