@@ -497,15 +497,18 @@ void NotchContentView::takeLayerShot()
         dropLayerShot();
         return;
     }
-    QPixmap spare = std::exchange(spareShot_, QPixmap());
-    if (!SnapshotFade::fits(layer_, spare))
-        spare = QPixmap();
+    // The picture is drawn into the kept one's memory, which pages of other heights share: it
+    // grows to the largest of them once and is not made anew at each change of size.
+    QPixmap canvas = std::exchange(spareShot_, QPixmap());
+    if (!SnapshotFade::fitsInto(layer_, canvas))
+        canvas = QPixmap();
     // An opening to a panel of another size draws its glass anew on its first frame. Drawn now,
-    // after a kept picture that does not fit went and before the new picture is made, the glass
+    // after a kept picture that is too small went and before the new picture is made, the glass
     // and the layers it is drawn with are never held together with the picture.
     if (motion_ == Motion::opening && !spanRect().isEmpty())
         glass();
-    layerShot_ = SnapshotFade::picture(layer_, std::move(spare));
+    layerShotPart_ = SnapshotFade::pictureInto(layer_, canvas);
+    layerShot_ = layerShotPart_.isEmpty() ? QPixmap() : std::move(canvas);
 }
 
 void NotchContentView::dropLayerShot()
@@ -736,7 +739,7 @@ void NotchContentView::paintEvent(QPaintEvent*)
     // The content's picture grows and fades with the body, drawn unfiltered: it is on screen for
     // a few tenths of a second, and filtering it on every step would cost more than the rest.
     const auto pictureRect = [&] {
-        const QSizeF shot = layerShot_.deviceIndependentSize();
+        const QSizeF shot = QSizeF(layerShotPart_.size()) / layerShot_.devicePixelRatio();
         const QRect span = spanRect();
         const QRectF layout(QPointF(span.left() + (span.width() - shot.width()) / 2, span.top()), shot);
         return NotchTransition::layerRect(layout, QRectF(body), open, motion_ == Motion::opening);
@@ -756,6 +759,7 @@ void NotchContentView::paintEvent(QPaintEvent*)
         layers.glassOpacity = open;
         if (picture) {
             layers.picture = layerShot_;
+            layers.pictureSource = layerShotPart_;
             layers.pictureTarget = pictureRect();
             layers.pictureOpacity = open;
         }
@@ -792,7 +796,7 @@ void NotchContentView::paintEvent(QPaintEvent*)
         p.setOpacity(1);
     }
     if (picture)
-        FadedPicture::draw(p, pictureRect(), layerShot_, open);
+        FadedPicture::draw(p, pictureRect(), layerShot_, open, layerShotPart_);
     drawDropTarget(p, body);
 }
 

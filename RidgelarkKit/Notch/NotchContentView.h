@@ -145,6 +145,7 @@ private:
     enum class Motion { still, opening, closing };
     Motion motion_ = Motion::still;
     QPixmap layerShot_;
+    QRect layerShotPart_; // the picture's part of layerShot_ (the top left), in its pixels
     void dropLayerShot();
     void releaseWhenSettled();
     void letGoOfClosed();

@@ -332,11 +332,11 @@ void layerRun(quint32* dst, int n, bool shaded, quint32 shade, const quint32* gl
 
 namespace FadedPicture {
 
-void draw(QPainter& painter, const QRectF& target, const QPixmap& picture, double opacity)
+void draw(QPainter& painter, const QRectF& target, const QPixmap& picture, double opacity, const QRect& part)
 {
     const double was = painter.opacity();
     painter.setOpacity(opacity);
-    const QRectF source(picture.rect());
+    const QRectF source(part.isNull() ? picture.rect() : part.intersected(picture.rect()));
     QImage* out = servedImage(painter);
     // Opaque or unstretched, the painter's own draw is quick already.
     const int alpha256 = engineOpacity(painter.opacity());
@@ -399,6 +399,7 @@ struct Served {
     QImage glass;
     QPoint glassAt; // the glass pixel at area's top left
     QImage picture;
+    QRect pictureSource; // within picture
     int glassOpacity = 0, pictureOpacity = 0;
 };
 
@@ -424,8 +425,9 @@ std::optional<Served> serve(QPainter& painter, const Layers& l)
         return std::nullopt;
     if (!l.picture.isNull()) {
         s.pictureOpacity = engineOpacity(l.pictureOpacity);
-        if (l.picture.devicePixelRatio() != 1 || s.pictureOpacity >= 256 ||
-            l.pictureTarget.size() == QSizeF(l.picture.size()) ||
+        s.pictureSource = l.pictureSource.isNull() ? l.picture.rect() : l.pictureSource.intersected(l.picture.rect());
+        if (l.picture.devicePixelRatio() != 1 || s.pictureOpacity >= 256 || s.pictureSource.isEmpty() ||
+            l.pictureTarget.size() == QSizeF(s.pictureSource.size()) ||
             !(l.pictureTarget.width() > 0 && l.pictureTarget.height() > 0) || !QRectF(l.area).contains(l.pictureTarget))
             return std::nullopt;
         if (s.pictureOpacity > 0) {
@@ -507,7 +509,7 @@ bool drawLayers(QPainter& painter, const Layers& layers)
     Stretch st;
     quint32 pictureCa = 0;
     if (!s.picture.isNull()) {
-        st = stretch(layers.pictureTarget.translated(s.offset), QRectF(s.picture.rect()), s.picture, s.area);
+        st = stretch(layers.pictureTarget.translated(s.offset), QRectF(s.pictureSource), s.picture, s.area);
         pictureCa = constantAlpha(s.pictureOpacity);
     }
     uchar* dstBits = s.out->bits();

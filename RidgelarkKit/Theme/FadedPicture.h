@@ -14,16 +14,18 @@ class QPainter;
 
 namespace FadedPicture {
 
-// As `painter.setOpacity(opacity); painter.drawPixmap(target, picture, picture.rect())` with the
-// painter's hints as they are; the painter's opacity is left as it was.
-void draw(QPainter& painter, const QRectF& target, const QPixmap& picture, double opacity);
+// As `painter.setOpacity(opacity); painter.drawPixmap(target, picture, source)` with the
+// painter's hints as they are (`source` null: all of `picture`, in its pixels); the painter's
+// opacity is left as it was.
+void draw(QPainter& painter, const QRectF& target, const QPixmap& picture, double opacity,
+          const QRect& source = QRect());
 
 // One frame of a surface on its way in or out: a shade, a glass over it and a picture over both,
 // each faded. Drawn as these draws in turn draw it, pixel for pixel, in one pass over the pixels
 // (where nothing was drawn before, the shade is a constant and only its alpha meets the glass):
 //   painter.setOpacity(shadeOpacity); painter.fillRect(shaded, shade);
 //   painter.setOpacity(glassOpacity); painter.drawPixmap(area.topLeft(), glass, QRect(glassAt, area.size()));
-//   draw(painter, pictureTarget, picture, pictureOpacity);   (when there is a picture)
+//   draw(painter, pictureTarget, picture, pictureOpacity, pictureSource);   (when there is a picture)
 // `shaded` is a band of `area`'s rows as wide as it (or empty); `pictureTarget` lies within `area`.
 struct Layers {
     QRect area;
@@ -34,6 +36,7 @@ struct Layers {
     QPoint glassAt;
     double glassOpacity = 0;
     QPixmap picture;
+    QRect pictureSource; // the part of `picture` drawn, in its pixels; null: all of it
     QRectF pictureTarget;
     double pictureOpacity = 0;
 };

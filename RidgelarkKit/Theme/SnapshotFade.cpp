@@ -68,24 +68,44 @@ void SnapshotFade::paintEvent(QPaintEvent*)
     p.drawPixmap(QPointF(0, 0), picture_);
 }
 
-bool SnapshotFade::fits(const QWidget* view, const QPixmap& picture)
-{
-    const qreal dpr = view->devicePixelRatioF();
-    return picture.size() == (QSizeF(view->size()) * dpr).toSize() && picture.devicePixelRatio() == dpr &&
-           picture.hasAlphaChannel();
-}
-
-QPixmap SnapshotFade::picture(QWidget* view, QPixmap reuse)
+bool SnapshotFade::fitsInto(const QWidget* view, const QPixmap& canvas)
 {
     const qreal dpr = view->devicePixelRatioF();
     const QSize pixels = (QSizeF(view->size()) * dpr).toSize();
-    const bool reused = fits(view, reuse);
-    if (!reused)
-        reuse = QPixmap(); // given back before the new picture is made, not after
-    QPixmap out = reused ? std::move(reuse) : QPixmap(pixels);
+    return !canvas.isNull() && canvas.devicePixelRatio() == dpr && canvas.hasAlphaChannel() &&
+           canvas.width() >= pixels.width() && canvas.height() >= pixels.height();
+}
+
+QPixmap SnapshotFade::picture(QWidget* view)
+{
+    const qreal dpr = view->devicePixelRatioF();
+    QPixmap out((QSizeF(view->size()) * dpr).toSize());
     out.setDevicePixelRatio(dpr);
     out.fill(Qt::transparent);
     if (!out.isNull())
         view->render(&out, QPoint(), QRegion(), QWidget::DrawChildren);
     return out;
+}
+
+QRect SnapshotFade::pictureInto(QWidget* view, QPixmap& canvas)
+{
+    const qreal dpr = view->devicePixelRatioF();
+    const QSize pixels = (QSizeF(view->size()) * dpr).toSize();
+    if (pixels.isEmpty())
+        return {};
+    if (!fitsInto(view, canvas)) {
+        const QSize size = !canvas.isNull() && canvas.devicePixelRatio() == dpr ? pixels.expandedTo(canvas.size()) : pixels;
+        canvas = QPixmap(); // given back before the new one is made, not after
+        canvas = QPixmap(size);
+        canvas.setDevicePixelRatio(dpr);
+        canvas.fill(Qt::transparent);
+    } else {
+        QPainter p(&canvas);
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        // In the canvas's own pixels, one row and one column past the picture.
+        p.setWorldTransform(QTransform::fromScale(1 / dpr, 1 / dpr));
+        p.fillRect(QRect(QPoint(0, 0), pixels + QSize(1, 1)), Qt::transparent);
+    }
+    view->render(&canvas, QPoint(), QRegion(), QWidget::DrawChildren);
+    return QRect(QPoint(0, 0), pixels);
 }

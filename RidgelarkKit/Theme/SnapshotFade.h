@@ -21,12 +21,16 @@ public:
     double opacity() const { return opacity_; }
     // A picture of `view` and its children as they would show on the panel: only what they paint,
     // on a transparent ground (no window background), also for a view that is hidden.
-    // `reuse`, when it has the picture's size and pixel ratio, is drawn into instead of a new pixmap
-    // (a fresh one costs a page fault per 4 KiB on first touch).
-    static QPixmap picture(QWidget* view, QPixmap reuse = QPixmap());
-    // Whether `picture` has the size and pixel ratio of a picture of `view`, so picture() draws
-    // into it.
-    static bool fits(const QWidget* view, const QPixmap& picture);
+    static QPixmap picture(QWidget* view);
+    // The same picture, drawn into the top left of `canvas` when that is at least as large (in
+    // pixels, of the view's pixel ratio, with alpha), so pictures of a few sizes in turn share
+    // one pixmap (a fresh one costs a page fault per 4 KiB on first touch); else `canvas` is
+    // given back and made anew, as large as the picture and the old canvas together. The row
+    // below and the column right of the picture are cleared too: a stretched draw of the part
+    // may take a pixel from there. Returns the picture's part of `canvas`, in its pixels.
+    static QRect pictureInto(QWidget* view, QPixmap& canvas);
+    // Whether pictureInto() draws a picture of `view` into `canvas` as it is.
+    static bool fitsInto(const QWidget* view, const QPixmap& canvas);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

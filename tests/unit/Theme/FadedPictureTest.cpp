@@ -35,8 +35,8 @@ QImage ground(QSize size)
 }
 
 struct Draw {
-    Draw(QRectF t, double o, bool aa = true, QPoint at = {}, QRect repainted = {}, QRect clipped = {})
-        : target(t), opacity(o), antialiased(aa), offset(at), systemClip(repainted), clip(clipped)
+    Draw(QRectF t, double o, bool aa = true, QPoint at = {}, QRect repainted = {}, QRect clipped = {}, QRect part = {})
+        : target(t), opacity(o), antialiased(aa), offset(at), systemClip(repainted), clip(clipped), source(part)
     {
     }
     QRectF target;
@@ -45,6 +45,7 @@ struct Draw {
     QPoint offset;    // the painter's origin (a child widget's place in its window)
     QRect systemClip; // what the window repaints, when not all of it
     QRect clip;       // the painter's own clip
+    QRect source;     // the part of the picture drawn, when not all of it
 };
 
 QImage drawn(const QImage& back, const QPixmap& picture, const Draw& d, bool faded)
@@ -59,11 +60,11 @@ QImage drawn(const QImage& back, const QPixmap& picture, const Draw& d, bool fad
         p.setClipRect(d.clip);
     p.setOpacity(0.9);
     if (faded) {
-        FadedPicture::draw(p, d.target, picture, d.opacity);
+        FadedPicture::draw(p, d.target, picture, d.opacity, d.source);
         EXPECT_DOUBLE_EQ(p.opacity(), 0.9);
     } else {
         p.setOpacity(d.opacity);
-        p.drawPixmap(d.target, picture, QRectF(picture.rect()));
+        p.drawPixmap(d.target, picture, QRectF(d.source.isNull() ? picture.rect() : d.source));
     }
     p.end();
     image.paintEngine()->setSystemClip(QRegion());
@@ -109,7 +110,8 @@ public:
 } // namespace
 
 // The picture on the panel's way in and out, stretched to every size and place of the motion at
-// every opacity, is drawn as the painter draws it in one go, pixel for pixel.
+// every opacity (also when it is a part of a larger pixmap), is drawn as the painter draws it in
+// one go, pixel for pixel.
 TEST(FadedPicture, DrawsWhatTheSingleFadedDrawDraws)
 {
     const QPixmap picture = content(QSize(97, 61));
@@ -127,6 +129,10 @@ TEST(FadedPicture, DrawsWhatTheSingleFadedDrawDraws)
         {QRectF(4.5, 2, 80, 50), 0.0},                                        // gone
         {QRectF(8.2, 1.7, 90.3, 56.8), 0.45, true, {}, QRect(20, 10, 50, 30)}, // a part repainted
         {QRectF(8.2, 1.7, 90.3, 56.8), 0.45, true, {1, 1}, {}, QRect(0, 0, 60, 40)}, // clipped
+        // The top left part of a larger picture (a kept picture's memory shared by smaller ones).
+        {QRectF(10.3, 4, 70.15, 40.95), 0.66, true, {}, {}, {}, QRect(0, 0, 80, 50)},
+        {QRectF(20.5, 0, 80, 50), 0.3, true, {}, {}, {}, QRect(0, 0, 80, 50)},    // the part unstretched
+        {QRectF(2.25, 1.5, 95.4, 60.1), 0.9, false, {}, {}, {}, QRect(0, 0, 80, 50)},
     };
     // The steps of a motion: the body grows from a notch-sized strip and the picture with it.
     for (int i = 1; i < 24; ++i) {
@@ -172,6 +178,7 @@ struct Frame {
     QPoint offset = {};  // the painter's origin
     QRect systemClip = {}; // what the window repaints, when not all of it
     bool cleared = true;   // drawn over nothing (a window's repaint), or over other pixels
+    QRect source = {};     // the part of the picture drawn, when not all of it
 };
 
 // One frame of a body on its way: the shape faded out, the glass and a picture faded in. `layers`:
@@ -190,10 +197,11 @@ QImage frame(const Frame& f, const QPixmap& glass, const QPixmap& picture, bool 
     const int cornerRows = int(std::ceil(radius));
     const QPoint glassAt = f.body.topLeft() - QPoint(2, 0);
     // The picture fits the body, a little smaller while it comes in.
-    const double scale = std::min({1.0, f.body.width() / double(picture.width()), f.body.height() / double(picture.height())}) *
+    const QSize shot = f.source.isNull() ? picture.size() : f.source.size();
+    const double scale = std::min({1.0, f.body.width() / double(shot.width()), f.body.height() / double(shot.height())}) *
                          (0.95 + 0.05 * f.open);
-    const QRectF target(f.body.left() + (f.body.width() - picture.width() * scale) / 2, f.body.top(),
-                        picture.width() * scale, picture.height() * scale);
+    const QRectF target(f.body.left() + (f.body.width() - shot.width() * scale) / 2, f.body.top(),
+                        shot.width() * scale, shot.height() * scale);
     if (layers) {
         FadedPicture::Layers l;
         l.area = f.body;
@@ -205,6 +213,7 @@ QImage frame(const Frame& f, const QPixmap& glass, const QPixmap& picture, bool 
         l.glassOpacity = f.open;
         if (f.withPicture) {
             l.picture = picture;
+            l.pictureSource = f.source;
             l.pictureTarget = target;
             l.pictureOpacity = f.open;
         }
@@ -222,7 +231,7 @@ QImage frame(const Frame& f, const QPixmap& glass, const QPixmap& picture, bool 
         p.drawPixmap(f.body.topLeft(), glass, QRect(glassAt, f.body.size()));
         p.setOpacity(1);
         if (f.withPicture)
-            FadedPicture::draw(p, target, picture, f.open);
+            FadedPicture::draw(p, target, picture, f.open, f.source);
     }
     p.end();
     image.paintEngine()->setSystemClip(QRegion());
@@ -248,6 +257,9 @@ TEST(FadedPicture, DrawsLayersAsTheDrawsInTurnDraw)
         {QRect(20, 0, 110, 90), 0.64, Qt::black, true, {}, QRect(30, 10, 61, 70)},
         {QRect(20, 0, 110, 90), 0.28, Qt::black, true, {}, {}, false},
         {QRect(60, 0, 31, 9), 0.02},                         // a body smaller than its corners
+        // The picture as the top left part of a larger one.
+        {QRect(20, 0, 110, 90), 0.47, Qt::black, true, {}, {}, true, QRect(0, 0, 80, 50)},
+        {QRect(30, 0, 60, 40), 0.83, Qt::black, true, {2, 1}, {}, false, QRect(0, 0, 80, 50)},
     };
     for (int i = 1; i < 20; ++i) {
         const double t = i / 20.0;
