@@ -1285,7 +1285,8 @@ def main():
             print(f"## openings: {len(ours)} runs, the program and both references in each, their openings in "
                   f"turn; every kind placed, the hover delay 0; {args.openings} openings by hover per pace "
                   f"after one left out ({args.page_openings} with a page change, after a round through the pages "
-                  f"left out), CPU of each whole opening and closing; hover to the first change on screen below the closed panel")
+                  f"left out), CPU of each whole opening and closing; hover to the first change on screen "
+                  f"below the closed panel")
             print("Against the reference that remakes its window at each opening and closing:")
             keys = list(OPENING_KEYS.values()) + [PAGE_CHANGE_KEY] + [
                 first_frame_key(w) for w in FIRST_FRAME_PAUSES + RELEASE_PAUSES]

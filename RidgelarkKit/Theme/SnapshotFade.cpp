@@ -68,10 +68,18 @@ void SnapshotFade::paintEvent(QPaintEvent*)
     p.drawPixmap(QPointF(0, 0), picture_);
 }
 
+namespace {
+// The size of a picture of `view`, in device pixels.
+QSize pixelsOf(const QWidget* view)
+{
+    return (QSizeF(view->size()) * view->devicePixelRatioF()).toSize();
+}
+} // namespace
+
 bool SnapshotFade::fitsInto(const QWidget* view, const QPixmap& canvas)
 {
     const qreal dpr = view->devicePixelRatioF();
-    const QSize pixels = (QSizeF(view->size()) * dpr).toSize();
+    const QSize pixels = pixelsOf(view);
     return !canvas.isNull() && canvas.devicePixelRatio() == dpr && canvas.hasAlphaChannel() &&
            canvas.width() >= pixels.width() && canvas.height() >= pixels.height();
 }
@@ -79,7 +87,7 @@ bool SnapshotFade::fitsInto(const QWidget* view, const QPixmap& canvas)
 QPixmap SnapshotFade::picture(QWidget* view)
 {
     const qreal dpr = view->devicePixelRatioF();
-    QPixmap out((QSizeF(view->size()) * dpr).toSize());
+    QPixmap out(pixelsOf(view));
     out.setDevicePixelRatio(dpr);
     out.fill(Qt::transparent);
     if (!out.isNull())
@@ -90,7 +98,7 @@ QPixmap SnapshotFade::picture(QWidget* view)
 QRect SnapshotFade::pictureInto(QWidget* view, QPixmap& canvas)
 {
     const qreal dpr = view->devicePixelRatioF();
-    const QSize pixels = (QSizeF(view->size()) * dpr).toSize();
+    const QSize pixels = pixelsOf(view);
     if (pixels.isEmpty())
         return {};
     if (!fitsInto(view, canvas)) {
