@@ -34,6 +34,8 @@
 #include "Theme/Symbols.h"
 #include "Widgets/Grid/WidgetGridView.h"
 #include "Widgets/Kit/TileView.h"
+#include "Widgets/Online/OnlineContext.h"
+#include "Platform/Web/WebClient.h"
 
 #include <QDragEnterEvent>
 #include <QHBoxLayout>
@@ -456,6 +458,7 @@ void NotchContentView::expandedChanged()
 {
     if (!animates()) {
         motion_ = Motion::still;
+        followMotion();
         dropLayerShot();
         layer_->show();
         if (!env_.viewModel->isExpanded())
@@ -475,8 +478,21 @@ void NotchContentView::expandedChanged()
         motion_ = layerShot_.isNull() ? Motion::still : Motion::closing;
         layer_->hide();
     }
+    followMotion();
     if (!env_.viewModel->isExpanded())
         leaveClosed();
+}
+
+void NotchContentView::followMotion()
+{
+    // A tile coming in may ask the web for the first time in a while, and the helper that answers
+    // is a process of its own: started in the motion, its start would hold up the motion's
+    // frames (the first above all). It starts once the panel has come to rest.
+    if (motion_ == Motion::still)
+        webHold_.reset();
+    else if (!webHold_)
+        if (WebClient* web = onlineOf(env_).web)
+            webHold_ = web->holdStarts();
 }
 
 void NotchContentView::leaveClosed()
@@ -664,6 +680,7 @@ void NotchContentView::setBody(const QRect& body, const QRect& target, const QRe
     if (motion_ == Motion::opening) {
         if (body == target) {
             motion_ = Motion::still;
+            followMotion();
             dropLayerShot();
             layer_->show();
         } else if (layerShot_.isNull()) {
@@ -675,6 +692,7 @@ void NotchContentView::setBody(const QRect& body, const QRect& target, const QRe
         }
     } else if (motion_ == Motion::closing && body == target) {
         motion_ = Motion::still;
+        followMotion();
         dropLayerShot();
     }
     if (hudLeaving_ && body.height() <= notchHeight()) {

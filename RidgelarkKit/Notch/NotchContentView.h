@@ -3,6 +3,7 @@
 #include <deque>
 #include <functional>
 #include <list>
+#include <memory>
 #include <optional>
 #include "Notch/NotchEnvironment.h"
 #include "Notch/NotchHeaderView.h"
@@ -144,6 +145,8 @@ private:
     bool transitions_ = false;
     enum class Motion { still, opening, closing };
     Motion motion_ = Motion::still;
+    void followMotion();
+    std::shared_ptr<void> webHold_; // no web helper starts while the panel moves
     QPixmap layerShot_;
     QRect layerShotPart_; // the picture's part of layerShot_ (the top left), in its pixels
     void dropLayerShot();

@@ -82,6 +82,9 @@ struct WebClient::Impl {
     quint64 nextId = 1;
     bool started = false;
     bool startFailureLogged = false;
+    std::weak_ptr<void> hold; // while it lives, no helper starts (holdStarts)
+    QList<std::shared_ptr<Request>> unsent; // in the order they came, waiting for a helper
+    qint64 heldKeepMs = 0;    // the longest stay announced while the start was held
 
     // Delivers `response` to `request` on a later turn of the event loop (unless cancelled first).
     void deliverLater(const std::shared_ptr<Request>& request, const WebResponse& response)
@@ -101,10 +104,47 @@ struct WebClient::Impl {
     {
         started = true;
         inFlight.insert(request->id, request);
+        unsent.append(request);
+        if (!helper && !hold.expired())
+            return; // sent with the others once the hold has gone (startHeld)
+        sendUnsent();
+    }
+
+    // Writes what has not been sent to the helper, starting one when none runs.
+    void sendUnsent()
+    {
         if (!helper)
             startHelper();
-        if (helper)
-            helper->write(FetchProtocol::encode(request->message));
+        const auto requests = std::exchange(unsent, {});
+        const qint64 keepMs = std::exchange(heldKeepMs, 0);
+        if (!helper)
+            return; // it could not start: every request has failed
+        for (const auto& request : requests)
+            if (inFlight.contains(request->id)) // not cancelled meanwhile
+                helper->write(FetchProtocol::encode(request->message));
+        if (keepMs > 0)
+            keep(keepMs);
+    }
+
+    // The helper stays for a request announced within `ms`.
+    void keep(qint64 ms)
+    {
+        if (!helper) {
+            if (!hold.expired())
+                heldKeepMs = std::max(heldKeepMs, ms);
+            return;
+        }
+        Message m;
+        m.kind = Kind::keep;
+        m.keepMs = ms;
+        helper->write(FetchProtocol::encode(m));
+    }
+
+    // The last hold went: the requests that waited for a helper get one, in the order they came.
+    void startHeld()
+    {
+        if (hold.expired() && !unsent.isEmpty())
+            sendUnsent();
     }
 
     void cancel(quint64 id)
@@ -181,6 +221,7 @@ struct WebClient::Impl {
 
     void failAll(const QString& why)
     {
+        unsent.clear();
         const auto requests = std::exchange(inFlight, {});
         for (const auto& request : requests)
             deliverLater(request, failure(why));
@@ -298,6 +339,22 @@ QString WebClient::helperPath() const
     return impl_->helperPath();
 }
 
+std::shared_ptr<void> WebClient::holdStarts()
+{
+    if (auto held = impl_->hold.lock())
+        return held;
+    // The hold's end is taken up on a later turn, never inside the code that let it go.
+    std::shared_ptr<void> held(impl_.get(), [impl = std::weak_ptr<Impl>(impl_)](void*) {
+        if (const auto live = impl.lock())
+            QMetaObject::invokeMethod(&live->context, [impl] {
+                if (const auto still = impl.lock())
+                    still->startHeld();
+            }, Qt::QueuedConnection);
+    });
+    impl_->hold = held;
+    return held;
+}
+
 qint64 WebClient::helperProcessId() const
 {
     return impl_->helper ? impl_->helper->processId() : 0;
@@ -331,12 +388,8 @@ std::unique_ptr<PendingWork> WebClient::get(const QUrl& url, const WebHeaders& h
         return handle;
     }
     impl_->send(request);
-    if (options.nextWithin > 0 && impl_->helper) {
-        Message keep;
-        keep.kind = Kind::keep;
-        keep.keepMs = qint64(std::min(options.nextWithin, 86'400.0) * 1000);
-        impl_->helper->write(FetchProtocol::encode(keep));
-    }
+    if (options.nextWithin > 0)
+        impl_->keep(qint64(std::min(options.nextWithin, 86'400.0) * 1000));
     return handle;
 }
 

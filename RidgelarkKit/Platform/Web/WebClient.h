@@ -97,6 +97,12 @@ public:
     // Whether a request has been made yet.
     bool isStarted() const;
 
+    // While the returned hold (or a copy) lives, no helper is started: a request that needs one
+    // waits, and the helper starts on the turn of the event loop after the last hold went.
+    // Requests to a helper that runs go on at once. For moments that must not wait for a new
+    // process (the panel's motion); a hold that outlives the client does nothing.
+    std::shared_ptr<void> holdStarts();
+
     // The helper program this client starts.
     QString helperPath() const;
     // The process id of the running helper, 0 when none runs (tests).

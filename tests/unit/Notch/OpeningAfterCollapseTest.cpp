@@ -332,3 +332,28 @@ TEST_F(OpeningAfterCollapseTest, TheClipboardIsReadAfterTheOpeningNotOnItsWay)
         close();
     }
 }
+
+// A tile coming in may be the first in a while to ask the web: the helper process that answers
+// starts once the opening has ended, not between its frames.
+TEST_F(OpeningAfterCollapseTest, TheWebHelperStartsAfterTheOpeningNotOnItsWay)
+{
+    make();
+    controller->show();
+    flush();
+    GridStore* grid = controller->grid();
+    for (const WidgetInstance& instance : grid->instances(0))
+        grid->remove(instance.id);
+    grid->add(QStringLiteral("weather"), 0);
+    flush();
+    WebClient& web = *platform.web;
+    root()->setTransitionsEnabled(true);
+    openToFirstFrame();
+    flush();
+    EXPECT_TRUE(web.isStarted()) << "the weather tile asked nothing";
+    EXPECT_EQ(web.helperProcessId(), 0) << "the helper started on the way in";
+    finishOpening();
+    flush();
+    EXPECT_NE(web.helperProcessId(), 0);
+    EXPECT_TRUE(waitUntil([&] { return !platform.webServer.requests().isEmpty(); }, 10000));
+    close();
+}

@@ -319,6 +319,66 @@ TEST(WebClientHelper, AnAnnouncedRequestKeepsTheHelperAndItEndsWhenNothingCame)
     EXPECT_TRUE(waitUntil([&] { return client.helperProcessId() == 0; }, 10000)) << "the helper stayed with nothing due";
 }
 
+// While a hold lives no helper starts: what is asked meanwhile waits, and goes out (less what was
+// cancelled) once the last hold has gone, with the stay it announced; a request made just after,
+// before the waiting ones went, is not lost. A helper that runs serves requests through a hold.
+TEST(WebClientHelper, RequestsWaitForAHeldStartAndGoOutOnceTheLastHoldHasGone)
+{
+    LocalHttpServer server;
+    for (const char* path : {"/a", "/b", "/c", "/d"})
+        server.setAnswer(path, {200, QByteArray("body of ") + path});
+    constexpr int idleMs = 150;
+    WebClient client(testWebOptions(idleMs));
+    WebClient::GetOptions announcing;
+    announcing.nextWithin = 3;
+    std::map<QString, QByteArray> bodies;
+    auto ask = [&](const char* path, const WebClient::GetOptions& options = {}) {
+        return client.get(QUrl(server.baseUrl().toString() + path), {}, options, [&, path = QString(path)](const WebResponse& r) {
+            EXPECT_TRUE(r.isSuccessStatus()) << r.error.toStdString();
+            EXPECT_TRUE(bodies.emplace(path, r.body).second) << "called twice";
+        });
+    };
+
+    auto hold = client.holdStarts();
+    auto second = client.holdStarts();
+    auto a = ask("/a");
+    auto b = ask("/b");
+    auto c = ask("/c", announcing);
+    b.reset();
+    spinEventLoop(300);
+    EXPECT_EQ(client.helperProcessId(), 0);
+    EXPECT_TRUE(server.requests().isEmpty());
+    EXPECT_TRUE(bodies.empty());
+    hold.reset();
+    spinEventLoop(100);
+    EXPECT_EQ(client.helperProcessId(), 0) << "started while a hold was still kept";
+
+    second.reset();
+    auto d = ask("/d");
+    ASSERT_TRUE(waitUntil([&] { return bodies.size() == 3; }, 10000));
+    EXPECT_EQ(bodies["/a"], "body of /a");
+    EXPECT_EQ(bodies["/c"], "body of /c");
+    EXPECT_EQ(bodies["/d"], "body of /d");
+    spinEventLoop(100);
+    QStringList targets;
+    for (const auto& request : server.requests())
+        targets << QString::fromLatin1(request.target);
+    targets.sort();
+    EXPECT_EQ(targets, QStringList({"/a", "/c", "/d"}));
+
+    // The stay /c announced reached the helper that started later.
+    const qint64 helper = client.helperProcessId();
+    ASSERT_NE(helper, 0);
+    spinEventLoop(5 * idleMs);
+    EXPECT_EQ(client.helperProcessId(), helper) << "the announced stay was lost";
+
+    hold = client.holdStarts();
+    bodies.clear();
+    a = ask("/a");
+    EXPECT_TRUE(waitUntil([&] { return bodies.size() == 1; }, 10000)) << "a running helper waited for the hold";
+    EXPECT_EQ(client.helperProcessId(), helper);
+}
+
 TEST(WebClientHelper, HeadersNeverAppearOnTheHelpersCommandLine)
 {
     WebClient client(testWebOptions());
