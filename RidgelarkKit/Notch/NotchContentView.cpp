@@ -488,11 +488,18 @@ void NotchContentView::followMotion()
     // A tile coming in may ask the web for the first time in a while, and the helper that answers
     // is a process of its own: started in the motion, its start would hold up the motion's
     // frames (the first above all). It starts once the panel has come to rest.
-    if (motion_ == Motion::still)
+    // A motion that never came to rest does not keep the requests waiting for longer than
+    // kWebHoldLimit.
+    if (motion_ == Motion::still) {
         webHold_.reset();
-    else if (!webHold_)
-        if (WebClient* web = onlineOf(env_).web)
+        webHoldEnd_.reset();
+    } else if (!webHold_) {
+        if (WebClient* web = onlineOf(env_).web) {
             webHold_ = web->holdStarts();
+            if (env_.scheduler)
+                webHoldEnd_ = env_.scheduler->after(kWebHoldLimit, [this] { webHold_.reset(); });
+        }
+    }
 }
 
 void NotchContentView::leaveClosed()

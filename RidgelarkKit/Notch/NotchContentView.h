@@ -70,6 +70,8 @@ public:
     // How long the header says that saving works again, once it shows.
     static constexpr double kSavingAgainShownFor = 8;
     static constexpr double kForgetClosedAfter = 60;
+    // The longest a motion keeps the web helper from starting (a motion takes well under it).
+    static constexpr double kWebHoldLimit = 2;
     // The pause between the steps of that release, each short: a hover is served between them and
     // ends it, and finds what its opening draws kept at every step.
     static constexpr double kReleaseStep = 0.004;
@@ -147,6 +149,7 @@ private:
     Motion motion_ = Motion::still;
     void followMotion();
     std::shared_ptr<void> webHold_; // no web helper starts while the panel moves
+    std::unique_ptr<ScheduledWork> webHoldEnd_;
     QPixmap layerShot_;
     QRect layerShotPart_; // the picture's part of layerShot_ (the top left), in its pixels
     void dropLayerShot();

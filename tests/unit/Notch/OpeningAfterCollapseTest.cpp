@@ -36,6 +36,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QImage>
+#include <csignal>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -355,5 +356,18 @@ TEST_F(OpeningAfterCollapseTest, TheWebHelperStartsAfterTheOpeningNotOnItsWay)
     flush();
     EXPECT_NE(web.helperProcessId(), 0);
     EXPECT_TRUE(waitUntil([&] { return !platform.webServer.requests().isEmpty(); }, 10000));
+    close();
+
+    // An opening that does not come to rest keeps the requests waiting only so long.
+    ::kill(pid_t(web.helperProcessId()), SIGKILL);
+    ASSERT_TRUE(waitUntil([&] { return web.helperProcessId() == 0; }, 5000));
+    const auto asked = platform.webServer.requests().size();
+    openToFirstFrame();
+    flush();
+    EXPECT_EQ(web.helperProcessId(), 0);
+    pass(NotchContentView::kWebHoldLimit);
+    EXPECT_NE(web.helperProcessId(), 0) << "the requests waited for a motion that never ended";
+    EXPECT_TRUE(waitUntil([&] { return platform.webServer.requests().size() > asked; }, 10000));
+    finishOpening();
     close();
 }
