@@ -97,6 +97,18 @@ protected:
         clock.advance(seconds);
         flush();
     }
+    // The panel made and shown, with a tile of `kind` alone on its first page.
+    void showWithOnly(const QString& kind)
+    {
+        make();
+        controller->show();
+        flush();
+        GridStore* grid = controller->grid();
+        for (const WidgetInstance& instance : grid->instances(0))
+            grid->remove(instance.id);
+        grid->add(kind, 0);
+        flush();
+    }
     TileView* tileOf(const QString& kind) const
     {
         if (!root()->gridView())
@@ -250,14 +262,7 @@ TEST_F(OpeningAfterCollapseTest, WhatATileOpenedClosesWithThePanel)
     for (const auto& [kind, open] : cases) {
         SCOPED_TRACE(kind);
         controller.reset();
-        make();
-        controller->show();
-        flush();
-        GridStore* grid = controller->grid();
-        for (const WidgetInstance& instance : grid->instances(0))
-            grid->remove(instance.id);
-        grid->add(QString::fromLatin1(kind), 0);
-        flush();
+        showWithOnly(QString::fromLatin1(kind));
         controller->setExpanded(true);
         flush();
         TileView* tile = tileOf(QString::fromLatin1(kind));
@@ -280,14 +285,7 @@ TEST_F(OpeningAfterCollapseTest, WhatATileOpenedClosesWithThePanel)
 // kept from before, and without transitions.
 TEST_F(OpeningAfterCollapseTest, TheClipboardIsReadAfterTheOpeningNotOnItsWay)
 {
-    make();
-    controller->show();
-    flush();
-    GridStore* grid = controller->grid();
-    for (const WidgetInstance& instance : grid->instances(0))
-        grid->remove(instance.id);
-    grid->add(QStringLiteral("clipboard"), 0);
-    flush();
+    showWithOnly(QStringLiteral("clipboard"));
     FakeClipboard& clipboard = *platform.clipboard;
     const struct {
         const char* name;
@@ -338,14 +336,7 @@ TEST_F(OpeningAfterCollapseTest, TheClipboardIsReadAfterTheOpeningNotOnItsWay)
 // starts once the opening has ended, not between its frames.
 TEST_F(OpeningAfterCollapseTest, TheWebHelperStartsAfterTheOpeningNotOnItsWay)
 {
-    make();
-    controller->show();
-    flush();
-    GridStore* grid = controller->grid();
-    for (const WidgetInstance& instance : grid->instances(0))
-        grid->remove(instance.id);
-    grid->add(QStringLiteral("weather"), 0);
-    flush();
+    showWithOnly(QStringLiteral("weather"));
     WebClient& web = *platform.web;
     root()->setTransitionsEnabled(true);
     openToFirstFrame();
