@@ -457,8 +457,7 @@ double NotchContentView::openness() const
 void NotchContentView::expandedChanged()
 {
     if (!animates()) {
-        motion_ = Motion::still;
-        followMotion();
+        setMotion(Motion::still);
         dropLayerShot();
         layer_->show();
         if (!env_.viewModel->isExpanded())
@@ -468,23 +467,23 @@ void NotchContentView::expandedChanged()
     if (env_.viewModel->isExpanded()) {
         // The new content is built hidden and comes in as one picture, taken once it is laid
         // out at the panel's new size.
-        motion_ = Motion::opening;
+        setMotion(Motion::opening);
         dropLayerShot();
         layer_->hide();
     } else {
         // The content goes at once; its picture fades and shrinks with the body.
         if (layerShot_.isNull())
             takeLayerShot();
-        motion_ = layerShot_.isNull() ? Motion::still : Motion::closing;
+        setMotion(layerShot_.isNull() ? Motion::still : Motion::closing);
         layer_->hide();
     }
-    followMotion();
     if (!env_.viewModel->isExpanded())
         leaveClosed();
 }
 
-void NotchContentView::followMotion()
+void NotchContentView::setMotion(Motion motion)
 {
+    motion_ = motion;
     // A tile coming in may ask the web for the first time in a while, and the helper that answers
     // is a process of its own: started in the motion, its start would hold up the motion's
     // frames (the first above all). It starts once the panel has come to rest.
@@ -686,8 +685,7 @@ void NotchContentView::setBody(const QRect& body, const QRect& target, const QRe
         placeHud();
     if (motion_ == Motion::opening) {
         if (body == target) {
-            motion_ = Motion::still;
-            followMotion();
+            setMotion(Motion::still);
             dropLayerShot();
             layer_->show();
         } else if (layerShot_.isNull()) {
@@ -698,8 +696,7 @@ void NotchContentView::setBody(const QRect& body, const QRect& target, const QRe
             takeLayerShot();
         }
     } else if (motion_ == Motion::closing && body == target) {
-        motion_ = Motion::still;
-        followMotion();
+        setMotion(Motion::still);
         dropLayerShot();
     }
     if (hudLeaving_ && body.height() <= notchHeight()) {

@@ -147,7 +147,7 @@ private:
     bool transitions_ = false;
     enum class Motion { still, opening, closing };
     Motion motion_ = Motion::still;
-    void followMotion();
+    void setMotion(Motion motion);
     std::shared_ptr<void> webHold_; // no web helper starts while the panel moves
     std::unique_ptr<ScheduledWork> webHoldEnd_;
     QPixmap layerShot_;
