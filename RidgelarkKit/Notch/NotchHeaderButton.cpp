@@ -60,6 +60,21 @@ void NotchHeaderButton::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
+    // At rest (no pointer, no spring under way) the button looks the same at every repaint (an
+    // opening's pictures, a page change, the header's dots moving beside it): drawn once.
+    if (hover_ == 0) {
+        const Theme& t = theme_->current();
+        resting_.paint(p, size(),
+                       paintKey(filled_, t.accent.color().rgba(), t.textSecondary.color().rgba(),
+                                t.textPrimary.color().rgba(), qHash(systemImage_)),
+                       [this](QPainter& g) { draw(g); });
+        return;
+    }
+    draw(p);
+}
+
+void NotchHeaderButton::draw(QPainter& p) const
+{
     const double h = std::clamp(hover_, 0.0, 1.0);
     // The growth overshoots a little with the spring; colours stay within their range.
     const double scale = AppearanceSettings::reducesMotion(appearance_) ? 1.0 : 1.0 + 0.08 * hover_;

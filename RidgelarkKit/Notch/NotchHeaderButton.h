@@ -1,4 +1,5 @@
 #pragma once
+#include "Theme/PaintCache.h"
 #include "Theme/Spring.h"
 
 #include <QColor>
@@ -38,6 +39,7 @@ protected:
 
 private:
     void setHovering(bool on);
+    void draw(QPainter& p) const;
 
     QString systemImage_;
     bool accentTinted_ = false;
@@ -47,4 +49,5 @@ private:
     bool hovering_ = false;
     double hover_ = 0; // 0 → 1 as the pointer comes, on the button's spring
     SpringAnimator hoverSpring_;
+    PaintCache resting_; // the button at rest
 };

@@ -172,7 +172,7 @@ void NotchHeaderView::resizeEvent(QResizeEvent*)
     buttons_->move(width() - 18 - buttons_->width(), y);
 }
 
-void NotchHeaderView::paintEvent(QPaintEvent*)
+void NotchHeaderView::paintEvent(QPaintEvent* event)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
@@ -225,13 +225,18 @@ void NotchHeaderView::paintEvent(QPaintEvent*)
     } else {
         drawDots(p, QPointF());
     }
-    if (!l.addPage.isEmpty())
+    // The dots' frames repaint the dots alone: what lies beside them is not drawn again.
+    const QRect dirty = event->rect();
+    const auto repainted = [&dirty](const QRectF& r) {
+        return !r.isEmpty() && dirty.intersects(r.toAlignedRect().adjusted(-2, -2, 2, 2));
+    };
+    if (repainted(l.addPage))
         Symbols::paint(p, l.addPage, sym("plus.circle.fill"), t.textSecondary.color(), 14);
-    if (!l.dndMark.isEmpty())
+    if (repainted(l.dndMark))
         Symbols::paint(p, l.dndMark, sym("moon.fill"), t.accent.color(), 12);
-    if (!l.muteMark.isEmpty())
+    if (repainted(l.muteMark))
         Symbols::paint(p, l.muteMark, sym("mic.slash.fill"), QColor(255, 149, 0), 12);
-    if (!l.notice.isEmpty()) {
+    if (repainted(l.notice)) {
         p.setFont(noticeFont());
         p.setPen(saveNotice_ == SaveNotice::failing ? QColor(255, 149, 0) : t.textSecondary.color());
         p.drawText(l.notice, Qt::AlignVCenter | Qt::AlignLeft, l.noticeText);

@@ -10,6 +10,7 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QHash>
+#include <QMutex>
 #include <QNetworkAccessManager>
 #include <QNetworkProxyFactory>
 #include <QNetworkReply>
@@ -44,15 +45,46 @@ QString secondsText(int ms)
     return QString::number(ms / 1000.0);
 }
 
+// How long the desktop's proxy answer for one address is used before it is asked again, and how
+// many answers are kept at most.
+constexpr int kProxyAnswerMs = 30'000;
+constexpr qsizetype kProxyAnswersKept = 64;
+
 // Loopback addresses never go through a proxy; everything else follows the desktop's settings.
+// The desktop's answer comes from a lookup in a thread of its own that reads its settings anew each
+// time, and the online tiles ask the same addresses at every opening of the panel: an answer is
+// used again for kProxyAnswerMs, so a change of the settings reaches the requests after that long.
 class LoopbackDirectProxyFactory final : public QNetworkProxyFactory {
 public:
     QList<QNetworkProxy> queryProxy(const QNetworkProxyQuery& query) override
     {
         if (WebEndpoint::isLoopbackHost(query.peerHostName()))
             return {QNetworkProxy(QNetworkProxy::NoProxy)};
-        return systemProxyForQuery(query);
+        const QString key = QString::number(int(query.queryType())) + u'|' + query.protocolTag() + u'|' +
+                            query.url().toString() + u'|' + query.peerHostName() + u'|' +
+                            QString::number(query.peerPort());
+        {
+            const QMutexLocker lock(&mutex_);
+            const auto known = answers_.constFind(key);
+            if (known != answers_.cend() && !known->until.hasExpired())
+                return known->proxies;
+        }
+        QList<QNetworkProxy> proxies = systemProxyForQuery(query);
+        const QMutexLocker lock(&mutex_);
+        if (answers_.size() >= kProxyAnswersKept)
+            answers_.clear();
+        answers_.insert(key, Answer{proxies, QDeadlineTimer(kProxyAnswerMs)});
+        return proxies;
     }
+
+private:
+    struct Answer {
+        QList<QNetworkProxy> proxies;
+        QDeadlineTimer until;
+    };
+    // Asked from the network's threads as well as from the main one.
+    QMutex mutex_;
+    QHash<QString, Answer> answers_;
 };
 
 // An answer with a status line and its whole body arrived; an error status is an answer too.
