@@ -25,12 +25,14 @@
 
 #include <QCoreApplication>
 #include <QImage>
+#include <algorithm>
 #include <cmath>
 #include <QDropEvent>
 #include <QMouseEvent>
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QScreen>
 #include <QWindow>
 #include <functional>
 #include <gtest/gtest.h>
@@ -386,6 +388,25 @@ TEST_F(RootViewTest, TheDotsSpringRepaintsTheDotsNotTheTitle)
     QTest::qWait(1000);
     EXPECT_LE(recorder.paints, 12) << "the dots' spring drew frames that show no change";
     EXPECT_DOUBLE_EQ(header->leftLayout().pageDots[1].width(), 16) << "the current page's dot did not reach its width";
+    // The steps drew the dots alone, and what they left on screen is the header as a whole
+    // drawing of it shows it: nothing beside the dots (the add-page button) went missing.
+    QWidget* window = header->window();
+    const QRect area(header->mapTo(window, QPoint(0, 0)), header->size());
+    const QImage onScreen = window->screen()
+                                ->grabWindow(window->winId(), area.x(), area.y(), area.width(), area.height())
+                                .toImage()
+                                .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage whole = window->grab(area).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    ASSERT_EQ(onScreen.size(), whole.size());
+    // The glass under a small repaint blends a level apart from the whole one's here and there.
+    int worst = 0;
+    for (int y = 0; y < whole.height(); ++y)
+        for (int x = 0; x < whole.width(); ++x) {
+            const QRgb a = onScreen.pixel(x, y), b = whole.pixel(x, y);
+            worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                              std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
+        }
+    EXPECT_LE(worst, 3) << "the header on screen differs from a whole drawing of it";
 }
 
 namespace {
