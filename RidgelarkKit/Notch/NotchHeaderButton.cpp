@@ -62,11 +62,11 @@ void NotchHeaderButton::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::Antialiasing);
     // At rest (no pointer, no spring under way) the button looks the same at every repaint (an
     // opening's pictures, a page change, the header's dots moving beside it): drawn once.
+    // Its symbol is its own for its life; the accent and the symbol's colour are all it takes
+    // from the theme.
     if (hover_ == 0) {
-        const Theme& t = theme_->current();
         resting_.paint(p, size(),
-                       paintKey(filled_, t.accent.color().rgba(), t.textSecondary.color().rgba(),
-                                t.textPrimary.color().rgba(), qHash(systemImage_)),
+                       paintKey(filled_, theme_->current().accent.color().rgba(), symbolColor().rgba()),
                        [this](QPainter& g) { draw(g); });
         return;
     }

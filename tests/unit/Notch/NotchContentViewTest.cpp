@@ -20,12 +20,12 @@
 #include "Services/Desktop/ShelfStore.h"
 #include "Widgets/Grid/WidgetTileView.h"
 #include "support/ControllerFixture.h"
+#include "support/ImageDifference.h"
 #include "support/PaintRecorder.h"
 #include "support/StatusFakes.h"
 
 #include <QCoreApplication>
 #include <QImage>
-#include <algorithm>
 #include <cmath>
 #include <QDropEvent>
 #include <QMouseEvent>
@@ -399,14 +399,7 @@ TEST_F(RootViewTest, TheDotsSpringRepaintsTheDotsNotTheTitle)
     const QImage whole = window->grab(area).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
     ASSERT_EQ(onScreen.size(), whole.size());
     // The glass under a small repaint blends a level apart from the whole one's here and there.
-    int worst = 0;
-    for (int y = 0; y < whole.height(); ++y)
-        for (int x = 0; x < whole.width(); ++x) {
-            const QRgb a = onScreen.pixel(x, y), b = whole.pixel(x, y);
-            worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
-                              std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
-        }
-    EXPECT_LE(worst, 3) << "the header on screen differs from a whole drawing of it";
+    EXPECT_LE(worstChannelDifference(onScreen, whole), 3) << "the header on screen differs from a whole drawing of it";
 }
 
 namespace {

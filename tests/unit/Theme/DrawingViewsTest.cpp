@@ -4,6 +4,7 @@
 #include "Theme/FrameClock.h"
 #include "Theme/RollingNumber.h"
 #include "Theme/Sparkline.h"
+#include "support/ImageDifference.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -427,14 +428,7 @@ TEST(RingGauge, KeptTrackLooksLikeTheLineItStandsFor)
             p.drawEllipse(QRectF(c.rect.center().x() - side / 2 + c.width / 2,
                                  c.rect.center().y() - side / 2 + c.width / 2, side - c.width, side - c.width));
         }
-        int worst = 0;
-        for (int y = 0; y < kept.height(); ++y)
-            for (int x = 0; x < kept.width(); ++x) {
-                const QRgb a = kept.pixel(x, y), b = line.pixel(x, y);
-                worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
-                                  std::abs(qBlue(a) - qBlue(b))});
-            }
-        EXPECT_LE(worst, 2) << c.rect.x() << "," << c.rect.y() << " " << c.track.name().toStdString();
+        EXPECT_LE(worstChannelDifference(kept, line), 2) << c.rect.x() << "," << c.rect.y() << " " << c.track.name().toStdString();
     }
 }
 
