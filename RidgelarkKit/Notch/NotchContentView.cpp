@@ -541,7 +541,6 @@ void NotchContentView::dropLayerShot()
     if (!layerShot_.isNull())
         spareShot_ = std::exchange(layerShot_, QPixmap());
     if (motion_ != Motion::still) {
-        trim_.reset();
         forget_.reset();
         releaseSteps_.clear();
     } else {
@@ -553,23 +552,20 @@ void NotchContentView::releaseWhenSettled()
 {
     // Restarted by each change. What the views that went laid out and drew stays in the kept
     // stores (bounded each): the next page and the next opening draw from them, and a release
-    // that they would have to make up for costs more than it saves. Once closed, only the heap's
-    // free pages go back. An open panel keeps them: its next change of page and its closing draw
-    // into them again, and handing them back (a walk of the heap, the kernel's unmapping on every
-    // core) and taking them anew at the next frames costs each opening more than they weigh
-    // while it is open. A panel that stays closed for a minute lets go of what only other pages
-    // and views left (their grids, pictures, store entries, font engines) and keeps what its next
-    // opening draws (its window, its glass, its page and what that page takes from the stores), in
-    // short steps a hover ends (letGoOfClosed).
+    // that they would have to make up for costs more than it saves. The heap's free pages stay
+    // too, open or closed: the next change of page, closing and opening draw into them again,
+    // and handing them back (a walk of the heap, the kernel's unmapping on every core) and taking
+    // them anew at the next frames costs each cycle more than they weigh meanwhile. A panel
+    // that stays closed for a minute lets go of what only other pages and views left (their
+    // grids, pictures, store entries, font engines) and of the heap's free pages, and keeps what
+    // its next opening draws (its window, its glass, its page and what that page takes from the
+    // stores), in short steps a hover ends (letGoOfClosed).
     if (motion_ != Motion::still || !env_.scheduler)
         return;
-    if (env_.viewModel->isExpanded()) {
-        trim_.reset();
+    if (env_.viewModel->isExpanded())
         forget_.reset();
-    } else {
-        trim_ = env_.scheduler->after(kTrimAfter, [] { MemoryRelease::returnFreePages(); });
+    else
         forget_ = env_.scheduler->after(kForgetClosedAfter, [this] { letGoOfClosed(); });
-    }
 }
 
 void NotchContentView::letGoOfClosed()

@@ -66,7 +66,6 @@ public:
         return std::any_of(glasses_.begin(), glasses_.end(), [](const auto& g) { return !g.second.isEmpty(); });
     }
     bool isInTransition() const { return motion_ != Motion::still; }
-    static constexpr double kTrimAfter = 2;
     // How long the header says that saving works again, once it shows.
     static constexpr double kSavingAgainShownFor = 8;
     static constexpr double kForgetClosedAfter = 60;
@@ -160,11 +159,9 @@ private:
     // returns false comes again at the next step.
     std::deque<std::function<bool()>> releaseSteps_;
     QPixmap spareShot_; // the last picture's memory, for the next one
-    // Once the panel rests on what it shows: the heap's free pages go back soon; what only spares
-    // work and the next opening does not draw (other pages, store entries those left, font
-    // engines) goes only after the panel has stayed closed a while. Both end when the panel moves
-    // again.
-    std::unique_ptr<ScheduledWork> trim_;
+    // Once the panel rests closed: what only spares work and the next opening does not draw
+    // (other pages, store entries those left, font engines) goes after a while, and the heap's
+    // free pages with it. It ends when the panel moves again.
     std::unique_ptr<ScheduledWork> forget_;
     bool hudLeaving_ = false;
     QWidget* layer_ = nullptr; // the header and the content, the part that comes and goes

@@ -61,8 +61,11 @@ NotchHeaderView::NotchHeaderView(const NotchEnvironment& env, QWidget* parent)
         previousPage_ = shownPage_;
         shownPage_ = now;
         dotsSpring_.animate(0, 1, 0.3, 0.7, kDotGrowth, [this](double t) {
+            // Where the dots were and where they go: a step that brings the row's end back from
+            // past its place repaints what it had moved.
+            const QRect before = dotsArea();
             dotsProgress_ = t;
-            update(dotsArea());
+            update(before | dotsArea());
         });
     });
 }
@@ -157,13 +160,19 @@ QFont NotchHeaderView::noticeFont()
 
 QRect NotchHeaderView::dotsArea() const
 {
-    // The dots, and what follows them up to the buttons (the add-page button and the marks move
-    // with the dots' width while it springs past its end); the title before them stays as it is.
+    // The dots alone while their row keeps its settled length: one dot grows as much as the other
+    // shrinks. While the current dot springs past its full width the row is longer, and the
+    // add-page button and the marks after it move with it: then up to the buttons. The title
+    // before the dots stays as it is.
     const LeftLayout l = layoutAt(false);
     if (l.pageDots.isEmpty())
         return rect();
     const int left = int(std::floor(l.pageDots.front().left())) - 2;
-    return QRect(left, 0, std::max(0, buttons_->x() - left), height());
+    const LeftLayout settled = layoutAt(true);
+    if (settled.pageDots.size() != l.pageDots.size() || std::abs(l.addPage.left() - settled.addPage.left()) > 1e-6)
+        return QRect(left, 0, std::max(0, buttons_->x() - left), height());
+    const int right = int(std::ceil(l.pageDots.back().right())) + 2;
+    return QRect(left, 0, std::max(0, right - left), height());
 }
 
 void NotchHeaderView::resizeEvent(QResizeEvent*)
