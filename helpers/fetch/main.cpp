@@ -493,6 +493,11 @@ int main(int argc, char** argv)
     ::prctl(PR_SET_PDEATHSIG, SIGTERM);
     // A program that has gone leaves a closed pipe, not a signal.
     std::signal(SIGPIPE, SIG_IGN);
+    // Qt's own event loop rather than GLib's, in every thread: each request passes between this
+    // thread, the network thread and the lookup threads several times, and GLib wakes a thread
+    // with a write at every pass where Qt's loop wakes it once. Nothing here needs GLib's loop,
+    // and this helper starts no programs that would inherit the setting.
+    qputenv("QT_NO_GLIB", "1");
     QCoreApplication app(argc, argv);
     int code = 0;
     {
