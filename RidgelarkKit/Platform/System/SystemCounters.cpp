@@ -34,6 +34,33 @@ std::string_view readSmall(int dir, const char* path, std::array<char, N>& buffe
     return std::string_view(buffer.data(), static_cast<std::size_t>(n));
 }
 
+// Reads a kernel file that may take more than one read (one per page of lines), up to the
+// buffer's size. Returns the bytes read, empty on failure or when the file does not fit.
+template <std::size_t N>
+std::string_view readWhole(int dir, const char* path, std::array<char, N>& buffer)
+{
+    const int fd = ::openat(dir, path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    std::size_t used = 0;
+    for (;;) {
+        if (used == buffer.size()) {
+            used = 0; // longer than the buffer: read otherwise
+            break;
+        }
+        const ssize_t n = ::read(fd, buffer.data() + used, buffer.size() - used);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            used = 0;
+        if (n <= 0)
+            break;
+        used += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    return std::string_view(buffer.data(), used);
+}
+
 bool isSpace(char c)
 {
     return c == ' ' || c == '\t';
@@ -184,6 +211,12 @@ public:
 
     bool forEachInterface(const InterfaceVisitor& each) override
     {
+        // One file lists every interface with its counters, where sysfs takes a folder and two
+        // files per interface (its statistics are read every second while a tile shows them).
+        std::array<char, 16384> listing;
+        if (const std::string_view text = readWhole(rootFd(), "proc/net/dev", listing);
+            !text.empty() && ProcText::parseNetDev(text, each))
+            return true;
         const int fd = ::openat(rootFd(), "sys/class/net", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd < 0)
             return false;
@@ -370,6 +403,42 @@ QString linuxName(std::string_view kernelRelease)
             return QStringLiteral("Linux %1.%2").arg(*major).arg(*minor);
     }
     return QStringLiteral("Linux");
+}
+
+bool parseNetDev(std::string_view text, const SystemCounters::InterfaceVisitor& each)
+{
+    bool any = false;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::string_view line = lineAt(text, at);
+        at += line.size() + 1;
+        // "  eth0: 79837958 100 0 0 0 0 0 0 114625 90 0 0 0 0 0 0"; the two header lines have
+        // no colon before their numbers.
+        const std::size_t colon = line.find(':');
+        if (colon == std::string_view::npos)
+            continue;
+        std::string_view name = skipSpaces(line.substr(0, colon));
+        while (!name.empty() && isSpace(name.back()))
+            name.remove_suffix(1);
+        if (name.empty())
+            continue;
+        std::string_view rest = line.substr(colon + 1);
+        std::array<std::uint64_t, 9> fields{};
+        bool whole = true;
+        for (auto& field : fields) {
+            const auto number = takeNumber(rest);
+            if (!number) {
+                whole = false;
+                break;
+            }
+            field = *number;
+        }
+        if (!whole)
+            continue;
+        any = true;
+        each(name, fields[0], fields[8]);
+    }
+    return any;
 }
 
 } // namespace ProcText

@@ -71,6 +71,10 @@ std::optional<CpuTicks> parseStat(std::string_view text);
 std::optional<MemoryCounters> parseMeminfo(std::string_view text);
 // A decimal counter as sysfs writes it ("123\n"); nullopt for anything else.
 std::optional<std::uint64_t> parseCounter(std::string_view text);
+// Calls `each` with every interface of /proc/net/dev and its received and sent bytes (the first
+// and ninth numbers after "name:"); a line that does not read so is passed over. False when the
+// text has no interface line at all.
+bool parseNetDev(std::string_view text, const SystemCounters::InterfaceVisitor& each);
 // "NAME VERSION_ID", else PRETTY_NAME, else empty, from an os-release file.
 QString osNameFromRelease(std::string_view text);
 // The first "model name" of /proc/cpuinfo, or empty.

@@ -1,6 +1,7 @@
 #include "Platform/System/SystemCounters.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <map>
@@ -100,6 +101,48 @@ TEST(SystemCountersTest, FactsAreReadOnce)
     EXPECT_EQ(counters->machineFacts().hostName, "first");
     write("second\n");
     EXPECT_EQ(counters->machineFacts().hostName, "first");
+}
+
+// The interfaces come from /proc/net/dev where it lists any; sysfs is read only without it.
+TEST(SystemCountersTest, ReadsInterfacesFromProcNetDevBeforeSysfs)
+{
+    QTemporaryDir root;
+    const auto put = [&](const QString& path, const QByteArray& text) {
+        QDir(root.path()).mkpath(QFileInfo(root.path() + "/" + path).path());
+        QFile f(root.path() + "/" + path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    };
+    put("sys/class/net/eth0/statistics/rx_bytes", "5\n");
+    put("sys/class/net/eth0/statistics/tx_bytes", "6\n");
+    using Ifaces = std::map<std::string, std::pair<std::uint64_t, std::uint64_t>>;
+    const auto read = [&] {
+        Ifaces seen;
+        const bool listed = SystemCounters::underRoot(root.path().toStdString())
+                                ->forEachInterface([&](std::string_view name, std::uint64_t rx, std::uint64_t tx) {
+                                    seen[std::string(name)] = {rx, tx};
+                                });
+        return listed ? seen : Ifaces{{"(not listed)", {0, 0}}};
+    };
+    EXPECT_EQ(read(), (Ifaces{{"eth0", {5, 6}}})) << "sysfs alone";
+    // Longer than one read of the kernel's (a page of lines): every line counts.
+    QByteArray dev = "Inter-|   Receive                                                |  Transmit\n"
+                     " face |bytes    packets errs drop fifo frame compressed multicast|bytes    packets errs drop fifo colls carrier compressed\n"
+                     "    lo:    3267      37    0    0    0     0          0         0     3267      37    0    0    0     0       0          0\n"
+                     "  eth0:79837958   60016    0    0    0     0          0         0   114625    1412    0    0    0     0       0          0\n"
+                     "  bad0: 12 x 0 0 0 0 0 0 13 0 0 0 0 0 0 0\n";
+    Ifaces want{{"lo", {3267, 3267}}, {"eth0", {79837958, 114625}}};
+    for (int i = 0; i < 60; ++i) {
+        const std::string name = "veth" + std::to_string(i);
+        dev += QByteArray::fromStdString("  " + name + ": " + std::to_string(i) + " 1 0 0 0 0 0 0 " +
+                                          std::to_string(1000 + i) + " 1 0 0 0 0 0 0\n");
+        want[name] = {std::uint64_t(i), std::uint64_t(1000 + i)};
+    }
+    put("proc/net/dev", dev);
+    EXPECT_EQ(read(), want) << "/proc/net/dev before sysfs, the line that does not read passed over";
+    // Only the header lines: sysfs is read instead.
+    put("proc/net/dev", dev.left(dev.indexOf("    lo:")));
+    EXPECT_EQ(read(), (Ifaces{{"eth0", {5, 6}}})) << "a /proc/net/dev without interfaces";
 }
 
 TEST(SystemCountersTest, UptimeRunsForward)
