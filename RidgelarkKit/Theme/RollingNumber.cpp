@@ -65,7 +65,9 @@ void RollingNumber::setText(const QString& text)
     previous_ = text_;
     text_ = text;
     dirty_ = changedRegion();
-    if (AppearanceSettings::reducesMotion(appearance_) || !isVisible()) {
+    // Hidden, or shown again and not yet drawn (a page coming back whose tiles take the current
+    // time as they show), the old text was not on screen: the new one stands at once.
+    if (AppearanceSettings::reducesMotion(appearance_) || !isVisible() || !drawnSinceShown_) {
         progress_ = 1;
         if (rolling_ && frames_)
             frames_->cancel(this);
@@ -221,8 +223,15 @@ const RollingNumber::Layout::Glyph& RollingNumber::glyph(QChar c)
     return *it;
 }
 
+void RollingNumber::showEvent(QShowEvent* event)
+{
+    drawnSinceShown_ = false;
+    QWidget::showEvent(event);
+}
+
 void RollingNumber::paintEvent(QPaintEvent* event)
 {
+    drawnSinceShown_ = true;
     const Layout& l = layout();
     const QRect exposed = event->rect();
     // A number often lies over a ring or a chart whose frames repaint a little of the view: a

@@ -49,6 +49,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     // The layout of the text at the current width, worked out again only when the text, font or
@@ -95,5 +96,8 @@ private:
     // Rolling frames come from the shared frame clock, with those of other moving tiles.
     void nextRollFrame();
     bool rolling_ = false;
+    // Whether the text on screen is one a paint since the last show put there: only a change
+    // from a text the user saw rolls.
+    bool drawnSinceShown_ = false;
     QElapsedTimer rollClock_;
 };

@@ -382,6 +382,31 @@ TEST(RollingNumber, AChangeRepaintsOnlyTheCharactersThatChanged)
     }
 }
 
+// A number shown again (a page coming back, whose tiles take the current time as they show) stands
+// at its new text: the old one was not on screen to roll from. Once drawn, a change rolls again.
+TEST(RollingNumber, ATextSetAsItShowsAgainStandsAtOnce)
+{
+    QWidget window;
+    window.resize(220, 40);
+    QFont f("Inter");
+    f.setPixelSize(20);
+    auto* number = new RollingNumber("12:05", f, Qt::white, nullptr, &window);
+    number->setGeometry(0, 0, 220, 40);
+    window.show();
+    settle(100);
+    number->setText("12:06");
+    EXPECT_TRUE(number->isRolling()) << "a change on screen rolls";
+    settle(300);
+    number->hide();
+    number->setText("12:07");
+    number->show();
+    number->setText("12:09");
+    EXPECT_FALSE(number->isRolling()) << "a change before the first paint since the show rolled";
+    settle(100);
+    number->setText("12:10");
+    EXPECT_TRUE(number->isRolling()) << "a change after that paint did not roll";
+}
+
 // A ring at zero (or at the least drawn fraction it is clamped to) shows its track only: no dot
 // of the arc's round caps at the top.
 TEST(RingGauge, NothingOfTheArcIsDrawnAtZero)
