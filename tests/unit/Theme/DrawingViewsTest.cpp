@@ -336,19 +336,32 @@ void settle(int ms)
     while (t.elapsed() < ms)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
+
+QFont rollingFont()
+{
+    QFont f("Inter");
+    f.setPixelSize(20);
+    return f;
+}
+
+// "12:05" in rollingFont(), left-aligned, filling a 220 × 40 window: shown and drawn.
+RollingNumber* shownNumber(QWidget& window)
+{
+    window.resize(220, 40);
+    auto* number = new RollingNumber("12:05", rollingFont(), Qt::white, nullptr, &window);
+    number->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    number->setGeometry(0, 0, 220, 40);
+    window.show();
+    settle(100);
+    return number;
+}
 } // namespace
 
 TEST(RollingNumber, AChangeRepaintsOnlyTheCharactersThatChanged)
 {
     QWidget window;
-    window.resize(220, 40);
-    QFont f("Inter");
-    f.setPixelSize(20);
-    auto* number = new RollingNumber("12:05", f, Qt::white, nullptr, &window);
-    number->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    number->setGeometry(0, 0, 220, 40);
-    window.show();
-    settle(100);
+    RollingNumber* number = shownNumber(window);
+    const QFont f = rollingFont();
     auto lastDigitStart = [&](const QString& text) {
         const std::vector<double> cells = RollingNumber::advances(f, text);
         return std::accumulate(cells.begin(), cells.end() - 1, 0.0);
@@ -387,13 +400,7 @@ TEST(RollingNumber, AChangeRepaintsOnlyTheCharactersThatChanged)
 TEST(RollingNumber, ATextSetAsItShowsAgainStandsAtOnce)
 {
     QWidget window;
-    window.resize(220, 40);
-    QFont f("Inter");
-    f.setPixelSize(20);
-    auto* number = new RollingNumber("12:05", f, Qt::white, nullptr, &window);
-    number->setGeometry(0, 0, 220, 40);
-    window.show();
-    settle(100);
+    RollingNumber* number = shownNumber(window);
     number->setText("12:06");
     EXPECT_TRUE(number->isRolling()) << "a change on screen rolls";
     settle(300);
