@@ -168,8 +168,8 @@ QRect NotchHeaderView::dotsArea() const
     if (l.pageDots.isEmpty())
         return rect();
     const int left = int(std::floor(l.pageDots.front().left())) - 2;
-    const LeftLayout settled = layoutAt(true);
-    if (settled.pageDots.size() != l.pageDots.size() || std::abs(l.addPage.left() - settled.addPage.left()) > 1e-6)
+    // The two weights add up to one while the spring is between its ends.
+    if (dotsProgress_ < 0 || dotsProgress_ > 1)
         return QRect(left, 0, std::max(0, buttons_->x() - left), height());
     const int right = int(std::ceil(l.pageDots.back().right())) + 2;
     return QRect(left, 0, std::max(0, right - left), height());

@@ -43,21 +43,18 @@ std::string_view readWhole(int dir, const char* path, std::array<char, N>& buffe
     if (fd < 0)
         return {};
     std::size_t used = 0;
-    for (;;) {
-        if (used == buffer.size()) {
-            used = 0; // longer than the buffer: read otherwise
-            break;
-        }
-        const ssize_t n = ::read(fd, buffer.data() + used, buffer.size() - used);
+    ssize_t n = 0;
+    while (used < buffer.size()) {
+        n = ::read(fd, buffer.data() + used, buffer.size() - used);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n < 0)
-            used = 0;
         if (n <= 0)
             break;
         used += static_cast<std::size_t>(n);
     }
     ::close(fd);
+    if (n < 0 || used == buffer.size())
+        return {}; // failed, or longer than the buffer
     return std::string_view(buffer.data(), used);
 }
 
