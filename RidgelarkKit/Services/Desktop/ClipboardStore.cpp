@@ -7,6 +7,7 @@
 #include <QThreadPool>
 #include <limits>
 #include <unicode/unorm2.h>
+#include <unicode/utf16.h>
 
 ClipboardStore::ClipboardStore(std::shared_ptr<Clipboard> clipboard, QObject* parent)
     : QObject(parent), clipboard_(std::move(clipboard))
@@ -16,6 +17,41 @@ ClipboardStore::ClipboardStore(std::shared_ptr<Clipboard> clipboard, QObject* pa
 }
 
 ClipboardStore::~ClipboardStore() = default;
+
+namespace {
+
+// The most code points that may follow a normalization boundary before the next one (the marks
+// on one letter) for that letter to be composed: putting marks in their canonical order costs
+// the square of their number. Text has no more than a few; a longer run (marks stacked by the
+// thousand) is compared as it was copied.
+constexpr int kMostMarks = 30;
+
+// The composed form of a piece of text that begins and ends at normalization boundaries.
+void appendComposed(const UNormalizer2* nfc, QStringView piece, QString& key)
+{
+    if (piece.isEmpty())
+        return;
+    const auto* source = reinterpret_cast<const UChar*>(piece.utf16());
+    const auto length = int32_t(piece.size());
+    const qsizetype at = key.size();
+    // The composed form is rarely longer than the text; when it is, ICU says how long it is.
+    key.resize(at + piece.size());
+    UErrorCode status = U_ZERO_ERROR;
+    int32_t written = unorm2_normalize(nfc, source, length, reinterpret_cast<UChar*>(key.data() + at), length, &status);
+    if (status == U_BUFFER_OVERFLOW_ERROR) {
+        status = U_ZERO_ERROR;
+        key.resize(at + written);
+        written = unorm2_normalize(nfc, source, length, reinterpret_cast<UChar*>(key.data() + at), written, &status);
+    }
+    if (U_FAILURE(status)) {
+        key.resize(at);
+        key.append(piece);
+        return;
+    }
+    key.resize(at + written);
+}
+
+} // namespace
 
 QString ClipboardStore::comparisonKey(const QString& text)
 {
@@ -30,18 +66,36 @@ QString ClipboardStore::comparisonKey(const QString& text)
     const int32_t composed = unorm2_spanQuickCheckYes(nfc, source, length, &status);
     if (U_FAILURE(status) || composed == length)
         return text;
-    // The composed form is rarely longer than the text; when it is, ICU says how long it is.
-    status = U_ZERO_ERROR;
-    QString key(text.size(), Qt::Uninitialized);
-    int32_t written = unorm2_normalize(nfc, source, length, reinterpret_cast<UChar*>(key.data()), int32_t(key.size()), &status);
-    if (status == U_BUFFER_OVERFLOW_ERROR) {
-        status = U_ZERO_ERROR;
-        key.resize(written);
-        written = unorm2_normalize(nfc, source, length, reinterpret_cast<UChar*>(key.data()), written, &status);
+
+    // Pieces between boundaries compose on their own, so the text is composed up to each
+    // overlong run, which stays as it is, and on from the boundary after it.
+    QString key;
+    key.reserve(text.size());
+    int32_t pieceStart = 0; // where the text still to be composed begins
+    int32_t runStart = 0; // the last boundary seen
+    int runLength = 0;
+    for (int32_t i = 0; i < length;) {
+        const int32_t at = i;
+        UChar32 c;
+        U16_NEXT(source, i, length, c);
+        if (unorm2_hasBoundaryBefore(nfc, c)) {
+            if (runLength > kMostMarks) {
+                appendComposed(nfc, QStringView(text).sliced(pieceStart, runStart - pieceStart), key);
+                key.append(QStringView(text).sliced(runStart, at - runStart));
+                pieceStart = at;
+            }
+            runStart = at;
+            runLength = 0;
+        } else {
+            ++runLength;
+        }
     }
-    if (U_FAILURE(status))
-        return text;
-    key.resize(written);
+    if (runLength > kMostMarks) {
+        appendComposed(nfc, QStringView(text).sliced(pieceStart, runStart - pieceStart), key);
+        key.append(QStringView(text).sliced(runStart));
+    } else {
+        appendComposed(nfc, QStringView(text).sliced(pieceStart), key);
+    }
     return key;
 }
 

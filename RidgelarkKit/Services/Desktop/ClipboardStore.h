@@ -41,7 +41,9 @@ public:
     const QStringList& shownLines() const { return shown_; }
     static QString shownLine(const QString& text);
     // What a text is compared by: its canonical composed form (NFC), in time proportional to its
-    // length. A text already composed is its own key (shared, not copied).
+    // length. A text already composed is its own key (shared, not copied). A letter with more
+    // than 30 marks on it (sorting them would cost the square of their number) stays in the key
+    // as it was copied; the text around it is composed.
     static QString comparisonKey(const QString& text);
 
     // Looks at the clipboard when it changed since the last look and no read is under way, and

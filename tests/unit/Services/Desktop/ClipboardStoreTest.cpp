@@ -181,6 +181,37 @@ TEST(ClipboardStoreTest, OneKeyForComposedAndDecomposedSpellings)
     EXPECT_EQ(ClipboardStore::comparisonKey(lone), QString(QChar(0xd800)) + QString::fromUtf8("\u00e9"));
 }
 
+// Marks stacked on one letter by the thousand, in an order that is not the canonical one: sorting
+// them costs the square of their number, so such a letter stays as it was copied while the text
+// around it is composed; up to 30 marks on a letter are still put in order. The key of a key is
+// the key itself.
+TEST(ClipboardStoreTest, MarksStackedOnOneLetterStayAsCopied)
+{
+    const auto marks = [](int pairs) { return QString::fromUtf8("\u0301\u032f").repeated(pairs); };
+    const QString e = QString::fromUtf8("e\u0301");
+    const QString composedE = QString::fromUtf8("\u00e9");
+    const struct {
+        const char* name;
+        QString text;
+        QString key;
+    } cases[] = {
+        {"30 marks are put in order", e + QStringLiteral("a") + marks(15) + e,
+         (e + QStringLiteral("a") + marks(15) + e).normalized(QString::NormalizationForm_C)},
+        {"31 marks stay", e + QStringLiteral("a") + marks(15) + QChar(0x301) + e,
+         composedE + QStringLiteral("a") + marks(15) + QChar(0x301) + composedE},
+        {"at the start and the end", marks(20) + e + QStringLiteral("b") + marks(20),
+         marks(20) + composedE + QStringLiteral("b") + marks(20)},
+        {"half a million", QStringLiteral("a") + marks(256 * 1024) + e,
+         QStringLiteral("a") + marks(256 * 1024) + composedE},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString key = ClipboardStore::comparisonKey(c.text);
+        EXPECT_TRUE(key == c.key);
+        EXPECT_TRUE(ClipboardStore::comparisonKey(key) == key);
+    }
+}
+
 // Megabytes of decomposed accents on the clipboard: their composed form is worked out away from
 // the panel's thread, which goes on with its events (one posted before the capture is handled
 // before the text is recorded); then the text counts as the same entry as its composed spelling,
