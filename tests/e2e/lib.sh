@@ -75,7 +75,11 @@ e2e_start_session_bus() {
 }
 
 # Starts the program with the given environment assignments (e.g. RIDGELARK_DEBUG_SIGNALS=1).
+# The logs are emptied before it starts: the background start opens them only later, and a wait
+# for a line must not find it in what the program started before wrote.
 e2e_start_app() {
+    : >"$E2E_STDOUT"
+    : >"$E2E_STDERR"
     env "$@" "$E2E_BIN" >"$E2E_STDOUT" 2>"$E2E_STDERR" &
     E2E_APP_PID=$!
 }
