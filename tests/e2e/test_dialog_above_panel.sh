@@ -50,7 +50,6 @@ check_on() { # window manager
     activate_target() { xdotool windowactivate "$target" 2>/dev/null || true; [ "$(xdotool getactivewindow 2>/dev/null)" = "$target" ]; }
     wait_for 20 activate_target || fail "$wm: the other program did not become the active window"
     echo '{"ridgelark.onboardingCompleted":{"bool":true}}' >"$XDG_CONFIG_HOME/Ridgelark/defaults.json"
-    : >"$E2E_STDERR"
     e2e_start_app RIDGELARK_DEBUG_SIGNALS=1
     e2e_wait_line "Debug signal controls ready"
     panel=$(e2e_window)

@@ -37,7 +37,6 @@ add_glass() {
 }
 
 start() {
-    : >"$E2E_STDERR"
     xdotool mousemove 300 600
     e2e_start_app RIDGELARK_DEBUG_SIGNALS=1
     e2e_wait_line "Debug signal controls ready"

@@ -273,7 +273,6 @@ grep -q "Snap Left: window" "$E2E_STDERR" || fail "no snap line"
 layer_shell_round() {
     kill "$E2E_APP_PID"
     wait "$E2E_APP_PID" 2>/dev/null || true
-    : >"$E2E_STDERR"
     away
     e2e_start_app RIDGELARK_DEBUG_SIGNALS=1 RIDGELARK_TRACE_DETAILS=1
     e2e_wait_line "Debug signal controls ready" 30

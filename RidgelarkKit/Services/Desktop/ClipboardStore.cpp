@@ -68,34 +68,33 @@ QString ClipboardStore::comparisonKey(const QString& text)
         return text;
 
     // Pieces between boundaries compose on their own, so the text is composed up to each
-    // overlong run, which stays as it is, and on from the boundary after it.
+    // overlong run, which stays as it is, and on from the boundary after it (the text's end
+    // counts as a boundary).
     QString key;
     key.reserve(text.size());
     int32_t pieceStart = 0; // where the text still to be composed begins
     int32_t runStart = 0; // the last boundary seen
     int runLength = 0;
-    for (int32_t i = 0; i < length;) {
+    for (int32_t i = 0;;) {
         const int32_t at = i;
-        UChar32 c;
-        U16_NEXT(source, i, length, c);
-        if (unorm2_hasBoundaryBefore(nfc, c)) {
-            if (runLength > kMostMarks) {
-                appendComposed(nfc, QStringView(text).sliced(pieceStart, runStart - pieceStart), key);
-                key.append(QStringView(text).sliced(runStart, at - runStart));
-                pieceStart = at;
-            }
-            runStart = at;
-            runLength = 0;
-        } else {
+        UChar32 c = 0;
+        if (at < length)
+            U16_NEXT(source, i, length, c);
+        if (at < length && !unorm2_hasBoundaryBefore(nfc, c)) {
             ++runLength;
+            continue;
         }
+        if (runLength > kMostMarks) {
+            appendComposed(nfc, QStringView(text).sliced(pieceStart, runStart - pieceStart), key);
+            key.append(QStringView(text).sliced(runStart, at - runStart));
+            pieceStart = at;
+        }
+        if (at == length)
+            break;
+        runStart = at;
+        runLength = 0;
     }
-    if (runLength > kMostMarks) {
-        appendComposed(nfc, QStringView(text).sliced(pieceStart, runStart - pieceStart), key);
-        key.append(QStringView(text).sliced(runStart));
-    } else {
-        appendComposed(nfc, QStringView(text).sliced(pieceStart), key);
-    }
+    appendComposed(nfc, QStringView(text).sliced(pieceStart), key);
     return key;
 }
 
