@@ -231,6 +231,12 @@ bool PointerPresence::eventFilter(QObject* watched, QEvent* event)
                 else
                     stepFrom_.reset();
                 lastSeenMoved_ = event->type() == QEvent::MouseMove;
+            } else if (event->type() == QEvent::MouseMove && askedPlace_ && lastSeenMoved_ && !away_ &&
+                       watched == seenOver_) {
+                // The move to the place the server showed when asked, read after the asking (a
+                // busy panel takes its events late, and a hand gliding out has left by then): the
+                // place is a move's, reached by a step from the move seen before it.
+                askedPlace_ = false;
             }
             if (fresh)
                 lastSeen_.reset();

@@ -246,6 +246,52 @@ TEST(PointerPresence, WhereThePointerWasLastSeenTellsWhetherItWentOn)
     }
 }
 
+TEST(PointerPresence, AMoveReadAfterTheServerWasAskedForItsPlaceStillTellsThatThePointerWentOn)
+{
+    // A busy panel asks the server (its poll) before it has read the last moves of a hand gliding
+    // out: the server already has the last place over the panel, and the move there comes after.
+    const QRect open(100, 0, 536, 358);
+    const qint64 gone = PointerPresence::kGoneMs;
+    const qint64 still = PointerPresence::kStillMs;
+    struct Case {
+        const char* what;
+        std::vector<QPointF> seen; // the Enter's place, then each move's read before the asking
+        QPointF asked;             // where the server has the pointer when asked
+        bool lateMove;             // the move to that place is read after the asking
+        qint64 quiet;              // ms after the asking
+        bool away;
+    };
+    const Case cases[] = {
+        {"glided out, its last move read late", {{368, 300}, {368, 315}, {368, 330}}, {368, 345}, true, gone, true},
+        {"glided out, not yet for long", {{368, 300}, {368, 315}, {368, 330}}, {368, 345}, true, gone - 1, false},
+        // Only the server told of the place: a pointer resting there, as before.
+        {"moved there untold", {{368, 300}, {368, 315}, {368, 330}}, {368, 345}, false, 10 * still, false},
+        // From an Enter's place no step is a hand's.
+        {"came in, then its one move read late", {{368, 330}}, {368, 350}, true, 10 * still - 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        qint64 now = 0;
+        QWindow panel;
+        panel.setGeometry(open);
+        QPointF server = c.seen.back();
+        PointerPresence presence(nullptr, [&now] { return now; }, true, [&server] { return server; },
+                                 [](const QObject*) { return true; });
+        panel.installEventFilter(&presence);
+        for (size_t i = 0; i < c.seen.size(); ++i) {
+            now = qint64(i) * 16;
+            send(&panel, i == 0 ? QEvent::Enter : QEvent::MouseMove, c.seen[i]);
+        }
+        now += 8;
+        server = c.asked;
+        EXPECT_FALSE(presence.away());
+        if (c.lateMove)
+            send(&panel, QEvent::MouseMove, c.asked);
+        now += c.quiet;
+        EXPECT_EQ(presence.away(), c.away);
+    }
+}
+
 TEST(PointerPresence, APlaceTheServerHasThePointerAtUntoldIsAMoveAndItRestsThere)
 {
     // The compositor hands the server the pointer's moves but its clients see few of them.
