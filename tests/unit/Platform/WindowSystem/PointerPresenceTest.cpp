@@ -45,6 +45,15 @@ void send(QObject* to, QEvent::Type type, QPointF at = QPointF(5, 5))
     }
 }
 
+// An Enter at the first place, then a move to each further one, a frame (16 ms) apart from 0 ms.
+void enterAndMove(QWindow& window, qint64& now, const std::vector<QPointF>& places)
+{
+    for (size_t i = 0; i < places.size(); ++i) {
+        now = qint64(i) * 16;
+        send(&window, i == 0 ? QEvent::Enter : QEvent::MouseMove, places[i]);
+    }
+}
+
 } // namespace
 
 TEST(PointerPresence, ALeaveOfOurWindowHoldsUntilTheNextEnterOrMotionOverOne)
@@ -237,10 +246,7 @@ TEST(PointerPresence, WhereThePointerWasLastSeenTellsWhetherItWentOn)
         PointerPresence presence(nullptr, [&now] { return now; }, true, [&c] { return c.seen.back(); },
                                  [](const QObject*) { return true; });
         panel.installEventFilter(&presence);
-        for (size_t i = 0; i < c.seen.size(); ++i) {
-            now = qint64(i) * 16;
-            send(&panel, i == 0 ? QEvent::Enter : QEvent::MouseMove, c.seen[i]);
-        }
+        enterAndMove(panel, now, c.seen);
         now += c.quiet;
         EXPECT_EQ(presence.away(), c.away);
     }
@@ -278,10 +284,7 @@ TEST(PointerPresence, AMoveReadAfterTheServerWasAskedForItsPlaceStillTellsThatTh
         PointerPresence presence(nullptr, [&now] { return now; }, true, [&server] { return server; },
                                  [](const QObject*) { return true; });
         panel.installEventFilter(&presence);
-        for (size_t i = 0; i < c.seen.size(); ++i) {
-            now = qint64(i) * 16;
-            send(&panel, i == 0 ? QEvent::Enter : QEvent::MouseMove, c.seen[i]);
-        }
+        enterAndMove(panel, now, c.seen);
         now += 8;
         server = c.asked;
         EXPECT_FALSE(presence.away());
