@@ -220,19 +220,19 @@ bool PointerPresence::eventFilter(QObject* watched, QEvent* event)
             const bool fresh = event->type() == QEvent::MouseButtonPress || away_;
             // A hand's step: from one move over the window to the next. Coming in elsewhere (a
             // return, a jump, another window) starts anew; crossings at the same place change
-            // nothing of how the pointer came there.
+            // nothing of how the pointer came there. From one move to the next only: the place of
+            // an Enter may lie a long way back on the pointer's path (GNOME Shell hands XWayland's
+            // clients the Enter where the pointer came in and few of the moves after it).
+            const bool handStep = event->type() == QEvent::MouseMove && !away_ && lastSeen_ && lastSeenMoved_ &&
+                                  watched == seenOver_;
             if (!lastSeen_ || !samePlace(*lastSeen_, at)) {
                 askedPlace_ = false;
-                // From one move to the next only: the place of an Enter may lie a long way back on
-                // the pointer's path (GNOME Shell hands XWayland's clients the Enter where the
-                // pointer came in and few of the moves after it).
-                if (event->type() == QEvent::MouseMove && !away_ && lastSeen_ && lastSeenMoved_ && watched == seenOver_)
+                if (handStep)
                     stepFrom_ = *lastSeen_;
                 else
                     stepFrom_.reset();
                 lastSeenMoved_ = event->type() == QEvent::MouseMove;
-            } else if (event->type() == QEvent::MouseMove && askedPlace_ && lastSeenMoved_ && !away_ &&
-                       watched == seenOver_) {
+            } else if (handStep && askedPlace_) {
                 // The move to the place the server showed when asked, read after the asking (a
                 // busy panel takes its events late, and a hand gliding out has left by then): the
                 // place is a move's, reached by a step from the move seen before it.
