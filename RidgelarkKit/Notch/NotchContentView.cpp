@@ -295,26 +295,11 @@ void NotchContentView::rebuildContent()
              env_.screens, env_.keyboard}, layer_);
         break;
     case Shown::grid: {
-        auto* scroll = new PageScroll(layer_);
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        scroll->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-        // Transparent without a style sheet: the glass body shows through, and repaints stay cheap.
-        scroll->viewport()->setAutoFillBackground(false);
-        auto* holder = new QWidget;
-        auto* l = new QVBoxLayout(holder);
-        l->setContentsMargins(0, 0, 0, 16);
-        grid_ = new WidgetGridView(env_, page, 2, holder);
         // A page shown in the open panel brings its tiles in one after another; the tiles of a
         // panel that opens come in with the whole content.
-        grid_->setEntersOnShow(!hadContentMotion);
-        l->addWidget(grid_, 0, Qt::AlignHCenter | Qt::AlignTop);
-        scroll->setWidget(holder);
-        scroll->setWidgetResizable(true);
-        holder->setAutoFillBackground(false); // setWidget() turned it on
-        scroll_ = scroll;
-        content_ = scroll;
+        scroll_ = buildPage(page, !hadContentMotion);
+        grid_ = scroll_->findChild<WidgetGridView*>();
+        content_ = scroll_;
         // A turned tile on this page shows its settings side again and holds the options open.
         if (const auto flipped = vm->flippedWidgetID(); flipped && grid_->tile(*flipped))
             vm->setOptionsOpen(true);
@@ -329,12 +314,33 @@ void NotchContentView::rebuildContent()
         gallery_->raise();
 }
 
+QScrollArea* NotchContentView::buildPage(int page, bool entersOnShow)
+{
+    auto* scroll = new PageScroll(layer_);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    // Transparent without a style sheet: the glass body shows through, and repaints stay cheap.
+    scroll->viewport()->setAutoFillBackground(false);
+    auto* holder = new QWidget;
+    auto* l = new QVBoxLayout(holder);
+    l->setContentsMargins(0, 0, 0, 16);
+    auto* grid = new WidgetGridView(env_, page, 2, holder);
+    grid->setEntersOnShow(entersOnShow);
+    l->addWidget(grid, 0, Qt::AlignHCenter | Qt::AlignTop);
+    scroll->setWidget(holder);
+    scroll->setWidgetResizable(true);
+    holder->setAutoFillBackground(false); // setWidget() turned it on
+    return scroll;
+}
+
 void NotchContentView::rebuildHeader(bool anew)
 {
     auto* vm = env_.viewModel;
     // A closed panel keeps its header hidden: the next opening shows it again where its buttons
     // are still those it needs (the same page kind, the same pin).
-    const int kind = (vm->showSettings() ? 1 : 0) | (vm->isPinned() ? 2 : 0);
+    const int kind = headerKind();
     if (header_ && !anew && kind == headerKind_ && vm->onboardingCompleted()) {
         header_->setVisible(vm->isExpanded());
         if (vm->isExpanded())
@@ -346,8 +352,23 @@ void NotchContentView::rebuildHeader(bool anew)
     header_ = nullptr;
     if (!vm->isExpanded() || !vm->onboardingCompleted())
         return;
+    makeHeader(kind)->show();
+    showSavingAgainForAWhile();
+    if (gallery_)
+        gallery_->raise();
+}
+
+int NotchContentView::headerKind() const
+{
+    return (env_.viewModel->showSettings() ? 1 : 0) | (env_.viewModel->isPinned() ? 2 : 0);
+}
+
+NotchHeaderView* NotchContentView::makeHeader(int kind)
+{
+    auto* vm = env_.viewModel;
     headerKind_ = kind;
     auto* bar = new NotchHeaderView(env_, layer_);
+    bar->hide();
     connect(bar, &NotchHeaderView::backRequested, this, [vm] { vm->setShowSettings(false); });
     connect(bar, &NotchHeaderView::galleryRequested, this, &NotchContentView::openGallery);
     connect(bar, &NotchHeaderView::togglePinRequested, this, &NotchContentView::togglePinRequested);
@@ -355,10 +376,7 @@ void NotchContentView::rebuildHeader(bool anew)
     bar->setMarks(dnd_, muted_);
     bar->setSaveNotice(saveNotice_);
     header_ = bar;
-    bar->show();
-    showSavingAgainForAWhile();
-    if (gallery_)
-        gallery_->raise();
+    return bar;
 }
 
 void NotchContentView::rebuildHud()
@@ -601,26 +619,8 @@ void NotchContentView::letGoOfClosed()
         MemoryRelease::forgetFonts();
         return true;
     });
-    const auto drawOffScreen = [this](QPointer<QWidget> piece, QRect area) {
-        releaseSteps_.push_back([this, piece, area] {
-            if (!piece || area.isEmpty())
-                return true;
-            const qreal dpr = devicePixelRatioF();
-            QImage scratch((QSizeF(area.size()) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
-            scratch.setDevicePixelRatio(dpr);
-            scratch.fill(Qt::transparent);
-            piece->render(&scratch, QPoint(), QRegion(area), QWidget::DrawChildren);
-            return true;
-        });
-    };
-    if (header_)
-        drawOffScreen(header_, header_->rect());
-    if (const QPointer<QWidget> parked = keptPages_.value(shown); parked && !parked->size().isEmpty()) {
-        // A band of the page about a row of tiles high at a time.
-        constexpr int band = 96;
-        for (int top = 0; top < parked->height(); top += band)
-            drawOffScreen(parked, QRect(0, top, parked->width(), std::min(band, parked->height() - top)));
-    }
+    drawOffScreen(releaseSteps_, header_);
+    drawOffScreen(releaseSteps_, keptPages_.value(shown));
     // A store at a time.
     releaseSteps_.push_back([store = 0]() mutable { return !MemoryRelease::forgetAged(store++); });
     // And the heap's free pages go back, in a turn of their own.
@@ -629,6 +629,90 @@ void NotchContentView::letGoOfClosed()
         return true;
     });
     forget_ = env_.scheduler->after(kReleaseStep, [this] { releaseStep(); });
+}
+
+void NotchContentView::drawOffScreen(std::deque<std::function<bool()>>& steps, QPointer<QWidget> piece)
+{
+    if (!piece || piece->size().isEmpty())
+        return;
+    // A band about a row of tiles high at a time.
+    static constexpr int band = 96;
+    for (int top = 0; top < piece->height(); top += band) {
+        steps.push_back([this, piece, top] {
+            if (!piece)
+                return true;
+            const QRect area(0, top, piece->width(), std::min(band, piece->height() - top));
+            if (area.isEmpty())
+                return true;
+            const qreal dpr = devicePixelRatioF();
+            QImage scratch((QSizeF(area.size()) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+            scratch.setDevicePixelRatio(dpr);
+            scratch.fill(Qt::transparent);
+            piece->render(&scratch, QPoint(), QRegion(area), QWidget::DrawChildren);
+            return true;
+        });
+    }
+}
+
+void NotchContentView::prepareFirstOpening(const QSize& open)
+{
+    // What the first opening after the start draws is made by nothing before it: its page and
+    // header, the fonts their texts load and the pictures their tiles keep. Made while the panel
+    // stands closed, a piece per step as the release after a minute closed draws its page, the
+    // first opening finds them as every later one does. A hover ends it, and the opening makes
+    // what is left.
+    auto* vm = env_.viewModel;
+    prepareSteps_.clear();
+    prepare_.reset();
+    if (!env_.scheduler || open.isEmpty() || vm->isExpanded() || !vm->onboardingCompleted() || vm->showSettings())
+        return;
+    const int page = shownPage();
+    prepareSteps_.push_back([this, page, open] {
+        if (page != shownPage() || keptPages_.value(page))
+            return true;
+        QScrollArea* built = buildPage(page, false);
+        built->hide();
+        // Where layoutChildren() puts the content of a panel open at that size.
+        const int top = notchHeight() + 8;
+        built->setGeometry(16, top, std::max(0, open.width() - 32), std::max(0, open.height() - top - 24));
+        if (QLayout* l = built->widget() ? built->widget()->layout() : nullptr)
+            l->activate();
+        keptPages_.insert(page, built);
+        return true;
+    });
+    prepareSteps_.push_back([this, open] {
+        if (!header_) {
+            NotchHeaderView* bar = makeHeader(headerKind());
+            bar->setGeometry(0, 0, open.width(), notchHeight());
+        }
+        // The glass the opening grows in, then what these pieces draw, each in a step of its own.
+        prepareSteps_.push_back([this, open] {
+            (void)glass(open);
+            return true;
+        });
+        drawOffScreen(prepareSteps_, header_);
+        drawOffScreen(prepareSteps_, keptPages_.value(shownPage()));
+        return true;
+    });
+    prepare_ = env_.scheduler->after(kPrepareAfter, [this] { prepareStep(); });
+}
+
+void NotchContentView::prepareStep()
+{
+    auto* vm = env_.viewModel;
+    if (motion_ != Motion::still || vm->isExpanded() || !vm->onboardingCompleted() || vm->showSettings()) {
+        prepareSteps_.clear();
+        return;
+    }
+    if (prepareSteps_.empty())
+        return;
+    // The step may queue more steps behind it.
+    std::function<bool()> next = std::move(prepareSteps_.front());
+    prepareSteps_.pop_front();
+    if (!next())
+        prepareSteps_.push_front(std::move(next));
+    if (!prepareSteps_.empty())
+        prepare_ = env_.scheduler->after(kReleaseStep, [this] { prepareStep(); });
 }
 
 void NotchContentView::releaseStep()
@@ -719,10 +803,14 @@ void NotchContentView::resizeEvent(QResizeEvent*)
 
 const QPixmap& NotchContentView::glass()
 {
+    return glass(spanRect().size());
+}
+
+const QPixmap& NotchContentView::glass(const QSize& full)
+{
     const Theme& t = env_.themeStore->current();
     const GlassContext ctx = AppearanceSettings::glassContext(env_.appearance);
     const double strength = env_.themeStore->glassStrength();
-    const QSize full = spanRect().size();
     // Pages of other heights open the panel to other sizes: the glass of each of the last few
     // sizes stays, so a change of page and the openings after it draw none anew.
     auto found = std::find_if(glasses_.begin(), glasses_.end(), [&](const auto& g) { return g.first == full; });

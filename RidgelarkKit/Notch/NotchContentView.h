@@ -74,6 +74,12 @@ public:
     // The pause between the steps of that release, each short: a hover is served between them and
     // ends it, and finds what its opening draws kept at every step.
     static constexpr double kReleaseStep = 0.004;
+    // Readies the first opening while the panel stands closed after the start, from
+    // kPrepareAfter on: builds the page it shows, hidden, laid out for the open panel's size `open`
+    // (in the window's pixels), and its header, and draws both off screen once. A hover, or
+    // anything else that opens the panel, ends it; the opening makes what is left.
+    void prepareFirstOpening(const QSize& open);
+    static constexpr double kPrepareAfter = 1;
 
     // Views of the current state (for tests and the controller).
     WidgetGridView* gridView() const;
@@ -109,6 +115,8 @@ private:
     void takeLayerShot();
     // The glass at the size of spanRect(), drawn when that size or the look changed.
     const QPixmap& glass();
+    // The glass of a body of that size (in the window's pixels).
+    const QPixmap& glass(const QSize& full);
     void drawDropTarget(QPainter& p, const QRect& body) const;
     void leaveClosed();
     void placeHud();
@@ -155,6 +163,16 @@ private:
     void releaseWhenSettled();
     void letGoOfClosed();
     void releaseStep();
+    // Queues the drawing of `piece` off screen, a band per step.
+    void drawOffScreen(std::deque<std::function<bool()>>& steps, QPointer<QWidget> piece);
+    void prepareStep();
+    QScrollArea* buildPage(int page, bool entersOnShow);
+    int headerKind() const;
+    // A new header, hidden, for a panel of that kind.
+    NotchHeaderView* makeHeader(int kind);
+    // What is left of readying the first opening (prepareFirstOpening), a piece per step.
+    std::deque<std::function<bool()>> prepareSteps_;
+    std::unique_ptr<ScheduledWork> prepare_;
     // What the release after a minute closed has still to do, a piece per step; a piece that
     // returns false comes again at the next step.
     std::deque<std::function<bool()>> releaseSteps_;

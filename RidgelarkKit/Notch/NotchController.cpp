@@ -224,6 +224,8 @@ void NotchController::show()
 {
     reposition();
     panel_->orderFront();
+    if (currentScreen_ && !stores_.viewModel->isExpanded())
+        contentView_->prepareFirstOpening(panel_->windowSizeOf(frame(true, *currentScreen_)));
     // The automatic update check, when due, starts on a later turn of the event loop, and so does
     // the tidying after an update an earlier run did not finish.
     stores_.update->autoCheckIfNeeded();

@@ -52,6 +52,8 @@ public:
     QRectF shownGlobal() const { return shownGlobal_; }
     QRect shownRect() const;
     QRect targetRect() const;
+    // The size in the window's pixels of a frame given in global points.
+    QSize windowSizeOf(const QRectF& global) const { return toWindow(global).size(); }
     // Every frame of the move under way (the asked-for frame when still), in the content view's
     // coordinates. The window holds it and may be larger: a panel that shrank keeps its larger
     // window for a while.

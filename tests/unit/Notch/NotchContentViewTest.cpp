@@ -853,3 +853,53 @@ TEST_F(RootViewTest, AClosedPanelKeepsItsOpenWindowShapedToTheNotch)
     EXPECT_EQ(root()->bodyRect(), panel->shownRect());
     EXPECT_EQ(panel->windowHandle()->mask(), NotchShape::maskRegion(panel->shownRect()));
 }
+
+// The first opening after the start finds its page, its header and its glass made while the
+// panel stood closed, and draws as a page made at the opening does. A hover that comes before
+// that is done ends it: the opening makes what is left, once, and nothing is made after it.
+TEST_F(RootViewTest, TheFirstOpeningAfterTheStartFindsWhatItDrawsMadeWhileClosed)
+{
+    struct Case {
+        const char* what;
+        int steps; // steps of the making taken before the hover (-1: every one)
+    };
+    const Case cases[] = {{"a hover before anything is made", 0},
+                          {"a hover once the page is built", 1},
+                          {"a hover once the glass is drawn", 3},
+                          {"a hover after everything is made", -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        make();
+        controller->show();
+        flush();
+        ASSERT_EQ(root()->findChildren<WidgetGridView*>().size(), 0) << "the page is built as the panel is shown";
+        step(c.steps == 0 ? NotchContentView::kPrepareAfter / 2 : NotchContentView::kPrepareAfter);
+        for (int i = 1; c.steps < 0 ? i < 200 : i < c.steps; ++i)
+            step(NotchContentView::kReleaseStep);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const QList<WidgetGridView*> made = root()->findChildren<WidgetGridView*>();
+        EXPECT_EQ(made.size(), c.steps == 0 ? 0 : 1);
+        for (WidgetGridView* grid : made)
+            EXPECT_FALSE(grid->isVisibleTo(root())) << "the page made for the first opening shows while closed";
+        EXPECT_EQ(root()->keepsGlass(), c.steps < 0 || c.steps >= 3);
+        const int shadows = GlassCache::shadowsMade();
+
+        controller->setExpanded(true);
+        flush();
+        const QImage opened = root()->grab().toImage();
+        ASSERT_NE(root()->gridView(), nullptr);
+        EXPECT_EQ(root()->findChildren<WidgetGridView*>().size(), 1) << "the opening built its page again";
+        if (!made.isEmpty()) {
+            EXPECT_EQ(root()->gridView(), made.front());
+        }
+        if (c.steps < 0) {
+            EXPECT_EQ(GlassCache::shadowsMade(), shadows) << "the first opening made the shadows of its page";
+        }
+        const int afterOpening = GlassCache::shadowsMade();
+        step(1);
+        EXPECT_EQ(GlassCache::shadowsMade(), afterOpening) << "the making went on after the opening";
+        // What was made while closed is what the page makes from nothing.
+        MemoryRelease::forgetKept();
+        EXPECT_EQ(root()->grab().toImage(), opened);
+    }
+}
