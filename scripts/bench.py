@@ -27,8 +27,9 @@ openings    every kind placed, the hover delay 0, the program, the reference and
             a click on the next page's dot in each (after a first round through the pages, left out
             as each pace's first opening is), CPU of each whole opening and closing; and the
             time from the pointer's arrival on the panel to the first change on screen below the
-            closed panel (bench_first_frame) after 1.2 s and 5 s closed, and the program's after
-            59, 60 and 61 s closed (around the closed panel's release after a minute).
+            closed panel (bench_first_frame) at the first opening after the start, after 1.2 s and
+            5 s closed, and the program's after 59, 60 and 61 s closed (around the closed panel's
+            release after a minute).
 reduce-motion  every page pinned open while a stand-in for the desktop's settings portal asks for
             reduced motion (wake-ups per page against the reference's 1 s tick; the goal counts
             the panel's own thread, as Qt's raster threads wake with the reference's repaints).
@@ -729,13 +730,17 @@ def first_frame_key(closed):
     return f"hover to first frame, {closed:g} s closed ms"
 
 
+# The first opening after the start (--settle-start seconds after the launch), before any other.
+START_KEY = "hover to first frame, first opening after the start ms"
+
+
 def run_openings(programs, args, log_dir, grid, tool, repeat):
     """Every kind placed, the hover delay 0, the program and each reference in a desktop of its
     own, all started together; their openings come in turn (the order rotating), so the machine's
     load and clock weigh on each alike. Openings by hover at a person's pace and quickly, at a
-    person's pace with a page change in each, and the time from the hover to the first frame
-    after 1.2 s and 5 s closed; the program's first frame also after 59, 60 and 61 s closed, around
-    the closed panel's release. Returns one dict per program, in the order of `programs`."""
+    person's pace with a page change in each, and the time from the hover to the first frame at
+    the first opening after the start and after 1.2 s and 5 s closed; the program's first frame
+    also after 59, 60 and 61 s closed, around the closed panel's release. Returns one dict per program, in the order of `programs`."""
     desktops = []
     outs = [{} for _ in programs]
     try:
@@ -749,6 +754,8 @@ def run_openings(programs, args, log_dir, grid, tool, repeat):
         for d in desktops:
             d.wait_line(d.program.shown_line, timeout=30)
         time.sleep(args.settle_start)
+        for i, d in enumerate(desktops):
+            outs[i][START_KEY] = [first_frame(d, tool, 0)]
 
         def turns(n):
             k = n % len(desktops)
@@ -1108,13 +1115,15 @@ def goals(args, results, pages):
                      f"CPU ≤ {GOAL_OPENING_RATIO:g}× the reference that keeps its window, interleaved",
                      "; ".join(shown), verdict(ok)))
         pauses = FIRST_FRAME_PAUSES + RELEASE_PAUSES
-        waits = [(w, get("openings", "ridgelark", first_frame_key(w)),
-                  max(values(results.get(("openings", "ridgelark"), []), first_frame_key(w)), default=None))
-                 for w in pauses]
+        waits = [(f"{w:g} s", first_frame_key(w)) for w in pauses] + [("the first after the start", START_KEY)]
+        waits = [(w, get("openings", "ridgelark", key),
+                  max(values(results.get(("openings", "ridgelark"), []), key), default=None))
+                 for w, key in waits]
         ok = None if any(v is None for _, v, _ in waits) else all(v <= GOAL_FIRST_FRAME for _, v, _ in waits)
         rows.append((f"10 hover to the first frame ≤ {GOAL_FIRST_FRAME:g} ms after "
-                     + ", ".join(f"{w:g}" for w in pauses) + " s closed (hover delay 0)",
-                     ", ".join(f"{w:g} s: " + ("–" if v is None else f"{v:.0f} ms (highest {m:.0f})")
+                     + ", ".join(f"{w:g}" for w in pauses) + " s closed, and at the first opening after the start "
+                     "(hover delay 0)",
+                     ", ".join(f"{w}: " + ("–" if v is None else f"{v:.0f} ms (highest {m:.0f})")
                                for w, v, m in waits), verdict(ok)))
     rows.sort(key=lambda r: int(r[0].split()[0]))
     return rows
@@ -1289,7 +1298,7 @@ def main():
                   f"below the closed panel")
             print("Against the reference that remakes its window at each opening and closing:")
             keys = list(OPENING_KEYS.values()) + [PAGE_CHANGE_KEY] + [
-                first_frame_key(w) for w in FIRST_FRAME_PAUSES + RELEASE_PAUSES]
+                first_frame_key(w) for w in FIRST_FRAME_PAUSES + RELEASE_PAUSES] + [START_KEY]
             print(table(keys, ours, ref))
             print()
             print("Against the reference that keeps its window between openings, as the program does:")
