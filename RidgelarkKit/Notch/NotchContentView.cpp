@@ -440,20 +440,28 @@ int NotchContentView::notchHeight() const
 
 void NotchContentView::layoutChildren()
 {
-    const int h = notchHeight();
     // The content is laid out once, where the panel is heading: a panel on its way passes through
     // other sizes without laying out its tiles again.
     const QRect area = targetRect();
     layer_->setGeometry(area);
     if (header_)
-        header_->setGeometry(0, 0, area.width(), h);
-    if (content_) {
-        const int top = h + 8;
-        content_->setGeometry(16, top, std::max(0, area.width() - 32), std::max(0, area.height() - top - 24));
-    }
+        header_->setGeometry(headerRect(area.size()));
+    if (content_)
+        content_->setGeometry(contentRect(area.size()));
     placeHud();
     if (gallery_)
         gallery_->setGeometry(area);
+}
+
+QRect NotchContentView::headerRect(const QSize& open) const
+{
+    return QRect(0, 0, open.width(), notchHeight());
+}
+
+QRect NotchContentView::contentRect(const QSize& open) const
+{
+    const int top = notchHeight() + 8;
+    return QRect(16, top, std::max(0, open.width() - 32), std::max(0, open.height() - top - 24));
 }
 
 bool NotchContentView::animates() const
@@ -661,10 +669,9 @@ void NotchContentView::prepareFirstOpening(const QSize& open)
     // stands closed, a piece per step as the release after a minute closed draws its page, the
     // first opening finds them as every later one does. A hover ends it, and the opening makes
     // what is left.
-    auto* vm = env_.viewModel;
     prepareSteps_.clear();
     prepare_.reset();
-    if (!env_.scheduler || open.isEmpty() || vm->isExpanded() || !vm->onboardingCompleted() || vm->showSettings())
+    if (!env_.scheduler || open.isEmpty() || !closedOnGrid())
         return;
     const int page = shownPage();
     prepareSteps_.push_back([this, page, open] {
@@ -672,19 +679,15 @@ void NotchContentView::prepareFirstOpening(const QSize& open)
             return true;
         QScrollArea* built = buildPage(page, false);
         built->hide();
-        // Where layoutChildren() puts the content of a panel open at that size.
-        const int top = notchHeight() + 8;
-        built->setGeometry(16, top, std::max(0, open.width() - 32), std::max(0, open.height() - top - 24));
+        built->setGeometry(contentRect(open));
         if (QLayout* l = built->widget() ? built->widget()->layout() : nullptr)
             l->activate();
         keptPages_.insert(page, built);
         return true;
     });
     prepareSteps_.push_back([this, open] {
-        if (!header_) {
-            NotchHeaderView* bar = makeHeader(headerKind());
-            bar->setGeometry(0, 0, open.width(), notchHeight());
-        }
+        if (!header_)
+            makeHeader(headerKind())->setGeometry(headerRect(open));
         // The glass the opening grows in, then what these pieces draw, each in a step of its own.
         prepareSteps_.push_back([this, open] {
             (void)glass(open);
@@ -697,35 +700,37 @@ void NotchContentView::prepareFirstOpening(const QSize& open)
     prepare_ = env_.scheduler->after(kPrepareAfter, [this] { prepareStep(); });
 }
 
-void NotchContentView::prepareStep()
+bool NotchContentView::closedOnGrid() const
 {
     auto* vm = env_.viewModel;
-    if (motion_ != Motion::still || vm->isExpanded() || !vm->onboardingCompleted() || vm->showSettings()) {
-        prepareSteps_.clear();
-        return;
+    return motion_ == Motion::still && !vm->isExpanded() && vm->onboardingCompleted() && !vm->showSettings();
+}
+
+bool NotchContentView::runStep(std::deque<std::function<bool()>>& steps, bool goOn)
+{
+    if (!goOn) {
+        steps.clear();
+        return false;
     }
-    if (prepareSteps_.empty())
-        return;
-    // The step may queue more steps behind it.
-    std::function<bool()> next = std::move(prepareSteps_.front());
-    prepareSteps_.pop_front();
+    if (steps.empty())
+        return false;
+    // A step may queue more steps behind it: it is taken off before it runs.
+    std::function<bool()> next = std::move(steps.front());
+    steps.pop_front();
     if (!next())
-        prepareSteps_.push_front(std::move(next));
-    if (!prepareSteps_.empty())
+        steps.push_front(std::move(next));
+    return !steps.empty();
+}
+
+void NotchContentView::prepareStep()
+{
+    if (runStep(prepareSteps_, closedOnGrid()))
         prepare_ = env_.scheduler->after(kReleaseStep, [this] { prepareStep(); });
 }
 
 void NotchContentView::releaseStep()
 {
-    if (motion_ != Motion::still || env_.viewModel->isExpanded()) {
-        releaseSteps_.clear();
-        return;
-    }
-    if (releaseSteps_.empty())
-        return;
-    if (releaseSteps_.front()())
-        releaseSteps_.pop_front();
-    if (!releaseSteps_.empty())
+    if (runStep(releaseSteps_, motion_ == Motion::still && !env_.viewModel->isExpanded()))
         forget_ = env_.scheduler->after(kReleaseStep, [this] { releaseStep(); });
 }
 

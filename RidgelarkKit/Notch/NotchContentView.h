@@ -166,6 +166,13 @@ private:
     // Queues the drawing of `piece` off screen, a band per step.
     void drawOffScreen(std::deque<std::function<bool()>>& steps, QPointer<QWidget> piece);
     void prepareStep();
+    // Runs the first of `steps` (when `goOn`, else drops them all); whether any are left.
+    static bool runStep(std::deque<std::function<bool()>>& steps, bool goOn);
+    // The panel stands closed, and its next opening shows a page of the grid.
+    bool closedOnGrid() const;
+    // Where the header and the content go in a layer of that size.
+    QRect headerRect(const QSize& open) const;
+    QRect contentRect(const QSize& open) const;
     QScrollArea* buildPage(int page, bool entersOnShow);
     int headerKind() const;
     // A new header, hidden, for a panel of that kind.
