@@ -607,8 +607,8 @@ void NotchContentView::letGoOfClosed()
     // The rest goes a piece per turn of the event loop, each short, and a hover meanwhile ends it
     // (releaseStep): an opening waits for one piece at most. Nothing the next opening draws is
     // made anew on its way: the stores' entries are set aside, not emptied, and the page the next
-    // opening shows (kept hidden since the close) is drawn off screen, taking back those it uses
-    // (and loading its fonts again); only then do the entries nobody took back go.
+    // opening shows (kept hidden since the close) is drawn off screen, taking back those it uses;
+    // only then do the entries nobody took back go, and the font engines nothing holds.
     releaseSteps_.clear();
     // Of the pages kept built, only the one the next opening shows stays.
     const int shown = shownPage();
@@ -623,14 +623,16 @@ void NotchContentView::letGoOfClosed()
         });
     }
     MemoryRelease::ageKept();
-    releaseSteps_.push_back([] {
-        MemoryRelease::forgetFonts();
-        return true;
-    });
     drawOffScreen(releaseSteps_, header_);
     drawOffScreen(releaseSteps_, keptPages_.value(shown));
     // A store at a time.
     releaseSteps_.push_back([store = 0]() mutable { return !MemoryRelease::forgetAged(store++); });
+    // The font engines go once nothing but the cache holds them: those of the pages that went
+    // and of the entries let go. The page and header kept hold theirs, which stay loaded.
+    releaseSteps_.push_back([] {
+        MemoryRelease::forgetFonts();
+        return true;
+    });
     // And the heap's free pages go back, in a turn of their own.
     releaseSteps_.push_back([] {
         MemoryRelease::returnFreePages();

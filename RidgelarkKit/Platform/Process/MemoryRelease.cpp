@@ -8,11 +8,16 @@
 #if __has_include(<QtGui/private/qfont_p.h>) && QT_VERSION >= QT_VERSION_CHECK(6, 4, 0) \
     && QT_VERSION < QT_VERSION_CHECK(7, 0, 0)
 #include <QtGui/private/qfont_p.h>
+#include <QtGui/private/qfontengine_p.h>
 #define RIDGELARK_CLEARS_FONT_CACHE 1
 #endif
 #endif
 
+#include <array>
 #include <utility>
+#include <vector>
+
+#include <QSet>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -75,11 +80,80 @@ bool forgetAged(int index)
 void forgetFonts()
 {
     // The font cache holds every engine loaded so far (a face and its glyphs per family, weight
-    // and size) until it passes a few megabytes; emptied, it lets go of those no text holds, and
-    // a font in use loads its engine again when next drawn.
+    // and size) until it passes a few megabytes. Only those nothing else holds go: the engines of
+    // a font a live QFont has drawn with, of a laid-out text and the parts of a merging engine
+    // stay, cached under their keys, so that the next draw of a text in use finds its engine as
+    // before instead of matching and opening its face again (milliseconds each).
 #if defined(RIDGELARK_CLEARS_FONT_CACHE)
-    if (QFontCache* fonts = QFontCache::instance())
-        fonts->clear();
+    QFontCache* cache = QFontCache::instance();
+    if (!cache)
+        return;
+    // Engine data a QFont holds (the cache's own reference aside), with the engines it had.
+    struct UsedData {
+        QFontDef def;
+        QFontEngineData* data;
+        std::array<QFontEngine*, QChar::ScriptCount> engines;
+    };
+    std::vector<UsedData> used;
+    for (auto it = cache->engineDataCache.cbegin(); it != cache->engineDataCache.cend(); ++it) {
+        QFontEngineData* data = it.value();
+        if (data->ref.loadRelaxed() <= 1)
+            continue;
+        UsedData u{it.key(), data, {}};
+        for (int i = 0; i < QChar::ScriptCount; ++i) {
+            u.engines[size_t(i)] = data->engines[i];
+            // Held for the slot through the clear, which empties every slot.
+            if (data->engines[i])
+                data->engines[i]->ref.ref();
+        }
+        used.push_back(std::move(u));
+    }
+    // Every cached engine is held through the clear too; afterwards a hold that is an engine's
+    // only reference tells that nothing uses it.
+    std::vector<std::pair<QFontCache::Key, QFontEngine*>> entries;
+    QSet<QFontEngine*> held;
+    for (auto it = cache->engineCache.cbegin(); it != cache->engineCache.cend(); ++it) {
+        QFontEngine* engine = it.value().data;
+        if (!engine)
+            continue;
+        entries.emplace_back(it.key(), engine);
+        if (!held.contains(engine)) {
+            held.insert(engine);
+            engine->ref.ref();
+        }
+    }
+    cache->clear();
+    // Merging engines nobody uses go first: each lets go of the engines it merged, which may then
+    // be unused themselves.
+    auto letGoUnused = [&held](bool multi) {
+        bool gone = false;
+        for (auto it = held.begin(); it != held.end();) {
+            QFontEngine* engine = *it;
+            if ((engine->type() == QFontEngine::Multi) == multi && engine->ref.loadRelaxed() == 1) {
+                engine->ref.deref();
+                delete engine;
+                it = held.erase(it);
+                gone = true;
+            } else {
+                ++it;
+            }
+        }
+        return gone;
+    };
+    while (letGoUnused(true)) {
+    }
+    letGoUnused(false);
+    for (const auto& [key, engine] : entries)
+        if (held.contains(engine))
+            cache->insertEngine(key, engine, true);
+    for (UsedData& u : used) {
+        // The slot takes over the hold taken for it.
+        for (int i = 0; i < QChar::ScriptCount; ++i)
+            u.data->engines[i] = u.engines[size_t(i)];
+        cache->insertEngineData(u.def, u.data);
+    }
+    for (QFontEngine* engine : std::as_const(held))
+        engine->ref.deref(); // the cache holds it again
 #endif
 }
 

@@ -31,9 +31,9 @@ private:
     KeptStore* next_ = nullptr;
 };
 
-// Empties every kept store and Qt's font cache, then gives the freed pages back. An engine that
-// a laid-out text still holds stays; the others go with their faces and glyphs, and a font
-// loads its engine again when next drawn.
+// Empties every kept store and Qt's font cache of the engines nothing else holds, then gives the
+// freed pages back. An engine that a live font or a laid-out text holds stays cached, with its
+// glyphs; the others go with their faces, and a font loads its engine again when next drawn.
 void forgetKept();
 
 // The release in steps, each short, that keeps what is drawn meanwhile: ageKept() sets every
@@ -44,7 +44,7 @@ void forgetKept();
 void ageKept();
 bool forgetAged(int index);
 
-// Empties Qt's font cache alone (see forgetKept).
+// Qt's font cache alone (see forgetKept).
 void forgetFonts();
 
 // Only the heap's free pages; does nothing where the C library has no such call.

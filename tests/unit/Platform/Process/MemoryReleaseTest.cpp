@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFont>
 #include <QFontInfo>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
 #include <gtest/gtest.h>
@@ -51,22 +52,42 @@ TEST(MemoryReleaseTest, ForgettingEmptiesTheStoresThatLiveAndOnlyThose)
     EXPECT_EQ(third, 2);
 }
 
-// The font cache keeps every engine it loaded; forgetting lets go of a face no text is drawn with
-// (its file is unmapped), and the font draws the same when next used.
-TEST(MemoryReleaseTest, AFontNoTextHoldsIsLetGoAndDrawsAlikeAgain)
+// The font cache keeps every engine it loaded. Forgetting lets go of a face nothing holds any
+// longer (its file is unmapped) and keeps the engine of a font that lives on (its page is still
+// shown): that one is not loaded anew when next drawn. Either way the font draws as before, also
+// after a second forgetting.
+TEST(MemoryReleaseTest, AFontNothingHoldsIsLetGoAndOneInUseStaysAndBothDrawAlike)
 {
     if (!MemoryRelease::clearsFontCache())
         GTEST_SKIP() << "built without Qt's private font header";
-    QFont font(QStringLiteral("JetBrains Mono"));
-    font.setWeight(QFont::Thin); // a face nothing else in the program draws with
-    font.setPixelSize(23);
-    if (!QFontInfo(font).styleName().contains(QStringLiteral("Thin")))
+    const auto thin = [] {
+        QFont font(QStringLiteral("JetBrains Mono"));
+        font.setWeight(QFont::Thin); // a face nothing else in the program draws with
+        font.setPixelSize(23);
+        return font;
+    };
+    if (!QFontInfo(thin()).styleName().contains(QStringLiteral("Thin")))
         GTEST_SKIP() << "the thin monospaced face is not installed (scripts/setup.sh installs it)";
     const QString file = QStringLiteral("JetBrainsMono-Thin.ttf");
-    const QImage before = drawn(font);
-    ASSERT_TRUE(mapped(file));
-    MemoryRelease::forgetKept();
-    EXPECT_FALSE(mapped(file)) << "the face stays loaded though no text holds it";
-    EXPECT_EQ(drawn(font), before);
-    EXPECT_TRUE(mapped(file));
+    for (const bool held : {false, true}) {
+        SCOPED_TRACE(held ? "a font that lives on" : "a font that went");
+        // Measured as a tile measures its texts: the font itself holds its engine from then on.
+        auto font = std::make_unique<QFont>(thin());
+        QFontMetricsF(*font).horizontalAdvance(QStringLiteral("Thin 0123"));
+        const QImage before = drawn(*font);
+        ASSERT_TRUE(mapped(file));
+        if (!held)
+            font.reset();
+        MemoryRelease::forgetKept();
+        EXPECT_EQ(mapped(file), held) << (held ? "the face of a font in use was let go"
+                                               : "the face stays loaded though nothing holds it");
+        EXPECT_EQ(drawn(font ? *font : thin()), before);
+        // What the first forgetting kept is cached as before: a second one finds it in order.
+        MemoryRelease::forgetKept();
+        EXPECT_EQ(mapped(file), held);
+        EXPECT_EQ(drawn(font ? *font : thin()), before);
+        font.reset();
+        MemoryRelease::forgetKept();
+        EXPECT_FALSE(mapped(file)) << "the face stays loaded once its font went";
+    }
 }
