@@ -44,7 +44,7 @@ void forgetKept();
 void ageKept();
 bool forgetAged(int index);
 
-// Qt's font cache alone (see forgetKept).
+// Lets go of the font engines alone, as forgetKept() does.
 void forgetFonts();
 
 // Only the heap's free pages; does nothing where the C library has no such call.
