@@ -27,9 +27,9 @@ public:
     static constexpr int kSpringFrameMs = 40;
     // How far the arc's end moves between two frames of a spring, in pixels. The spring keeps its
     // path and its time; a ring that follows a busy machine's load moves at nearly every reading,
-    // and two pixels a frame halve the frames of its slow start and end, each of which repaints the
-    // panel beneath the ring.
-    static constexpr double kSpringStepPixels = 2.0;
+    // and three pixels a frame leave a third of the frames of its slow start and end, each of
+    // which repaints the panel beneath the ring (its middle moves further than that per frame).
+    static constexpr double kSpringStepPixels = 3.0;
     // The arc is drawn in this many pieces of equal length from the top.
     static constexpr int kArcPieces = 24;
 

@@ -136,11 +136,12 @@ TEST(Spring, EveryFrameMovesAStepAndTheEndComesWithinOne)
 TEST(RingGauge, SpringsOnlyForAChangeOfAStepOrMoreWhileShown)
 {
     // 54 across with a 6-point line: the arc runs round a 48-point circle, about 151 pixels long;
-    // a spring's frames move it kSpringStepPixels (2) at a time, so 1 % (1.5 pixels) is one frame.
-    static_assert(RingGauge::kSpringStepPixels == 2.0);
+    // a spring's frames move it kSpringStepPixels (3) at a time, so 1.5 % (2.3 pixels) is less
+    // than one frame and 3 % (4.5 pixels) springs.
+    static_assert(RingGauge::kSpringStepPixels == 3.0);
     struct Case { double from, to; bool shown, springs; };
-    const Case cases[] = {{0.50, 0.504, true, false}, {0.50, 0.497, true, false}, {0.50, 0.51, true, false},
-                          {0.50, 0.52, true, true},   {0.20, 0.90, true, true},   {0.20, 0.90, false, false}};
+    const Case cases[] = {{0.50, 0.504, true, false}, {0.50, 0.497, true, false}, {0.50, 0.515, true, false},
+                          {0.50, 0.53, true, true},   {0.20, 0.90, true, true},   {0.20, 0.90, false, false}};
     for (const Case& c : cases) {
         RingGauge ring(c.from, 6, Qt::red, Qt::gray, nullptr);
         ring.resize(54, 54);

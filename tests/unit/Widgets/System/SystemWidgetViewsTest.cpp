@@ -127,7 +127,7 @@ TEST(SystemWidgetView, ALoadWaveringWithinOnePercentLeavesTheRingStill)
 {
     // The ring shows the whole percentage its number shows: readings that differ by most of a
     // percent (over a pixel of arc) but read the same number neither spring nor repaint the ring;
-    // a new whole percentage still springs there.
+    // a change of a few percent still springs there.
     TileBench b;
     b.counters->cpu = CpuTicks{100, 0, 100, 0};
     auto view = b.make<SystemWidgetView>("system", WidgetSize::small);
@@ -149,11 +149,11 @@ TEST(SystemWidgetView, ALoadWaveringWithinOnePercentLeavesTheRingStill)
         ASSERT_TRUE(settle({view.get()}));
         EXPECT_TRUE(painted.painted.isEmpty()) << "a load within one percent repainted the ring";
     }
-    b.counters->tick(4720, 5280);
+    b.counters->tick(5020, 4980);
     b.tick(1);
-    EXPECT_EQ(ringText(view->cpuRing()), "47");
+    EXPECT_EQ(ringText(view->cpuRing()), "50");
     EXPECT_TRUE(gauge->isAnimating());
-    EXPECT_DOUBLE_EQ(gauge->value(), 0.47);
+    EXPECT_DOUBLE_EQ(gauge->value(), 0.50);
 }
 
 TEST(PercentRing, TheRingAndItsDigitsMoveInTheSameWakeUps)
