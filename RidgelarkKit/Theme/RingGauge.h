@@ -9,9 +9,9 @@ class AppearanceSettings;
 
 // A circular progress ring: a full track and an arc from the top, clockwise, that grows from a
 // dot to its value when first shown. A value set as it is shown again is drawn at once; a later
-// change springs to the new value when it moves the
-// arc's end by a pixel or more; smaller ones are drawn at once. With reduced motion (as `appearance`
-// says; none means full motion) every value is drawn at once.
+// change springs to the new value when it moves the arc's end by a step (kSpringStepPixels) or
+// more; smaller ones are drawn at once. With reduced motion (as `appearance` says; none means full
+// motion) every value is drawn at once.
 class RingGauge : public QWidget {
     Q_OBJECT
 public:
@@ -27,8 +27,8 @@ public:
     static constexpr int kSpringFrameMs = 40;
     // How far the arc's end moves between two frames of a spring, in pixels. The spring keeps its
     // path and its time; a ring that follows a busy machine's load moves at nearly every reading,
-    // and three pixels a frame leave a third of the frames of its slow start and end, each of
-    // which repaints the panel beneath the ring (its middle moves further than that per frame).
+    // and three pixels a frame take a third fewer frames than two in its slow start and end, each
+    // of which repaints the panel beneath the ring (its middle moves further than that per frame).
     static constexpr double kSpringStepPixels = 3.0;
     // The arc is drawn in this many pieces of equal length from the top.
     static constexpr int kArcPieces = 24;
