@@ -14,6 +14,15 @@ is stored as a path inside that tree, which does not exist: layers/Platform/Widg
 Widgets/Kit/X.h reached from a Platform file. Such a path is read as the kit's file it stands for
 (the tree mirrors RidgelarkKit/), so the message names the layer it climbed into.
 
+With --text SOURCE_DIR it reads the kit's files themselves instead, before anything compiles, so
+a header is judged by its own layer and not only through the files that happen to include it (a
+Platform header included only from Widgets files would otherwise pass with an include of Widgets).
+Every include directive of the kit (after line continuations are joined and comments taken out,
+as the compiler reads them) must name its path literally, "..." or <...>: a path that comes from
+a macro is refused. The path is then found as the compiler would find it (beside the file for
+"...", else through the layers' folders; links followed) and the file it names must belong to the
+file's own layer or one below it. Exits 1 naming each file, line and include.
+
 Usage: check-layers.py BUILD_DIR SOURCE_DIR [NINJA]. The build runs it once the kit's objects are
 compiled (there is no log before); it may run while that build goes on, so it only reads the log
 (a dry run: ninja neither opens it for writing nor compacts it). Only objects the build still
@@ -102,7 +111,143 @@ def records(build_dir, ninja):
         yield current, deps
 
 
+def directives(text):
+    """(line number, directive text after '#') for every preprocessing directive of a C++ source, as
+    the compiler sees them: line continuations joined first, then comments taken out (string and
+    character literals kept whole)."""
+    # Line continuations, keeping the number of each logical line's first physical line.
+    lines, start, current = [], 1, ""
+    for number, raw in enumerate(text.split("\n"), 1):
+        if not current:
+            start = number
+        if raw.endswith("\\"):
+            current += raw[:-1]
+            continue
+        lines.append((start, current + raw))
+        current = ""
+    if current:
+        lines.append((start, current))
+    # Comments, across lines for /* */.
+    out, in_block = [], False
+    for number, line in lines:
+        kept, i, quote = [], 0, None
+        while i < len(line):
+            ch = line[i]
+            if in_block:
+                if line.startswith("*/", i):
+                    in_block = False
+                    kept.append(" ")
+                    i += 2
+                else:
+                    i += 1
+                continue
+            if quote:
+                kept.append(ch)
+                if ch == "\\" and i + 1 < len(line):
+                    kept.append(line[i + 1])
+                    i += 2
+                    continue
+                if ch == quote:
+                    quote = None
+                i += 1
+                continue
+            if line.startswith("//", i):
+                break
+            if line.startswith("/*", i):
+                in_block = True
+                i += 2
+                continue
+            if ch in "\"'" and not (ch == "'" and i > 0 and line[i - 1].isalnum()):
+                quote = ch
+            elif ch == "<" and "".join(kept).strip().startswith("#"):
+                # A header name <...> is not a literal, but nothing inside it starts a comment.
+                end = line.find(">", i)
+                if end > 0:
+                    kept.append(line[i : end + 1])
+                    i = end + 1
+                    continue
+            kept.append(ch)
+            i += 1
+        stripped = "".join(kept).strip()
+        if stripped.startswith("#"):
+            out.append((number, stripped[1:].strip()))
+    return out
+
+
+def include_of(directive):
+    """For an include directive's text after '#': (kind, path), kind '"', '<' or None when its path
+    is not written out; None for other directives."""
+    for word in ("include_next", "include", "import"):
+        if directive.startswith(word) and (len(directive) == len(word) or not (directive[len(word)].isalnum() or directive[len(word)] == "_")):
+            rest = directive[len(word):].strip()
+            if len(rest) >= 2 and rest[0] == '"' and rest.find('"', 1) == len(rest) - 1:
+                return '"', rest[1:-1]
+            if len(rest) >= 2 and rest[0] == "<" and rest.find(">", 1) == len(rest) - 1:
+                return "<", rest[1:-1]
+            return None, rest
+    return None
+
+
+def included_file(kind, path, source, kit):
+    """The real file an include names, found as the compiler finds it: beside the including file
+    for "...", then through the layers' folders (the kit's root), or the path itself when absolute;
+    None when it is none of the kit's (Qt's, the system's, a generated file)."""
+    candidates = []
+    if os.path.isabs(path):
+        candidates.append(path)
+    else:
+        if kind == '"':
+            candidates.append(os.path.join(os.path.dirname(source), path))
+        candidates.append(os.path.join(kit, path))
+    for candidate in candidates:
+        if os.path.isfile(candidate):
+            return os.path.realpath(candidate)
+    first = path.split("/", 1)[0]
+    if not os.path.isabs(path) and first in LAYERS:
+        return os.path.join(os.path.realpath(kit), path)  # a kit header that is missing: judged by its path
+    return None
+
+
+def check_text(source_dir):
+    kit = os.path.realpath(os.path.join(source_dir, "RidgelarkKit"))
+    problems = []
+    for root, _dirs, files in os.walk(kit):
+        for name in sorted(files):
+            if not name.endswith((".h", ".cpp")):
+                continue
+            source = os.path.join(root, name)
+            layer = layer_of(source, kit)
+            if layer is None:
+                continue
+            allowed = {"Platform"} if name.endswith("Module.cpp") else set(LAYERS[: LAYERS.index(layer) + 1])
+            with open(source, encoding="utf-8", errors="replace") as f:
+                text = f.read()
+            for number, directive in directives(text):
+                found = include_of(directive)
+                if found is None:
+                    continue
+                kind, path = found
+                where = f"{os.path.relpath(source, source_dir)}:{number}"
+                if kind is None:
+                    problems.append(f"{where}: error: the include's path is not written out: #{directive}")
+                    continue
+                header = included_file(kind, path, source, kit)
+                target = layer_of(header, kit) if header else None
+                if target is not None and target not in allowed:
+                    problems.append(f"{where}: error: includes {os.path.relpath(header, source_dir)} of the {target}"
+                                    f" layer, above its own: #{directive}")
+    for problem in problems:
+        print(problem, file=sys.stderr)
+    if problems:
+        print("A layer uses only its own folder and the layers below it: " + " < ".join(LAYERS) + "; an include"
+              " in the kit names its path literally.", file=sys.stderr)
+        return 1
+    return 0
+
+
 def main():
+    if len(sys.argv) == 3 and sys.argv[1] == "--text":
+        return check_text(os.path.realpath(sys.argv[2]))
     if len(sys.argv) not in (3, 4):
         print(__doc__, file=sys.stderr)
         return 2

@@ -1011,14 +1011,19 @@ bool NotchContentView::handleDrop(const QList<QUrl>& urls)
 {
     if (!acceptsDrop(urls))
         return false;
-    ShelfStore* shelf = desktopOf(env_).shelf;
-    for (const QUrl& url : urls) {
-        if (!url.isLocalFile())
-            continue;
-        QMetaObject::invokeMethod(
-            shelf, [shelf, url] { shelf->add(url); }, Qt::QueuedConnection);
-    }
-    emit filesDropped();
+    QList<QUrl> files;
+    std::copy_if(urls.begin(), urls.end(), std::back_inserter(files), [](const QUrl& u) { return u.isLocalFile(); });
+    // The shelf takes the files once the drop has been answered; then the panel is told, and
+    // finds them on the shelf.
+    QMetaObject::invokeMethod(
+        this,
+        [this, files] {
+            if (ShelfStore* shelf = desktopOf(env_).shelf)
+                for (const QUrl& url : files)
+                    shelf->add(url);
+            emit filesDropped();
+        },
+        Qt::QueuedConnection);
     return true;
 }
 

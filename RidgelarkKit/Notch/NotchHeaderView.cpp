@@ -79,7 +79,8 @@ void NotchHeaderView::setMarks(bool dnd, bool muted)
 
 void NotchHeaderView::setSaveNotice(SaveNotice notice)
 {
-    if (notice == saveNotice_)
+    // A failing notice said again names the folder that fails now, which may be another.
+    if (notice == saveNotice_ && notice != SaveNotice::failing)
         return;
     saveNotice_ = notice;
     update();
@@ -137,20 +138,39 @@ NotchHeaderView::LeftLayout NotchHeaderView::layoutAt(bool settled) const
 
 NotchHeaderView::LeftLayout NotchHeaderView::withNotice(LeftLayout l, double x) const
 {
+    const bool failing = saveNotice_ == SaveNotice::failing && env_.saveHealth && env_.saveHealth->isFailing();
     QString text;
-    if (saveNotice_ == SaveNotice::failing && env_.saveHealth && env_.saveHealth->isFailing())
-        text = env_.appSettings->localized(QStringLiteral("Changes can't be saved in %1"))
-                   .arg(QDir::toNativeSeparators(env_.saveHealth->failedFolder()));
+    if (failing)
+        text = env_.appSettings->localized(QStringLiteral("Changes can't be saved in %1"));
     else if (saveNotice_ == SaveNotice::recovered)
         text = env_.appSettings->localized(QStringLiteral("Saving works again"));
-    // Up to the buttons, the folder's middle elided where the line is longer.
+    // Up to the buttons. Where the line is longer, the folder's middle is left out and the words
+    // around it stay whole; only where not even they fit is the line cut at its end.
     const double right = width() - 18 - buttons_->width() - 12;
-    if (text.isEmpty() || right - x < 24)
+    const double room = right - x;
+    if (text.isEmpty() || room < 24)
         return l;
     const QFontMetricsF metrics(noticeFont());
-    l.noticeText = metrics.elidedText(text, Qt::ElideMiddle, right - x);
-    l.notice = QRectF(x, 0, std::min(right - x, metrics.horizontalAdvance(l.noticeText) + 2), height());
+    if (failing)
+        text = withFolderFitted(text, QDir::toNativeSeparators(env_.saveHealth->failedFolder()), metrics, room);
+    l.noticeText = metrics.elidedText(text, Qt::ElideRight, room);
+    l.notice = QRectF(x, 0, std::min(room, metrics.horizontalAdvance(l.noticeText) + 2), height());
     return l;
+}
+
+QString NotchHeaderView::withFolderFitted(const QString& line, const QString& folder, const QFontMetricsF& metrics,
+                                          double room)
+{
+    const qsizetype at = line.indexOf(QStringLiteral("%1"));
+    if (at < 0)
+        return line;
+    const QString before = line.left(at), after = line.mid(at + 2);
+    const double words = metrics.horizontalAdvance(before) + metrics.horizontalAdvance(after);
+    // The folder keeps at least its ellipsis and a letter either side, else the line is cut.
+    const double forFolder = room - words - 1;
+    if (forFolder < metrics.horizontalAdvance(QStringLiteral("a\u2026a")))
+        return before + folder + after;
+    return before + metrics.elidedText(folder, Qt::ElideMiddle, forFolder) + after;
 }
 
 QFont NotchHeaderView::noticeFont()

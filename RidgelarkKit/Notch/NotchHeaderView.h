@@ -7,6 +7,8 @@
 #include <QRectF>
 #include <QWidget>
 
+class QFontMetricsF;
+
 // The header band beside the camera housing: the accent dot and title, the page dots with the
 // add-page button and the status marks on the left; the round header buttons on the right.
 class NotchHeaderView : public QWidget {
@@ -60,6 +62,11 @@ private:
     // `l` with the save notice from `x` on, when there is one and room for it.
     LeftLayout withNotice(LeftLayout l, double x) const;
     static QFont noticeFont();
+    // `line` with `folder` in place of its "%1", the folder's middle left out so the whole fits
+    // `room` (a pixel spared for the joins); the folder whole where the words around it leave it
+    // no room, for the caller to cut the line's end.
+    static QString withFolderFitted(const QString& line, const QString& folder, const QFontMetricsF& metrics,
+                                    double room);
     // Whether a press at `at` lands on a page dot or the add-page button.
     bool hitsControl(const QPointF& at) const;
     // How much of the current page's look dot `i` has (1 current, 0 other; between while moving).

@@ -181,6 +181,7 @@ void NotchPanel::orderFront()
         // the panel goes back on top, where its collapsed shape can be reached.
         watchingCovers_ = true;
         X11::watchCovering(this, [this] { raiseAboveOthers(); });
+        X11::neverDemandAttention(this);
     }
     raiseAboveOthers();
 }

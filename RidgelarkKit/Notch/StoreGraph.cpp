@@ -40,6 +40,7 @@
 #include "Widgets/Desktop/QuickTogglesWidget.h"
 #include "Widgets/Kit/TickCoordinator.h"
 #include "Widgets/Wellness/WellnessStateStore.h"
+#include "Widgets/Time/PomodoroCycles.h"
 
 #include <QDir>
 #include <set>
@@ -113,11 +114,17 @@ StoreGraph::StoreGraph(const PlatformServices& services) : platform(services)
     tileStates = std::make_unique<WellnessStateStore>(defaults, *platform.wallClock, *platform.sound,
                                                       *platform.scheduler);
     keepStatesOfPlacedTiles(*grid, *tileStates);
+    // The pomodoro tiles' cycles, which run on while the panel lets go of the tiles.
+    pomodoros = std::make_unique<PomodoroCycles>(*platform.wallClock, platform.sound.get());
+    keepStatesOfPlacedTiles(*grid, *pomodoros);
 }
 
 StoreGraph::~StoreGraph() = default;
 
-void keepStatesOfPlacedTiles(GridStore& grid, WellnessStateStore& states)
+namespace {
+
+template <typename States>
+void keepOnlyPlaced(GridStore& grid, States& states)
 {
     QObject::connect(&grid, &GridStore::layoutChanged, &states, [&grid, &states] {
         std::set<QUuid> placed;
@@ -125,6 +132,18 @@ void keepStatesOfPlacedTiles(GridStore& grid, WellnessStateStore& states)
             placed.insert(instance.id);
         states.keepOnly(placed);
     });
+}
+
+} // namespace
+
+void keepStatesOfPlacedTiles(GridStore& grid, WellnessStateStore& states)
+{
+    keepOnlyPlaced(grid, states);
+}
+
+void keepStatesOfPlacedTiles(GridStore& grid, PomodoroCycles& cycles)
+{
+    keepOnlyPlaced(grid, cycles);
 }
 
 NotchEnvironment StoreGraph::environment() const
@@ -151,7 +170,8 @@ NotchEnvironment StoreGraph::environment() const
     env.updateService = update.get();
     env.saveHealth = platform.saveHealth.get();
     env.setFacilities(std::make_shared<const NotchFacilities>(NotchFacilities{
-        .time = {.timer = timer.get(), .stopwatch = stopwatch.get(), .countdown = countdown.get()},
+        .time = {.timer = timer.get(), .stopwatch = stopwatch.get(), .countdown = countdown.get(),
+                  .pomodoros = pomodoros.get()},
         .calendar = {.calendarEvents = calendarEvents.get(), .reminders = reminders.get()},
         .system = {.statusMonitor = statusMonitor.get(),
                    .temperature = temperature.get(),

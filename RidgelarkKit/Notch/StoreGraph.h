@@ -23,6 +23,7 @@ class StocksStore;
 class StopwatchStore;
 class TimerStore;
 class WellnessStateStore;
+class PomodoroCycles;
 class GridStore;
 class AutostartService;
 class NotchViewModel;
@@ -88,8 +89,10 @@ struct StoreGraph {
     std::unique_ptr<TaskStore> tasks;
     std::unique_ptr<QuickTogglesStore> quickToggles;
     std::unique_ptr<WellnessStateStore> tileStates;
+    std::unique_ptr<PomodoroCycles> pomodoros;
 };
 
 // Tells `states` of the instances of `grid` whenever its layout changes, so a tile taken off the
 // grid takes its state with it. Both must live as long as the connection is wanted.
 void keepStatesOfPlacedTiles(GridStore& grid, WellnessStateStore& states);
+void keepStatesOfPlacedTiles(GridStore& grid, PomodoroCycles& cycles);

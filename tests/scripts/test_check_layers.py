@@ -93,6 +93,70 @@ class CheckLayers(unittest.TestCase):
         self.assertEqual(code, 0, err)
 
 
+class CheckLayerTexts(unittest.TestCase):
+    """The check of the kit's own texts (--text): each file, headers too, by its own includes."""
+
+    def setUp(self):
+        self.tmp = tempfile.TemporaryDirectory()
+        self.src = self.tmp.name
+        self.kit = os.path.join(self.src, "RidgelarkKit")
+        for path in ["Platform/Core/Probe.h", "Widgets/Kit/TileScroll.h", "Services/Core/Paths.h"]:
+            self.write(path, "#pragma once\n")
+
+    def tearDown(self):
+        self.tmp.cleanup()
+
+    def write(self, path, text):
+        full = os.path.join(self.kit, path)
+        os.makedirs(os.path.dirname(full), exist_ok=True)
+        with open(full, "w") as f:
+            f.write(text)
+        return full
+
+    def check(self):
+        run = subprocess.run([sys.executable, SCRIPT, "--text", self.src], capture_output=True, text=True)
+        return run.returncode, run.stderr
+
+    def test_includes_of_a_header_as_written(self):
+        cases = [
+            # (what, file, its text, exit status, text in the error)
+            ("its own layer and Qt's", "Platform/Core/Uses.h",
+             '#include "Platform/Core/Probe.h"\n#include "Probe.h"\n#include <QString>\n', 0, None),
+            ("a Widgets header from a Platform header", "Platform/Core/Uses.h",
+             '#include "Widgets/Kit/TileScroll.h"\n', 1, "includes RidgelarkKit/Widgets/Kit/TileScroll.h of the Widgets layer"),
+            ("by angle brackets", "Platform/Core/Uses.h",
+             "#include <Widgets/Kit/TileScroll.h>\n", 1, "of the Widgets layer"),
+            # Included only from Widgets files, whose objects may see Widgets: the header alone tells.
+            ("by a macro", "Platform/Core/Uses.h",
+             '#define UP "Widgets/Kit/TileScroll.h"\n#include UP\n', 1, "Uses.h:2: error: the include's path is not written out"),
+            ("split by a line continuation, after a comment", "Platform/Core/Uses.h",
+             '/* up */ # include \\\n  "Widgets/Kit/TileScroll.h"\n', 1, "Uses.h:1: error: includes"),
+            ("by an absolute path", "Platform/Core/Uses.h",
+             f'#include "{self.kit}/Widgets/Kit/TileScroll.h"\n', 1, "of the Widgets layer"),
+            ("commented out", "Platform/Core/Uses.h",
+             '// #include "Widgets/Kit/TileScroll.h"\n/*\n#include "Widgets/Kit/TileScroll.h"\n*/\n', 0, None),
+            ("a module reaching past Platform", "Services/Core/CalendarModule.cpp",
+             '#include "Services/Core/Paths.h"\n', 1, "of the Services layer"),
+            ("a Widgets file below its own layer", "Widgets/Kit/Uses.cpp",
+             '#include "Widgets/Kit/TileScroll.h"\n#include "Services/Core/Paths.h"\n', 0, None),
+        ]
+        for what, path, text, status, error in cases:
+            with self.subTest(what):
+                written = self.write(path, text)
+                code, err = self.check()
+                os.remove(written)
+                self.assertEqual(code, status, err)
+                if error:
+                    self.assertIn(error, err)
+
+    def test_a_link_is_judged_by_the_file_it_leads_to(self):
+        os.symlink(os.path.join(self.kit, "Widgets/Kit/TileScroll.h"), os.path.join(self.kit, "Platform/Core/Scroll.h"))
+        self.write("Platform/Core/Uses.h", '#include "Scroll.h"\n')
+        code, err = self.check()
+        self.assertEqual(code, 1, err)
+        self.assertIn("includes RidgelarkKit/Widgets/Kit/TileScroll.h of the Widgets layer", err)
+
+
 if __name__ == "__main__":
     SCRIPT = sys.argv.pop(1)
     unittest.main()

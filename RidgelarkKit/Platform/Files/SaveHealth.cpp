@@ -58,9 +58,18 @@ void SaveHealth::failed(const QString& path, const QString& reason)
 
 void SaveHealth::succeeded(const QString& path)
 {
+    const QString namedBefore = failedFolder();
     const qsizetype removed = failures_.removeIf([&path](const Failure& f) { return f.path == path; });
-    if (removed == 0 || !failures_.isEmpty())
+    if (removed == 0)
         return;
+    if (!failures_.isEmpty()) {
+        // Saving still fails elsewhere: the folder the user is shown is one that fails now.
+        if (failedFolder() != namedBefore) {
+            filesLog().notice(QStringLiteral("Saved %1 again; %2 still fails").arg(path, failedPath()));
+            emit changed();
+        }
+        return;
+    }
     filesLog().notice(QStringLiteral("Saved %1 again; every file is written").arg(path));
     notice_(recoveredLine());
     emit changed();

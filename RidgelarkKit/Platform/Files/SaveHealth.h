@@ -34,7 +34,8 @@ public:
     static QString recoveredLine();
 
 signals:
-    // Saving stopped working, or works again.
+    // Saving stopped working, works again, or still fails but no longer in the folder that
+    // failedFolder() named.
     void changed();
 
 private:

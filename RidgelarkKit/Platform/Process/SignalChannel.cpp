@@ -85,7 +85,10 @@ bool SignalChannel::install(int signalNumber, std::function<void()> action)
         return false;
     struct sigaction sa{};
     sa.sa_handler = forwardSignal;
-    sigemptyset(&sa.sa_mask);
+    // No other signal interrupts the handler: one that came while it ran would otherwise write
+    // its byte first. Signals pending at the same moment are then handled one after the other,
+    // the lowest number first (the kernel's order).
+    sigfillset(&sa.sa_mask);
     sa.sa_flags = SA_RESTART;
     if (signalNumber <= 0 || signalNumber > 255 || ::sigaction(signalNumber, &sa, nullptr) != 0)
         return false;

@@ -2,8 +2,10 @@
 // Process signals delivered on the Qt event loop. The handler installed for a signal only writes
 // the signal's number to a socket pair; the main loop reads it and runs the signal's action in a
 // later turn, one signal after the other in the order they arrived, so no program code runs inside
-// the asynchronous handler. (The kernel itself merges a signal sent again while it is still
-// pending.) Needs the application object.
+// the asynchronous handler. A handler runs with every signal blocked, so one signal's byte is
+// written before the next one's handler starts. (The kernel itself merges a signal sent again
+// while it is still pending, and hands signals that are pending together lowest number first.)
+// Needs the application object.
 #include <QtGlobal>
 #include <functional>
 

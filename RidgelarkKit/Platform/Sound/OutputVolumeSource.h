@@ -29,6 +29,8 @@ public:
     void start(std::function<void(VolumeReading)> changed);
     // Stops handing readings to the function given to start().
     void detach() { changed_ = nullptr; }
+    // Whether readings go anywhere: a function was given to start() and not detached since.
+    bool isListenedTo() const { return bool(changed_); }
 
     // The sound server's output volume on the given shared connection.
     static std::unique_ptr<OutputVolumeSource> system(std::shared_ptr<SoundServerConnection> server);

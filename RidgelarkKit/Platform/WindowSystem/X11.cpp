@@ -668,6 +668,76 @@ void watchCovering(QWidget* window, std::function<void()> onCovered)
     new CoveringWatcher(window, std::move(onCovered));
 }
 
+namespace {
+
+class AttentionWatcher final : public XcbEventFilter {
+public:
+    explicit AttentionWatcher(QWidget* window) : XcbEventFilter(window)
+    {
+        xcb_connection_t* c = connection();
+        own_ = static_cast<xcb_window_t>(window->winId());
+        state_ = atom(c, "_NET_WM_STATE");
+        demands_ = atom(c, "_NET_WM_STATE_DEMANDS_ATTENTION");
+        selectMore(c, own_, XCB_EVENT_MASK_PROPERTY_CHANGE);
+        // A mark set before the watch began.
+        takeMarkAway();
+    }
+
+protected:
+    bool xcbEvent(xcb_generic_event_t* ev) override
+    {
+        if ((ev->response_type & ~0x80) != XCB_PROPERTY_NOTIFY)
+            return false;
+        const auto* e = reinterpret_cast<xcb_property_notify_event_t*>(ev);
+        if (e->window == own_ && e->atom == state_ && e->state == XCB_PROPERTY_NEW_VALUE && !queued_) {
+            // Read after the toolkit has seen the change too, once per burst of changes.
+            queued_ = true;
+            QMetaObject::invokeMethod(this, [this] {
+                queued_ = false;
+                takeMarkAway();
+            }, Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    void takeMarkAway() const
+    {
+        xcb_connection_t* c = connection();
+        if (!c || demands_ == XCB_ATOM_NONE)
+            return;
+        const std::vector<uint32_t> states = values32(c, askProperty(c, own_, state_, 64));
+        if (std::find(states.begin(), states.end(), demands_) == states.end())
+            return;
+        xcb_client_message_event_t event;
+        memset(&event, 0, sizeof event);
+        event.response_type = XCB_CLIENT_MESSAGE;
+        event.format = 32;
+        event.window = own_;
+        event.type = state_;
+        event.data.data32[0] = 0; // remove
+        event.data.data32[1] = demands_;
+        event.data.data32[3] = 2; // source: pager
+        xcb_send_event(c, 0, rootWindow(c), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char*>(&event));
+        xcb_flush(c);
+    }
+
+    xcb_window_t own_ = XCB_WINDOW_NONE;
+    xcb_atom_t state_ = XCB_ATOM_NONE;
+    xcb_atom_t demands_ = XCB_ATOM_NONE;
+    bool queued_ = false;
+};
+
+} // namespace
+
+void neverDemandAttention(QWidget* window)
+{
+    if (!connection() || !window)
+        return;
+    new AttentionWatcher(window);
+}
+
 void watchDesktopSwitches(QObject* context, std::function<void()> onSwitch)
 {
     xcb_connection_t* c = connection();

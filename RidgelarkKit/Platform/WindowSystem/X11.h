@@ -87,6 +87,12 @@ bool createdBy(uint32_t window, uint32_t idBase, uint32_t idMask);
 // is not. Sorted by id.
 std::vector<uint32_t> coveringWindows(const QRect& own, const std::vector<StackedWindow>& above, uint32_t idBase,
                                       uint32_t idMask, const std::function<uint32_t(uint32_t)>& clientOf);
+// Keeps the window manager's mark that the shown top-level `window` demands attention off it:
+// whenever the window's _NET_WM_STATE gains _NET_WM_STATE_DEMANDS_ATTENTION, the window manager
+// is asked to take it away again (as a pager asks). A window manager marks a dock that was mapped
+// beside the active window, or whose raise it did not grant, although the panel never asks to be
+// noticed. The watcher lives as long as `window`.
+void neverDemandAttention(QWidget* window);
 // Calls `onSwitch` (on the main thread) whenever the current desktop changes. The watcher lives
 // as long as `context`.
 void watchDesktopSwitches(QObject* context, std::function<void()> onSwitch);

@@ -1,6 +1,5 @@
 #include "Widgets/Notes/DailyHabitsWidget.h"
 
-#include "Platform/WindowSystem/KeyboardFocus.h"
 #include "Services/Notes/DailyHabitsStore.h"
 #include "Theme/RingGauge.h"
 #include "Widgets/Notes/NotesContext.h"
@@ -11,7 +10,6 @@
 
 #include <QLineEdit>
 #include <QLinearGradient>
-#include <QMouseEvent>
 #include <QPainter>
 #include <cmath>
 
@@ -48,23 +46,15 @@ WidgetDefinition DailyHabitsWidget::definition()
 
 DailyHabitsView::DailyHabitsView(const TileContext& env, WidgetSize size, std::optional<WidgetInstance> instance,
                                  QWidget* parent)
-    : TileView(env, size, std::move(instance), parent), store_(notesOf(env).dailyHabits)
+    : TileEntryList(env, size, std::move(instance), parent), store_(notesOf(env).dailyHabits)
 {
     if (store_) {
         store_->open();
         shownCompletion_ = store_->completion();
         connect(store_, &DailyHabitsStore::habitsChanged, this, &DailyHabitsView::followCompletion);
     }
-    if (DailyHabitsWidget::editable(size)) {
-        field_ = new QLineEdit(this);
-        field_->setPlaceholderText(QStringLiteral("New habit"));
-        field_->setFrame(false);
-        field_->setFont(TileText::font(10));
-        if (env.keyboard)
-            env.keyboard->attach(field_, KeyboardFocus::AfterReturn::keep); // one entry after another
-        connect(field_, &QLineEdit::returnPressed, this, &DailyHabitsView::submit);
-        themeChanged();
-    }
+    if (DailyHabitsWidget::editable(size))
+        makeField(QStringLiteral("New habit"));
 }
 
 void DailyHabitsView::followCompletion()
@@ -84,18 +74,11 @@ void DailyHabitsView::followCompletion()
 
 void DailyHabitsView::submit()
 {
-    if (!field_)
+    if (!field())
         return;
     if (store_)
-        store_->add(field_->text());
-    field_->clear();
-}
-
-void DailyHabitsView::themeChanged()
-{
-    if (!field_)
-        return;
-    TileText::styleField(*field_, theme());
+        store_->add(field()->text());
+    field()->clear();
 }
 
 QRectF DailyHabitsView::addRowRect() const
@@ -107,9 +90,9 @@ QRectF DailyHabitsView::addRowRect() const
 void DailyHabitsView::resizeEvent(QResizeEvent* event)
 {
     TileView::resizeEvent(event);
-    if (field_) {
+    if (QLineEdit* entry = field()) {
         const QRectF row = addRowRect();
-        field_->setGeometry(QRectF(row.left(), row.top() + 1, row.width() - 18 - 5, 18).toRect());
+        entry->setGeometry(QRectF(row.left(), row.top() + 1, row.width() - 18 - 5, 18).toRect());
     }
 }
 
@@ -238,12 +221,4 @@ void DailyHabitsView::paintEvent(QPaintEvent*)
         Symbols::paint(p, button, sym("plus"), Qt::white, 9);
         taps_.add(button, [this] { submit(); });
     }
-}
-
-void DailyHabitsView::mousePressEvent(QMouseEvent* event)
-{
-    if (!isPreview() && taps_.tap(event->position()))
-        event->accept();
-    else
-        TileView::mousePressEvent(event);
 }

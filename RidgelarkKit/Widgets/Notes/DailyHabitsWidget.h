@@ -2,12 +2,10 @@
 // The daily habits tile ("daily_habits"): today's progress through the shared habit list, with
 // check and remove buttons and an add field. The list lives in the DailyHabitsStore; the tile
 // keeps only the text being typed.
-#include "Widgets/Kit/TileTaps.h"
 #include "Theme/Spring.h"
-#include "Widgets/Kit/TileView.h"
+#include "Widgets/Kit/TileEntryList.h"
 #include "Widgets/Grid/WidgetMetadata.h"
 
-class QLineEdit;
 class DailyHabitsStore;
 
 struct DailyHabitsWidget {
@@ -19,22 +17,19 @@ struct DailyHabitsWidget {
     static bool editable(WidgetSize size) { return size != WidgetSize::wide && size != WidgetSize::small; }
 };
 
-class DailyHabitsView : public TileView {
+class DailyHabitsView : public TileEntryList {
     Q_OBJECT
 public:
     DailyHabitsView(const TileContext& env, WidgetSize size, std::optional<WidgetInstance> instance,
                     QWidget* parent = nullptr);
 
-    QLineEdit* field() const { return field_; }
-    const TileTaps& taps() const { return taps_; }
     // Adds the field's text through the store and empties the field.
     void submit();
 
 protected:
     void paintEvent(QPaintEvent*) override;
     void resizeEvent(QResizeEvent*) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void themeChanged() override;
+    void entered() override { submit(); }
 
 private:
     QRectF addRowRect() const;
@@ -43,8 +38,6 @@ private:
     void followCompletion();
 
     DailyHabitsStore* store_ = nullptr;
-    QLineEdit* field_ = nullptr;
-    TileTaps taps_;
     double shownCompletion_ = 0; // the progress strip's fill
     SpringAnimator stripSpring_{env().appearance};
 };

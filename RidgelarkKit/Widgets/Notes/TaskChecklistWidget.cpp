@@ -1,6 +1,5 @@
 #include "Widgets/Notes/TaskChecklistWidget.h"
 
-#include "Platform/WindowSystem/KeyboardFocus.h"
 #include "Theme/Symbols.h"
 #include "Theme/Theme.h"
 #include "Widgets/Notes/NotesContext.h"
@@ -9,7 +8,6 @@
 
 #include <QLineEdit>
 #include <QMenu>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
 
@@ -41,7 +39,7 @@ WidgetDefinition TaskChecklistWidget::definition()
 
 TaskChecklistView::TaskChecklistView(const TileContext& env, WidgetSize size, std::optional<WidgetInstance> instance,
                                      QWidget* parent)
-    : TileView(env, size, std::move(instance), parent), store_(notesOf(env).tasks)
+    : TileEntryList(env, size, std::move(instance), parent), store_(notesOf(env).tasks)
 {
     if (store_) {
         store_->open();
@@ -50,16 +48,8 @@ TaskChecklistView::TaskChecklistView(const TileContext& env, WidgetSize size, st
             update();
         });
     }
-    if (size != WidgetSize::small) {
-        field_ = new QLineEdit(this);
-        field_->setPlaceholderText(QStringLiteral("Aufgabe..."));
-        field_->setFrame(false);
-        field_->setFont(TileText::font(10));
-        if (env.keyboard)
-            env.keyboard->attach(field_, KeyboardFocus::AfterReturn::keep); // one entry after another
-        connect(field_, &QLineEdit::returnPressed, this, &TaskChecklistView::submitTask);
-        themeChanged();
-    }
+    if (size != WidgetSize::small)
+        makeField(QStringLiteral("Aufgabe..."));
 }
 
 void TaskChecklistView::setSelectedPriority(TaskPriority priority)
@@ -70,18 +60,11 @@ void TaskChecklistView::setSelectedPriority(TaskPriority priority)
 
 void TaskChecklistView::submitTask()
 {
-    if (!field_ || field_->text().trimmed().isEmpty())
+    if (!field() || field()->text().trimmed().isEmpty())
         return;
     if (store_)
-        store_->addTask(field_->text().trimmed(), priority_);
-    field_->clear();
-}
-
-void TaskChecklistView::themeChanged()
-{
-    if (!field_)
-        return;
-    TileText::styleField(*field_, theme());
+        store_->addTask(field()->text().trimmed(), priority_);
+    field()->clear();
 }
 
 QRectF TaskChecklistView::headerRect() const
@@ -109,9 +92,9 @@ double TaskChecklistView::contentHeight() const
 void TaskChecklistView::resizeEvent(QResizeEvent* event)
 {
     TileView::resizeEvent(event);
-    if (field_) {
+    if (QLineEdit* entry = field()) {
         const QRectF header = headerRect();
-        field_->setGeometry(QRectF(header.left(), header.top(), header.width() - 18 - 6 - 18 - 6, kHeaderHeight).toRect());
+        entry->setGeometry(QRectF(header.left(), header.top(), header.width() - 18 - 6 - 18 - 6, kHeaderHeight).toRect());
     }
 }
 
@@ -232,14 +215,6 @@ void TaskChecklistView::openPriorityMenu(const QPoint& at)
         connect(action, &QAction::triggered, this, [this, priority] { setSelectedPriority(priority); });
     }
     menu->popup(mapToGlobal(at));
-}
-
-void TaskChecklistView::mousePressEvent(QMouseEvent* event)
-{
-    if (!isPreview() && taps_.tap(event->position()))
-        event->accept();
-    else
-        TileView::mousePressEvent(event);
 }
 
 void TaskChecklistView::wheelEvent(QWheelEvent* event)

@@ -4,27 +4,22 @@
 // be checked off or deleted. The list lives in the TaskStore; the entry text and the chosen
 // priority belong to the tile. Its texts are German.
 #include "Services/Notes/TaskStore.h"
-#include "Widgets/Kit/TileTaps.h"
-#include "Widgets/Kit/TileView.h"
+#include "Widgets/Kit/TileEntryList.h"
 #include "Widgets/Grid/WidgetMetadata.h"
-
-class QLineEdit;
 
 struct TaskChecklistWidget {
     static WidgetMetadata metadata();
     static WidgetDefinition definition();
 };
 
-class TaskChecklistView : public TileView {
+class TaskChecklistView : public TileEntryList {
     Q_OBJECT
 public:
     TaskChecklistView(const TileContext& env, WidgetSize size, std::optional<WidgetInstance> instance,
                       QWidget* parent = nullptr);
 
-    QLineEdit* field() const { return field_; }
     TaskPriority selectedPriority() const { return priority_; }
     void setSelectedPriority(TaskPriority priority);
-    const TileTaps& taps() const { return taps_; }
     // Adds the trimmed entry with the chosen priority and empties the field; a blank entry is
     // left in the field and adds nothing.
     void submitTask();
@@ -33,9 +28,8 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override;
     void resizeEvent(QResizeEvent*) override;
-    void mousePressEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
-    void themeChanged() override;
+    void entered() override { submitTask(); }
 
 private:
     bool large() const { return tileSize() != WidgetSize::small && tileSize() != WidgetSize::wide; }
@@ -45,8 +39,6 @@ private:
     void openPriorityMenu(const QPoint& at);
 
     TaskStore* store_ = nullptr;
-    QLineEdit* field_ = nullptr;
     TaskPriority priority_ = TaskPriority::medium;
-    TileTaps taps_;
     double scroll_ = 0;
 };

@@ -1,8 +1,8 @@
 #pragma once
 // The pomodoro tile's cycle: focus phases alternating with short breaks, a long break after every
-// fourth focus phase that ran out. It lives and dies with its tile view (which is kept while the
-// tile shows its settings side and while the panel is closed); only the two options ("focus"
-// and "break", minutes as text in the tile's settings) are kept, by the settings side.
+// fourth focus phase that ran out. A placed tile's cycle is kept per instance (`PomodoroCycles`)
+// for the life of the process, so it runs on while no view shows it; only the two options
+// ("focus" and "break", minutes as text in the tile's settings) are stored, by the settings side.
 // Its 0.5 s step timer runs only while a phase runs.
 #include "Widgets/Kit/WidgetInstance.h"
 

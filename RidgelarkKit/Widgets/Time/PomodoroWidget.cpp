@@ -7,6 +7,8 @@
 #include "Theme/Fonts.h"
 #include "Theme/RingGauge.h"
 #include "Theme/Symbols.h"
+#include "Widgets/Time/PomodoroCycles.h"
+#include "Widgets/Time/TimeContext.h"
 #include "Widgets/Time/TimeTileParts.h"
 
 #include <QComboBox>
@@ -67,9 +69,14 @@ PomodoroView::PomodoroView(const TileContext& environment, WidgetSize size, std:
     : TileView(environment, size, std::move(instance), parent)
 {
     setAttribute(Qt::WA_TranslucentBackground);
-    // The tile's own copy of the instance: the parameter was handed on to the base.
-    cycle_ = new PomodoroCycle(*env().clock, env().soundPlayer, this->instance(), this);
-    connect(cycle_, &PomodoroCycle::changed, this, &PomodoroView::refresh);
+    // The tile's own copy of the instance: the parameter was handed on to the base. A placed tile
+    // shows its instance's kept cycle, which runs on when the panel lets go of the tile.
+    PomodoroCycles* kept = timeOf(env()).pomodoros;
+    if (kept && this->instance())
+        cycle_ = kept->cycle(*this->instance());
+    else
+        cycle_ = std::make_shared<PomodoroCycle>(*env().clock, env().soundPlayer, this->instance());
+    connect(cycle_.get(), &PomodoroCycle::changed, this, &PomodoroView::refresh);
     const Theme& theme = this->theme();
     const bool large = tileSize() == WidgetSize::large;
     if (large) {
@@ -77,14 +84,14 @@ PomodoroView::PomodoroView(const TileContext& environment, WidgetSize size, std:
         skip_ = new TileSymbolButton(sym("forward.fill"), 13, theme.textSecondary.color(), 22, this);
         reset_ = new TileSymbolButton(sym("arrow.counterclockwise"), 13, theme.textSecondary.color(), 22, this);
         reset_->setCircle(kButtonCircle);
-        connect(reset_, &QAbstractButton::clicked, cycle_, &PomodoroCycle::resetTimer);
+        connect(reset_, &QAbstractButton::clicked, cycle_.get(), &PomodoroCycle::resetTimer);
     } else {
         playPause_ = new TileSymbolButton(sym("play.fill"), 10, Qt::white, 20, this);
         skip_ = new TileSymbolButton(sym("forward.fill"), 10, theme.textSecondary.color(), 20, this);
     }
     skip_->setCircle(kButtonCircle);
-    connect(playPause_, &QAbstractButton::clicked, cycle_, &PomodoroCycle::togglePlay);
-    connect(skip_, &QAbstractButton::clicked, cycle_, &PomodoroCycle::skipSession);
+    connect(playPause_, &QAbstractButton::clicked, cycle_.get(), &PomodoroCycle::togglePlay);
+    connect(skip_, &QAbstractButton::clicked, cycle_.get(), &PomodoroCycle::skipSession);
     refresh();
 }
 

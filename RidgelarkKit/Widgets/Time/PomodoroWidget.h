@@ -10,6 +10,7 @@
 #include "Widgets/Kit/TileView.h"
 
 #include <QWidget>
+#include <memory>
 
 class QComboBox;
 class QLabel;
@@ -48,7 +49,7 @@ private:
     void paintWide(QPainter& p, const Theme& theme);
     QRectF dialRect() const;
 
-    PomodoroCycle* cycle_;
+    std::shared_ptr<PomodoroCycle> cycle_;
     TileSymbolButton* playPause_;
     TileSymbolButton* skip_;
     TileSymbolButton* reset_ = nullptr;

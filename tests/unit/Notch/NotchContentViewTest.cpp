@@ -87,7 +87,7 @@ TEST_F(RootViewTest, DroppedLocalFilesGoToTheShelfOnce)
     EXPECT_TRUE(drop({a, b}));
     EXPECT_TRUE(controller->viewModel()->isExpanded());
     EXPECT_TRUE(controller->viewModel()->isPinned());
-    EXPECT_TRUE(log.contains("Files dropped on notch -> shelf (0 items)"));
+    EXPECT_TRUE(log.contains("Files dropped on notch -> shelf (2 items)"));
     ASSERT_EQ(controller->shelf()->items().size(), 2);
     QFile shelfFile(controller->shelf()->filePath());
     ASSERT_TRUE(shelfFile.open(QIODevice::ReadOnly));

@@ -50,8 +50,8 @@ struct KeptCase {
     std::function<void(FakePlatform&)> whileClosed;
     // What the tile shows in the opening picture.
     std::function<void(TileView&)> shows;
-    // A tile of the kind built at the opening would look the same (false where the running state
-    // lives in the tile itself, as the pomodoro's cycle does).
+    // A tile of the kind built at the opening would look the same (false where a motion of the
+    // tile's own runs on in another phase than a new tile's).
     bool likeNew = true;
 };
 
@@ -156,7 +156,7 @@ TEST_F(OpeningAfterCollapseTest, KeptTilesComeInAsNewOnesAndWhatRunsGoesOn)
          [](TileView& tile) { EXPECT_EQ(static_cast<StopwatchView&>(tile).elapsedText(), StopwatchView::format(7)); }},
         {"timer", [](TileView& tile) { timeOf(tile.env()).timer->start(5); }, {}, {}},
         {"pomodoro", [&](TileView& tile) { click(static_cast<PomodoroView&>(tile).playPauseButton()); }, {},
-         [](TileView& tile) { EXPECT_TRUE(static_cast<PomodoroView&>(tile).cycle().isRunning()); }, false},
+         [](TileView& tile) { EXPECT_TRUE(static_cast<PomodoroView&>(tile).cycle().isRunning()); }},
         // (The eye's and the breath's motions run on in the kept tile: they are in another phase
         // than a new tile's.)
         {"eye_care", [](TileView& tile) { static_cast<EyeCareView&>(tile).schedule().toggleTracking(); }, {},

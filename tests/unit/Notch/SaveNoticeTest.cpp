@@ -12,9 +12,11 @@
 #include "Widgets/Grid/GridStore.h"
 #include "support/ControllerFixture.h"
 #include "support/FakePlatform.h"
+#include "support/PaintRecorder.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <functional>
@@ -27,12 +29,14 @@ namespace {
 // the folder in its place.
 struct UnwritableFolder {
     QTemporaryDir root;
-    UnwritableFolder()
+    QString name;
+    explicit UnwritableFolder(QString within = {}) : name(within.isEmpty() ? QStringLiteral("data") : within + "/data")
     {
+        EXPECT_TRUE(QDir(root.path()).mkpath(QFileInfo(path()).path()));
         QFile blocker(path());
         EXPECT_TRUE(blocker.open(QIODevice::WriteOnly));
     }
-    QString path() const { return root.filePath(QStringLiteral("data")); }
+    QString path() const { return root.filePath(name); }
     void mend() const
     {
         ASSERT_TRUE(QFile::remove(path()));
@@ -121,6 +125,26 @@ TEST(SaveHealth, WorksAgainOnlyWhenEveryFailedFileIsWritten)
                                     SaveHealth::recoveredLine()}));
 }
 
+// While saving still fails after some files were written again, the folder the user is shown
+// is one that fails now: a change of that folder is told, one within it is not.
+TEST(SaveHealth, NamesAFolderThatFailsNow)
+{
+    SaveHealth health([](const QString&) {});
+    int changes = 0;
+    QObject::connect(&health, &SaveHealth::changed, [&changes] { ++changes; });
+    const QString reason = QStringLiteral("Read-only file system");
+    health.failed(QStringLiteral("/config/defaults.json"), reason);
+    health.failed(QStringLiteral("/data/grid.json"), reason);
+    health.failed(QStringLiteral("/data/note.txt"), reason);
+    ASSERT_EQ(health.failedFolder(), QStringLiteral("/config"));
+    health.succeeded(QStringLiteral("/config/defaults.json"));
+    EXPECT_EQ(health.failedFolder(), QStringLiteral("/data"));
+    EXPECT_EQ(changes, 2);
+    health.succeeded(QStringLiteral("/data/grid.json"));
+    EXPECT_EQ(health.failedFolder(), QStringLiteral("/data"));
+    EXPECT_EQ(changes, 2);
+}
+
 // The render mode opens every file for reading only: its refusals to write are no failure.
 TEST(SaveHealth, ReadOnlyStoresSayNothing)
 {
@@ -154,16 +178,25 @@ protected:
         auto* header = qobject_cast<NotchHeaderView*>(controller->contentView()->headerView());
         return header ? header->leftLayout().noticeText : QStringLiteral("no header");
     }
-    // Whether the header shows `line`, whole or with its middle left out for want of room.
-    ::testing::AssertionResult shows(const QString& line) const
+    // Whether the header shows `line`, whole or, for want of room, with the middle of `folder`
+    // (which `line` names) left out and the words around it whole.
+    ::testing::AssertionResult shows(const QString& line, const QString& folder = {}) const
     {
         const QString shown = shownNotice();
+        if (shown == line)
+            return ::testing::AssertionSuccess();
+        const qsizetype at = folder.isEmpty() ? -1 : line.indexOf(folder);
         const qsizetype gap = shown.indexOf(QChar(0x2026));
-        if (shown == line || (gap > 0 && line.startsWith(shown.left(gap)) && line.endsWith(shown.mid(gap + 1))))
+        if (at >= 0 && gap > at && shown.startsWith(line.left(at)) && line.endsWith(shown.mid(gap + 1))
+            && folder.startsWith(shown.mid(at, gap - at)) && shown.size() - gap - 1 > line.size() - at - folder.size())
             return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure() << "the header shows \"" << shown.toStdString() << "\"";
     }
     QString failing(const char* line) const { return QString::fromUtf8(line).arg(unwritable.path()); }
+    ::testing::AssertionResult showsFailing(const char* line) const
+    {
+        return shows(failing(line), unwritable.path());
+    }
 };
 } // namespace
 
@@ -175,19 +208,19 @@ TEST_F(SaveNoticeHeader, SaysThatChangesCannotBeSavedUntilTheyCan)
     EXPECT_EQ(shownNotice(), QString());
     controller->grid()->addPage();
     flush();
-    EXPECT_TRUE(shows(failing("Changes can't be saved in %1")));
+    EXPECT_TRUE(showsFailing("Changes can't be saved in %1"));
     controller->openSettings();
     flush();
-    EXPECT_TRUE(shows(failing("Changes can't be saved in %1")));
+    EXPECT_TRUE(showsFailing("Changes can't be saved in %1"));
     controller->appSettings()->setLanguage(AppLanguage::german);
     flush();
-    EXPECT_TRUE(shows(failing("Änderungen können nicht in %1 gespeichert werden")));
+    EXPECT_TRUE(showsFailing("Änderungen können nicht in %1 gespeichert werden"));
     controller->appSettings()->setLanguage(AppLanguage::english);
     controller->setExpanded(false);
     flush();
     controller->setExpanded(true);
     flush();
-    EXPECT_TRUE(shows(failing("Changes can't be saved in %1")));
+    EXPECT_TRUE(showsFailing("Changes can't be saved in %1"));
     EXPECT_EQ(platform.saveNotices.size(), 1);
 
     unwritable.mend();
@@ -215,4 +248,33 @@ TEST_F(SaveNoticeHeader, SaysThatSavingWorksAgainAtTheNextOpening)
     EXPECT_TRUE(shows(QStringLiteral("Saving works again")));
     step(NotchContentView::kSavingAgainShownFor + 1);
     EXPECT_EQ(shownNotice(), QString());
+}
+
+namespace {
+class LongSaveNoticeHeader : public SaveNoticeHeader {
+protected:
+    // A folder whose path is longer than the header has room for.
+    UnwritableFolder deep{QStringLiteral("a-folder-with-a-rather-long-name/and-another-one-below-it/and-a-third")};
+};
+} // namespace
+
+// A folder too long for the header loses its middle; the words around it stay whole. When
+// saving in it works again while another folder still fails, the header names that folder.
+TEST_F(LongSaveNoticeHeader, NamesTheFolderThatFailsNowWithOnlyItsMiddleLeftOut)
+{
+    const QString elsewhere = QDir(deep.path()).filePath(QStringLiteral("defaults.json"));
+    platform.saveHealth->failed(elsewhere, QStringLiteral("Read-only file system"));
+    controller->grid()->addPage();
+    flush();
+    const QString deepLine = QStringLiteral("Changes can't be saved in %1").arg(deep.path());
+    EXPECT_TRUE(shows(deepLine, deep.path()));
+    EXPECT_NE(shownNotice(), deepLine) << "the folder fits whole: make it longer";
+
+    auto* header = qobject_cast<NotchHeaderView*>(controller->contentView()->headerView());
+    ASSERT_NE(header, nullptr);
+    const PaintRecorder painted(header);
+    platform.saveHealth->succeeded(elsewhere);
+    flush();
+    EXPECT_TRUE(showsFailing("Changes can't be saved in %1"));
+    EXPECT_GT(painted.paints, 0) << "the header still shows the folder that saves again";
 }

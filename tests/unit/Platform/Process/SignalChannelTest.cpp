@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <csignal>
+#include <pthread.h>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -35,6 +36,30 @@ TEST(SignalChannel, BurstRunsOnTheEventLoopInTheOrderReceived)
 
     ::signal(a, SIG_IGN);
     ::signal(b, SIG_IGN);
+}
+
+// Signals pending at the same moment (sent while the process could not take them) are taken one
+// after the other: the first one's handler is not interrupted by the second's, which would write
+// its byte first and reverse them.
+TEST(SignalChannel, SignalsPendingTogetherRunInTheKernelsOrder)
+{
+    const int first = SIGRTMIN + 5;
+    const int second = SIGRTMIN + 6;
+    std::vector<char> ran;
+    ASSERT_TRUE(SignalChannel::install(first, [&] { ran.push_back('1'); }));
+    ASSERT_TRUE(SignalChannel::install(second, [&] { ran.push_back('2'); }));
+    sigset_t both;
+    sigemptyset(&both);
+    sigaddset(&both, first);
+    sigaddset(&both, second);
+    ASSERT_EQ(::pthread_sigmask(SIG_BLOCK, &both, nullptr), 0);
+    ::raise(first);
+    ::raise(second);
+    ASSERT_EQ(::pthread_sigmask(SIG_UNBLOCK, &both, nullptr), 0);
+    runEventsUntil([&] { return ran.size() >= 2; });
+    EXPECT_EQ(ran, (std::vector<char>{'1', '2'}));
+    ::signal(first, SIG_IGN);
+    ::signal(second, SIG_IGN);
 }
 
 // A signal has one action: installing again replaces the earlier one, whose captures may be gone.

@@ -41,6 +41,9 @@ public:
         if (::bind(listen_, reinterpret_cast<sockaddr*>(&address), length) == 0 && ::listen(listen_, 4) == 0
             && ::getsockname(listen_, reinterpret_cast<sockaddr*>(&address), &length) == 0)
             port_ = ntohs(address.sin_port);
+        // Binding works where the loopback interface is down (a network namespace of its own);
+        // only a connection shows that the helper can reach the server.
+        reachable_ = port_ != 0 && probe(address);
         thread_ = std::thread([this] { serve(); });
     }
     ~PumpingServer()
@@ -51,8 +54,26 @@ public:
         ::close(listen_);
     }
     QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/body").arg(port_)); }
+    // Whether a connection to 127.0.0.1 reaches the server: there is a loopback interface that is up.
+    bool reachable() const { return reachable_; }
 
 private:
+    // Connects to the listening socket and takes the connection off it again.
+    bool probe(const sockaddr_in& address) const
+    {
+        const int client = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const bool connected =
+            client >= 0 && ::connect(client, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+        if (connected) {
+            const int taken = ::accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (taken >= 0)
+                ::close(taken);
+        }
+        if (client >= 0)
+            ::close(client);
+        return connected;
+    }
+
     void serve()
     {
         const int fd = ::accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
@@ -80,6 +101,7 @@ private:
     int listen_ = -1;
     quint16 port_ = 0;
     std::atomic<bool> stop_{false};
+    bool reachable_ = false;
     std::thread thread_;
 };
 
@@ -162,6 +184,7 @@ Message request(Kind kind, const QUrl& url, qint64 maxBytes, const QString& file
 TEST(FetchHelperLimits, AnEndlessBodyKeepsTheHelperSmall)
 {
     PumpingServer server(PumpingServer::Body::endless);
+    ASSERT_TRUE(server.reachable()) << "this test needs a loopback interface that is up: 127.0.0.1 cannot be reached";
     QTemporaryDir dir;
     const QString path = dir.filePath("endless.bin");
     QFile(path).open(QIODevice::WriteOnly);
@@ -193,6 +216,7 @@ TEST(FetchHelperLimits, ATricklingBodyEndsAtItsDeadline)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.error);
         PumpingServer server(PumpingServer::Body::trickle);
+        ASSERT_TRUE(server.reachable()) << "this test needs a loopback interface that is up: 127.0.0.1 cannot be reached";
         QTemporaryDir dir;
         const QString path = dir.filePath("trickle.bin");
         QFile(path).open(QIODevice::WriteOnly);

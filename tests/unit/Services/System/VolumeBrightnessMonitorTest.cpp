@@ -33,14 +33,17 @@ TEST(SystemVolumeMonitorTest, AssignsEveryReadingAndMarksTheOneFoundOnConnecting
     EXPECT_FALSE(monitor.isInitialReading());
 }
 
+// A source that outlives its monitor (a test's, or one shared) hands it nothing once it is gone,
+// a reading already on its way included.
 TEST(SystemVolumeMonitorTest, AMonitorThatIsGoneReceivesNothing)
 {
     auto source = std::make_shared<FakeOutputVolumeSource>();
     auto monitor = std::make_unique<SystemVolumeMonitor>(source);
+    ASSERT_TRUE(source->isListenedTo());
     source->report(0.5f);
     monitor.reset();
-    flush(); // the queued reading finds no monitor and must not crash
-    SUCCEED();
+    EXPECT_FALSE(source->isListenedTo()) << "the source would call the monitor that is gone";
+    flush(); // the queued reading finds nobody
 }
 
 TEST(SystemBrightnessMonitorTest, PublishRules)

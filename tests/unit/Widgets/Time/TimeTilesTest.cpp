@@ -7,6 +7,7 @@
 #include "Widgets/Time/ClockWidget.h"
 #include "Widgets/Time/CountdownDate.h"
 #include "Widgets/Time/CountdownWidget.h"
+#include "Widgets/Time/PomodoroCycles.h"
 #include "Widgets/Time/PomodoroWidget.h"
 #include "Widgets/Time/StopwatchWidget.h"
 #include "Widgets/Kit/TickCoordinator.h"
@@ -411,6 +412,41 @@ TEST_F(TimeTiles, PomodoroTileCountsItsStoredLengths)
         show(rebuilt, frame);
         EXPECT_TRUE(shown(rebuilt).contains("50:00")) << toString(size).toStdString();
     }
+}
+
+// A placed tile's cycle outlives its view, as the panel lets go of the tiles of pages it does not
+// show: a view built again for the instance shows the phase running on and the phases done;
+// another instance, or one taken off the grid, starts afresh.
+TEST_F(TimeTiles, ARunningPomodoroOutlivesItsTile)
+{
+    PomodoroCycles kept(clock, &sound);
+    TileContext context = env();
+    TimeContext stores = timeStores;
+    stores.pomodoros = &kept;
+    context.time = &stores;
+    const WidgetInstance placed = instance("pomodoro", WidgetSize::large);
+    {
+        PomodoroView view(context, WidgetSize::large, placed);
+        QTest::mouseClick(view.skipButton(), Qt::LeftButton); // a focus phase done
+        QTest::mouseClick(view.skipButton(), Qt::LeftButton);
+        QTest::mouseClick(view.playPauseButton(), Qt::LeftButton);
+        ASSERT_TRUE(view.cycle().isRunning());
+    }
+    clock.advance(60);
+    PomodoroView again(context, WidgetSize::large, placed);
+    again.cycle().updateTime();
+    EXPECT_TRUE(again.cycle().isRunning());
+    EXPECT_EQ(again.cycle().completedSessions(), 1);
+    EXPECT_EQ(again.cycle().formatTime(), "24:00");
+    EXPECT_EQ(again.playPauseButton()->symbol(), "pause.fill");
+
+    PomodoroView other(context, WidgetSize::large, instance("pomodoro", WidgetSize::large));
+    EXPECT_FALSE(other.cycle().isRunning());
+
+    kept.keepOnly({});
+    PomodoroView removed(context, WidgetSize::large, placed);
+    EXPECT_FALSE(removed.cycle().isRunning());
+    EXPECT_EQ(removed.cycle().completedSessions(), 0);
 }
 
 TEST_F(TimeTiles, ReachedCountdownShowsItsWholeDateOnTheWideTile)
