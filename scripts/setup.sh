@@ -10,7 +10,7 @@ PKGS=(
   clang libclang-rt-14-dev
   libicu-dev libxcb1-dev libx11-dev libx11-xcb-dev libxcb-shape0-dev libxcb-ewmh-dev libxcb-xinput-dev
   libpulse-dev libssl-dev openssl libical-dev libcanberra-dev libecal2.0-dev evolution-data-server libcanberra-pulse sound-theme-freedesktop pulseaudio pulseaudio-utils
-  xvfb xauth xdotool x11-utils imagemagick python3 dbus-daemon iproute2 umockdev
+  xvfb xauth xdotool wmctrl x11-utils imagemagick python3 dbus-daemon iproute2 umockdev
   fonts-inter fonts-jetbrains-mono fonts-noto-core fonts-quicksand fonts-noto-color-emoji
   fonts-material-design-icons-iconfont
   qt6-qpa-plugins qt6-translations-l10n

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Under openbox and under KWin: when the window manager marks the panel as demanding attention
-# (here through the urgency hint another client sets on it, as a window manager marks a dock
-# mapped beside the active window), the mark goes away again by itself, and stays away through
-# an opening by hover. A desktop whose window manager is not installed is skipped, saying so.
+# (here because another client asks it to, as it marks by itself a dock mapped beside the active
+# window), the mark goes away again by itself, and stays away through an opening by hover. A desktop whose window manager is not installed is skipped, saying so.
 source "$(dirname "$0")/lib.sh"
+command -v wmctrl >/dev/null || fail "wmctrl is not installed (scripts/setup.sh installs it)"
 
 wait_for() { # seconds command...
     local end=$((SECONDS + $1)); shift
@@ -24,28 +24,31 @@ start_wm() {
 }
 
 check_on() { # window manager
-    local wm="$1" panel x y w h seen=""
+    local wm="$1" panel x y w h
     e2e_start_x
     start_wm "$wm"
     e2e_onboarded_profile
-    e2e_start_debug_app
+    e2e_start_app RIDGELARK_DEBUG_SIGNALS=1
+    e2e_wait_line "Debug signal controls ready" 60
     panel=$(e2e_window)
     placed() { read -r x y w h <<<"$(e2e_geometry "$panel")"; [ "$w" = 200 ] && [ "$h" = 32 ]; }
     wait_for 30 placed || fail "$wm: the closed panel was not placed"
 
+    # Every state the window manager gives the panel, as it gives them.
+    xprop -spy -id "$panel" _NET_WM_STATE >"$E2E_TMP/states-$wm" 2>&1 &
+    E2E_PIDS+=($!)
     for round in 1 2; do
-        xdotool set_window --urgency 1 "$panel"
+        wmctrl -i -r "$panel" -b add,demands_attention
         # The window manager marks it; the panel takes the mark away.
-        wait_for 10 eval 'demands_attention "$panel" && seen=1; [ -n "$seen" ] && ! demands_attention "$panel"' ||
-            fail "$wm: the panel still demands attention ($round; marked: ${seen:-never})"
-        xdotool set_window --urgency 0 "$panel"
+        marked() { [ "$(grep -c _NET_WM_STATE_DEMANDS_ATTENTION "$E2E_TMP/states-$wm")" -ge $round ]; }
+        wait_for 10 marked || fail "$wm: the window manager did not mark the panel ($round): $(cat "$E2E_TMP/states-$wm")"
+        wait_for 10 eval '! demands_attention "$panel"' || fail "$wm: the panel still demands attention ($round)"
         xdotool mousemove $((x + w / 2)) $((y + h / 2))
         wait_for 10 eval '[ "$(grep -c "EXPANDED" "$E2E_STDERR")" -ge $round ]' || fail "$wm: hover did not open the panel ($round)"
         sleep 0.5
         ! demands_attention "$panel" || fail "$wm: the open panel demands attention ($round)"
         xdotool mousemove 300 700
         wait_for 10 eval '[ "$(grep -c "COLLAPSED" "$E2E_STDERR")" -ge $round ]' || fail "$wm: the panel did not close ($round)"
-        seen=""
     done
 
     kill "$E2E_APP_PID"

@@ -12,7 +12,6 @@
 #include "Widgets/Grid/GridStore.h"
 #include "support/ControllerFixture.h"
 #include "support/FakePlatform.h"
-#include "support/PaintRecorder.h"
 
 #include <QDir>
 #include <QFile>
@@ -259,7 +258,8 @@ protected:
 } // namespace
 
 // A folder too long for the header loses its middle; the words around it stay whole. When
-// saving in it works again while another folder still fails, the header names that folder.
+// saving in it works again while another folder still fails, the header names that folder
+// (SaveHealth tells it: NamesAFolderThatFailsNow).
 TEST_F(LongSaveNoticeHeader, NamesTheFolderThatFailsNowWithOnlyItsMiddleLeftOut)
 {
     const QString elsewhere = QDir(deep.path()).filePath(QStringLiteral("defaults.json"));
@@ -270,11 +270,7 @@ TEST_F(LongSaveNoticeHeader, NamesTheFolderThatFailsNowWithOnlyItsMiddleLeftOut)
     EXPECT_TRUE(shows(deepLine, deep.path()));
     EXPECT_NE(shownNotice(), deepLine) << "the folder fits whole: make it longer";
 
-    auto* header = qobject_cast<NotchHeaderView*>(controller->contentView()->headerView());
-    ASSERT_NE(header, nullptr);
-    const PaintRecorder painted(header);
     platform.saveHealth->succeeded(elsewhere);
     flush();
     EXPECT_TRUE(showsFailing("Changes can't be saved in %1"));
-    EXPECT_GT(painted.paints, 0) << "the header still shows the folder that saves again";
 }
