@@ -48,6 +48,7 @@ for how in bound listening full; do
     for folder in "$area/config/Ridgelark" "$area/data/Ridgelark"; do
         names+=("org.ridgelark.Ridgelark/$(stat -L -c '%d:%i' "$folder")")
     done
+    : >"$E2E_TMP/names.out"
     "${as_other[@]}" /usr/bin/python3 "$E2E_TMP/take-names.py" "$how" "${names[@]}" >"$E2E_TMP/names.out" 2>&1 &
     squatter=$!
     E2E_PIDS+=("$squatter")
