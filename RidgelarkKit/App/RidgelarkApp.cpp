@@ -48,11 +48,13 @@ int RidgelarkApp::run(int argc, char** argv)
         return 0;
 
     // One copy per profile: two would stack two panels and overwrite each other's files. Each of
-    // the profile's folders is locked by a name every process of the machine reaches (a start
-    // from another session, cron, ssh or su, whatever its runtime folder) and by files, so one
-    // that reaches a folder through another path, and one that shares only the configuration or
-    // only the data folder, finds the running copy too, whatever became of the lock files. Only
-    // where no lock at all can be made does the copy run without one, and it says so.
+    // the profile's folders is locked by a name every process of the machine's network namespace
+    // reaches (a start from another session, cron, ssh or su, whatever its runtime folder) and by
+    // files, so one that reaches a folder through another path, and one that shares only the
+    // configuration or only the data folder, finds the running copy too, whatever became of the
+    // lock files; a start in another network namespace is kept out by the files and asks the
+    // running copy at its socket in the runtime folder they share. Only where no lock at all can
+    // be made does the copy run without one, and it says so.
     InstanceLock lock(AppPaths::profileFolders(environment), AppPaths::runtimeFolder(environment));
     const InstanceLock::State locked = lock.acquire();
     if (locked == InstanceLock::State::unavailable)

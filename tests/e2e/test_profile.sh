@@ -31,8 +31,9 @@ e2e_window >/dev/null
 
 # A second start on the same profile, from this session (twice), from another session's runtime
 # folder and from none (cron, ssh, su), through links to its folders (the home folder, the
-# configuration home), and with the same configuration but another data folder (both would write
-# defaults.json): each says so, exits 0 and opens the first's panel.
+# configuration home), with the same configuration but another data folder (both would write
+# defaults.json), and from another network namespace: each says so, exits 0 and opens the first's
+# panel.
 mkdir -m 700 "$E2E_TMP/other-runtime"
 mkdir -p "$HOME/.local" "$E2E_TMP/other-data"
 rm -rf "$HOME/.config" "$HOME/.local/share" # the home folder's defaults lead to the profile's folders
@@ -40,11 +41,20 @@ ln -s "$XDG_CONFIG_HOME" "$HOME/.config"
 ln -s "$XDG_DATA_HOME" "$HOME/.local/share"
 ln -s "$HOME" "$E2E_TMP/home-link"
 ln -s "$XDG_CONFIG_HOME" "$E2E_TMP/config-link"
+# A start in a network namespace of its own cannot reach the running copy's abstract names: the
+# lock files keep it out and it asks at the runtime folder's socket.
+hows=(same same other-runtime no-runtime home-link config-link other-data)
+if unshare -n true 2>/dev/null; then
+    hows+=(other-network)
+else
+    echo "profile: no network namespace of its own here: that start is left out" >&2
+fi
 round=0
-for how in same same other-runtime no-runtime home-link config-link other-data; do
+for how in "${hows[@]}"; do
     round=$((round + 1))
     case "$how" in
         same) start=("$E2E_BIN") ;;
+        other-network) start=(unshare -n "$E2E_BIN") ;;
         other-runtime) start=(env XDG_RUNTIME_DIR="$E2E_TMP/other-runtime" "$E2E_BIN") ;;
         no-runtime) start=(env -u XDG_RUNTIME_DIR "$E2E_BIN") ;;
         home-link) start=(env -u XDG_CONFIG_HOME -u XDG_DATA_HOME HOME="$E2E_TMP/home-link" "$E2E_BIN") ;;

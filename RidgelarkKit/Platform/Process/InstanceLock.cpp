@@ -5,6 +5,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QSocketNotifier>
 #include <QThread>
 #include <algorithm>
@@ -68,26 +69,97 @@ std::optional<ucred> peerOf(int fd)
     return credentials;
 }
 
-// Connects to whoever listens at `name`. -1 with errno when nobody does (ECONNREFUSED: the name is
-// free, or taken by a socket that does not listen yet).
-int connectTo(const QByteArray& name)
+// The socket file that stands for the folder with this identity in the session folder.
+QByteArray sessionSocketName(const QString& identity)
 {
-    sockaddr_un address{};
-    const socklen_t length = abstractAddress(name, address);
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
+    QString name = identity;
+    name.replace(QLatin1Char(':'), QLatin1Char('-'));
+    return QStringLiteral("org.ridgelark.Ridgelark-%1.socket").arg(name).toLatin1();
+}
+
+// The address of `name` in the folder open at `folderFd`, reached through the descriptor (so the
+// address is short and leads to the folder that was checked, whatever its path). 0 when too long.
+socklen_t pathAddress(int folderFd, const QByteArray& name, sockaddr_un& address)
+{
+    address = {};
+    address.sun_family = AF_UNIX;
+    const QByteArray path = "/proc/self/fd/" + QByteArray::number(folderFd) + '/' + name;
+    if (size_t(path.size()) >= sizeof address.sun_path)
+        return 0;
+    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+    return socklen_t(offsetof(sockaddr_un, sun_path) + size_t(path.size()) + 1);
+}
+
+// Opens the session folder where it is private (this user's, no access for others), so that no
+// other user can put a socket in it: -1 elsewhere.
+int openPrivateFolder(const QString& folder)
+{
+    if (folder.isEmpty())
         return -1;
-    int result;
-    do
-        result = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), length);
-    while (result != 0 && errno == EINTR);
-    if (result != 0) {
-        const int error = errno;
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    struct stat info {};
+    if (fd >= 0 && (::fstat(fd, &info) != 0 || info.st_uid != ::geteuid() || (info.st_mode & 077) != 0)) {
         ::close(fd);
-        errno = error;
         return -1;
     }
     return fd;
+}
+
+// Connects to whoever listens at the address without ever blocking: a holder that keeps its queue
+// full makes this wait no longer than `deadline`. -1 with errno when nobody listens there
+// (ECONNREFUSED, ENOENT: the name is free, or taken by a socket that does not listen yet) or when
+// the queue stayed full (ETIMEDOUT).
+int connectWithin(const sockaddr_un& address, socklen_t length, const QDeadlineTimer& deadline)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0)
+        return -1;
+    int error = 0;
+    for (;;) {
+        if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0)
+            return fd;
+        error = errno;
+        if (error == EINTR)
+            continue;
+        if (error == EISCONN)
+            return fd;
+        if (error == EINPROGRESS) {
+            pollfd p{fd, POLLOUT, 0};
+            int ready;
+            do
+                ready = ::poll(&p, 1, int(std::max<qint64>(deadline.remainingTime(), 0)));
+            while (ready < 0 && errno == EINTR);
+            socklen_t size = sizeof error;
+            if (ready != 1)
+                error = ETIMEDOUT;
+            else if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0)
+                return fd;
+            break;
+        }
+        if (error != EAGAIN)
+            break;
+        // The listener's queue is full: try again until the deadline.
+        if (deadline.hasExpired()) {
+            error = ETIMEDOUT;
+            break;
+        }
+        QThread::msleep(ulong(std::clamp<qint64>(deadline.remainingTime(), 1, kRetryMs)));
+    }
+    ::close(fd);
+    errno = error;
+    return -1;
+}
+
+// Connects as connectWithin() does, again and again while nobody listens yet (a holder between
+// its bind and its listen, or one that has not made its socket yet), until the deadline.
+int connectOnceListening(const sockaddr_un& address, socklen_t length, const QDeadlineTimer& deadline)
+{
+    for (;;) {
+        const int fd = connectWithin(address, length, deadline);
+        if (fd >= 0 || (errno != ECONNREFUSED && errno != ENOENT) || deadline.hasExpired())
+            return fd;
+        QThread::msleep(ulong(std::clamp<qint64>(deadline.remainingTime(), 1, kRetryMs)));
+    }
 }
 
 // Whether `path` still names the file open at `fd` (another start may have put a new file there
@@ -200,6 +272,17 @@ InstanceLock::~InstanceLock()
 void InstanceLock::release()
 {
     stopListening();
+    // The session folder's sockets go while the locks are held, so none of a later copy's is removed.
+    for (const SessionSocket& socket : std::as_const(sessionSockets_)) {
+        struct stat atName {};
+        if (::fstatat(sessionFolderFd_, socket.name.constData(), &atName, AT_SYMLINK_NOFOLLOW) == 0 && S_ISSOCK(atName.st_mode)
+            && atName.st_dev == socket.device && atName.st_ino == socket.inode)
+            ::unlinkat(sessionFolderFd_, socket.name.constData(), 0);
+    }
+    sessionSockets_.clear();
+    if (sessionFolderFd_ >= 0)
+        ::close(sessionFolderFd_);
+    sessionFolderFd_ = -1;
     for (const Listener& listener : std::as_const(listeners_))
         ::close(listener.fd); // frees the name
     listeners_.clear();
@@ -241,7 +324,8 @@ QList<InstanceLock::Folder> InstanceLock::distinctFolders() const
 {
     QList<Folder> folders;
     for (const QString& path : lockFolders_) {
-        Folder folder{path};
+        Folder folder;
+        folder.path = path;
         if (const std::optional<struct stat> info = folderInfo(path)) {
             folder.identity = identityOf(*info);
             folder.owner = info->st_uid;
@@ -276,10 +360,12 @@ InstanceLock::State InstanceLock::acquire()
     if (!fds_.isEmpty() || !listeners_.isEmpty())
         return State::held;
     heldElsewhere_ = Folder{};
+    reach_ = Reach::nowhere;
     holderPid_ = 0;
-    const auto heldElsewhere = [this](const Folder& folder, qint64 pid) {
+    const auto heldElsewhere = [this](const Folder& folder, Reach reach, qint64 pid) {
         release();
         heldElsewhere_ = folder;
+        reach_ = reach;
         holderPid_ = pid;
         return State::heldElsewhere;
     };
@@ -311,23 +397,28 @@ InstanceLock::State InstanceLock::acquire()
                 lockLog().error(QStringLiteral("Cannot bind the instance socket of %1: %2").arg(folder.path, errorText(error)));
                 break;
             }
-            // Taken: by the running copy, or by another user's process.
-            const int probe = connectTo(socketName(folder.identity));
+            // Taken: by the running copy, or by another process. Anyone may take an abstract
+            // name, so only a holder shown to be one that may share the profile counts; for any
+            // other (another user's, one that does not listen or keeps its queue full) the lock
+            // files decide.
+            const int probe = connectWithin(address, length, deadline);
             if (probe >= 0) {
                 const std::optional<ucred> peer = peerOf(probe);
                 ::close(probe);
-                if (peer && !mayShareTheProfile(peer->uid, folder.owner)) {
-                    lockLog().error(QStringLiteral("The instance socket of %1 is taken by another user's process (pid %2)")
-                                        .arg(folder.path)
-                                        .arg(peer->pid));
-                    break;
-                }
-                return heldElsewhere(folder, peer ? qint64(peer->pid) : 0);
+                if (peer && mayShareTheProfile(peer->uid, folder.owner))
+                    return heldElsewhere(folder, Reach::byName, qint64(peer->pid));
+                lockLog().error(QStringLiteral("The instance socket of %1 is taken by another user's process (pid %2)")
+                                    .arg(folder.path)
+                                    .arg(peer ? qint64(peer->pid) : 0));
+                break;
             }
             // Nobody listens: a copy between its bind and its listen, or one that has just ended
             // (then the name is free for this one).
-            if (deadline.hasExpired())
-                return heldElsewhere(folder, 0);
+            if (const int why = errno; why != ECONNREFUSED || deadline.hasExpired()) {
+                lockLog().error(QStringLiteral("The instance socket of %1 is taken by a process that does not answer: %2")
+                                    .arg(folder.path, errorText(why == ECONNREFUSED ? ETIMEDOUT : why)));
+                break;
+            }
             QThread::msleep(kRetryMs);
         }
     }
@@ -345,12 +436,77 @@ InstanceLock::State InstanceLock::acquire()
                 heldPaths_ << lockPath;
                 continue;
             }
-            if (errno == EWOULDBLOCK)
-                return heldElsewhere(Folder{}, 0); // no socket to ask at
+            if (errno == EWOULDBLOCK) {
+                // Held by a copy this one could not reach by the folder's name (the name is in
+                // another network namespace, or another user's process took it): it is asked at
+                // its socket in the session folder, where it has one.
+                heldElsewhere(folder, Reach::nowhere, 0);
+                const int folderFd = openPrivateFolder(sessionFolder_);
+                sockaddr_un address{};
+                const socklen_t length = folderFd < 0 ? 0 : pathAddress(folderFd, sessionSocketName(folder.identity), address);
+                const int probe = length == 0 ? -1 : connectOnceListening(address, length, QDeadlineTimer(kListenWaitMs));
+                if (folderFd >= 0)
+                    ::close(folderFd);
+                if (probe >= 0) {
+                    const std::optional<ucred> peer = peerOf(probe);
+                    ::close(probe);
+                    if (peer && mayShareTheProfile(peer->uid, folder.owner)) {
+                        reach_ = Reach::bySessionSocket;
+                        holderPid_ = peer->pid;
+                    }
+                }
+                return State::heldElsewhere;
+            }
             lockLog().error(QStringLiteral("Cannot take the instance lock %1: %2").arg(lockPath, errorText(errno)));
         }
     }
-    return fds_.isEmpty() && listeners_.isEmpty() ? State::unavailable : State::held;
+    if (fds_.isEmpty() && listeners_.isEmpty())
+        return State::unavailable;
+    bindSessionSockets(folders);
+    return State::held;
+}
+
+void InstanceLock::bindSessionSockets(const QList<Folder>& folders)
+{
+    sessionFolderFd_ = openPrivateFolder(sessionFolder_);
+    if (sessionFolderFd_ < 0) {
+        if (!sessionFolder_.isEmpty())
+            lockLog().info(QStringLiteral("The session folder %1 is not private: a start in another network namespace cannot ask this copy")
+                               .arg(sessionFolder_));
+        return;
+    }
+    for (const Folder& folder : folders) {
+        if (folder.identity.isEmpty())
+            continue;
+        // Made under a name of its own, listening, and then renamed into place, so a start never
+        // finds a socket at the name that does not listen. What the name held is a socket an
+        // earlier copy left (no running copy has one: this copy holds the profile's locks).
+        const QByteArray name = sessionSocketName(folder.identity);
+        const QByteArray made = name + '.' + QByteArray::number(QRandomGenerator::global()->generate64(), 16);
+        sockaddr_un address{};
+        const socklen_t length = pathAddress(sessionFolderFd_, made, address);
+        const int fd = length == 0 ? -1 : ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        struct stat atName {}, ours {};
+        const bool free = ::fstatat(sessionFolderFd_, name.constData(), &atName, AT_SYMLINK_NOFOLLOW) == 0
+            ? S_ISSOCK(atName.st_mode)
+            : errno == ENOENT;
+        bool bound = false;
+        if (fd >= 0 && free && ::bind(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0) {
+            bound = true;
+            if (::listen(fd, SOMAXCONN) == 0 && ::fstatat(sessionFolderFd_, made.constData(), &ours, AT_SYMLINK_NOFOLLOW) == 0
+                && S_ISSOCK(ours.st_mode) && ::renameat(sessionFolderFd_, made.constData(), sessionFolderFd_, name.constData()) == 0) {
+                listeners_ << Listener{fd, folder.owner};
+                sessionSockets_ << SessionSocket{name, ours.st_dev, ours.st_ino};
+                continue;
+            }
+        }
+        lockLog().error(QStringLiteral("Cannot make the instance socket of %1 in %2: %3")
+                            .arg(folder.path, sessionFolder_, free ? errorText(errno) : QStringLiteral("something else has its name")));
+        if (bound)
+            ::unlinkat(sessionFolderFd_, made.constData(), 0);
+        if (fd >= 0)
+            ::close(fd);
+    }
 }
 
 bool InstanceLock::listen()
@@ -448,18 +604,24 @@ void InstanceLock::stopListening()
 
 bool InstanceLock::requestActivation(int timeoutMs) const
 {
-    if (heldElsewhere_.identity.isEmpty())
+    if (reach_ == Reach::nowhere)
         return false; // held through a file only: no socket to ask at
     const QDeadlineTimer deadline(timeoutMs);
-    const QByteArray name = socketName(heldElsewhere_.identity);
-    int fd = -1;
-    // The name is taken but nobody listens yet (the holder between its bind and its listen):
-    // try again until it does.
-    while ((fd = connectTo(name)) < 0) {
-        if (deadline.hasExpired())
-            return false;
-        QThread::msleep(kRetryMs);
+    sockaddr_un address{};
+    socklen_t length = 0;
+    int folderFd = -1;
+    if (reach_ == Reach::byName) {
+        length = abstractAddress(socketName(heldElsewhere_.identity), address);
+    } else if ((folderFd = openPrivateFolder(sessionFolder_)) >= 0) {
+        length = pathAddress(folderFd, sessionSocketName(heldElsewhere_.identity), address);
     }
+    // The socket may be there before its holder listens (between its bind and its listen): try
+    // again until it does.
+    const int fd = length == 0 ? -1 : connectOnceListening(address, length, deadline);
+    if (folderFd >= 0)
+        ::close(folderFd);
+    if (fd < 0)
+        return false;
     bool answered = false;
     const std::optional<ucred> peer = peerOf(fd);
     if (peer && mayShareTheProfile(peer->uid, heldElsewhere_.owner)

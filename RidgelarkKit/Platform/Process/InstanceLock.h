@@ -1,16 +1,23 @@
 #pragma once
 // One running copy per profile. The first copy binds, for each of the profile's folders (its
 // configuration folder and its data folder), a socket in the abstract namespace named after what
-// the folder is (its device and inode): every process of the machine reaches that name, whatever
-// its session, runtime folder or user, no file can delete it, and it goes with the process. A
-// later start that shares either folder finds the name taken, learns the holder's process from
-// the socket, and asks it there to open its panel. Advisory locks on files back the names up: one
-// in each folder and one per folder in the session folder. A lock file is opened read-only where
-// it may not be written (a lock needs no more), one that cannot be opened at all (another user's,
-// a link, anything but a file) or that has other links is replaced by a new file where its folder
-// may be written, and nothing is ever written into a lock file. A folder is known by what it is, not by how its path
-// is spelled: a path through a symbolic link, or with "." and ".." in it, reaches the same lock.
-// The listening sockets cost nothing while nobody connects: no timer, no polling.
+// the folder is (its device and inode): every process of the machine in the same network
+// namespace reaches that name, whatever its session, runtime folder or user, no file can delete
+// it, and it goes with the process. A later start that shares either folder finds the name taken,
+// learns the holder's process from the socket, and asks it there to open its panel. Anyone may
+// take an abstract name, so a holder counts only when its credentials show it may share the
+// profile (this user, the administrator or the folder's owner); for any other, and for one that
+// does not answer, the lock files decide, and no connection ever waits past its deadline.
+// Advisory locks on files back the names up: one in each folder and one per folder in the session
+// folder. A lock file is opened read-only where it may not be written (a lock needs no more), one
+// that cannot be opened at all (another user's, a link, anything but a file) or that has other
+// links is replaced by a new file where its folder may be written, and nothing is ever written
+// into a lock file. Where the session folder is private, the running copy also listens at a socket
+// file there for each folder: a later start that the files keep out but that cannot reach the
+// names (one in another network namespace, or one whose names another user took) asks it there.
+// A folder is known by what it is, not by how its path is spelled: a path through a symbolic link,
+// or with "." and ".." in it, reaches the same lock. The listening sockets cost nothing while
+// nobody connects: no timer, no polling.
 #include <QHash>
 #include <QObject>
 #include <QString>
@@ -75,6 +82,7 @@ private:
         uid_t owner = 0;
     };
     QList<Folder> distinctFolders() const;
+    void bindSessionSockets(const QList<Folder>& folders);
     void release();
     void acceptConnections(int listenFd, uid_t folderOwner);
     void readFrom(int fd);
@@ -82,7 +90,11 @@ private:
 
     QStringList lockFolders_;
     QString sessionFolder_;
-    Folder heldElsewhere_; // the folder whose name another process holds, after acquire()
+    Folder heldElsewhere_; // the folder another process holds, after acquire()
+    // Where that process is asked: at the folder's abstract name, at its socket in the session
+    // folder, or nowhere (no socket of it was found).
+    enum class Reach { nowhere, byName, bySessionSocket };
+    Reach reach_ = Reach::nowhere;
     qint64 holderPid_ = 0;
     QStringList heldPaths_; // the lock files this copy holds
     QList<int> fds_;        // one open, locked file per lock file held
@@ -91,7 +103,16 @@ private:
         uid_t folderOwner = 0;
         QSocketNotifier* notifier = nullptr;
     };
-    QList<Listener> listeners_; // one bound, listening socket per distinct folder while held
+    QList<Listener> listeners_; // the bound, listening sockets while held: by name and in the session folder
+    // The sockets this copy made in the session folder (open at sessionFolderFd_), removed when it
+    // lets go where they are still the ones it made.
+    struct SessionSocket {
+        QByteArray name;
+        dev_t device = 0;
+        ino_t inode = 0;
+    };
+    QList<SessionSocket> sessionSockets_;
+    int sessionFolderFd_ = -1;
     struct Connection {
         QSocketNotifier* notifier = nullptr;
         QByteArray received;

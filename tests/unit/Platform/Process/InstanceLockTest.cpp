@@ -13,6 +13,7 @@
 #include <cstring>
 #include <functional>
 #include <grp.h>
+#include <sched.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -46,23 +47,19 @@ bool isAdministrator()
     return ::getuid() == 0;
 }
 
-// Runs `work` as a user without privileges and returns what it returned (the faults it found):
-// here when this process has none, else in a child process that takes `kUnprivileged`'s ids
-// (no event loop runs there, while this one runs its own). `folder` becomes that user's first.
-QString asUnprivilegedUser(const QString& folder, const std::function<QString()>& work)
+// Runs `work` in a child process once `enter` has made it ready (`enter` returns what failed, empty
+// when nothing did) and returns what `work` returned (the faults it found). No event loop runs
+// there, while this one runs its own, as a running copy does.
+QString inChildProcess(const std::function<QString()>& enter, const std::function<QString()>& work)
 {
-    if (!isAdministrator())
-        return work();
-    if (::chown(QFile::encodeName(folder).constData(), kUnprivileged, kUnprivileged) != 0)
-        return QStringLiteral("cannot hand the folder over");
     int channel[2];
     if (::pipe(channel) != 0)
         return QStringLiteral("no pipe");
     const pid_t child = ::fork();
     if (child == 0) {
         ::close(channel[0]);
-        QByteArray result = "cannot take the user's ids";
-        if (::setgroups(0, nullptr) == 0 && ::setgid(kUnprivileged) == 0 && ::setuid(kUnprivileged) == 0)
+        QByteArray result = enter().toUtf8();
+        if (result.isEmpty())
             result = work().toUtf8();
         (void)!::write(channel[1], result.constData(), size_t(result.size()));
         ::_exit(0);
@@ -88,6 +85,23 @@ QString asUnprivilegedUser(const QString& folder, const std::function<QString()>
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return QStringLiteral("the child process ended with status %1: %2").arg(status).arg(QString::fromUtf8(result));
     return QString::fromUtf8(result);
+}
+
+// Runs `work` as a user without privileges: here when this process has none, else in a child
+// process that takes `kUnprivileged`'s ids. `folder` becomes that user's first.
+QString asUnprivilegedUser(const QString& folder, const std::function<QString()>& work)
+{
+    if (!isAdministrator())
+        return work();
+    if (::chown(QFile::encodeName(folder).constData(), kUnprivileged, kUnprivileged) != 0)
+        return QStringLiteral("cannot hand the folder over");
+    return inChildProcess(
+        [] {
+            return ::setgroups(0, nullptr) == 0 && ::setgid(kUnprivileged) == 0 && ::setuid(kUnprivileged) == 0
+                ? QString()
+                : QStringLiteral("cannot take the user's ids");
+        },
+        work);
 }
 
 QString stateName(InstanceLock::State state)
@@ -438,62 +452,132 @@ TEST(InstanceLock, WhateverTheLockFilesHaveBecomeOneCopyRunsAcrossSessions)
     }
 }
 
-// Another user's process neither keeps this copy out by taking its profile's name first nor
-// opens its panel by asking: only this user, the administrator and the folder's owner count.
-TEST(InstanceLock, AnotherUsersProcessNeitherKeepsTheProfileNorOpensThePanel)
+// What another process may do to a profile's abstract names (anyone may take one) and where a
+// later start comes from. Another user's process that took the names first, whether it listens,
+// does not listen or keeps its queue full, neither keeps this copy out nor stalls its start, and
+// a later start of this user still finds it and has it open its panel: at its socket in the
+// session folder, as does a start in another network namespace, which cannot reach the names.
+// Another user's start finds the running copy but does not open its panel.
+TEST(InstanceLock, OnlyThisUsersProcessesHoldTheProfileOrOpenThePanel)
 {
     if (!isAdministrator())
         GTEST_SKIP() << "needs a second user: runs as the administrator";
-    QTemporaryDir dir(QStringLiteral("/tmp/ridgelark-lock-XXXXXX"));
-    ASSERT_TRUE(QDir(dir.path()).mkpath("profile"));
-    const QString profile = QDir(dir.path()).filePath("profile"); // the administrator's
-    int ready[2], done[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    ASSERT_EQ(::pipe(done), 0);
+    enum class Squatter { none, bound, listening, fullQueue };
+    enum class Second { here, otherNetwork, otherUser };
+    const struct {
+        const char* name;
+        Squatter squatter;
+        Second second;
+    } cases[] = {
+        {"nobody else; a second start here", Squatter::none, Second::here},
+        {"another user's name that does not listen", Squatter::bound, Second::here},
+        {"another user's name that listens", Squatter::listening, Second::here},
+        {"another user's name with a full queue", Squatter::fullQueue, Second::here},
+        {"a second start in another network namespace", Squatter::none, Second::otherNetwork},
+        {"another user's name; a second start in another network namespace", Squatter::fullQueue, Second::otherNetwork},
+        {"a start of another user", Squatter::none, Second::otherUser},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir(QStringLiteral("/tmp/ridgelark-lock-XXXXXX"));
+        const QDir root(dir.path());
+        ASSERT_TRUE(root.mkpath("config") && root.mkpath("data") && root.mkpath("session"));
+        ASSERT_TRUE(QFile::setPermissions(root.filePath("session"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        const QStringList profile{root.filePath("config"), root.filePath("data")}; // the administrator's
+        const QString session = root.filePath("session");
 
-    // The other user takes the profile's name first and listens there.
-    const pid_t squatter = ::fork();
-    if (squatter == 0) {
-        char result = 'n';
-        if (::setgroups(0, nullptr) == 0 && ::setgid(kUnprivileged) == 0 && ::setuid(kUnprivileged) == 0) {
-            sockaddr_un address{};
-            address.sun_family = AF_UNIX;
-            const QByteArray name = InstanceLock::socketName(InstanceLock::folderIdentity(profile));
-            std::memcpy(address.sun_path + 1, name.constData(), size_t(name.size()));
-            const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-            if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), socklen_t(offsetof(sockaddr_un, sun_path) + 1 + name.size())) == 0
-                && ::listen(fd, 8) == 0)
-                result = 'y';
+        // The other user takes the profile's names first.
+        int ready[2], done[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        ASSERT_EQ(::pipe(done), 0);
+        pid_t squatter = -1;
+        if (c.squatter != Squatter::none) {
+            QList<QByteArray> names;
+            for (const QString& folder : profile)
+                names << InstanceLock::socketName(InstanceLock::folderIdentity(folder));
+            squatter = ::fork();
+            if (squatter == 0) {
+                char result = 'n';
+                if (::setgroups(0, nullptr) == 0 && ::setgid(kUnprivileged) == 0 && ::setuid(kUnprivileged) == 0) {
+                    result = 'y';
+                    for (const QByteArray& name : names) {
+                        sockaddr_un address{};
+                        address.sun_family = AF_UNIX;
+                        std::memcpy(address.sun_path + 1, name.constData(), size_t(name.size()));
+                        const auto length = socklen_t(offsetof(sockaddr_un, sun_path) + 1 + size_t(name.size()));
+                        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+                        if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), length) != 0
+                            || (c.squatter != Squatter::bound && ::listen(fd, c.squatter == Squatter::fullQueue ? 0 : 8) != 0))
+                            result = 'n';
+                        // It connects to itself until its queue takes no more.
+                        while (c.squatter == Squatter::fullQueue
+                               && ::connect(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0),
+                                            reinterpret_cast<const sockaddr*>(&address), length)
+                                   == 0) {
+                        }
+                    }
+                }
+                (void)!::write(ready[1], &result, 1);
+                (void)!::read(done[0], &result, 1);
+                ::_exit(0);
+            }
+            char squatting = 0;
+            ASSERT_EQ(::read(ready[0], &squatting, 1), 1);
+            ASSERT_EQ(squatting, 'y');
         }
-        (void)!::write(ready[1], &result, 1);
-        (void)!::read(done[0], &result, 1);
-        ::_exit(0);
-    }
-    char squatting = 0;
-    ASSERT_EQ(::read(ready[0], &squatting, 1), 1);
-    ASSERT_EQ(squatting, 'y');
-    {
-        InstanceLock lock(QStringList{profile}, dir.path());
-        EXPECT_EQ(lock.acquire(), InstanceLock::State::held);
-    }
-    (void)!::write(done[1], "x", 1);
-    ::waitpid(squatter, nullptr, 0);
-    for (const int fd : {ready[0], ready[1], done[0], done[1]})
-        ::close(fd);
 
-    // This copy runs; the other user's start finds it but its request is not answered.
-    InstanceLock first(QStringList{profile}, dir.path());
-    ASSERT_EQ(first.acquire(), InstanceLock::State::held);
-    ASSERT_TRUE(first.listen());
-    int asked = 0;
-    QObject::connect(&first, &InstanceLock::activationRequested, [&] { ++asked; });
-    const QString faults = asUnprivilegedUser(dir.path(), [&] {
-        InstanceLock second(QStringList{profile}, dir.path());
-        if (second.acquire() != InstanceLock::State::heldElsewhere)
-            return QStringLiteral("the other user's start did not find the running copy");
-        return second.requestActivation(60000) ? QStringLiteral("the other user's request was answered") : QString();
-    });
-    QCoreApplication::processEvents();
-    EXPECT_EQ(faults.toStdString(), "");
-    EXPECT_EQ(asked, 0);
+        auto first = std::make_unique<InstanceLock>(profile, session);
+        EXPECT_EQ(stateName(first->acquire()).toStdString(), "held");
+        const bool listening = first->listen();
+        EXPECT_TRUE(listening);
+        if (listening) {
+            int asked = 0;
+            QObject::connect(first.get(), &InstanceLock::activationRequested, [&] { ++asked; });
+
+            const auto secondStart = [&]() -> QString {
+                InstanceLock second(profile, session);
+                const InstanceLock::State state = second.acquire();
+                if (state != InstanceLock::State::heldElsewhere)
+                    return QStringLiteral("the second start: %1, not held elsewhere").arg(stateName(state));
+                if (c.second == Second::otherUser)
+                    return second.requestActivation(60000) ? QStringLiteral("the other user's request was answered") : QString();
+                if (second.holderPid() != qint64(c.second == Second::here ? ::getpid() : ::getppid()))
+                    return QStringLiteral("the holder's process is %1").arg(second.holderPid());
+                return second.requestActivation(60000) ? QString() : QStringLiteral("the request was not answered");
+            };
+            QString faults;
+            switch (c.second) {
+            case Second::here: {
+                std::atomic<bool> finished = false;
+                QThread* asker = QThread::create([&] {
+                    faults = secondStart();
+                    finished = true;
+                });
+                asker->start();
+                while (!finished)
+                    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+                asker->wait();
+                delete asker;
+                break;
+            }
+            case Second::otherNetwork:
+                faults = inChildProcess(
+                    [] { return ::unshare(CLONE_NEWNET) == 0 ? QString() : QStringLiteral("no network namespace of its own"); },
+                    secondStart);
+                break;
+            case Second::otherUser: faults = asUnprivilegedUser(dir.path(), secondStart); break;
+            }
+            QCoreApplication::processEvents();
+            EXPECT_EQ(faults.toStdString(), "");
+            EXPECT_EQ(asked, c.second == Second::otherUser ? 0 : 1);
+        }
+        first.reset();
+
+        if (squatter > 0) {
+            (void)!::write(done[1], "x", 1);
+            ::waitpid(squatter, nullptr, 0);
+        }
+        for (const int fd : {ready[0], ready[1], done[0], done[1]})
+            ::close(fd);
+    }
 }
