@@ -145,19 +145,21 @@ echo "a folder of the user's at the install's name stays: ok"
 
 # 5. While the start removes a backup an update left, a link to a folder of the user's is swapped
 # with the backup's name as fast as it goes: the user's files stay, whatever the start met there.
+# The user's files have the names of the backup's, so that a removal by name through the link
+# would meet them.
 USER_FILES="$E2E_TMP/user-files"
 mkdir -p "$USER_FILES/photos"
-echo "mine" >"$USER_FILES/notes.txt"
 echo "photo" >"$USER_FILES/photos/a.jpg"
+for n in $(seq 10 40); do echo "mine" >"$USER_FILES/file-$n"; done
 chown -R "$RUN_UID:$RUN_GID" "$USER_FILES"
 before_user=$(contents "$USER_FILES")
-for try in 1 2 3 4 5 6; do
+for try in 1 2 3 4; do
     rm -rf "$INSTALL.backup" "$OPT/swap" "$OPT"/.ridgelark-removing-*
-    mkdir -p "$INSTALL.backup/bin" "$INSTALL.backup/share/a/b"
+    mkdir -p "$INSTALL.backup/bin"
     echo "0.0.1" >"$INSTALL.backup/VERSION"
     echo "self-updating" >"$INSTALL.backup/SELF_UPDATING_INSTALL"
     : >"$INSTALL.backup/bin/ridgelark"
-    for n in 1 2 3 4 5 6 7 8; do echo "$n" >"$INSTALL.backup/share/a/b/$n"; done
+    for n in $(seq 10 40); do echo "$n" >"$INSTALL.backup/file-$n"; done
     ln -s "$USER_FILES" "$OPT/swap"
     rm -f "$E2E_TMP/stop-swapping"
     own_all
