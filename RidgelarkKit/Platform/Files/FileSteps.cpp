@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 
 #include <cerrno>
 #include <cstdio>
@@ -50,62 +51,142 @@ QString errorText(const QString& path)
     return QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
 }
 
-// Empties the folder `name` of `parentFd`, which was found as `place` at `path`: its files and links
-// go, its folders are emptied and go, a folder of another mount is left. False when something
-// stays; `why` then says what (the first reason met).
-bool emptyFolder(int parentFd, const char* name, const FileSteps::Place& place, const QString& path, QString& why)
+// Notes the first reason something stays in `why`; false, for the caller to return.
+bool note(QString& why, const QString& text)
 {
-    const auto note = [&why](const QString& text) {
-        if (why.isEmpty())
-            why = text;
+    if (why.isEmpty())
+        why = text;
+    return false;
+}
+
+// A fresh name for a folder about to go, which nothing else in its folder uses.
+QByteArray freshName()
+{
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    QByteArray name(".ridgelark-removing-");
+    for (int i = 0; i < 8; ++i)
+        name += letters[QRandomGenerator::system()->bounded(int(sizeof letters - 1))];
+    return name;
+}
+
+// Renames `from` to `to` in the folder `dirFd`, never replacing what is at `to`; false with errno
+// set when it fails.
+bool renameNoReplace(int dirFd, const char* from, const char* to)
+{
+    if (::renameat2(dirFd, from, dirFd, to, RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
         return false;
-    };
-    const int fd = ::openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return note(errorText(path));
+    // A file system that cannot refuse to replace: `to` is a fresh name, looked at first.
+    struct stat st {};
+    if (::fstatat(dirFd, to, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    return ::renameat(dirFd, from, dirFd, to) == 0;
+}
+
+bool emptyOpened(int fd, const FileSteps::Place& place, const QString& path, const QByteArray& keep, QString& why);
+
+// Removes the folder `name` of `parentFd` once it was emptied through its own descriptor, as
+// `place`. rmdir takes a name, so this is the one step that does not act through that descriptor.
+// The folder is first renamed to a fresh name in the same parent (replacing nothing there), then
+// what the fresh name holds is compared with the emptied folder, and only that goes. What holds,
+// whatever is swapped in at the name at any instant:
+// - a rename moves what is at the name whole (a link stays a link, a folder keeps what it holds)
+//   and a mount point cannot be renamed (EBUSY); what was not the emptied folder is put back under
+//   its name, or stays whole under the fresh one when the name was taken again meanwhile;
+// - rmdir removes only an empty folder, and a link never: should something else take the fresh
+//   name between the comparison and the removal, at most an empty folder put there in that
+//   instant goes.
+// True when nothing is left at the name.
+bool removeEmptied(int parentFd, const QByteArray& name, const FileSteps::Place& place, const QString& path,
+                   QString& why)
+{
+    QByteArray fresh;
+    int error = EEXIST;
+    for (int attempt = 0; attempt < 8 && error == EEXIST; ++attempt) {
+        fresh = freshName();
+        error = renameNoReplace(parentFd, name.constData(), fresh.constData()) ? 0 : errno;
+    }
+    if (error == ENOENT)
+        return true;
+    if (error == EBUSY)
+        return note(why, QStringLiteral("%1 is a mount point; it was left as it is").arg(path));
+    if (error != 0) {
+        errno = error;
+        return note(why, errorText(path));
+    }
+    FileSteps::Place moved;
+    if (statAt(parentFd, fresh.constData(), AT_SYMLINK_NOFOLLOW, moved) && moved.sameAs(place)
+        && moved.mount == place.mount) {
+        if (::unlinkat(parentFd, fresh.constData(), AT_REMOVEDIR) == 0 || errno == ENOENT)
+            return true;
+        const QString failed = errorText(path);
+        renameNoReplace(parentFd, fresh.constData(), name.constData());
+        return note(why, failed);
+    }
+    const QString left = QStringLiteral("%1 changed while it was being removed; what is there now was left as it is")
+                             .arg(path);
+    if (renameNoReplace(parentFd, fresh.constData(), name.constData()))
+        return note(why, left);
+    const QString elsewhere =
+        QFileInfo(path).dir().filePath(QFile::decodeName(fresh));
+    return note(why, QStringLiteral("%1; it is now at %2").arg(left, elsewhere));
+}
+
+// Removes the entry `name` of the folder `fd` (found as `folder`): a file or a link itself, or a
+// folder emptied through its own descriptor; a folder of another mount stays. True when it is
+// gone.
+bool removeEntry(int fd, const QByteArray& name, const FileSteps::Place& folder, const QString& path, QString& why)
+{
+    FileSteps::Place entry;
+    if (!statAt(fd, name.constData(), AT_SYMLINK_NOFOLLOW, entry))
+        return errno == ENOENT || note(why, errorText(path));
+    if (!entry.isDirectory()) {
+        // unlink removes a name, never a folder (EISDIR) nor what a link points to.
+        return ::unlinkat(fd, name.constData(), 0) == 0 || errno == ENOENT || note(why, errorText(path));
+    }
+    if (entry.mountRoot || !entry.sameMount(folder))
+        return note(why, QStringLiteral("%1 is a mount point; it was left as it is").arg(path));
+    const int sub = ::openat(fd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (sub < 0)
+        return errno == ENOENT || note(why, errorText(path));
     // What was opened is what was looked at (nothing swapped it for a link or a mount since).
     FileSteps::Place opened;
-    if (!statAt(fd, "", AT_EMPTY_PATH, opened) || !opened.sameAs(place) || opened.mount != place.mount) {
-        ::close(fd);
-        return note(QStringLiteral("%1 changed while it was being removed").arg(path));
-    }
-    DIR* dir = ::fdopendir(fd);
+    bool gone = false;
+    if (!statAt(sub, "", AT_EMPTY_PATH, opened) || !opened.sameAs(entry) || opened.mount != entry.mount)
+        note(why, QStringLiteral("%1 changed while it was being removed").arg(path));
+    else
+        gone = emptyOpened(sub, opened, path, {}, why) && removeEmptied(fd, name, opened, path, why);
+    ::close(sub);
+    return gone;
+}
+
+// Empties the folder open at `fd` (found as `place` at `path`) but for the entry `keep`: its files
+// and links go, its folders are emptied and go, a folder of another mount stays. False when
+// something stays; `why` then says what (the first reason met).
+bool emptyOpened(int fd, const FileSteps::Place& place, const QString& path, const QByteArray& keep, QString& why)
+{
+    // A listing of its own ("." of the folder is the folder, whatever its name has become).
+    const int listFd = ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* dir = listFd < 0 ? nullptr : ::fdopendir(listFd);
     if (!dir) {
-        ::close(fd);
-        return note(errorText(path));
+        const QString failed = errorText(path);
+        if (listFd >= 0)
+            ::close(listFd);
+        return note(why, failed);
     }
     std::vector<QByteArray> names;
     while (const dirent* entry = ::readdir(dir)) {
         const QByteArray entryName(entry->d_name);
-        if (entryName != "." && entryName != "..")
+        if (entryName != "." && entryName != ".." && entryName != keep)
             names.push_back(entryName);
     }
-    bool whole = true;
-    for (const QByteArray& entryName : names) {
-        const QString entryPath = path + QLatin1Char('/') + QFile::decodeName(entryName);
-        FileSteps::Place entry;
-        if (!statAt(fd, entryName.constData(), AT_SYMLINK_NOFOLLOW, entry)) {
-            if (errno != ENOENT)
-                whole = note(errorText(entryPath));
-            continue;
-        }
-        if (!entry.isDirectory()) {
-            if (::unlinkat(fd, entryName.constData(), 0) != 0 && errno != ENOENT)
-                whole = note(errorText(entryPath));
-            continue;
-        }
-        if (entry.mountRoot || !entry.sameMount(place)) {
-            whole = note(QStringLiteral("%1 is a mount point; it was left as it is").arg(entryPath));
-            continue;
-        }
-        if (!emptyFolder(fd, entryName.constData(), entry, entryPath, why)) {
-            whole = false;
-            continue;
-        }
-        if (::unlinkat(fd, entryName.constData(), AT_REMOVEDIR) != 0 && errno != ENOENT)
-            whole = note(errorText(entryPath));
-    }
     ::closedir(dir);
+    bool whole = true;
+    for (const QByteArray& entryName : names)
+        whole = removeEntry(fd, entryName, place, path + QLatin1Char('/') + QFile::decodeName(entryName), why) && whole;
     return whole;
 }
 
@@ -136,37 +217,103 @@ std::optional<FileSteps::Place> FileSteps::placeOf(const QString& path, Links li
     return place;
 }
 
+FileSteps::Folder::Folder(const QString& path) : path_(QDir::cleanPath(path))
+{
+    const QFileInfo info(path_);
+    name_ = QFile::encodeName(info.fileName());
+    if (path.isEmpty() || name_.isEmpty() || name_ == "." || name_ == "..") {
+        why_ = QStringLiteral("it is no file or folder");
+        return;
+    }
+    parentFd_ = ::open(QFile::encodeName(info.path()).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (parentFd_ < 0 || !statAt(parentFd_, "", AT_EMPTY_PATH, parent_)) {
+        missing_ = errno == ENOENT;
+        why_ = QStringLiteral("%1: %2").arg(info.path(), QString::fromLocal8Bit(std::strerror(errno)));
+        return;
+    }
+    fd_ = ::openat(parentFd_, name_.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd_ < 0) {
+        const int error = errno;
+        Place there;
+        if (!statAt(parentFd_, name_.constData(), AT_SYMLINK_NOFOLLOW, there)) {
+            missing_ = errno == ENOENT;
+            why_ = QString::fromLocal8Bit(std::strerror(errno));
+        } else if (there.isLink() || !there.isDirectory()) {
+            notFolder_ = true;
+            why_ = there.isLink() ? QStringLiteral("it is a link") : QStringLiteral("it is not a folder");
+        } else {
+            why_ = QString::fromLocal8Bit(std::strerror(error));
+        }
+        return;
+    }
+    if (!statAt(fd_, "", AT_EMPTY_PATH, place_)) {
+        why_ = QString::fromLocal8Bit(std::strerror(errno));
+        ::close(fd_);
+        fd_ = -1;
+    }
+}
+
+FileSteps::Folder::~Folder()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+    if (parentFd_ >= 0)
+        ::close(parentFd_);
+}
+
+std::optional<FileSteps::Place> FileSteps::Folder::entry(const QString& name) const
+{
+    Place place;
+    if (fd_ < 0 || !statAt(fd_, QFile::encodeName(name).constData(), AT_SYMLINK_NOFOLLOW, place))
+        return std::nullopt;
+    return place;
+}
+
+std::optional<QString> FileSteps::removeFolder(const Folder& folder, const QString& last)
+{
+    return removeOpened(folder, last);
+}
+
+std::optional<QString> FileSteps::removeOpened(const Folder& folder, const QString& last)
+{
+    if (folder.missing())
+        return std::nullopt;
+    if (!folder.opened())
+        return QStringLiteral("%1: %2").arg(folder.path(), folder.why());
+    if (folder.place().mountRoot || !folder.place().sameMount(folder.parent()))
+        return QStringLiteral("%1 is a mount point; it was left as it is").arg(folder.path());
+    QString why;
+    const QByteArray lastName = QFile::encodeName(last);
+    bool whole = emptyOpened(folder.fd_, folder.place(), folder.path(), lastName, why);
+    if (whole && !lastName.isEmpty())
+        whole = removeEntry(folder.fd_, lastName, folder.place(), QDir(folder.path()).filePath(last), why);
+    if (whole)
+        whole = removeEmptied(folder.parentFd_, folder.name_, folder.place(), folder.path(), why);
+    return whole ? std::nullopt : std::optional<QString>(why);
+}
+
+std::optional<QString> FileSteps::emptyFolder(const Folder& folder)
+{
+    if (!folder.opened())
+        return QStringLiteral("%1: %2").arg(folder.path(), folder.why());
+    if (folder.place().mountRoot || !folder.place().sameMount(folder.parent()))
+        return QStringLiteral("%1 is a mount point; it was left as it is").arg(folder.path());
+    QString why;
+    if (emptyOpened(folder.fd_, folder.place(), folder.path(), {}, why))
+        return std::nullopt;
+    return why;
+}
+
 std::optional<QString> FileSteps::removeTree(const QString& path)
 {
-    const QString clean = QDir::cleanPath(path);
-    const QFileInfo info(clean);
-    const QByteArray name = QFile::encodeName(info.fileName());
-    if (path.isEmpty() || name.isEmpty() || name == "." || name == "..")
-        return QStringLiteral("%1 is no file or folder that can be removed").arg(path);
-    const int parentFd = ::open(QFile::encodeName(info.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (parentFd < 0)
-        return errno == ENOENT ? std::nullopt : std::optional<QString>(errorText(clean));
-    std::optional<QString> left;
-    Place top, parent;
-    if (!statAt(parentFd, name.constData(), AT_SYMLINK_NOFOLLOW, top)) {
-        if (errno != ENOENT)
-            left = errorText(clean);
-    } else if (!top.isDirectory()) {
-        if (::unlinkat(parentFd, name.constData(), 0) != 0 && errno != ENOENT)
-            left = errorText(clean);
-    } else if (!statAt(parentFd, "", AT_EMPTY_PATH, parent)) {
-        left = errorText(info.path());
-    } else if (top.mountRoot || !top.sameMount(parent)) {
-        left = QStringLiteral("%1 is a mount point; it was left as it is").arg(clean);
-    } else {
-        QString why;
-        if (!emptyFolder(parentFd, name.constData(), top, clean, why))
-            left = why;
-        else if (::unlinkat(parentFd, name.constData(), AT_REMOVEDIR) != 0 && errno != ENOENT)
-            left = errorText(clean);
+    const Folder folder(path);
+    if (folder.notFolder_) {
+        // unlink removes a name, never a folder (EISDIR) nor what a link points to.
+        if (::unlinkat(folder.parentFd_, folder.name_.constData(), 0) != 0 && errno != ENOENT)
+            return errorText(folder.path());
+        return std::nullopt;
     }
-    ::close(parentFd);
-    return left;
+    return removeOpened(folder, QString());
 }
 
 bool FileSteps::rename(const QString& from, const QString& to)

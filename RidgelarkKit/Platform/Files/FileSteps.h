@@ -74,10 +74,56 @@ public:
     };
     static std::optional<Place> placeOf(const QString& path, Links links);
 
-    // Removes `path`: a file, or a link itself (never what it points to), or a folder with all it
-    // holds. Inside a folder no link is followed, and a folder on another device or mount (a mount
-    // point) is left as it is, with the folders that lead to it; a folder that is itself a mount
-    // point is not touched. Nothing when nothing is left at `path`, else why something stays.
+    // A folder opened once, by its name in the folder that holds it, and never through a link
+    // (neither the name itself nor the last part of the path to it is followed). What is checked
+    // through it and what is removed through it is that one folder, whatever becomes of the name
+    // meanwhile: a link or another folder swapped in there, a mount over it.
+    class Folder {
+    public:
+        explicit Folder(const QString& path);
+        ~Folder();
+        Folder(const Folder&) = delete;
+        Folder& operator=(const Folder&) = delete;
+        // Whether a folder was opened; else why() says why not (nothing there: missing(); "it is a
+        // link", "it is not a folder", or the system's reason).
+        bool opened() const { return fd_ >= 0; }
+        bool missing() const { return missing_; }
+        const QString& why() const { return why_; }
+        const QString& path() const { return path_; }
+        // The opened folder and the one that holds it, as read through their descriptors.
+        const Place& place() const { return place_; }
+        const Place& parent() const { return parent_; }
+        // What the opened folder holds under `name`, a link not followed; nothing when it cannot be
+        // read.
+        std::optional<Place> entry(const QString& name) const;
+
+    private:
+        friend class FileSteps;
+        QString path_;
+        QByteArray name_;
+        int parentFd_ = -1;
+        int fd_ = -1;
+        bool missing_ = false;
+        bool notFolder_ = false; // a link or a file is at the name
+        QString why_;
+        Place place_;
+        Place parent_;
+    };
+
+    // Removes the opened `folder` with all it holds, through its descriptor, `last` (a name in it)
+    // after everything else; a folder that is a mount point is not touched, and inside it no link
+    // is followed and no folder of another device or mount entered (it stays, with the folders
+    // that lead to it). The folder itself goes last, and only while its name still holds it: what
+    // was swapped in there is left as it is. Nothing when nothing is left at the folder's name,
+    // else why something stays.
+    virtual std::optional<QString> removeFolder(const Folder& folder, const QString& last = QString());
+    // Empties the opened `folder` as removeFolder does, and keeps the folder. Nothing when it is
+    // empty, else why something stays.
+    static std::optional<QString> emptyFolder(const Folder& folder);
+
+    // Removes `path`, an entry of a folder only this user can reach: a file, or a link itself
+    // (never what it points to), or a folder with all it holds (opened as a Folder and removed as
+    // removeFolder does). Nothing when nothing is left at `path`, else why something stays.
     static std::optional<QString> removeTree(const QString& path);
 
     // A folder under `temporaryFolder` that only this user can reach: "ridgelark-<uid>" when it
@@ -85,5 +131,7 @@ public:
     static QString privateTemporaryFolder(const QString& temporaryFolder);
 
 private:
+    static std::optional<QString> removeOpened(const Folder& folder, const QString& last);
+
     QString temporaryFolder_;
 };

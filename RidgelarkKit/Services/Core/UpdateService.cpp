@@ -24,6 +24,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -84,56 +85,81 @@ bool isCompleteInstall(const QString& folder)
         && QFileInfo(dir.filePath(QStringLiteral("bin/ridgelark"))).isFile();
 }
 
-// Why `path`, beside the install folder `folder`, is not a copy of the program that an update
-// made (a new version's copy, a previous version moved aside), or nothing when it is one: a real
-// folder of this user, no link, on the device and mount of the install folder (so no mount point),
-// that holds the install marker (an update copies it first and removes it last), and not the
-// folder the program runs from (`running`).
-std::optional<QString> whyNotAnUpdateCopy(const QString& path, const QString& folder,
-                                          const std::optional<FileSteps::Place>& running)
+// Why the opened folder `copy` is not one of the program's own, or nothing when it is one: a real
+// folder of this user, no link, on the device and mount of the folder that holds it (so no mount
+// point) and of the install folder `install` when there is one, that holds the install marker (an
+// update copies it first and removes it last). All is read through the folder's descriptor, so
+// what is checked is what is then removed or moved, whatever becomes of its name.
+std::optional<QString> whyNotOurs(const FileSteps::Folder& copy, const std::optional<FileSteps::Place>& install)
 {
-    const std::optional<FileSteps::Place> place = FileSteps::placeOf(path, FileSteps::Links::refuse);
-    if (!place)
-        return systemErrorText();
-    if (!place->isDirectory())
-        return place->isLink() ? QStringLiteral("it is a link") : QStringLiteral("it is not a folder");
-    const std::optional<FileSteps::Place> parent =
-        FileSteps::placeOf(QFileInfo(folder).path(), FileSteps::Links::follow);
-    const std::optional<FileSteps::Place> install = FileSteps::placeOf(folder, FileSteps::Links::follow);
-    if (!parent || place->mountRoot || !place->sameMount(*parent) || (install && install->device != place->device))
+    if (!copy.opened())
+        return copy.why();
+    const FileSteps::Place& place = copy.place();
+    if (place.mountRoot || !place.sameMount(copy.parent()) || (install && install->device != place.device))
         return QStringLiteral("it is a mount point or on another device than the install");
-    if (install && place->sameAs(*install))
-        return QStringLiteral("it is the install folder itself");
-    if (running && place->sameAs(*running))
-        return QStringLiteral("Ridgelark runs from it");
-    if (place->owner != ::getuid())
+    if (place.owner != ::getuid())
         return QStringLiteral("it belongs to another user");
-    const std::optional<FileSteps::Place> marker =
-        FileSteps::placeOf(QDir(path).filePath(QLatin1String(UpdateService::kInstallMarker)), FileSteps::Links::refuse);
+    const std::optional<FileSteps::Place> marker = copy.entry(QLatin1String(UpdateService::kInstallMarker));
     if (!marker || !S_ISREG(marker->mode))
         return QStringLiteral("it holds no Ridgelark install (no %1 file)").arg(QLatin1String(UpdateService::kInstallMarker));
     return std::nullopt;
 }
 
-// Removes the update's copy at `path` beside the install folder `folder` (see
-// whyNotAnUpdateCopy), the marker last, so that a removal cut short leaves a copy that is still
-// known as the update's. Anything else there stays, and the log says why. True when nothing is
-// left at `path`.
-bool removeUpdateCopy(const QString& path, const QString& folder, const std::optional<FileSteps::Place>& running)
+// Why the opened folder `copy`, beside the install folder `folder`, is not a copy of the program
+// that an update made (a new version's copy, a previous version moved aside), or nothing when it
+// is one: a folder of the program's own (whyNotOurs) that is neither the install folder nor the
+// folder the program runs from (`running`).
+std::optional<QString> whyNotAnUpdateCopy(const FileSteps::Folder& copy, const QString& folder,
+                                          const std::optional<FileSteps::Place>& running)
 {
-    const QFileInfo there(path);
-    if (!there.exists() && !there.isSymLink())
+    if (!copy.opened())
+        return copy.why();
+    const std::optional<FileSteps::Place> install = FileSteps::placeOf(folder, FileSteps::Links::follow);
+    if (install && copy.place().sameAs(*install))
+        return QStringLiteral("it is the install folder itself");
+    if (running && copy.place().sameAs(*running))
+        return QStringLiteral("Ridgelark runs from it");
+    return whyNotOurs(copy, install);
+}
+
+// Removes the update's copy at `path` beside the install folder `folder` (see
+// whyNotAnUpdateCopy) through the folder it checked, the marker last, so that a removal cut short
+// leaves a copy that is still known as the update's. Anything else there stays, and the log says
+// why. True when nothing is left at `path`.
+bool removeUpdateCopy(FileSteps& files, const QString& path, const QString& folder,
+                      const std::optional<FileSteps::Place>& running)
+{
+    const FileSteps::Folder copy(path);
+    if (copy.missing())
         return true;
-    if (const std::optional<QString> why = whyNotAnUpdateCopy(path, folder, running)) {
+    if (const std::optional<QString> why = whyNotAnUpdateCopy(copy, folder, running)) {
         updateLog().notice(QStringLiteral("Left %1 as it is: %2").arg(path, *why));
         return false;
     }
-    const QDir copy(path);
-    bool whole = true;
-    for (const QString& name : copy.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System))
-        if (name != QLatin1String(UpdateService::kInstallMarker))
-            whole = removePath(copy.filePath(name)) && whole;
-    return whole && removePath(path);
+    const std::optional<QString> left = files.removeFolder(copy, QLatin1String(UpdateService::kInstallMarker));
+    if (left)
+        updateLog().error(QStringLiteral("Could not remove all of %1: %2").arg(path, *left));
+    return !left;
+}
+
+// Renames the checked folder `held` to `to` (where nothing is), then makes sure that what moved is
+// that folder: what took its name between the check and the rename goes back, and stays whole.
+// True when the folder moved.
+bool moveChecked(FileSteps& files, const FileSteps::Folder& held, const QString& to)
+{
+    if (!files.rename(held.path(), to)) {
+        updateLog().error(QStringLiteral("Could not move %1 to %2: %3").arg(held.path(), to, systemErrorText()));
+        return false;
+    }
+    const std::optional<FileSteps::Place> moved = FileSteps::placeOf(to, FileSteps::Links::refuse);
+    if (moved && moved->sameAs(held.place()))
+        return true;
+    const bool back = ::renameat2(AT_FDCWD, QFile::encodeName(to).constData(), AT_FDCWD,
+                                  QFile::encodeName(held.path()).constData(), RENAME_NOREPLACE)
+        == 0;
+    updateLog().notice(QStringLiteral("Left %1 as it is: it changed while it was being moved%2")
+                           .arg(held.path(), back ? QString() : QStringLiteral("; it is now at %1").arg(to)));
+    return false;
 }
 
 } // namespace
@@ -507,13 +533,26 @@ bool UpdateService::recoverInstall(const QString& folder, FileSteps& files, cons
     const std::optional<FileSteps::Place> running =
         runningFolder.isEmpty() ? std::nullopt : FileSteps::placeOf(runningFolder, FileSteps::Links::follow);
     bool restored = false;
-    if (!isCompleteInstall(folder) && isCompleteInstall(backup) && !whyNotAnUpdateCopy(backup, folder, std::nullopt)) {
-        // The incomplete folder goes aside under the staging name, the backup takes its place.
-        const QFileInfo there(folder);
-        const bool missing = !there.exists() && !there.isSymLink();
-        const bool cleared =
-            missing || (removeUpdateCopy(staging, folder, running) && files.rename(folder, staging));
-        restored = cleared && files.rename(backup, folder);
+    if (!isCompleteInstall(folder) && isCompleteInstall(backup)) {
+        const FileSteps::Folder saved(backup);
+        const FileSteps::Folder current(folder);
+        if (const std::optional<QString> why = whyNotAnUpdateCopy(saved, folder, std::nullopt)) {
+            updateLog().notice(QStringLiteral("Left %1 as it is: %2").arg(backup, *why));
+        } else if (const std::optional<QString> notOurs =
+                       current.missing() || (running && current.opened() && current.place().sameAs(*running))
+                           ? std::nullopt
+                           : whyNotOurs(current, std::nullopt)) {
+            // Only an install of the program's goes aside: one that holds the marker, or the one
+            // the program runs from (half written, without the marker). Any other folder there (a
+            // folder of the user's that took the name) stays where it is, and so does the backup;
+            // the program runs from the backup.
+            updateLog().notice(QStringLiteral("Left %1 as it is: %2").arg(folder, *notOurs));
+        } else {
+            // The incomplete install goes aside under the staging name, the backup takes its place.
+            const bool cleared = current.missing()
+                || (removeUpdateCopy(files, staging, folder, running) && moveChecked(files, current, staging));
+            restored = cleared && moveChecked(files, saved, folder);
+        }
     }
     if (isCompleteInstall(folder)) {
         // A copy that never got in, or the previous version that a swap put there; and the
@@ -523,7 +562,7 @@ bool UpdateService::recoverInstall(const QString& folder, FileSteps& files, cons
         // start from the folder removes it).
         for (const QString& leftover : {staging, backup}) {
             const QFileInfo there(leftover);
-            if ((there.exists() || there.isSymLink()) && removeUpdateCopy(leftover, folder, running))
+            if ((there.exists() || there.isSymLink()) && removeUpdateCopy(files, leftover, folder, running))
                 updateLog().info(QStringLiteral("Removed %1, which an earlier update left").arg(leftover));
         }
     }
@@ -554,8 +593,10 @@ void UpdateService::tidyAfterEarlierRuns()
             const QString staging = folder;
             folder.chop(qsizetype(std::strlen(kStagingSuffix)));
             const QFileInfo there(folder);
+            const FileSteps::Folder copy(staging);
             if (!there.exists() && !there.isSymLink() && isCompleteInstall(staging)
-                && isCompleteInstall(folder + QLatin1String(kBackupSuffix)) && files_.rename(staging, folder)) {
+                && isCompleteInstall(folder + QLatin1String(kBackupSuffix)) && copy.opened()
+                && moveChecked(files_, copy, folder)) {
                 running = folder;
                 updateLog().error(QStringLiteral("An update was interrupted; the new version is now in %1").arg(folder));
             }
@@ -565,9 +606,9 @@ void UpdateService::tidyAfterEarlierRuns()
     }
     if (!lock.held())
         return; // no work folder
-    const QDir work(workFolderPath());
-    for (const QString& name : work.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System))
-        removePath(work.filePath(name));
+    const FileSteps::Folder work(workFolderPath());
+    if (const std::optional<QString> left = FileSteps::emptyFolder(work))
+        updateLog().error(QStringLiteral("Could not remove all that %1 holds: %2").arg(workFolderPath(), *left));
 }
 
 bool UpdateService::quitRequested() const
@@ -710,7 +751,7 @@ void UpdateService::install()
     const QString staging = folder + QLatin1String(kStagingSuffix);
     const QString backup = folder + QLatin1String(kBackupSuffix);
     for (const QString& leftover : {staging, backup}) {
-        if (!removeUpdateCopy(leftover, folder, std::nullopt)) {
+        if (!removeUpdateCopy(files_, leftover, folder, std::nullopt)) {
             failInstall(QStringLiteral("%1 is in the way; move it elsewhere and try again").arg(leftover));
             return;
         }
@@ -730,14 +771,14 @@ void UpdateService::install()
         config_.copyProgram, {QStringLiteral("-a"), QStringLiteral("-T"), QStringLiteral("--"), fresh, staging});
     // Asked to quit while copying: the running folder was never touched.
     if (copy.stopped || quitRequested()) {
-        removeUpdateCopy(staging, folder, std::nullopt);
+        removeUpdateCopy(files_, staging, folder, std::nullopt);
         stopInstallForQuit();
         return;
     }
     if (!copy.succeeded()) {
         const QString why = copy.started ? ChildProcess::failureDescription(ChildProcess::outputText(copy.output))
                                          : copy.startError;
-        removeUpdateCopy(staging, folder, std::nullopt);
+        removeUpdateCopy(files_, staging, folder, std::nullopt);
         setState(State::error(QStringLiteral("Failed to copy new app: ") + why));
         return;
     }
@@ -752,13 +793,13 @@ void UpdateService::install()
     if (const FileSteps::Exchange swap = files_.exchange(staging, folder); swap != FileSteps::Exchange::done) {
         if (swap == FileSteps::Exchange::failed) {
             const QString why = systemErrorText();
-            removeUpdateCopy(staging, folder, std::nullopt);
+            removeUpdateCopy(files_, staging, folder, std::nullopt);
             failInstall(QStringLiteral("could not put the new version in place (%1)").arg(why));
             return;
         }
         if (!files_.rename(folder, backup)) {
             const QString why = systemErrorText();
-            removeUpdateCopy(staging, folder, std::nullopt);
+            removeUpdateCopy(files_, staging, folder, std::nullopt);
             failInstall(QStringLiteral("could not move the running version aside (%1)").arg(why));
             return;
         }
@@ -772,14 +813,14 @@ void UpdateService::install()
                 setState(State::error(text));
                 return;
             }
-            removeUpdateCopy(staging, folder, std::nullopt);
+            removeUpdateCopy(files_, staging, folder, std::nullopt);
             setState(State::error(QStringLiteral("Failed to copy new app: ") + why));
             return;
         }
         previous = backup;
     }
     updateLog().info(QStringLiteral("Version %1 is in place; removing the previous one").arg(version));
-    removeUpdateCopy(previous, folder, std::nullopt);
+    removeUpdateCopy(files_, previous, folder, std::nullopt);
     // The archive and the unpacked release go now: the exec below skips every destructor.
     removePath(unpacked);
     QFile::remove(archive);

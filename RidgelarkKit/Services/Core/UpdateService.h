@@ -135,11 +135,15 @@ public:
     // while another copy of the program is updating (it holds the update folder's lock).
     void tidyAfterEarlierRuns();
     // Puts back `folder` from "<folder>.backup" when the folder is missing or incomplete (no marker,
-    // VERSION or bin/ridgelark) and the backup is complete. Once the folder is complete, removes
-    // a "<folder>.new" and a "<folder>.backup" left beside it, each only when it is an update's own
-    // copy: a real folder of this user on the install's device and mount, holding the install
-    // marker, and not `runningFolder`, the folder the program runs from. Anything else there
-    // stays, and the log says why. Returns whether the backup was put back.
+    // VERSION or bin/ridgelark) and the backup is complete. An incomplete folder goes aside to
+    // "<folder>.new" first, but only an install of the program's (it holds the marker, or the
+    // program runs from it, `runningFolder`): any other folder there stays where it is, and so
+    // does the backup. Once the folder is complete, removes a "<folder>.new" and a
+    // "<folder>.backup" left beside it, each only when it is an update's own copy: a real folder of
+    // this user on the install's device and mount, holding the install marker, and not the folder
+    // the program runs from. Anything else there stays, and the log says why. Every check reads
+    // through the folder it opened, and the removal and the move act on that folder. Returns
+    // whether the backup was put back.
     static bool recoverInstall(const QString& folder, FileSteps& files, const QString& runningFolder = QString());
 
     // Whether the dotted version `remote` is greater than `local` (pieces that are not whole

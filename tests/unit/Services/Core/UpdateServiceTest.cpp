@@ -470,6 +470,14 @@ struct TestFileSteps : FileSteps {
         killed = done && killedAfter && killedAfter(from, to);
         return done;
     }
+    // Runs once a folder was checked, before its removal begins (as another process could).
+    std::function<void(const QString& path)> beforeRemoval;
+    std::optional<QString> removeFolder(const Folder& folder, const QString& last) override
+    {
+        if (beforeRemoval)
+            beforeRemoval(folder.path());
+        return FileSteps::removeFolder(folder, last);
+    }
 };
 
 struct InstallFixture {
@@ -963,6 +971,12 @@ TEST(UpdateInstallTest, WhatIsNotAnUpdatesOwnCopyStaysBesideTheInstall)
              ASSERT_TRUE(QFile::link(elsewhere, at));
          },
          "", "it is a link"},
+        {"a folder of the user's at the install's name, started from a whole backup", "",
+         [&](const QString& at, const QString&) {
+             ASSERT_TRUE(QDir().rename(at, at + UpdateService::kBackupSuffix));
+             userFolder(at);
+         },
+         UpdateService::kBackupSuffix, "it holds no Ridgelark install (no SELF_UPDATING_INSTALL file)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -986,7 +1000,8 @@ TEST(UpdateInstallTest, WhatIsNotAnUpdatesOwnCopyStaysBesideTheInstall)
         EXPECT_EQ(snapshot(), before);
         EXPECT_TRUE(log.contains(QStringLiteral("Left %1 as it is: %2").arg(at, QString::fromUtf8(c.why)), "Update"))
             << log.messages().join("\n").toStdString();
-        EXPECT_EQ(f.installedVersion(), QStringLiteral("1.0.0"));
+        // The whole install the program runs from is as it was.
+        EXPECT_EQ(TestFiles::read(f.installed + c.startedFrom + "/VERSION"), "1.0.0\n");
         if (*c.startedFrom)
             continue; // an update from there is not one of the install
         // An update stops before it copies anything.
@@ -994,6 +1009,72 @@ TEST(UpdateInstallTest, WhatIsNotAnUpdatesOwnCopyStaysBesideTheInstall)
         f.checkAndInstall();
         EXPECT_EQ(f.message(), QStringLiteral("Installation failed: %1 is in the way; move it elsewhere and try again").arg(at));
         EXPECT_EQ(snapshot(), before);
+        EXPECT_EQ(f.installedVersion(), QStringLiteral("1.0.0"));
+        EXPECT_TRUE(f.process->calls.isEmpty());
+    }
+}
+
+// An update's copy is removed through the folder that was checked. A name swapped at the instant
+// between the check and the removal (for a link to a folder of the user's, or for that folder
+// itself) loses nothing: what took the name stays whole and the log says why, at start and when
+// an update begins (which then stops).
+TEST(UpdateInstallTest, ANameSwappedAfterTheCheckLosesNothing)
+{
+    struct Case {
+        const char* name;
+        const char* suffix;
+        bool linkSwappedIn; // else the user's folder itself
+        bool updating;      // else at start
+    };
+    const Case cases[] = {
+        {"a link at the backup's name at start", UpdateService::kBackupSuffix, true, false},
+        {"the user's folder at the new copy's name at start", UpdateService::kStagingSuffix, false, false},
+        {"a link at the new copy's name when an update begins", UpdateService::kStagingSuffix, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        InstallFixture f;
+        const QString at = f.installed + c.suffix;
+        // What an earlier update left there.
+        writeFile(at + "/VERSION", "1.0.0\n");
+        writeFile(at + "/bin/ridgelark", "#!/bin/sh\necho old\n", true);
+        writeFile(at + "/" + UpdateService::kInstallMarker, "x");
+        const QString user = f.root.filePath(QStringLiteral("user"));
+        writeFile(user + "/notes.txt", "mine");
+        writeFile(user + "/photos/a.jpg", "mine");
+        const QString aside = f.root.filePath(QStringLiteral("aside"));
+        bool swapped = false;
+        f.files.beforeRemoval = [&](const QString& path) {
+            if (swapped || path != at)
+                return;
+            swapped = true;
+            if (c.linkSwappedIn) {
+                ASSERT_TRUE(QFile::link(user, aside));
+            }
+            const QString other = c.linkSwappedIn ? aside : user;
+            ASSERT_EQ(::renameat2(AT_FDCWD, QFile::encodeName(at).constData(), AT_FDCWD,
+                                  QFile::encodeName(other).constData(), RENAME_EXCHANGE),
+                      0);
+        };
+        LogCapture log;
+        if (c.updating) {
+            f.publish(QStringLiteral("2.0.0"), QStringLiteral("2.0.0"));
+            f.checkAndInstall();
+            EXPECT_EQ(f.message(),
+                      QStringLiteral("Installation failed: %1 is in the way; move it elsewhere and try again").arg(at));
+        } else {
+            UpdateService(f.d, f.clock, f.web, f.process, f.launcher, f.files, f.config).tidyAfterEarlierRuns();
+        }
+        ASSERT_TRUE(swapped);
+        // The user's files are whole, at the name that was swapped (through the link or not).
+        EXPECT_EQ(QFileInfo(at).isSymLink(), c.linkSwappedIn);
+        EXPECT_EQ(TestFiles::read(at + "/notes.txt"), "mine");
+        EXPECT_EQ(TestFiles::read(at + "/photos/a.jpg"), "mine");
+        EXPECT_TRUE(log.contains(QStringLiteral("Could not remove all of %1: %1 changed while it was being removed; "
+                                                "what is there now was left as it is")
+                                     .arg(at),
+                                 "Update"))
+            << log.messages().join("\n").toStdString();
         EXPECT_EQ(f.installedVersion(), QStringLiteral("1.0.0"));
         EXPECT_TRUE(f.process->calls.isEmpty());
     }
@@ -1040,7 +1121,7 @@ TEST(UpdateInstallTest, MountedFoldersBesideTheInstallAreNeverEmptied)
         UpdateService(f.d, f.clock, f.web, f.process, f.launcher, f.files, f.config).tidyAfterEarlierRuns();
         EXPECT_EQ(TestFiles::read(elsewhere + "/notes.txt"), "mine");
         EXPECT_FALSE(QFileInfo::exists(backup + "/bin"));
-        EXPECT_TRUE(log.contains(QStringLiteral("Could not remove all of %1/share: %1/share/mounted is a mount point; it "
+        EXPECT_TRUE(log.contains(QStringLiteral("Could not remove all of %1: %1/share/mounted is a mount point; it "
                                                 "was left as it is")
                                      .arg(backup)))
             << log.messages().join("\n").toStdString();
