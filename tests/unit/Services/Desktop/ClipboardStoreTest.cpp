@@ -129,7 +129,7 @@ TEST(ClipboardStoreTest, CopyingBackKeepsTheOrderUntilSomebodyElseCopiesIt)
     f.copy(QString("three"));
     QSignalSpy changed(&f.store, &ClipboardStore::historyChanged);
 
-    f.store.copy("one");
+    EXPECT_TRUE(f.store.copy(f.store.entries().at(2)));
     EXPECT_EQ(f.clipboard->content.text, QString("one"));
     f.store.capture();
     EXPECT_EQ(f.store.history(), QStringList({"three", "two", "one"}));
@@ -220,8 +220,7 @@ TEST(ClipboardStoreTest, MarksStackedOnOneLetterStayAsCopied)
          composedE.repeated(ClipboardStore::kInlineKeyChars)},
         {"pieces around stacked marks",
          QStringLiteral("x").repeated(ClipboardStore::kInlineKeyChars - 3) + e + marks(20) + e.repeated(40'000),
-         QStringLiteral("x").repeated(ClipboardStore::kInlineKeyChars - 3) + QStringLiteral("e") + marks(20) + QChar(0x301)
-             + composedE.repeated(40'000)},
+         QStringLiteral("x").repeated(ClipboardStore::kInlineKeyChars - 3) + e + marks(20) + composedE.repeated(40'000)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -260,7 +259,7 @@ TEST(ClipboardStoreTest, ALongDecomposedTextIsComposedAwayFromThePanel)
     ASSERT_EQ(f.store.history().size(), 3);
     EXPECT_EQ(f.store.history().at(0), QStringLiteral("after"));
     EXPECT_EQ(f.store.history().at(1), decomposed);
-    EXPECT_EQ(f.store.shownLines().at(1), ClipboardStore::shownLine(decomposed));
+    EXPECT_EQ(f.store.entries().at(1).shown, ClipboardStore::shownLine(decomposed));
 
     f.copy(composed);
     EXPECT_EQ(f.store.history(), QStringList({composed, "after", "before"}));
