@@ -1,12 +1,15 @@
 // The clipboard history's capture: any text (UTF-16 code units, lone surrogates too), also
-// repeated to half a million characters, is recorded exactly as it was copied, its composed
-// spelling counts as the same entry, and a copy back gives the exact text. The run's time limit
-// per input (scripts/fuzz.sh) catches a comparison whose cost grows faster than the text.
+// repeated to as long as an entry keeps whole and beyond, is recorded exactly as it was copied up
+// to that length and cut beyond it, its composed spelling counts as the same entry, a copy back
+// gives the exact text and a cut entry is never copied back. The digest worked out in pieces is
+// the digest of the whole composed form. The run's time limit per input (scripts/fuzz.sh) catches
+// a comparison whose cost grows faster than the text.
 #include "FuzzSupport.h"
 #include "Platform/WindowSystem/Clipboard.h"
 #include "Services/Desktop/ClipboardStore.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDeadlineTimer>
 
 namespace {
@@ -34,7 +37,6 @@ public:
     }
 };
 
-constexpr qsizetype kLongChars = 512 * 1024;
 
 void captureAndWait(ClipboardStore& store)
 {
@@ -58,25 +60,35 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         text[qsizetype(i / 2)] = QChar(char16_t(data[i] | (data[i + 1] << 8)));
     if (text.isEmpty())
         return 0;
-    QString longText = text.repeated(kLongChars / text.size() + 1);
+    const QString longText = text.repeated(ClipboardStore::kMaxWholeChars / text.size() + 1);
+    const QString wholeText = longText.left(ClipboardStore::kMaxWholeChars);
 
     auto clipboard = std::make_shared<FuzzClipboard>();
     ClipboardStore store(clipboard);
-    for (const QString& copied : {text, longText}) {
+    for (const QString& copied : {text, wholeText, longText}) {
         clipboard->copyFromElsewhere(copied);
         captureAndWait(store);
-        FUZZ_CHECK(!store.history().isEmpty());
-        FUZZ_CHECK(store.history().first() == copied);
-        const qsizetype entries = store.history().size();
+        FUZZ_CHECK(!store.entries().isEmpty());
+        const bool cut = copied.size() > ClipboardStore::kMaxWholeChars;
+        FUZZ_CHECK(store.entries().first().cut == cut);
+        FUZZ_CHECK(store.history().first() == (cut ? store.entries().first().shown : copied));
+        FUZZ_CHECK(store.heldChars() <= ClipboardStore::kMaxHeldChars);
+        const qsizetype entries = store.entries().size();
 
         const QString key = ClipboardStore::comparisonKey(copied);
         FUZZ_CHECK(ClipboardStore::comparisonKey(key) == key);
+        const QByteArray digest = QCryptographicHash::hash(
+            QByteArrayView(reinterpret_cast<const char*>(key.utf16()), key.size() * qsizetype(sizeof(char16_t))),
+            QCryptographicHash::Sha256);
+        FUZZ_CHECK(ClipboardStore::comparisonDigest(copied) == digest);
         clipboard->copyFromElsewhere(key);
         captureAndWait(store);
-        FUZZ_CHECK(store.history().size() == entries);
-        FUZZ_CHECK(store.history().first() == key);
+        FUZZ_CHECK(store.entries().size() == entries);
+        FUZZ_CHECK(store.entries().first().key == digest);
 
-        store.copy(copied);
+        clipboard->copyFromElsewhere(copied);
+        captureAndWait(store);
+        FUZZ_CHECK(store.copy(store.entries().first()) == !cut);
         FUZZ_CHECK(clipboard->content.text == copied);
     }
     return 0;

@@ -7,12 +7,21 @@
 // slow or stop answering): the text joins the history when the read is over, and a read that
 // fails (no answer in time, or on X11 a text over the reader's 32 MiB) leaves the history as it
 // was; the same content is not asked for again.
-// A text of any size the clipboard gives is kept as it was copied; what the comparison and the tile need of it (its
-// composed form, the start of its first line) is worked out once, when it is recorded, so a
-// text of many megabytes costs a look or a paint no more than a short one. The composed form
-// costs time in proportion to the text's length; for a text longer than kInlineKeyChars it is
-// worked out on the shared thread pool, and the text joins the history when it is ready (texts
-// copied meanwhile join after it, in the order they were copied).
+// What the history holds is bounded: a text of up to kMaxWholeChars characters is kept whole and
+// can be put back on the clipboard; a longer one is cut: its entry keeps only the start the tile
+// shows and the size of the whole copy, and is never put back (half of a copy pasted as if it were
+// all of it would lose the rest unseen). The entries together hold at most kMaxHeldChars
+// characters; beyond that the oldest go. An entry is compared by a digest of its whole text's
+// composed form, worked out in pieces, so that a cut entry is still the same as a later copy of
+// the same text and no entry keeps a second copy of its text for the comparison.
+// What the comparison and the tile need of a text (its digest, the start of its first line, its
+// size) is worked out once, when it is recorded, so a text of many megabytes costs a look or a
+// paint no more than a short one. The digest costs time in proportion to the text's length; for
+// a text longer than kInlineKeyChars it is worked out on the shared thread pool, and the text
+// joins the history when it is ready (texts copied meanwhile join after it, in the order they
+// were copied).
+#include <QByteArray>
+#include <QList>
 #include <QObject>
 #include <QStringList>
 #include <deque>
@@ -28,31 +37,50 @@ public:
     static constexpr int kMaxItems = 12;
     // The most characters of an entry's first line that the tile is given to show.
     static constexpr qsizetype kShownChars = 200;
-    // The longest text whose composed form is worked out on the calling thread.
+    // The longest text whose digest is worked out on the calling thread.
     static constexpr qsizetype kInlineKeyChars = 64 * 1024;
+    // The longest text an entry keeps whole (1 MiB in memory); a longer copy is cut.
+    static constexpr qsizetype kMaxWholeChars = 512 * 1024;
+    // The most characters the entries hold together (4 MiB in memory).
+    static constexpr qsizetype kMaxHeldChars = 4 * kMaxWholeChars;
+
+    struct Entry {
+        QString text;     // the copied text, whole; empty for a cut entry
+        QString shown;    // what the tile shows: shownLine() of the copy, ending in "…" when cut
+        qint64 bytes = 0; // the size of the whole copy in UTF-8
+        bool cut = false; // the copy was longer than kMaxWholeChars and only its start is kept
+        QByteArray key;   // comparisonDigest() of the whole copy
+    };
 
     // What is on the clipboard now is not taken into the history; only later changes are.
     explicit ClipboardStore(std::shared_ptr<Clipboard> clipboard, QObject* parent = nullptr);
     ~ClipboardStore() override;
 
-    const QStringList& history() const { return history_; }
-    // What the tile shows of each history entry, in the same order: the first line (line breaks
-    // before it skipped), at most kShownChars characters with tabs as spaces, and "…" when cut.
-    const QStringList& shownLines() const { return shown_; }
+    const QList<Entry>& entries() const { return entries_; }
+    // Each entry's text: the whole copy, or for a cut entry the start that the tile shows.
+    QStringList history() const;
+    // The characters the entries hold: their texts and the lines the tile shows.
+    qsizetype heldChars() const;
+    // What the tile shows of a text: the first line (line breaks before it skipped), at most
+    // kShownChars characters with tabs as spaces, and "…" when cut.
     static QString shownLine(const QString& text);
     // What a text is compared by: its canonical composed form (NFC), in time proportional to its
     // length. A text already composed is its own key (shared, not copied). A letter with more
     // than 30 marks on it (sorting them would cost the square of their number) stays in the key
     // as it was copied; the text around it is composed.
     static QString comparisonKey(const QString& text);
+    // A digest (SHA-256) of comparisonKey(text), worked out in pieces of at most kInlineKeyChars
+    // so that the composed form of a long text is never held whole.
+    static QByteArray comparisonDigest(const QString& text);
 
     // Looks at the clipboard when it changed since the last look and no read is under way, and
     // records its text once it has been read.
     void capture();
-    // Puts one history text on the clipboard; the history keeps its order.
-    void copy(const QString& text);
+    // Puts a whole entry's text on the clipboard; the history keeps its order. A cut entry is not
+    // put back: false, and the clipboard stays as it is.
+    bool copy(const Entry& entry);
     // Whether a copy that a look saw is still on its way into the history: being read, or
-    // waiting for its composed form.
+    // waiting for its digest.
     bool isRecording() const { return reading_ || !waiting_.empty(); }
 
 signals:
@@ -61,19 +89,22 @@ signals:
 private:
     struct Waiting {
         quint64 id = 0;
-        QString text;
-        QString key;
+        Entry entry;
         bool keyed = false;
     };
+    struct Measure {
+        QByteArray key;
+        qint64 bytes = 0;
+    };
+    static Measure measure(const QString& text);
+    static Entry entryOf(const QString& text);
     void take(const ClipboardContent& content);
-    void record(const QString& text, const QString& key);
-    void keyReady(quint64 id, const QString& key);
+    void record(Entry entry);
+    void keyReady(quint64 id, const Measure& measure);
     void recordReady();
 
     std::shared_ptr<Clipboard> clipboard_;
-    QStringList history_;
-    QStringList keys_;  // each entry in composed form, compared with a new copy
-    QStringList shown_; // shownLine() of each entry
+    QList<Entry> entries_;
     qint64 lastChangeCount_ = 0;
     bool reading_ = false;
     std::deque<Waiting> waiting_; // copied texts in the order they came, until they are recorded

@@ -2,10 +2,18 @@
 #include "support/LocalHttpServer.h"
 #include "support/MediaFakes.h"
 
+#include <QCryptographicHash>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
 namespace {
+QByteArray sha256(const QString& text)
+{
+    return QCryptographicHash::hash(
+        QByteArrayView(reinterpret_cast<const char*>(text.utf16()), text.size() * qsizetype(sizeof(char16_t))),
+        QCryptographicHash::Sha256);
+}
+
 struct Fixture {
     std::shared_ptr<FakeClipboard> clipboard = [] {
         auto c = std::make_shared<FakeClipboard>();
@@ -121,7 +129,7 @@ TEST(ClipboardStoreTest, CopyingBackKeepsTheOrderUntilSomebodyElseCopiesIt)
     f.copy(QString("three"));
     QSignalSpy changed(&f.store, &ClipboardStore::historyChanged);
 
-    f.store.copy("one");
+    EXPECT_TRUE(f.store.copy(f.store.entries().at(2)));
     EXPECT_EQ(f.clipboard->content.text, QString("one"));
     f.store.capture();
     EXPECT_EQ(f.store.history(), QStringList({"three", "two", "one"}));
@@ -175,7 +183,10 @@ TEST(ClipboardStoreTest, OneKeyForComposedAndDecomposedSpellings)
         EXPECT_EQ(ClipboardStore::comparisonKey(c.other), c.composed);
         EXPECT_EQ(ClipboardStore::comparisonKey(c.composed), c.composed);
         EXPECT_EQ(ClipboardStore::comparisonKey(c.other), c.other.normalized(QString::NormalizationForm_C));
+        EXPECT_EQ(ClipboardStore::comparisonDigest(c.other), ClipboardStore::comparisonDigest(c.composed));
+        EXPECT_EQ(ClipboardStore::comparisonDigest(c.composed), sha256(c.composed));
     }
+    EXPECT_NE(ClipboardStore::comparisonDigest(QStringLiteral("plain")), ClipboardStore::comparisonDigest(QStringLiteral("plane")));
     // A lone half of a surrogate pair stays as it is.
     const QString lone = QString(QChar(0xd800)) + QString::fromUtf8("e\u0301");
     EXPECT_EQ(ClipboardStore::comparisonKey(lone), QString(QChar(0xd800)) + QString::fromUtf8("\u00e9"));
@@ -203,12 +214,20 @@ TEST(ClipboardStoreTest, MarksStackedOnOneLetterStayAsCopied)
          marks(20) + composedE + QStringLiteral("b") + marks(20)},
         {"half a million", QStringLiteral("a") + marks(256 * 1024) + e,
          QStringLiteral("a") + marks(256 * 1024) + composedE},
+        // Long enough to be digested in pieces: a piece ends at a boundary, never between a
+        // letter and its marks, also where the pieces' length falls inside a letter's marks.
+        {"pieces around letters", e.repeated(ClipboardStore::kInlineKeyChars),
+         composedE.repeated(ClipboardStore::kInlineKeyChars)},
+        {"pieces around stacked marks",
+         QStringLiteral("x").repeated(ClipboardStore::kInlineKeyChars - 3) + e + marks(20) + e.repeated(40'000),
+         QStringLiteral("x").repeated(ClipboardStore::kInlineKeyChars - 3) + e + marks(20) + composedE.repeated(40'000)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const QString key = ClipboardStore::comparisonKey(c.text);
         EXPECT_TRUE(key == c.key);
         EXPECT_TRUE(ClipboardStore::comparisonKey(key) == key);
+        EXPECT_EQ(ClipboardStore::comparisonDigest(c.text), sha256(c.key));
     }
 }
 
@@ -219,8 +238,8 @@ TEST(ClipboardStoreTest, MarksStackedOnOneLetterStayAsCopied)
 TEST(ClipboardStoreTest, ALongDecomposedTextIsComposedAwayFromThePanel)
 {
     Fixture f;
-    const QString decomposed = QString::fromUtf8("e\u0301").repeated(1024 * 1024);
-    const QString composed = QString(QChar(0x00e9)).repeated(1024 * 1024);
+    const QString decomposed = QString::fromUtf8("e\u0301").repeated(ClipboardStore::kMaxWholeChars / 2);
+    const QString composed = QString(QChar(0x00e9)).repeated(ClipboardStore::kMaxWholeChars / 2);
     f.copy(QStringLiteral("before"));
 
     bool posted = false;
@@ -240,18 +259,20 @@ TEST(ClipboardStoreTest, ALongDecomposedTextIsComposedAwayFromThePanel)
     ASSERT_EQ(f.store.history().size(), 3);
     EXPECT_EQ(f.store.history().at(0), QStringLiteral("after"));
     EXPECT_EQ(f.store.history().at(1), decomposed);
-    EXPECT_EQ(f.store.shownLines().at(1), ClipboardStore::shownLine(decomposed));
+    EXPECT_EQ(f.store.entries().at(1).shown, ClipboardStore::shownLine(decomposed));
 
     f.copy(composed);
     EXPECT_EQ(f.store.history(), QStringList({composed, "after", "before"}));
-    f.store.copy(decomposed);
+    f.copy(decomposed);
+    EXPECT_TRUE(f.store.copy(f.store.entries().first()));
     EXPECT_EQ(f.clipboard->content.text, decomposed);
 }
 
-// A text of 50 MB is recorded as it was copied, compared and shown through what was worked out
-// once when it came in: the tile gets the bounded start of its first line, and a copy back puts
-// the exact text on the clipboard.
-TEST(ClipboardStoreTest, AHugeTextIsKeptExactlyAndShownBounded)
+// A text of 50 MB is cut as it is recorded: its entry keeps the bounded start of its first line
+// that the tile shows and the size of the whole copy, and is compared by the whole text, so the
+// same text copied again moves to the front. It is never put back on the clipboard as if the start
+// were the copy.
+TEST(ClipboardStoreTest, AHugeTextIsKeptCutAndNotCopiedBack)
 {
     Fixture f;
     QString huge = QString(QStringLiteral("0123456789")).repeated(5 * 1024 * 1024);
@@ -260,15 +281,94 @@ TEST(ClipboardStoreTest, AHugeTextIsKeptExactlyAndShownBounded)
     for (int i = 1; i < ClipboardStore::kMaxItems; ++i)
         f.copy(QString::number(i));
     f.copy(huge); // the same text again moves to the front
-    ASSERT_EQ(f.store.history().size(), ClipboardStore::kMaxItems);
-    ASSERT_EQ(f.store.shownLines().size(), f.store.history().size());
-    EXPECT_EQ(f.store.history().first(), huge);
-    EXPECT_EQ(f.store.history().count(huge), 1);
-    EXPECT_EQ(f.store.shownLines().first(), ClipboardStore::shownLine(huge));
-    EXPECT_LE(f.store.shownLines().first().size(), ClipboardStore::kShownChars + 1);
-    for (qsizetype i = 0; i < f.store.history().size(); ++i)
-        EXPECT_EQ(f.store.shownLines().at(i), ClipboardStore::shownLine(f.store.history().at(i)));
+    ASSERT_EQ(f.store.entries().size(), ClipboardStore::kMaxItems);
+    const ClipboardStore::Entry& entry = f.store.entries().first();
+    EXPECT_TRUE(entry.cut);
+    EXPECT_TRUE(entry.text.isEmpty());
+    EXPECT_EQ(entry.shown, ClipboardStore::shownLine(huge));
+    EXPECT_EQ(entry.bytes, huge.size());
+    EXPECT_EQ(f.store.history().first(), entry.shown);
+    EXPECT_EQ(f.store.history().count(entry.shown), 1);
+    EXPECT_LE(f.store.heldChars(), 12 * (ClipboardStore::kShownChars + 1));
 
-    f.store.copy(f.store.history().first());
-    EXPECT_EQ(f.clipboard->content.text, huge);
+    f.copy(QStringLiteral("last"));
+    EXPECT_FALSE(f.store.copy(f.store.entries().at(1)));
+    EXPECT_EQ(f.clipboard->content.text, QStringLiteral("last"));
+    EXPECT_EQ(f.store.history().first(), QStringLiteral("last"));
+}
+
+// What an entry keeps of a copy: a text up to kMaxWholeChars whole, a longer one only the start
+// the tile shows, which then ends in "…" even where its first line ended, with the size of the
+// whole copy in UTF-8.
+TEST(ClipboardStoreTest, ALongCopyIsCutWithTheSizeOfTheWholeCopy)
+{
+    const qsizetype whole = ClipboardStore::kMaxWholeChars;
+    const QString ellipsis(QChar(0x2026));
+    const QString x200(ClipboardStore::kShownChars, 'x');
+    const struct {
+        const char* name;
+        QString text;
+        bool cut;
+        QString shown;
+        qint64 bytes;
+    } cases[] = {
+        {"as long as an entry keeps", QString(whole, 'a'), false, QString(ClipboardStore::kShownChars, 'a') + ellipsis, whole},
+        {"one character more", QString(whole + 1, 'a'), true, QString(ClipboardStore::kShownChars, 'a') + ellipsis, whole + 1},
+        {"30 MB with a short first line", QStringLiteral("header\n") + QString(30'000'000 - 7, 'y'), true,
+         QStringLiteral("header") + ellipsis, 30'000'000},
+        {"two bytes a character", QString(QChar(0x00e9)).repeated(whole + 1), true,
+         QString(QChar(0x00e9)).repeated(ClipboardStore::kShownChars) + ellipsis, 2 * (whole + 1)},
+        {"three bytes a character, and a lone surrogate", QString(QChar(0x20ac)).repeated(whole) + QChar(0xd800), true,
+         QString(QChar(0x20ac)).repeated(ClipboardStore::kShownChars) + ellipsis, 3 * (whole + 1)},
+        {"four bytes a pair", QString::fromUtf8("\U0001F600").repeated(whole / 2 + 1), true,
+         QString::fromUtf8("\U0001F600").repeated(ClipboardStore::kShownChars / 2) + ellipsis, 4 * (whole / 2 + 1)},
+        {"nothing but line breaks", QString(whole + 1, '\n'), true, ellipsis, whole + 1},
+        {"a long first line", x200 + QString(whole, 'z'), true, x200 + ellipsis, 200 + whole},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        f.copy(c.text);
+        ASSERT_EQ(f.store.entries().size(), 1);
+        const ClipboardStore::Entry& entry = f.store.entries().first();
+        EXPECT_EQ(entry.cut, c.cut);
+        EXPECT_TRUE(entry.shown == c.shown) << entry.shown.left(20).toStdString();
+        EXPECT_EQ(entry.bytes, c.bytes);
+        EXPECT_TRUE(entry.text == (c.cut ? QString() : c.text));
+        EXPECT_LE(entry.key.size(), 32) << "the key holds a second copy of the text";
+        EXPECT_EQ(f.store.copy(entry), !c.cut);
+        EXPECT_TRUE(f.clipboard->content.text == (c.cut ? c.text : entry.text));
+    }
+}
+
+// Twelve different copies of 30 MB each: the history holds twelve cut entries of a few hundred
+// characters. Long copies kept whole fill the history up to kMaxHeldChars; the oldest go beyond it
+// and the newest always stays.
+TEST(ClipboardStoreTest, TheHistoryHoldsABoundedNumberOfCharacters)
+{
+    Fixture f;
+    for (int i = 0; i < ClipboardStore::kMaxItems; ++i) {
+        // Different texts with the same start, every other one decomposed.
+        QString big = QStringLiteral("log line\n") + QString(30'000'000, QChar(i % 2 ? 'e' : 0x00e9));
+        if (i % 2)
+            big += QString::fromUtf8("e\u0301").repeated(i);
+        big += QString::number(i);
+        f.copy(big);
+    }
+    ASSERT_EQ(f.store.entries().size(), ClipboardStore::kMaxItems) << "two different copies counted as one";
+    EXPECT_LE(f.store.heldChars(), ClipboardStore::kMaxItems * (ClipboardStore::kShownChars + 1));
+    for (const ClipboardStore::Entry& entry : f.store.entries()) {
+        EXPECT_TRUE(entry.cut);
+        EXPECT_GE(entry.bytes, 30'000'000);
+        EXPECT_LE(entry.key.size(), 32);
+    }
+
+    f.copy(QStringLiteral("small"));
+    const auto fill = [](char c) { return QString(ClipboardStore::kMaxWholeChars, QLatin1Char(c)); };
+    for (char c : {'a', 'b', 'c', 'd'})
+        f.copy(fill(c));
+    EXPECT_LE(f.store.heldChars(), ClipboardStore::kMaxHeldChars);
+    EXPECT_EQ(f.store.history(), QStringList({fill('d'), fill('c'), fill('b')})) << "the oldest go first";
+    f.copy(QString(ClipboardStore::kMaxWholeChars + 1, 'e')); // cut: it holds little and pushes nothing out
+    EXPECT_EQ(f.store.entries().size(), 4);
 }

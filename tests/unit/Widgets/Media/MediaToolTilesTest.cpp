@@ -11,6 +11,7 @@
 #include "Widgets/Notes/QuickNoteWidget.h"
 #include "Widgets/Desktop/ShortcutsWidget.h"
 #include "support/MediaFakes.h"
+#include "support/LocalHttpServer.h"
 #include "support/TextRecorder.h"
 
 #include <QApplication>
@@ -22,6 +23,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QToolTip>
 #include <QWheelEvent>
 #include <QtTest/QTest>
 #include <QWindow>
@@ -166,22 +168,48 @@ TEST_F(Tiles, MediaTileShowsACoverThatDecodesAndThePlaceholderOtherwise)
     EXPECT_FALSE(view.showsCover());
 }
 
+// A whole entry's row puts its text back on the clipboard; a cut entry's row shows the size of the
+// whole copy and, tapped, says why it cannot be put back and leaves the clipboard as it is.
 TEST_F(Tiles, ClipboardRowsCopyTheirTextBack)
 {
+    clipboard->copyFromElsewhere(QString(30'000'000, 'q'));
+    clipboardStore.capture();
+    ASSERT_TRUE(waitUntil([&] { return !clipboardStore.isRecording(); }, 60000));
     clipboard->copyFromElsewhere(QString("first"));
     clipboardStore.capture();
     clipboard->copyFromElsewhere(QString("second\nline"));
     clipboardStore.capture();
     ClipboardView view(env, WidgetSize::large, WidgetInstance{});
     draw(view, {140, 140});
-    ASSERT_EQ(view.taps().count(), 2);
+    ASSERT_EQ(view.taps().count(), 3);
     view.taps().tap(view.taps().rect(1).center());
     EXPECT_EQ(clipboard->content.text, QString("first"));
     draw(view, {140, 140});
     view.taps().tap(view.taps().rect(0).center());
     EXPECT_EQ(clipboard->content.text, QString("second\nline"));
     clipboardStore.capture();
-    EXPECT_EQ(clipboardStore.history(), QStringList({"second\nline", "first"}));
+    ASSERT_EQ(clipboardStore.history().size(), 3);
+    EXPECT_EQ(clipboardStore.history().mid(0, 2), QStringList({"second\nline", "first"}));
+
+    draw(view, {140, 140});
+    view.taps().tap(view.taps().rect(2).center());
+    EXPECT_EQ(clipboard->content.text, QString("second\nline")) << "a cut copy was put back";
+    EXPECT_TRUE(view.cutHint(30'000'000).contains(QStringLiteral("30 MB")));
+    EXPECT_EQ(QToolTip::text(), QStringLiteral("<p>%1</p>").arg(view.cutHint(30'000'000).toHtmlEscaped()));
+    QToolTip::hideText();
+}
+
+TEST(ClipboardWidgetTest, SizeOfACutCopy)
+{
+    const struct {
+        qint64 bytes;
+        const char* text;
+    } cases[] = {
+        {524'289, "524 KB"}, {999'499, "999 KB"}, {999'500, "1.0 MB"}, {3'500'000, "3.5 MB"},
+        {9'949'999, "9.9 MB"}, {9'950'000, "10 MB"}, {31'457'280, "31 MB"}, {120, "1 KB"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ClipboardView::sizeText(c.bytes), c.text) << c.bytes;
 }
 
 // The history scrolls under the wheel like the other lists, and a turn over a history that fits
