@@ -74,7 +74,11 @@ void TrayIcon::buildMenu()
 {
     menu_ = new QMenu;
     menu_->setTitle(QStringLiteral("Ridgelark"));
-    connect(menu_, &QMenu::aboutToShow, this, [this] { menuWillOpen(); });
+    connect(menu_, &QMenu::aboutToShow, this, [this] {
+        menuWillOpen();
+        trace(QStringLiteral("Tray menu shown"));
+    });
+    connect(menu_, &QMenu::aboutToHide, this, [] { trace(QStringLiteral("Tray menu closed")); });
 
     auto add = [this](const QString& title, const QKeySequence& keys, void (TrayIcon::*action)()) {
         QAction* a = menu_->addAction(title);

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # The panel as a layer surface on sway, nested in a private X server (its screen is a window there;
-# the pointer and the keys are driven through that server). A Wayland program's window below
-# holds the keyboard, as a terminal would. A tile's menu opens at a right-click and takes the
+# the pointer and the keys are driven through that server), also with QT_QPA_PLATFORM=wayland
+# set as sway users set it: no tiled window. A Wayland program's window below holds the keyboard,
+# as a terminal would. The tray's menu, opened from the status area as the first thing after the
+# start and again after presses on the panel, takes the keys (Escape closes it, the window below
+# sees none of them and has the keyboard again) and closes on a click outside. A tile's menu opens at a right-click and takes the
 # keys: Escape closes it and the window below sees none of them, and the keyboard is the window's
 # again; a second right-click opens it again, and the arrows and Return choose in it and in its
 # submenu (the tile's size); a click outside our windows closes it.
@@ -22,6 +25,8 @@ e2e_grid "33333333-3333-3333-3333-333333333333 task_checklist wide 0 0" \
 grid="$XDG_DATA_HOME/Ridgelark/grid.json"
 typing_bin="$(dirname "$E2E_BIN")/tests/typing_window"
 [ -x "$typing_bin" ] || fail "no typing window program at $typing_bin"
+status_bin="$(dirname "$E2E_BIN")/tests/status_area"
+[ -x "$status_bin" ] || fail "no status area program at $status_bin"
 
 # sway refuses to run with root's rights: as root, a user without them runs it, in a folder of
 # its own. Its screen fills the private X server's, so a place there is the same place in sway.
@@ -57,6 +62,7 @@ wait_count() { # line start, at least, message
     fail "$3"
 }
 keys_below() { grep '^KEY ' "$E2E_TMP/typing.log" | tr '\n' ' ' || true; }
+focus_out() { grep -c '^FOCUS out' "$E2E_TMP/typing.log" || true; }
 wait_typed() { # text, message
     for _ in $(seq 200); do [ "$(cat "$E2E_TMP/typed" 2>/dev/null)" = "$1" ] && return 0; sleep 0.05; done
     fail "$2: the window below holds '$(cat "$E2E_TMP/typed" 2>/dev/null)', not '$1'"
@@ -77,9 +83,43 @@ pointer 960 700
 key a
 wait_typed a "keys before the panel opened"
 
-e2e_start_app RIDGELARK_DEBUG_SIGNALS=1 RIDGELARK_TRACE_DETAILS=1
+# The status area that the program's tray item registers with.
+"$status_bin" >"$E2E_TMP/status.log" 2>&1 &
+E2E_PIDS+=($!)
+for _ in $(seq 200); do grep -q READY "$E2E_TMP/status.log" && break; sleep 0.05; done
+grep -q READY "$E2E_TMP/status.log" || fail "the status area did not start: $(cat "$E2E_TMP/status.log")"
+
+# Set as in many sway sessions: the panel is a layer surface all the same, not a tiled window.
+e2e_start_app RIDGELARK_DEBUG_SIGNALS=1 RIDGELARK_TRACE_DETAILS=1 QT_QPA_PLATFORM=wayland
 e2e_wait_line "Debug signal controls ready" 30
 e2e_wait_line "Layer surface on" 30
+! swaymsg -t get_tree | grep -qi '"app_id": "ridgelark' || fail "the panel is a window of sway's: $(swaymsg -t get_tree | grep -i ridgelark)"
+
+# The tray's menu, opened by a click in the status area (it says where: the top right), before
+# any press on the panel: Escape closes it and no key reaches the window below, which has the
+# keyboard again; opened again, a click outside closes it.
+for _ in $(seq 200); do grep -q '^ITEM ' "$E2E_TMP/status.log" && break; sleep 0.05; done
+tray_item=$(grep '^ITEM ' "$E2E_TMP/status.log" | tail -n1 | cut -d' ' -f2)
+[ -n "$tray_item" ] || fail "the tray item did not register with the status area"
+tray_click() { # the menus shown so far
+    local outs; outs=$(focus_out)
+    gdbus call --session --dest "$tray_item" --object-path /StatusNotifierItem \
+        --method org.kde.StatusNotifierItem.Activate 1700 10 >/dev/null
+    wait_count "Tray menu shown" $(($1 + 1)) "click $(($1 + 1)) on the tray item showed no menu"
+    for _ in $(seq 200); do [ "$(focus_out)" -gt "$outs" ] && break; sleep 0.05; done
+    [ "$(focus_out)" -gt "$outs" ] || fail "the window below kept the keyboard while the tray's menu $(($1 + 1)) showed"
+}
+tray_click 0
+key Escape
+wait_count "Tray menu closed" 1 "Escape did not close the tray's menu (the window below saw: $(keys_below))"
+key d
+wait_typed ad "keys after the tray's menu closed"
+[ -z "$(keys_below | grep -oE 'KEY (Esc|Escape)')" ] || fail "the window below saw the tray menu's Escape: $(keys_below)"
+tray_click 1
+pointer 960 700 click 1
+wait_count "Tray menu closed" 2 "a click outside did not close the tray's menu"
+key e
+wait_typed ade "keys after a click outside closed the tray's menu"
 
 # A click on the notch opens the panel and pins it (the open panel is 536 wide, centred: its
 # tiles start 24 from its left edge and 48 below its top, 86 apart).
@@ -100,7 +140,7 @@ wait_count "Tile menu shown: window_snapper" 1 "a right-click on the tile showed
 key Escape
 wait_count "Tile menu closed: window_snapper" 1 "Escape did not close the tile's menu (the window below saw: $(keys_below))"
 key b
-wait_typed ab "keys after the menu closed"
+wait_typed adeb "keys after the menu closed"
 [ -z "$(keys_below | grep -oE 'KEY (Esc|Escape)')" ] || fail "the window below saw the menu's Escape: $(keys_below)"
 
 # A second right-click opens it again; the arrows go down to "Size", into its submenu, and
@@ -122,6 +162,13 @@ wait_count "Tile menu shown: window_snapper" 3 "a third right-click showed no me
 pointer 960 700 click 1
 wait_count "Tile menu closed: window_snapper" 3 "a click on the window below did not close the menu"
 key c
-wait_typed abc "keys after a click outside closed the menu"
+wait_typed adebc "keys after a click outside closed the menu"
+
+# After presses on the panel, the tray's menu opened from the status area takes the keys too.
+tray_click 2
+key Escape
+wait_count "Tray menu closed" 3 "after the tile's menus, Escape did not close the tray's menu (the window below saw: $(keys_below))"
+key f
+wait_typed adebcf "keys after the tray's menu closed"
 kill -0 "$E2E_APP_PID" 2>/dev/null || fail "the program ended"
 echo "sway layer surface menus: ok"

@@ -15,8 +15,11 @@
 # pointer is away closes by itself; the window snapper moves nothing while the Wayland window is
 # active, and an X11 program's window once that is active. These rounds run it on X11 as it runs
 # where the compositor lacks layer shell; KWin offers it, and left to choose, the program makes the
-# panel a layer surface (the last round; there a tile's menu closes on Escape and on a click
-# outside, and opens again at the next right-click).
+# panel a layer surface (the last round; there the tray's menu, opened from the status area as the
+# first thing after the start, takes the keys and closes on Escape and on a click outside; keys
+# typed into the countdown's editor are its, and go to the Wayland window again once the pointer
+# glided out onto it; a tile's menu closes on Escape and on a click outside, and opens again at
+# the next right-click).
 # A machine without the compositor skips this test.
 source "$(dirname "$0")/lib.sh"
 
@@ -38,9 +41,17 @@ echo '{"ridgelark.onboardingCompleted":{"bool":true},"ridgelark.endpoint.update"
     >"$XDG_CONFIG_HOME/Ridgelark/defaults.json"
 defaults="$XDG_CONFIG_HOME/Ridgelark/defaults.json"
 e2e_grid "33333333-3333-3333-3333-333333333333 task_checklist wide 0 0" \
-    "22222222-2222-2222-2222-222222222222 window_snapper wide 2 0"
+    "22222222-2222-2222-2222-222222222222 window_snapper wide 2 0" \
+    "44444444-4444-4444-4444-444444444444 countdown wide 4 0"
 typing_bin="$(dirname "$E2E_BIN")/tests/typing_window"
 [ -x "$typing_bin" ] || fail "no typing window program at $typing_bin"
+status_bin="$(dirname "$E2E_BIN")/tests/status_area"
+[ -x "$status_bin" ] || fail "no status area program at $status_bin"
+# The status area that the program's tray item registers with.
+"$status_bin" >"$E2E_TMP/status.log" 2>&1 &
+E2E_PIDS+=($!)
+for _ in $(seq 200); do grep -q READY "$E2E_TMP/status.log" && break; sleep 0.05; done
+grep -q READY "$E2E_TMP/status.log" || fail "the status area did not start: $(cat "$E2E_TMP/status.log")"
 
 # The compositor's file capability cannot be raised in a container that lacks it in its bounding
 # set, so a copy without it runs. It starts the given command once XWayland is up, with the
@@ -91,6 +102,7 @@ wait_count() { # what, at least, message
     for _ in $(seq 400); do [ "$(count "$1")" -ge "$2" ] && return 0; sleep 0.05; done
     fail "$3"
 }
+focus_out() { grep -c '^FOCUS out' "$E2E_TMP/typing.log" || true; }
 wait_typed() { # text, message
     for _ in $(seq 200); do [ "$(cat "$E2E_TMP/typed" 2>/dev/null)" = "$1" ] && return 0; sleep 0.05; done
     fail "$2: the Wayland window holds '$(cat "$E2E_TMP/typed" 2>/dev/null)', not '$1'"
@@ -271,6 +283,7 @@ grep -q "Snap Left: window" "$E2E_STDERR" || fail "no snap line"
 # checklist's field takes the keyboard, and once the panel closed the keys go to the Wayland window
 # again. Start-up says nothing of platforms that are not there, nor of a tray Qt cannot reach.
 layer_shell_round() {
+    items=$(grep -c '^ITEM ' "$E2E_TMP/status.log" || true)
     kill "$E2E_APP_PID"
     wait "$E2E_APP_PID" 2>/dev/null || true
     away
@@ -282,6 +295,39 @@ layer_shell_round() {
     for noise in 'Could not load the Qt platform plugin' 'No such signal' 'Could not find the Qt platform plugin'; do
         grep -qF "$noise" "$E2E_STDERR" && fail "start-up noise on the compositor: $(grep -F "$noise" "$E2E_STDERR")"
     done
+
+    # The tray's menu, opened from the status area (at its top right) as the first thing after the
+    # start: it takes the keyboard from the Wayland window, Escape closes it and gives the keyboard
+    # back; opened again, a click outside closes it.
+    pointer "$wayland_x" "$wayland_y" click 1
+    for _ in $(seq 200); do [ "$(grep -c '^ITEM ' "$E2E_TMP/status.log" || true)" -gt "$items" ] && break; sleep 0.05; done
+    [ "$(grep -c '^ITEM ' "$E2E_TMP/status.log" || true)" -gt "$items" ] || fail "the tray item did not register with the status area"
+    tray_item=$(grep '^ITEM ' "$E2E_TMP/status.log" | tail -n1 | cut -d' ' -f2)
+    keys "t"
+    typed="${typed}t"
+    wait_typed "$typed" "keys before the tray's menu"
+    tray_menu() { # the menus shown so far
+        local outs; outs=$(focus_out)
+        gdbus call --session --dest "$tray_item" --object-path /StatusNotifierItem \
+            --method org.kde.StatusNotifierItem.Activate 1700 10 >/dev/null
+        for _ in $(seq 400); do [ "$(grep -c '^Tray menu shown' "$E2E_STDERR" || true)" -gt "$1" ] && break; sleep 0.05; done
+        [ "$(grep -c '^Tray menu shown' "$E2E_STDERR" || true)" -gt "$1" ] || fail "click $(($1 + 1)) on the tray item showed no menu"
+        for _ in $(seq 200); do [ "$(focus_out)" -gt "$outs" ] && break; sleep 0.05; done
+        [ "$(focus_out)" -gt "$outs" ] || fail "the Wayland window kept the keyboard while the tray's menu $(($1 + 1)) showed"
+    }
+    tray_closed() { # closed so far, how
+        for _ in $(seq 400); do [ "$(grep -c '^Tray menu closed' "$E2E_STDERR" || true)" -ge "$1" ] && return 0; sleep 0.05; done
+        fail "$2 did not close the tray's menu"
+    }
+    tray_menu 0
+    DISPLAY="$outer" xdotool key Escape
+    tray_closed 1 Escape
+    keys "u"
+    typed="${typed}u"
+    wait_typed "$typed" "keys after Escape closed the tray's menu"
+    tray_menu 1
+    pointer "$desktop_x" "$desktop_y" click 1
+    tray_closed 2 "a click outside"
     # What the program set for itself here (Qt's Wayland platform, and the switch that leaves its
     # windows without a shell role) stays its own: the web helper it started for the update check
     # has the session's variables, so a Qt program started from the panel shows its windows.
@@ -354,6 +400,25 @@ layer_shell_round() {
         typed="${typed}c$task"
         wait_typed "$typed" "keys after the layer surface closed"
     done
+    # The countdown's editor, a popover over the panel (its pencil: the tile's top right, four
+    # cells in): keys typed into it are its; the pointer glides out onto the Wayland window, the
+    # panel closes with the editor, and the keys go to that window again.
+    layer_hover
+    glide 960 16 1191 58
+    popups=$(grep -c '^Layer popup shown' "$E2E_STDERR" || true)
+    DISPLAY="$outer" xdotool click 1
+    for _ in $(seq 200); do [ "$(grep -c '^Layer popup shown' "$E2E_STDERR" || true)" -gt "$popups" ] && break; sleep 0.05; done
+    [ "$(grep -c '^Layer popup shown' "$E2E_STDERR" || true)" -gt "$popups" ] || fail "the pencil opened no editor on the layer surface"
+    DISPLAY="$outer" xdotool key ctrl+a
+    keys "Gold"
+    for _ in $(seq 200); do grep -q '"Gold"' "$defaults" && break; sleep 0.05; done
+    grep -q '"Gold"' "$defaults" || fail "the title typed into the countdown's editor was not stored"
+    glide 1191 58 "$wayland_x" "$wayland_y"
+    layer_left "from the countdown's editor onto the Wayland window"
+    keys "cGold"
+    typed="${typed}cGold"
+    wait_typed "$typed" "keys after the panel closed with the countdown's editor"
+
     layer_hover
     away
     layer_left "after the keys"

@@ -1,6 +1,7 @@
 // A window that takes typed text, for end-to-end tests: one text field whose text is written to a
-// file as it changes, "READY" printed once the window is shown, and "KEY <name>" for every key
-// pressed in it (Escape and the arrows too, which change no text).
+// file as it changes, "READY" printed once the window is shown, "KEY <name>" for every key
+// pressed in it (Escape and the arrows too, which change no text), and "FOCUS in" or "FOCUS out"
+// as it gets or loses the keyboard.
 //   typing_window <title> <file>
 // Run with QT_QPA_PLATFORM=wayland it is a Wayland program's window.
 #include <QApplication>
@@ -22,6 +23,9 @@ protected:
         if (event->type() == QEvent::KeyPress && watched->isWindowType()) {
             const QString name = QKeySequence(static_cast<QKeyEvent*>(event)->key()).toString();
             std::printf("KEY %s\n", qPrintable(name));
+            std::fflush(stdout);
+        } else if ((event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) && watched->isWindowType()) {
+            std::printf("FOCUS %s\n", event->type() == QEvent::FocusIn ? "in" : "out");
             std::fflush(stdout);
         }
         return false;

@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 #include <wayland-client.h>
 
 // The protocol names an argument "namespace", which C++ keeps for itself: the generated header
@@ -104,18 +105,44 @@ struct Shell {
     wl_seat* seat = nullptr;
     wl_pointer* pointer = nullptr;
     uint32_t pressSerial = 0;
+    // Whether the pointer left one of our surfaces since that press: a menu that opens then came
+    // from elsewhere (the tray's, at an activation from the status area).
+    bool leftSincePress = false;
+    // Which of our surfaces the pointer is over, as the compositor last said.
+    wl_surface* pointerFocus = nullptr;
+    // The seat's keyboard, followed on the same queue: which of our surfaces holds it, as the
+    // compositor last said.
+    wl_keyboard* keyboard = nullptr;
+    wl_surface* keyboardFocus = nullptr;
 };
 
-// The pointer's events that count here: the serial of each button press.
+const wl_keyboard_listener kKeyboardListener{
+    [](void*, wl_keyboard*, uint32_t, int32_t fd, uint32_t) { ::close(fd); },
+    [](void* data, wl_keyboard*, uint32_t, wl_surface* surface, wl_array*) {
+        static_cast<Shell*>(data)->keyboardFocus = surface;
+    },
+    [](void* data, wl_keyboard*, uint32_t, wl_surface*) { static_cast<Shell*>(data)->keyboardFocus = nullptr; },
+    [](void*, wl_keyboard*, uint32_t, uint32_t, uint32_t, uint32_t) {},
+    [](void*, wl_keyboard*, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) {},
+    [](void*, wl_keyboard*, int32_t, int32_t) {}};
+
+// The pointer's events that count here: the serial of each button press, each enter and leave.
 // Bound at version 3 at most: the events of later versions never come.
 const wl_pointer_listener kPointerListener = [] {
     wl_pointer_listener l{};
-    l.enter = [](void*, wl_pointer*, uint32_t, wl_surface*, wl_fixed_t, wl_fixed_t) {};
-    l.leave = [](void*, wl_pointer*, uint32_t, wl_surface*) {};
+    l.enter = [](void* data, wl_pointer*, uint32_t, wl_surface* surface, wl_fixed_t, wl_fixed_t) {
+        static_cast<Shell*>(data)->pointerFocus = surface;
+    };
+    l.leave = [](void* data, wl_pointer*, uint32_t, wl_surface*) {
+        static_cast<Shell*>(data)->leftSincePress = true;
+        static_cast<Shell*>(data)->pointerFocus = nullptr;
+    };
     l.motion = [](void*, wl_pointer*, uint32_t, wl_fixed_t, wl_fixed_t) {};
     l.button = [](void* data, wl_pointer*, uint32_t serial, uint32_t, uint32_t, uint32_t state) {
-        if (state == WL_POINTER_BUTTON_STATE_PRESSED)
+        if (state == WL_POINTER_BUTTON_STATE_PRESSED) {
             static_cast<Shell*>(data)->pressSerial = serial;
+            static_cast<Shell*>(data)->leftSincePress = false;
+        }
     };
     l.axis = [](void*, wl_pointer*, uint32_t, uint32_t, wl_fixed_t) {};
     return l;
@@ -133,6 +160,18 @@ const wl_seat_listener kSeatListener{
             else
                 wl_pointer_destroy(s->pointer);
             s->pointer = nullptr;
+            s->pointerFocus = nullptr;
+        }
+        if ((capabilities & WL_SEAT_CAPABILITY_KEYBOARD) && !s->keyboard) {
+            s->keyboard = wl_seat_get_keyboard(seat);
+            wl_keyboard_add_listener(s->keyboard, &kKeyboardListener, s);
+        } else if (!(capabilities & WL_SEAT_CAPABILITY_KEYBOARD) && s->keyboard) {
+            if (wl_keyboard_get_version(s->keyboard) >= WL_KEYBOARD_RELEASE_SINCE_VERSION)
+                wl_keyboard_release(s->keyboard);
+            else
+                wl_keyboard_destroy(s->keyboard);
+            s->keyboard = nullptr;
+            s->keyboardFocus = nullptr;
         }
     },
     [](void*, wl_seat*, const char*) {}};
@@ -266,10 +305,17 @@ public:
     {
         setObjectName(QString::fromLatin1(kName));
         widget->installEventFilter(this);
+        // The compositor may hand the keyboard to the surface a moment after a popup over it
+        // closed: the surface owes it back then.
+        connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* focus) {
+            if (owesKeyboard_ && focus && focus == window_)
+                handBackKeyboard();
+        });
     }
     ~Surface() override { drop(); }
 
     bool isLayerSurface() const { return layer_ != nullptr; }
+    QScreen* screen() const { return screen_; }
 
     // Qt places a window without a shell role at the output's corner: its idea of where the
     // window is differs from where the compositor put the surface (the place the program asked
@@ -285,19 +331,10 @@ public:
             keyboard_ = wanted;
             updateInteractivity();
         }
-        // The compositor may have given the surface the keyboard on a click (KWin does, whatever
-        // the surface asked for), and keeps it there when the surface stops asking. Once the
-        // pointer has left, the surface goes and comes back at once, where it was: the compositor
-        // then hands the keyboard on to the window that had it before.
-        if (!wanted && layer_ && !hovered_ && menus_ == 0 && QGuiApplication::focusWindow() == window_) {
-            QTimer::singleShot(0, this, [this] {
-                if (keyboard_ || hovered_ || menus_ > 0 || !widget_->isVisible()
-                    || QGuiApplication::focusWindow() != window_)
-                    return;
-                widget_->hide();
-                widget_->show();
-            });
-        }
+        if (wanted)
+            owesKeyboard_ = afterMenu_ = false;
+        else
+            handBackKeyboard();
     }
 
     // A menu that grabs opens over the surface, or one closes. While one is open the surface
@@ -307,6 +344,10 @@ public:
     {
         menus_ = std::max(0, menus_ + (open ? 1 : -1));
         updateInteractivity();
+        if (!open) {
+            afterMenu_ = true;
+            handBackKeyboard();
+        }
     }
 
 protected:
@@ -347,6 +388,8 @@ protected:
             case QEvent::Leave:
                 hovered_ = false;
                 dispatchPending(shell());
+                if (owesKeyboard_)
+                    handBackKeyboard();
                 break;
             case QEvent::MouseMove:
             case QEvent::MouseButtonPress:
@@ -358,6 +401,46 @@ protected:
     }
 
 private:
+    // The compositor may have given the surface the keyboard on a click or for a menu (KWin does,
+    // whatever the surface asked for), and keeps it there when the surface stops asking. Once
+    // neither a text control nor a menu wants it and the pointer has left, the surface goes and
+    // comes back at once, where it was: the compositor then hands the keyboard on to the window
+    // that had it before. Until then the surface owes the keyboard, and tries again as the
+    // pointer leaves, a menu closes, or the keyboard reaches it late. Whether the pointer is over
+    // the surface and the keyboard on it is the compositor's word: during a popup's grab Qt may
+    // not hear that the pointer left, nor at once where the keyboard went after it. After a menu
+    // or popover that grabbed, KWin leaves the keyboard with no surface at all for a while, and
+    // then gives it to the surface: keys typed meanwhile went nowhere. So once a menu closed, a
+    // keyboard that is on none of ours counts as the surface's too.
+    void handBackKeyboard()
+    {
+        owesKeyboard_ = !keyboard_;
+        if (!owesKeyboard_ || !layer_ || menus_ > 0)
+            return;
+        QTimer::singleShot(0, this, [this] {
+            if (!owesKeyboard_ || keyboard_ || menus_ > 0 || !layer_ || !widget_->isVisible() || !holdsKeyboard())
+                return;
+            owesKeyboard_ = afterMenu_ = false;
+            trace(QStringLiteral("Layer surface hands the keyboard back"));
+            widget_->hide();
+            widget_->show();
+        });
+    }
+
+    // Whether the compositor, once it has seen what the surface asked for last, still has the
+    // keyboard on it with the pointer elsewhere: Qt may not have heard yet that a compositor
+    // handed the keyboard on by itself (sway does).
+    bool holdsKeyboard() const
+    {
+        Shell* s = shell();
+        if (!s || !s->keyboard || !s->pointer)
+            return !hovered_ && QGuiApplication::focusWindow() == window_;
+        wl_display_roundtrip_queue(s->display, s->queue);
+        if (s->pointerFocus == surface_)
+            return false;
+        return s->keyboardFocus == surface_ || (afterMenu_ && !s->keyboardFocus);
+    }
+
     uint32_t interactivity() const
     {
         return keyboard_ || menus_ > 0 ? ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_EXCLUSIVE
@@ -494,17 +577,142 @@ private:
     bool configured_ = false;
     bool keyboard_ = false;
     int menus_ = 0; // menus open over the surface that grab
+    bool owesKeyboard_ = false; // see handBackKeyboard()
+    bool afterMenu_ = false;    // a menu that grabbed closed since the keyboard was last handed back
     uint32_t asked_ = ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_NONE;
     bool hovered_ = false;
 };
 
+
+// A transparent layer surface over the whole output, below the panel and its popups and above
+// every window, while a menu opened from outside our windows shows (the tray's, at an activation
+// from the status area): no press on our windows came before it to grab the pointer and keys
+// with. It takes the keyboard, whose keys Qt hands to the open menu, and a press on it, anywhere
+// outside the menu, closes the menu as a click outside a grabbing one does. Gone with the menu,
+// it gives the keyboard back to the window that had it.
+class Catcher : public QWidget {
+public:
+    Catcher() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::BypassWindowManagerHint)
+    {
+        setAttribute(Qt::WA_TranslucentBackground);
+        setAttribute(Qt::WA_NoSystemBackground);
+    }
+    ~Catcher() override { drop(); }
+
+    void cover(QScreen* screen)
+    {
+        screen_ = screen ? screen : QGuiApplication::primaryScreen();
+        if (screen_)
+            setGeometry(screen_->geometry());
+        show();
+    }
+
+protected:
+    // The widget hears of its showing before its window is shown: the window's own Show, when
+    // its surface is new and nothing is drawn yet, gives the role.
+    void showEvent(QShowEvent*) override
+    {
+        if (QWindow* window = windowHandle(); window && window != window_) {
+            window_ = window;
+            window->installEventFilter(this);
+        }
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != window_)
+            return false;
+        switch (event->type()) {
+        case QEvent::Show:
+        case QEvent::Expose: giveRole(); break;
+        case QEvent::Hide: drop(); break;
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            // A press outside the menu: every open menu closes, and the press goes nowhere else.
+            for (int i = 0; i < 16; ++i) {
+                QWidget* popup = QApplication::activePopupWidget();
+                if (!popup)
+                    break;
+                popup->close();
+            }
+            hide();
+            return true;
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseMove:
+        case QEvent::Wheel: return true;
+        default: break;
+        }
+        return false;
+    }
+
+private:
+    void giveRole()
+    {
+        Shell* s = shell();
+        if (!s || !window_)
+            return;
+        auto* native = QGuiApplication::platformNativeInterface();
+        auto* surface = static_cast<wl_surface*>(native->nativeResourceForWindow("surface", window_));
+        if (!surface || surface == surface_)
+            return;
+        drop();
+        surface_ = surface;
+        auto* output = screen_ ? static_cast<wl_output*>(native->nativeResourceForScreen("output", screen_)) : nullptr;
+        layer_ = zwlr_layer_shell_v1_get_layer_surface(s->global, surface, output, ZWLR_LAYER_SHELL_V1_LAYER_TOP,
+                                                        "ridgelark-menu-catcher");
+        wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(layer_), s->queue);
+        static const zwlr_layer_surface_v1_listener listener{
+            [](void* data, zwlr_layer_surface_v1* layer, uint32_t serial, uint32_t, uint32_t) {
+                zwlr_layer_surface_v1_ack_configure(layer, serial);
+                static_cast<Catcher*>(data)->configured_ = true;
+            },
+            [](void* data, zwlr_layer_surface_v1*) {
+                auto* self = static_cast<Catcher*>(data);
+                QTimer::singleShot(0, self, [self] { self->hide(); });
+            }};
+        zwlr_layer_surface_v1_add_listener(layer_, &listener, this);
+        zwlr_layer_surface_v1_set_anchor(layer_, Anchor::top | Anchor::bottom | Anchor::left | Anchor::right);
+        zwlr_layer_surface_v1_set_size(layer_, 0, 0);
+        // Over the room bars keep, too.
+        zwlr_layer_surface_v1_set_exclusive_zone(layer_, -1);
+        zwlr_layer_surface_v1_set_keyboard_interactivity(layer_, ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_EXCLUSIVE);
+        configured_ = false;
+        wl_surface_commit(surface);
+        awaitConfigure(s, [this] { return configured_; });
+        wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(layer_), nullptr);
+        trace(QStringLiteral("Menu catcher shown"));
+    }
+
+    void drop()
+    {
+        if (layer_)
+            zwlr_layer_surface_v1_destroy(layer_);
+        layer_ = nullptr;
+        surface_ = nullptr;
+    }
+
+    QPointer<QWindow> window_;
+    QPointer<QScreen> screen_;
+    wl_surface* surface_ = nullptr;
+    zwlr_layer_surface_v1* layer_ = nullptr;
+    bool configured_ = false;
+};
+
+Catcher* catcher()
+{
+    static QPointer<Catcher> one;
+    if (!one)
+        one = new Catcher;
+    return one;
+}
 
 // A window of ours that opens over the panel (a menu, a popover, a tooltip, a tile's tool window)
 // as an xdg popup of the layer surface, or of the popup it opened from, at the place Qt gave it
 // next to its parent. The compositor neither moves it nor keeps it on screen: it goes where the
 // program put it, as on X11. A menu or popover (Qt's popup windows) grabs the pointer and keys
 // with the serial of the last press, as on X11 a popup grabs them: the keys reach it, and a click
-// outside our windows closes it.
+// outside our windows closes it. One that opens with no press on our windows before it (the
+// pointer left them since, or never pressed on them) has the catcher do the same.
 class PopupSurface : public QObject {
 public:
     explicit PopupSurface(QWindow* window) : QObject(window), window_(window) { window->installEventFilter(this); }
@@ -579,7 +787,12 @@ private:
         bool grab = window_->type() == Qt::Popup && s->seat && panel && (parentRole.layer || parentRole.grabbing);
         if (grab) {
             wl_display_roundtrip_queue(s->display, s->queue);
-            grab = s->pressSerial != 0;
+            const bool fromOutside = s->pressSerial == 0 || (parentRole.layer && s->leftSincePress);
+            if (fromOutside) {
+                catcher_ = catcher();
+                catcher_->cover(panel->screen());
+            }
+            grab = !fromOutside;
         }
         // The layer surface asks for the keyboard first: the compositor keeps the keyboard where
         // it is once the grab runs.
@@ -615,6 +828,9 @@ private:
         wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(xdg_), nullptr);
         wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(popup_), nullptr);
         roles()[window_] = Role{nullptr, xdg_, panel, grab};
+        if (window_->type() == Qt::Popup)
+            trace(QStringLiteral("Layer popup shown (%1)")
+                      .arg(grab ? QStringLiteral("grabs") : catcher_ ? QStringLiteral("catcher") : QStringLiteral("no grab")));
     }
 
     void drop()
@@ -630,10 +846,14 @@ private:
         if (panel_)
             panel_->setMenuOpen(false);
         panel_ = nullptr;
+        if (catcher_)
+            catcher_->hide();
+        catcher_ = nullptr;
     }
 
     QWindow* window_;
     QPointer<Surface> panel_; // the layer surface that takes the keyboard while this grabs
+    QPointer<Catcher> catcher_; // shown while this is open, where it does not grab
     wl_surface* surface_ = nullptr;
     xdg_surface* xdg_ = nullptr;
     xdg_popup* popup_ = nullptr;

@@ -25,8 +25,17 @@ TEST(SessionPlatform, LayerShellFirstThenXWaylandThenTheCompositorAsAWindow)
         {"session type without a Wayland display", {"wayland", "", ":1", ""}, xOnly, Choice::xcb},
         {"DISPLAY names no X server", {"wayland", "wayland-0", ":97", ""}, none, Choice::waylandNative},
         {"Wayland without an X server", {"wayland", "wayland-0", "", ""}, none, Choice::waylandNative},
-        {"the user chose wayland", {"wayland", "wayland-0", ":1", "wayland"}, both, Choice::qtDefault},
+        // A Wayland platform the user names is a layer surface where the compositor offers it;
+        // any other choice is the user's.
+        {"the user chose wayland", {"wayland", "wayland-0", ":1", "wayland"}, both, Choice::layerShell},
+        {"the user chose wayland, no X server", {"wayland", "wayland-0", "", "wayland"}, layerOnly, Choice::layerShell},
+        {"the user chose wayland-egl", {"wayland", "wayland-0", ":1", "wayland-egl"}, both, Choice::layerShell},
+        {"Wayland first in a list", {"wayland", "wayland-0", ":1", "wayland;xcb"}, both, Choice::layerShell},
+        {"Wayland with an option", {"wayland", "wayland-0", ":1", "wayland:nodecor"}, layerOnly, Choice::layerShell},
+        {"the user chose wayland, no layer shell", {"wayland", "wayland-0", ":1", "wayland"}, xOnly, Choice::qtDefault},
+        {"the user chose wayland in an X11 session", {"x11", "", ":0", "wayland"}, both, Choice::qtDefault},
         {"the user chose xcb", {"wayland", "wayland-0", ":1", "xcb"}, both, Choice::qtDefault},
+        {"X11 first in a list", {"wayland", "wayland-0", ":1", "xcb;wayland"}, both, Choice::qtDefault},
         {"the user chose, no X server", {"wayland", "wayland-0", "", "offscreen"}, none, Choice::qtDefault},
     };
     for (const Case& c : cases)
