@@ -30,7 +30,10 @@ for round in 2 3; do
     open_panel $round
     close_panel $round
 done
+# The recorder marks the stream and ends once the mark comes back: all the steps are in the log.
 kill -USR1 "$recorder"
+for _ in $(seq 300); do grep -q '^end' "$log" && break; kill -0 "$recorder" 2>/dev/null || break; sleep 0.1; done
+grep -q '^end' "$log" || fail "the recorder did not finish"
 wait "$recorder" || fail "the recorder failed"
 grep -q '^shape ' "$log" || fail "no shape was recorded"
 python3 "$(dirname "$0")/x_requests.py" check "$log" || fail "a step's shape reached the server before its pixels"

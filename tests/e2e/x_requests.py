@@ -15,7 +15,8 @@ check LOG
     Fails (exit 1) where a shape that grows lets through a pixel that nothing wrote since the
     shape before: that pixel shows what the window held from earlier (or nothing at all) until
     the pixels of the step arrive. A window that moved or changed size has its pixels elsewhere:
-    the check starts again from its next shape. Prints one line per such step and a summary.
+    the check starts again from its next shape. Prints one line per such step and a summary; a
+    record in which no shape grew fails too (it checked nothing).
 """
 import os
 import select
@@ -229,7 +230,7 @@ def rows_of(rectangles):
 def check(log_path):
     shape = None  # the current shape's rows; None: unshaped (the whole window shows)
     written = []  # what was put since the last shape
-    steps = 0
+    grown = 0
     faults = 0
     ended = False
     for number, line in enumerate(open(log_path), 1):
@@ -254,7 +255,7 @@ def check(log_path):
                     shown = bits & ~shape.get(row, 0)
                     revealed += bin(shown).count("1")
                     stale += bin(shown & ~fresh.get(row, 0)).count("1")
-                steps += 1
+                grown += 1 if revealed else 0
                 if stale:
                     faults += 1
                     print("line %d: the shape grows by %d pixels, %d of which nothing wrote since the shape before"
@@ -264,8 +265,8 @@ def check(log_path):
     if not ended:
         print("the record has no end mark")
         return 1
-    print("%d shape changes, %d of which let through pixels not written for them" % (steps, faults))
-    return 1 if faults else 0
+    print("%d shapes grew, %d of them over pixels not written for them" % (grown, faults))
+    return 1 if faults or not grown else 0
 
 
 if __name__ == "__main__":
