@@ -1,6 +1,7 @@
 #include "Notch/NotchContainerView.h"
 
 #include "Notch/NotchShape.h"
+#include "Platform/WindowSystem/ScreenDescriptor.h"
 #include "Platform/WindowSystem/X11.h"
 
 #include <QInputDevice>
@@ -94,11 +95,30 @@ void NotchContainerView::applyShape()
     // widgets' repaints stay plain rectangles. (A widget mask would clip every painter to it,
     // one rectangle per row of the rounded corners, and the clip's working memory grows with
     // the window's height times their number.)
-    QWindow* native = window()->windowHandle();
+    QWidget* top = window();
+    QWindow* native = top->windowHandle();
     if (!native || (native == shapedWindow_ && native->mask() == mask_))
         return;
+    // Where the shape cuts what the window shows (X11), the pixels outside it stay in the window
+    // as they were drawn last: a shape that grows over them would show them (a closed panel's
+    // window still holds the open panel there) until the repaint a pass later. The band it
+    // reveals is painted and sent first; the display carries out the requests in order, so it
+    // takes the pixels before the shape. A part the shape gives up goes first, before the paint.
+    // A window moved or resized since has its pixels elsewhere: its shape follows it at once.
+    static const bool shapeCutsDrawing = !onQtWaylandPlatform();
+    const QRegion shown = native->mask();
+    if (shapeCutsDrawing && native == shapedWindow_ && top->geometry() == shapedGeometry_ && !shown.isEmpty()) {
+        const QRegion revealed = mask_.subtracted(shown);
+        if (!revealed.isEmpty()) {
+            const QRegion kept = shown.intersected(mask_);
+            if (kept != shown && !kept.isEmpty())
+                native->setMask(kept);
+            top->repaint(revealed);
+        }
+    }
     native->setMask(mask_);
     shapedWindow_ = native;
+    shapedGeometry_ = top->geometry();
 }
 
 void NotchContainerView::setShownRect(const QRect& shown)

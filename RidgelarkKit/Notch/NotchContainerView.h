@@ -37,11 +37,13 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    // Gives the native window the shape of mask_ (once it exists).
+    // Gives the native window the shape of mask_ (once it exists); the pixels a larger shape
+    // lets through are painted before it.
     void applyShape();
 
     SwipeTracker swipes_;
     QRect shown_;
     QRegion mask_;
     QPointer<QWindow> shapedWindow_; // the native window that has the shape of mask_
+    QRect shapedGeometry_;           // where that window was when it took the shape
 };

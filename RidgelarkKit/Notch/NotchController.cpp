@@ -311,8 +311,10 @@ void NotchController::setPanelFrame(const QRectF& f, PanelMotion motion)
 
 void NotchController::followPanel()
 {
-    container_->setShownRect(panel_->shownRect());
+    // The content takes the step first: a shape that grows has the band it reveals painted with
+    // the step's content before it takes it.
     contentView_->setBody(panel_->shownRect(), panel_->targetRect(), panel_->spanRect());
+    container_->setShownRect(panel_->shownRect());
 }
 
 // --- frames ------------------------------------------------------------------------------------
