@@ -8,8 +8,9 @@
 #include <algorithm>
 #include <utility>
 
-ClosedPanelUpkeep::ClosedPanelUpkeep(Scheduler* scheduler, std::function<int()> nextPage)
-    : scheduler_(scheduler), nextPage_(std::move(nextPage))
+ClosedPanelUpkeep::ClosedPanelUpkeep(Scheduler* scheduler, std::function<int()> nextPage,
+                                     std::function<void(std::deque<Step>&)> drawNext)
+    : scheduler_(scheduler), nextPage_(std::move(nextPage)), drawNext_(std::move(drawNext))
 {
 }
 
@@ -66,11 +67,14 @@ void ClosedPanelUpkeep::release()
 {
     minute_.reset();
     ++releases_;
-    // What the next opening draws stays: its window (the panel's), its glass, its page and the
-    // kept stores' entries, fonts and heap it used, which it would make or take anew at its
-    // first frame. What goes is what only a change of page or size would draw from: the motion's
-    // picture memory (made again at the next opening for less than a millisecond), the glasses of
-    // other sizes, and the grids of the other pages, one per step.
+    // What the next opening draws stays: its window (the panel's), its glass, its page, the
+    // stores' entries and font engines that page uses. What goes is what only other pages and
+    // sizes drew from: at once the motion's picture memory (made again at the next opening in
+    // well under a millisecond) and the glasses of other sizes; then, a step each, the grids of
+    // the other pages. The stores' entries are set aside, not emptied, and the next opening's
+    // header and page are drawn off screen, taking back those they use; only then do the
+    // entries nobody took back go, a store a step, then the font engines nothing holds, then
+    // the heap's free pages.
     spare_ = QPixmap();
     while (glasses_.size() > 1)
         glasses_.pop_back();
@@ -83,7 +87,14 @@ void ClosedPanelUpkeep::release()
             return true;
         });
     }
-    // The heap's free pages go back once the grids went (their memory freed at the next turn).
+    MemoryRelease::ageKept();
+    if (drawNext_)
+        drawNext_(steps);
+    steps.push_back([store = 0]() mutable { return !MemoryRelease::forgetAged(store++); });
+    steps.push_back([] {
+        MemoryRelease::forgetFonts();
+        return true;
+    });
     steps.push_back([] {
         MemoryRelease::returnFreePages();
         return true;

@@ -25,9 +25,12 @@ class ClosedPanelUpkeep {
 public:
     // A short piece of work; it returns false when it is not done and comes again at the next step.
     using Step = std::function<bool()>;
-    // `nextPage` tells the page the next opening shows: its grid stays through the release. Without
-    // a scheduler nothing is run and nothing released.
-    ClosedPanelUpkeep(Scheduler* scheduler, std::function<int()> nextPage);
+    // `nextPage` tells the page the next opening shows: its grid stays through the release.
+    // `drawNext` adds the steps that draw off screen what the next opening shows (drawOffScreen).
+    // Without a scheduler nothing is run and nothing released. It starts at rest with nothing to
+    // let go of: the minute first runs at a rest after the panel was open or moved.
+    ClosedPanelUpkeep(Scheduler* scheduler, std::function<int()> nextPage,
+                      std::function<void(std::deque<Step>&)> drawNext);
     ~ClosedPanelUpkeep();
     ClosedPanelUpkeep(const ClosedPanelUpkeep&) = delete;
     ClosedPanelUpkeep& operator=(const ClosedPanelUpkeep&) = delete;
@@ -74,7 +77,8 @@ public:
     int releases() const { return releases_; }
 
     // A panel that has rested closed this long lets go of what its next opening does not draw:
-    // the motion's picture memory, the glasses of other sizes and the grids of other pages.
+    // the motion's picture memory, the glasses of other sizes, the grids of other pages, the kept
+    // stores' entries and the font engines only those left, and the heap's free pages.
     static constexpr double kReleaseAfter = 60;
     // The pause between two steps: the event loop serves a hover between them.
     static constexpr double kStep = 0.004;
@@ -87,7 +91,8 @@ private:
 
     Scheduler* scheduler_;
     std::function<int()> nextPage_;
-    bool resting_ = false;
+    std::function<void(std::deque<Step>&)> drawNext_;
+    bool resting_ = true;
     std::deque<Step> steps_;
     std::unique_ptr<ScheduledWork> stepDue_;
     std::unique_ptr<ScheduledWork> minute_;

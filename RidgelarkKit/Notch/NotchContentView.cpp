@@ -119,7 +119,12 @@ private:
 NotchContentView::NotchContentView(const NotchEnvironment& env, QWidget* parent) : QWidget(parent), env_(env)
 {
     setAcceptDrops(true);
-    upkeep_ = std::make_unique<ClosedPanelUpkeep>(env_.scheduler, [this] { return shownPage(); });
+    upkeep_ = std::make_unique<ClosedPanelUpkeep>(
+        env_.scheduler, [this] { return shownPage(); },
+        [this](std::deque<ClosedPanelUpkeep::Step>& steps) {
+            ClosedPanelUpkeep::drawOffScreen(steps, header_, devicePixelRatioF());
+            ClosedPanelUpkeep::drawOffScreen(steps, upkeep_->page(shownPage()), devicePixelRatioF());
+        });
     layer_ = new QWidget(this);
     auto* vm = env_.viewModel;
     auto refresh = [this] {
@@ -179,7 +184,7 @@ NotchContentView::NotchContentView(const NotchEnvironment& env, QWidget* parent)
     }
     followSaveHealth();
     refresh();
-    setMotion(Motion::still);
+    upkeep_->setResting(!vm->isExpanded());
 }
 
 void NotchContentView::followSaveHealth()

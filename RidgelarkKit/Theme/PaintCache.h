@@ -33,7 +33,8 @@ private:
 
 // Drawings shared by many views and kept for the process (tile backdrops, an empty grid cell): an
 // image of `size` points at `dpr` per key, drawn on first use; the store is emptied when it holds
-// `limit` of them. It takes part in MemoryRelease as a kept store. Images,
+// `limit` of them; when the panel has stayed closed a while, those not drawn again since go
+// (MemoryRelease). Images,
 // not pixmaps: the store may outlive the application object.
 class KeptPictures {
 public:

@@ -3,8 +3,8 @@
 // keeps freed memory for later allocations); the stores of things worked out or drawn lately
 // (laid-out texts, tile backdrops, shadows) and the font engines no text holds any longer are
 // emptied. Emptying makes whatever is shown next make its entries anew, which a user waits for:
-// the panel never empties them (the tests do, between cases), and gives back just the heap's free
-// pages once it has stayed closed a minute. Costs a few milliseconds; the main thread only.
+// the panel does it only once it has stayed closed a while, and gives back just the free pages
+// when it comes to rest otherwise. Costs a few milliseconds; the main thread only.
 #include <functional>
 
 namespace MemoryRelease {

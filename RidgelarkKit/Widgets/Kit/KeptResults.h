@@ -1,7 +1,7 @@
 #pragma once
 // Results worked out lately, kept by what they were worked out from, so that a tile repainting
-// with the same inputs works nothing out again. Bounded: when full it starts afresh. It takes part
-// in MemoryRelease as a kept store.
+// with the same inputs works nothing out again. Bounded: when full it starts afresh; when the panel
+// has stayed closed a while, what was not asked for again since goes (MemoryRelease).
 #include "Platform/Process/MemoryRelease.h"
 
 #include <QHash>

@@ -30,7 +30,8 @@ int total(const std::vector<int>& runs)
 } // namespace
 
 // The release begins after a minute of rest closed without a break: any motion or opening ends
-// the minute, and the next rest starts it anew.
+// the minute, and the next rest starts it anew. The rest from the start, before the panel was
+// ever open, has nothing to let go of.
 TEST(ClosedPanelUpkeepTest, TheReleaseBeginsAfterAWholeMinuteAtRest)
 {
     struct Case {
@@ -40,18 +41,19 @@ TEST(ClosedPanelUpkeepTest, TheReleaseBeginsAfterAWholeMinuteAtRest)
     };
     const double minute = ClosedPanelUpkeep::kReleaseAfter;
     const Case cases[] = {
-        {"a minute closed", {{true, minute}}, 1},
-        {"almost a minute closed", {{true, minute - 1}}, 0},
-        {"an opening before the minute is up", {{true, minute - 10}, {false, 5}, {true, minute - 10}}, 0},
-        {"a minute after the collapse", {{true, minute - 10}, {false, 5}, {true, minute}}, 1},
+        {"the rest from the start", {{true, 5 * minute}}, 0},
+        {"a minute closed", {{false, 1}, {true, minute}}, 1},
+        {"almost a minute closed", {{false, 1}, {true, minute - 1}}, 0},
+        {"an opening before the minute is up", {{false, 1}, {true, minute - 10}, {false, 5}, {true, minute - 10}}, 0},
+        {"a minute after the collapse", {{false, 1}, {true, minute - 10}, {false, 5}, {true, minute}}, 1},
         {"a long time open", {{false, 5 * minute}}, 0},
-        {"rest said twice in the minute", {{true, minute / 2}, {true, minute / 2}}, 1},
-        {"two minutes closed", {{true, 2 * minute}}, 1},
+        {"rest said twice in the minute", {{false, 1}, {true, minute / 2}, {true, minute / 2}}, 1},
+        {"two minutes closed", {{false, 1}, {true, 2 * minute}}, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ManualScheduler clock;
-        ClosedPanelUpkeep upkeep(&clock, [] { return 0; });
+        ClosedPanelUpkeep upkeep(&clock, [] { return 0; }, {});
         for (const auto& [resting, seconds] : c.rests) {
             upkeep.setResting(resting);
             clock.advance(seconds);
@@ -65,8 +67,9 @@ TEST(ClosedPanelUpkeepTest, TheReleaseBeginsAfterAWholeMinuteAtRest)
 TEST(ClosedPanelUpkeepTest, StepsRunOneAtATimeUntilThePanelMoves)
 {
     ManualScheduler clock;
-    ClosedPanelUpkeep upkeep(&clock, [] { return 0; });
+    ClosedPanelUpkeep upkeep(&clock, [] { return 0; }, {});
     std::vector<int> runs;
+    upkeep.setResting(false);
     upkeep.run(countingSteps(3, runs));
     clock.advance(1);
     EXPECT_EQ(total(runs), 0) << "a step ran while the panel was not at rest";
@@ -95,8 +98,7 @@ TEST(ClosedPanelUpkeepTest, StepsRunOneAtATimeUntilThePanelMoves)
 TEST(ClosedPanelUpkeepTest, AnOpeningDuringAStepWaitsForThatStepAlone)
 {
     const std::shared_ptr<Scheduler> timers = Scheduler::timers();
-    ClosedPanelUpkeep upkeep(timers.get(), [] { return 0; });
-    upkeep.setResting(true);
+    ClosedPanelUpkeep upkeep(timers.get(), [] { return 0; }, {});
     int ran = 0;
     int ranWhenOpened = -1;
     std::deque<ClosedPanelUpkeep::Step> steps;
@@ -123,13 +125,21 @@ TEST(ClosedPanelUpkeepTest, AnOpeningDuringAStepWaitsForThatStepAlone)
     EXPECT_FALSE(upkeep.hasSteps());
 }
 
-// The release keeps what the next opening draws (the glass drawn last, the page it shows) and lets
-// go of the motion's picture memory, the glasses of other sizes and the other pages, a page a step.
+// The release keeps what the next opening draws (the glass drawn last, the page it shows, which it
+// draws off screen) and lets go of the motion's picture memory, the glasses of other sizes and the
+// other pages, a page a step.
 TEST(ClosedPanelUpkeepTest, TheReleaseKeepsWhatTheNextOpeningDraws)
 {
     ManualScheduler clock;
     int next = 1;
-    ClosedPanelUpkeep upkeep(&clock, [&] { return next; });
+    int drawnOff = 0;
+    ClosedPanelUpkeep upkeep(&clock, [&] { return next; },
+                             [&](std::deque<ClosedPanelUpkeep::Step>& steps) {
+                                 steps.push_back([&] {
+                                     ++drawnOff;
+                                     return true;
+                                 });
+                             });
     QWidget holder;
     QPointer<QWidget> pages[3];
     for (int i = 0; i < 3; ++i) {
@@ -154,6 +164,7 @@ TEST(ClosedPanelUpkeepTest, TheReleaseKeepsWhatTheNextOpeningDraws)
     EXPECT_TRUE(upkeep.picture().isNull());
     EXPECT_TRUE(upkeep.keepsPicture()) << "the picture's memory did not stay for the next one";
 
+    upkeep.setResting(false);
     upkeep.setResting(true);
     clock.advance(ClosedPanelUpkeep::kReleaseAfter);
     ASSERT_EQ(upkeep.releases(), 1);
@@ -161,8 +172,9 @@ TEST(ClosedPanelUpkeepTest, TheReleaseKeepsWhatTheNextOpeningDraws)
     clock.advance(ClosedPanelUpkeep::kStep);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(upkeep.keptPages(), 2) << "the pages did not go a step at a time";
-    for (int i = 0; i < 10; ++i)
+    for (int i = 0; i < 1000 && upkeep.hasSteps(); ++i)
         clock.advance(ClosedPanelUpkeep::kStep);
+    EXPECT_EQ(drawnOff, 1) << "what the next opening shows was not drawn off screen once";
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(pages[0], nullptr);
     EXPECT_EQ(pages[2], nullptr);

@@ -641,9 +641,10 @@ TEST_F(RootViewTest, AClosedPanelKeepsWhatTheNextOpeningDrawsFirst)
 }
 
 // Pages shown in the open panel leave what they laid out and drew (texts, backdrops, shadows, font
-// engines) in the kept stores, and the panel keeps them however long it stays open and through
-// the release after a minute closed: the next change of page and the next opening draw from
-// them, make nothing anew and look as a page made from nothing does.
+// engines) in the kept stores, and the open panel keeps them however long it stays: the next
+// change of page draws from them. Once the panel has stayed closed a minute they go, and the page
+// the next opening shows is drawn again off screen, so that opening makes nothing anew and looks
+// as it did.
 TEST_F(RootViewTest, TheKeptStoresServeEveryPageAndTheOpeningAfterAMinuteClosed)
 {
     controller->grid()->addPage();
