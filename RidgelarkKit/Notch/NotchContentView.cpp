@@ -2,7 +2,6 @@
 
 #include "Platform/Files/FileActions.h"
 
-#include "Platform/Process/MemoryRelease.h"
 #include "Platform/Time/Scheduler.h"
 #include "Platform/Files/SaveHealth.h"
 #include "Platform/Core/CheckedConversion.h"
@@ -120,6 +119,12 @@ private:
 NotchContentView::NotchContentView(const NotchEnvironment& env, QWidget* parent) : QWidget(parent), env_(env)
 {
     setAcceptDrops(true);
+    upkeep_ = std::make_unique<ClosedPanelUpkeep>(
+        env_.scheduler, [this] { return shownPage(); },
+        [this](std::deque<ClosedPanelUpkeep::Step>& steps) {
+            ClosedPanelUpkeep::drawOffScreen(steps, header_, devicePixelRatioF());
+            ClosedPanelUpkeep::drawOffScreen(steps, upkeep_->page(shownPage()), devicePixelRatioF());
+        });
     layer_ = new QWidget(this);
     auto* vm = env_.viewModel;
     auto refresh = [this] {
@@ -139,16 +144,12 @@ NotchContentView::NotchContentView(const NotchEnvironment& env, QWidget* parent)
             closeGallery();
     });
     connect(vm, &NotchViewModel::onboardingCompletedChanged, this, refresh);
-    connect(vm, &NotchViewModel::showSettingsChanged, this, [this, refresh] {
-        refresh();
-        releaseWhenSettled();
-    });
+    connect(vm, &NotchViewModel::showSettingsChanged, this, refresh);
     // The header stays (its dots move to the new page); the content shows the new page.
     connect(vm, &NotchViewModel::currentPageChanged, this, [this] {
         rebuildContent();
         layoutChildren();
         update();
-        releaseWhenSettled();
     });
     connect(vm, &NotchViewModel::isPinnedChanged, this, [this] { rebuildHeader(); layoutChildren(); });
     connect(vm, &NotchViewModel::hudTypeChanged, this, [this] { rebuildHud(); layoutChildren(); });
@@ -183,6 +184,7 @@ NotchContentView::NotchContentView(const NotchEnvironment& env, QWidget* parent)
     }
     followSaveHealth();
     refresh();
+    upkeep_->setResting(!vm->isExpanded());
 }
 
 void NotchContentView::followSaveHealth()
@@ -250,24 +252,13 @@ void NotchContentView::rebuildContent()
     const bool keep = hadGrid && (want == Shown::nothing || want == Shown::grid) && content_ && grid_;
     if (keep) {
         content_->hide();
-        if (QPointer<QWidget> old = keptPages_.value(grid_->page()); old && old != content_)
-            old->deleteLater();
-        keptPages_.insert(grid_->page(), content_);
+        upkeep_->keepPage(grid_->page(), content_);
     } else if (content_) {
         content_->deleteLater();
     }
-    const int pages = std::max(env_.gridStore->layout().pageCount, 1);
     const bool keepsPages = want == Shown::grid || want == Shown::nothing;
-    for (auto it = keptPages_.begin(); it != keptPages_.end();) {
-        if (keepsPages && it.key() < pages && it.value()) {
-            ++it;
-            continue;
-        }
-        if (it.value())
-            it.value()->deleteLater();
-        it = keptPages_.erase(it);
-    }
-    QPointer<QWidget> reuse = want == Shown::grid ? keptPages_.take(page) : nullptr;
+    upkeep_->keepPagesBelow(keepsPages ? std::max(env_.gridStore->layout().pageCount, 1) : 0);
+    QPointer<QWidget> reuse = want == Shown::grid ? upkeep_->takePage(page) : nullptr;
     content_ = nullptr;
     grid_ = nullptr;
     scroll_ = nullptr;
@@ -498,9 +489,9 @@ void NotchContentView::expandedChanged()
         layer_->hide();
     } else {
         // The content goes at once; its picture fades and shrinks with the body.
-        if (layerShot_.isNull())
+        if (upkeep_->picture().isNull())
             takeLayerShot();
-        setMotion(layerShot_.isNull() ? Motion::still : Motion::closing);
+        setMotion(upkeep_->picture().isNull() ? Motion::still : Motion::closing);
         layer_->hide();
     }
     if (!env_.viewModel->isExpanded())
@@ -510,6 +501,9 @@ void NotchContentView::expandedChanged()
 void NotchContentView::setMotion(Motion motion)
 {
     motion_ = motion;
+    // The one place that tells the closed panel's upkeep whether the panel rests closed: any
+    // motion or an open panel ends its work, and each rest closed starts its minute anew.
+    upkeep_->setResting(motion_ == Motion::still && !env_.viewModel->isExpanded());
     // A tile coming in may ask the web for the first time in a while, and the helper that answers
     // is a process of its own: started in the motion, its start would hold up the motion's
     // frames (the first above all). It starts once the panel has come to rest.
@@ -545,195 +539,69 @@ void NotchContentView::takeLayerShot()
         dropLayerShot();
         return;
     }
-    // The picture is drawn into the kept one's memory, which pages of other heights share: it
-    // grows to the largest of them once and is not made anew at each change of size.
-    QPixmap canvas = std::exchange(spareShot_, QPixmap());
-    if (!SnapshotFade::fitsInto(layer_, canvas))
-        canvas = QPixmap();
-    // An opening to a panel of another size draws its glass anew on its first frame. Drawn now,
-    // after a kept picture that is too small went and before the new picture is made, the glass
+    // An opening to a panel of another size draws its glass anew on its first frame. Drawn after
+    // a kept picture memory that is too small went and before the new picture is made, the glass
     // and the layers it is drawn with are never held together with the picture.
-    if (motion_ == Motion::opening && !spanRect().isEmpty())
-        glass();
-    layerShotPart_ = SnapshotFade::pictureInto(layer_, canvas);
-    layerShot_ = layerShotPart_.isEmpty() ? QPixmap() : std::move(canvas);
+    upkeep_->takePicture(layer_, [this] {
+        if (motion_ == Motion::opening && !spanRect().isEmpty())
+            glass();
+    });
 }
 
 void NotchContentView::dropLayerShot()
 {
     // The picture's memory is kept for the next one (the closing after an opening, or a panel
-    // opened again soon); a panel that stays as it is gives it back after a while, open or
-    // closed (a picture made afresh costs little next to the motion it serves).
-    if (!layerShot_.isNull())
-        spareShot_ = std::exchange(layerShot_, QPixmap());
-    if (motion_ != Motion::still) {
-        forget_.reset();
-        releaseSteps_.clear();
-    } else {
-        releaseWhenSettled();
-    }
-}
-
-void NotchContentView::releaseWhenSettled()
-{
-    // Restarted by each change. What the views that went laid out and drew stays in the kept
-    // stores (bounded each): the next page and the next opening draw from them, and a release
-    // that they would have to make up for costs more than it saves. The heap's free pages stay
-    // too, open or closed: the next change of page, closing and opening draw into them again,
-    // and handing them back (a walk of the heap, the kernel's unmapping on every core) and taking
-    // them anew at the next frames costs each cycle more than they weigh meanwhile. A panel
-    // that stays closed for a minute lets go of what only other pages and views left (their
-    // grids, pictures, store entries, font engines) and of the heap's free pages, and keeps what
-    // its next opening draws (its window, its glass, its page and what that page takes from the
-    // stores), in short steps a hover ends (letGoOfClosed).
-    if (motion_ != Motion::still || !env_.scheduler)
-        return;
-    if (env_.viewModel->isExpanded())
-        forget_.reset();
-    else
-        forget_ = env_.scheduler->after(kForgetClosedAfter, [this] { letGoOfClosed(); });
-}
-
-void NotchContentView::letGoOfClosed()
-{
-    if (motion_ != Motion::still || env_.viewModel->isExpanded())
-        return;
-    // The picture memory of the motion is cheap to take again; the glass is not, and the next
-    // opening draws it first: it stays.
-    spareShot_ = QPixmap();
-    // Of the glasses, the one drawn last stays: that of the page the next opening shows.
-    while (glasses_.size() > 1)
-        glasses_.pop_back();
-    // The rest goes a piece per turn of the event loop, each short, and a hover meanwhile ends it
-    // (releaseStep): an opening waits for one piece at most. Nothing the next opening draws is
-    // made anew on its way: the stores' entries are set aside, not emptied, and the page the next
-    // opening shows (kept hidden since the close) is drawn off screen, taking back those it uses;
-    // only then do the entries nobody took back go, and the font engines nothing holds.
-    releaseSteps_.clear();
-    // Of the pages kept built, only the one the next opening shows stays.
-    const int shown = shownPage();
-    for (auto it = keptPages_.cbegin(); it != keptPages_.cend(); ++it) {
-        if (it.key() == shown)
-            continue;
-        releaseSteps_.push_back([this, page = it.key()] {
-            if (page != shownPage())
-                if (const QPointer<QWidget> gone = keptPages_.take(page))
-                    gone->deleteLater();
-            return true;
-        });
-    }
-    MemoryRelease::ageKept();
-    drawOffScreen(releaseSteps_, header_);
-    drawOffScreen(releaseSteps_, keptPages_.value(shown));
-    // A store at a time.
-    releaseSteps_.push_back([store = 0]() mutable { return !MemoryRelease::forgetAged(store++); });
-    // The font engines go once nothing but the cache holds them: those of the pages that went
-    // and of the entries let go. The page and header kept hold theirs, which stay loaded.
-    releaseSteps_.push_back([] {
-        MemoryRelease::forgetFonts();
-        return true;
-    });
-    // And the heap's free pages go back, in a turn of their own.
-    releaseSteps_.push_back([] {
-        MemoryRelease::returnFreePages();
-        return true;
-    });
-    forget_ = env_.scheduler->after(kReleaseStep, [this] { releaseStep(); });
-}
-
-void NotchContentView::drawOffScreen(std::deque<std::function<bool()>>& steps, QPointer<QWidget> piece)
-{
-    if (!piece || piece->size().isEmpty())
-        return;
-    // A band about a row of tiles high at a time.
-    static constexpr int band = 96;
-    for (int top = 0; top < piece->height(); top += band) {
-        steps.push_back([this, piece, top] {
-            if (!piece)
-                return true;
-            const QRect area(0, top, piece->width(), std::min(band, piece->height() - top));
-            if (area.isEmpty())
-                return true;
-            const qreal dpr = devicePixelRatioF();
-            QImage scratch((QSizeF(area.size()) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
-            scratch.setDevicePixelRatio(dpr);
-            scratch.fill(Qt::transparent);
-            piece->render(&scratch, QPoint(), QRegion(area), QWidget::DrawChildren);
-            return true;
-        });
-    }
+    // opened again soon); a panel that stays closed a minute gives it back (a picture made afresh
+    // costs little next to the motion it serves).
+    upkeep_->dropPicture();
 }
 
 void NotchContentView::prepareFirstOpening(const QSize& open)
 {
     // What the first opening after the start draws is made by nothing before it: its page and
     // header, the fonts their texts load and the pictures their tiles keep. Made while the panel
-    // stands closed, a piece per step as the release after a minute closed draws its page, the
-    // first opening finds them as every later one does. A hover ends it, and the opening makes
-    // what is left.
-    prepareSteps_.clear();
-    prepare_.reset();
+    // stands closed, a piece per step of the upkeep, the first opening finds them as every later
+    // one does. A hover ends it, and the opening makes what is left. A second call (the panel
+    // shown again) replaces what is left of the first.
+    const int run = ++prepareRun_;
     if (!env_.scheduler || open.isEmpty() || !closedOnGrid())
         return;
     const int page = shownPage();
-    prepareSteps_.push_back([this, page, open] {
-        if (page != shownPage() || keptPages_.value(page))
+    std::deque<ClosedPanelUpkeep::Step> steps;
+    steps.push_back([this, run, page, open] {
+        if (run != prepareRun_ || page != shownPage() || upkeep_->page(page))
             return true;
         QScrollArea* built = buildPage(page, false);
         built->hide();
         built->setGeometry(contentRect(open));
         if (QLayout* l = built->widget() ? built->widget()->layout() : nullptr)
             l->activate();
-        keptPages_.insert(page, built);
+        upkeep_->keepPage(page, built);
         return true;
     });
-    prepareSteps_.push_back([this, open] {
+    steps.push_back([this, run, open] {
+        if (run != prepareRun_)
+            return true;
         if (!header_)
             makeHeader(headerKind())->setGeometry(headerRect(open));
         // The glass the opening grows in, then what these pieces draw, each in a step of its own.
-        prepareSteps_.push_back([this, open] {
+        std::deque<ClosedPanelUpkeep::Step> more;
+        more.push_back([this, open] {
             (void)glass(open);
             return true;
         });
-        drawOffScreen(prepareSteps_, header_);
-        drawOffScreen(prepareSteps_, keptPages_.value(shownPage()));
+        ClosedPanelUpkeep::drawOffScreen(more, header_, devicePixelRatioF());
+        ClosedPanelUpkeep::drawOffScreen(more, upkeep_->page(shownPage()), devicePixelRatioF());
+        upkeep_->run(std::move(more));
         return true;
     });
-    prepare_ = env_.scheduler->after(kPrepareAfter, [this] { prepareStep(); });
+    upkeep_->run(std::move(steps), kPrepareAfter);
 }
 
 bool NotchContentView::closedOnGrid() const
 {
     auto* vm = env_.viewModel;
     return motion_ == Motion::still && !vm->isExpanded() && vm->onboardingCompleted() && !vm->showSettings();
-}
-
-bool NotchContentView::runStep(std::deque<std::function<bool()>>& steps, bool goOn)
-{
-    if (!goOn) {
-        steps.clear();
-        return false;
-    }
-    if (steps.empty())
-        return false;
-    // A step may queue more steps behind it: it is taken off before it runs.
-    std::function<bool()> next = std::move(steps.front());
-    steps.pop_front();
-    if (!next())
-        steps.push_front(std::move(next));
-    return !steps.empty();
-}
-
-void NotchContentView::prepareStep()
-{
-    if (runStep(prepareSteps_, closedOnGrid()))
-        prepare_ = env_.scheduler->after(kReleaseStep, [this] { prepareStep(); });
-}
-
-void NotchContentView::releaseStep()
-{
-    if (runStep(releaseSteps_, motion_ == Motion::still && !env_.viewModel->isExpanded()))
-        forget_ = env_.scheduler->after(kReleaseStep, [this] { releaseStep(); });
 }
 
 namespace {
@@ -775,7 +643,7 @@ void NotchContentView::setBody(const QRect& body, const QRect& target, const QRe
             setMotion(Motion::still);
             dropLayerShot();
             layer_->show();
-        } else if (layerShot_.isNull()) {
+        } else if (upkeep_->picture().isNull()) {
             // The content coming in is drawn as it will show: its tiles (a kept grid's, idle
             // since the last collapse, as well as new ones) take the current time and their
             // stores' state first.
@@ -818,23 +686,11 @@ const QPixmap& NotchContentView::glass(const QSize& full)
     const Theme& t = env_.themeStore->current();
     const GlassContext ctx = AppearanceSettings::glassContext(env_.appearance);
     const double strength = env_.themeStore->glassStrength();
-    // Pages of other heights open the panel to other sizes: the glass of each of the last few
-    // sizes stays, so a change of page and the openings after it draw none anew.
-    auto found = std::find_if(glasses_.begin(), glasses_.end(), [&](const auto& g) { return g.first == full; });
-    if (found == glasses_.end()) {
-        if (glasses_.size() >= kGlassSizes)
-            glasses_.pop_back();
-        glasses_.push_front({full, PaintCache()});
-        found = glasses_.begin();
-    } else if (found != glasses_.begin()) {
-        glasses_.splice(glasses_.begin(), glasses_, found);
-        found = glasses_.begin();
-    }
-    return found->second.pixmap(full, devicePixelRatioF(), paintKey(glassRevision_, ctx.reduceTransparency, ctx.compositorAvailable),
-                         [&](QPainter& g) {
-                             GlassSurface::paint(g, NotchShape{32}.path(QRectF(QPointF(0, 0), QSizeF(full))), t,
-                                                 strength, ctx, true, false);
-                         });
+    return upkeep_->glass(full, devicePixelRatioF(),
+                          paintKey(glassRevision_, ctx.reduceTransparency, ctx.compositorAvailable), [&](QPainter& g) {
+                              GlassSurface::paint(g, NotchShape{32}.path(QRectF(QPointF(0, 0), QSizeF(full))), t,
+                                                  strength, ctx, true, false);
+                          });
 }
 
 void NotchContentView::paintEvent(QPaintEvent*)
@@ -853,11 +709,13 @@ void NotchContentView::paintEvent(QPaintEvent*)
     // A screen without one gets the same black shape painted, so the panel looks alike (and
     // can be found) on every screen, with or without a compositor.
     const QColor shade = env_.viewModel->geometry().hasNotch ? QColor(0, 0, 0, 1) : QColor(Qt::black);
-    const bool picture = motion_ != Motion::still && !layerShot_.isNull() && open > 0;
+    const QPixmap& layerShot = upkeep_->picture();
+    const QRect layerShotPart = upkeep_->picturePart();
+    const bool picture = motion_ != Motion::still && !layerShot.isNull() && open > 0;
     // The content's picture grows and fades with the body, drawn unfiltered: it is on screen for
     // a few tenths of a second, and filtering it on every step would cost more than the rest.
     const auto pictureRect = [&] {
-        const QSizeF shot = QSizeF(layerShotPart_.size()) / layerShot_.devicePixelRatio();
+        const QSizeF shot = QSizeF(layerShotPart.size()) / layerShot.devicePixelRatio();
         const QRect span = spanRect();
         const QRectF layout(QPointF(span.left() + (span.width() - shot.width()) / 2, span.top()), shot);
         return NotchTransition::layerRect(layout, QRectF(body), open, motion_ == Motion::opening);
@@ -876,8 +734,8 @@ void NotchContentView::paintEvent(QPaintEvent*)
         layers.glassAt = body.topLeft() - spanRect().topLeft();
         layers.glassOpacity = open;
         if (picture) {
-            layers.picture = layerShot_;
-            layers.pictureSource = layerShotPart_;
+            layers.picture = layerShot;
+            layers.pictureSource = layerShotPart;
             layers.pictureTarget = pictureRect();
             layers.pictureOpacity = open;
         }
@@ -914,7 +772,7 @@ void NotchContentView::paintEvent(QPaintEvent*)
         p.setOpacity(1);
     }
     if (picture)
-        FadedPicture::draw(p, pictureRect(), layerShot_, open, layerShotPart_);
+        FadedPicture::draw(p, pictureRect(), layerShot, open, layerShotPart);
     drawDropTarget(p, body);
 }
 

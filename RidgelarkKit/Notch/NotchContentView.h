@@ -1,13 +1,9 @@
 #pragma once
-#include <algorithm>
-#include <deque>
-#include <functional>
-#include <list>
 #include <memory>
 #include <optional>
+#include "Notch/ClosedPanelUpkeep.h"
 #include "Notch/NotchEnvironment.h"
 #include "Notch/NotchHeaderView.h"
-#include "Theme/PaintCache.h"
 
 #include <QBrush>
 #include <QMap>
@@ -56,30 +52,21 @@ public:
     double openness() const;
     // While the expanded content comes in or goes out it is drawn as one picture; its widgets
     // are hidden (coming in) or gone (going out) until then.
-    // Whether it holds a picture of the open panel's content (for its motion) or its glass. A
-    // closed panel keeps both for the next opening; once it has stayed closed for
-    // kForgetClosedAfter seconds the content's picture goes (cheap to take again), and the glass,
-    // which the next opening draws first, stays.
-    bool keepsContentPicture() const { return !layerShot_.isNull() || !spareShot_.isNull(); }
-    bool keepsGlass() const
-    {
-        return std::any_of(glasses_.begin(), glasses_.end(), [](const auto& g) { return !g.second.isEmpty(); });
-    }
     bool isInTransition() const { return motion_ != Motion::still; }
     // How long the header says that saving works again, once it shows.
     static constexpr double kSavingAgainShownFor = 8;
-    static constexpr double kForgetClosedAfter = 60;
     // The longest a motion keeps the web helper from starting (a motion takes well under it).
     static constexpr double kWebHoldLimit = 2;
-    // The pause between the steps of that release, each short: a hover is served between them and
-    // ends it, and finds what its opening draws kept at every step.
-    static constexpr double kReleaseStep = 0.004;
     // Readies the first opening while the panel stands closed after the start, from
-    // kPrepareAfter on: builds the page it shows, hidden, laid out for the open panel's size `open`
-    // (in the window's pixels), and its header, and draws both off screen once. A hover, or
-    // anything else that opens the panel, ends it; the opening makes what is left.
+    // kPrepareAfter on, in the upkeep's steps: builds the page it shows, hidden, laid out for the
+    // open panel's size `open` (in the window's pixels), and its header, draws the glass and
+    // draws both off screen once. A hover, or anything else that opens the panel, ends it; the
+    // opening makes what is left.
     void prepareFirstOpening(const QSize& open);
     static constexpr double kPrepareAfter = 1;
+    // What the panel keeps between openings (pages, glasses, the motion's picture) and the work it
+    // does while closed.
+    const ClosedPanelUpkeep& upkeep() const { return *upkeep_; }
 
     // Views of the current state (for tests and the controller).
     WidgetGridView* gridView() const;
@@ -145,29 +132,18 @@ private:
     int shownGridPage_ = -1;
 
     int glassRevision_ = 0;
-    // The glass per size, the one drawn last first.
-    std::list<std::pair<QSize, PaintCache>> glasses_;
-    static constexpr size_t kGlassSizes = 3;
     QRect body_;
     QRect target_;
     QRect span_;
     bool transitions_ = false;
     enum class Motion { still, opening, closing };
     Motion motion_ = Motion::still;
+    // Every change of motion and of the panel's state passes here: it holds the web helper
+    // back while the panel moves and tells the upkeep whether the panel rests closed.
     void setMotion(Motion motion);
     std::shared_ptr<void> webHold_; // no web helper starts while the panel moves
     std::unique_ptr<ScheduledWork> webHoldEnd_;
-    QPixmap layerShot_;
-    QRect layerShotPart_; // the picture's part of layerShot_ (the top left), in its pixels
     void dropLayerShot();
-    void releaseWhenSettled();
-    void letGoOfClosed();
-    void releaseStep();
-    // Queues the drawing of `piece` off screen, a band per step.
-    void drawOffScreen(std::deque<std::function<bool()>>& steps, QPointer<QWidget> piece);
-    void prepareStep();
-    // Runs the first of `steps` (when `goOn`, else drops them all); whether any are left.
-    static bool runStep(std::deque<std::function<bool()>>& steps, bool goOn);
     // The panel stands closed, and its next opening shows a page of the grid.
     bool closedOnGrid() const;
     // Where the header and the content go in a layer of that size.
@@ -177,27 +153,13 @@ private:
     int headerKind() const;
     // A new header, hidden, for a panel of that kind.
     NotchHeaderView* makeHeader(int kind);
-    // What is left of readying the first opening (prepareFirstOpening), a piece per step.
-    std::deque<std::function<bool()>> prepareSteps_;
-    std::unique_ptr<ScheduledWork> prepare_;
-    // What the release after a minute closed has still to do, a piece per step; a piece that
-    // returns false comes again at the next step.
-    std::deque<std::function<bool()>> releaseSteps_;
-    QPixmap spareShot_; // the last picture's memory, for the next one
-    // Once the panel rests closed: what only spares work and the next opening does not draw
-    // (other pages, store entries those left, font engines) goes after a while, and the heap's
-    // free pages with it. It ends when the panel moves again.
-    std::unique_ptr<ScheduledWork> forget_;
+    std::unique_ptr<ClosedPanelUpkeep> upkeep_;
+    int prepareRun_ = 0; // the last call of prepareFirstOpening, whose steps alone go on
     bool hudLeaving_ = false;
     QWidget* layer_ = nullptr; // the header and the content, the part that comes and goes
     QPointer<QWidget> content_;
     QPointer<QScrollArea> scroll_;
     QPointer<WidgetGridView> grid_;
-    // The grids of the pages shown (the page's scroll area), kept hidden while another page shows
-    // or the panel is closed (their tiles idle as for any hidden view), so that showing a page
-    // again builds nothing anew. Once the panel has stayed closed a minute only the page the next
-    // opening shows stays.
-    QMap<int, QPointer<QWidget>> keptPages_;
     QPointer<QWidget> header_;
     int headerKind_ = 0; // what the header was built for: the settings page (1), pinned (2)
     QPointer<QWidget> hud_;

@@ -38,6 +38,9 @@ public:
     // Where the pieces settle (for clicks); while the page changes, the dots drawn are on their
     // way there.
     LeftLayout leftLayout() const { return layoutAt(true); }
+    // Whether the page dots are on their way to the page shown (a change of page moves them with
+    // a spring).
+    bool dotsMoving() const { return dotsSpring_.isRunning(); }
 
 signals:
     // The header buttons: back from the settings page, the add-widget gallery, keep open, settings.

@@ -316,7 +316,7 @@ TEST_F(RootViewTest, TheGridOfAClosedPanelStaysHiddenUntilItsPageOpensAgain)
     // A minute closed: only the grid of the page the next opening shows stays.
     controller->setExpanded(false);
     flush();
-    step(NotchContentView::kForgetClosedAfter + 1);
+    step(ClosedPanelUpkeep::kReleaseAfter + 1);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(second, nullptr);
     ASSERT_NE(grid, nullptr);
@@ -385,7 +385,8 @@ TEST_F(RootViewTest, TheDotsSpringRepaintsTheDotsNotTheTitle)
     // The dots grow by a few pixels: the spring draws a frame only when they have moved half a
     // pixel, at most about 30 a second, and stops once within half a pixel of their place (a
     // frame every 16 ms until the spring's full settling time drew some 30).
-    QTest::qWait(1000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !header->dotsMoving(); }, 5000)) << "the dots' spring did not settle";
+    QCoreApplication::processEvents(); // the spring's last frame
     EXPECT_LE(recorder.paints, 12) << "the dots' spring drew frames that show no change";
     EXPECT_DOUBLE_EQ(header->leftLayout().pageDots[1].width(), 16) << "the current page's dot did not reach its width";
     // The steps drew the dots alone, and what they left on screen is the header as a whole
@@ -614,28 +615,28 @@ TEST_F(RootViewTest, AClosedPanelKeepsWhatTheNextOpeningDrawsFirst)
         (void)root()->grab();
         root()->setBody(notch, notch);
     };
-    constexpr double minute = NotchContentView::kForgetClosedAfter;
+    constexpr double minute = ClosedPanelUpkeep::kReleaseAfter;
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
         open();
-        EXPECT_TRUE(root()->keepsGlass());
-        const int forgotten = MemoryRelease::forgetCount();
+        EXPECT_TRUE(root()->upkeep().keepsGlass());
+        const int forgotten = root()->upkeep().releases();
         close();
         step(minute - 5);
-        EXPECT_TRUE(root()->keepsContentPicture() && root()->keepsGlass())
+        EXPECT_TRUE(root()->upkeep().keepsPicture() && root()->upkeep().keepsGlass())
             << "the next opening would make its pictures anew";
-        EXPECT_EQ(MemoryRelease::forgetCount(), forgotten);
+        EXPECT_EQ(root()->upkeep().releases(), forgotten);
         if (round == 1) {
             open();
             close();
             step(minute - 5);
-            EXPECT_TRUE(root()->keepsContentPicture());
-            EXPECT_EQ(MemoryRelease::forgetCount(), forgotten) << "an opening did not start the minute again";
+            EXPECT_TRUE(root()->upkeep().keepsPicture());
+            EXPECT_EQ(root()->upkeep().releases(), forgotten) << "an opening did not start the minute again";
         }
         step(10);
-        EXPECT_FALSE(root()->keepsContentPicture()) << "a panel closed a minute still holds its content's picture";
-        EXPECT_TRUE(root()->keepsGlass());
-        EXPECT_EQ(MemoryRelease::forgetCount(), forgotten + 1);
+        EXPECT_FALSE(root()->upkeep().keepsPicture()) << "a panel closed a minute still holds its content's picture";
+        EXPECT_TRUE(root()->upkeep().keepsGlass());
+        EXPECT_EQ(root()->upkeep().releases(), forgotten + 1);
     }
 }
 
@@ -648,21 +649,21 @@ TEST_F(RootViewTest, TheKeptStoresServeEveryPageAndTheOpeningAfterAMinuteClosed)
 {
     controller->grid()->addPage();
     ASSERT_NO_FATAL_FAILURE(openAndDraw());
-    const int forgotten = MemoryRelease::forgetCount();
+    const int forgotten = root()->upkeep().releases();
     for (int page : {1, 0, 1, 0}) {
         controller->viewModel()->setCurrentPage(page);
         flush();
         (void)root()->grab();
-        step(NotchContentView::kForgetClosedAfter / 2);
+        step(ClosedPanelUpkeep::kReleaseAfter / 2);
     }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_EQ(MemoryRelease::forgetCount(), forgotten) << "a change of page made the next one draw anew";
+    EXPECT_EQ(root()->upkeep().releases(), forgotten) << "the open panel began the release";
 
     controller->setExpanded(false);
     flush();
     const int madeOpen = GlassCache::shadowsMade();
-    step(NotchContentView::kForgetClosedAfter + 1);
-    EXPECT_EQ(MemoryRelease::forgetCount(), forgotten + 1) << "the closed panel still holds what the pages drew";
+    step(ClosedPanelUpkeep::kReleaseAfter + 1);
+    EXPECT_EQ(root()->upkeep().releases(), forgotten + 1) << "the release did not begin after a minute closed";
     EXPECT_EQ(GlassCache::shadowsMade(), madeOpen) << "the release made anew what the next opening's page drew";
     const int madeClosed = GlassCache::shadowsMade();
     controller->setExpanded(true);
@@ -675,24 +676,34 @@ TEST_F(RootViewTest, TheKeptStoresServeEveryPageAndTheOpeningAfterAMinuteClosed)
 }
 
 // The release after a minute closed is made of short steps with the event loop between them, and
-// a hover that comes meanwhile ends it: the opening does not wait for the page to be drawn off
-// screen, nor is it drawn after the opening began.
+// a hover that comes meanwhile ends it: nothing of it goes on after the opening began.
 TEST_F(RootViewTest, AnOpeningDuringTheReleaseAfterAMinuteClosedEndsIt)
 {
+    controller->grid()->addPage();
     ASSERT_NO_FATAL_FAILURE(openAndDraw());
+    controller->viewModel()->setCurrentPage(1);
+    flush();
+    (void)root()->grab();
+    QPointer<WidgetGridView> other = root()->gridView();
+    controller->viewModel()->setCurrentPage(0);
+    flush();
     controller->setExpanded(false);
     flush();
-    const int forgotten = MemoryRelease::forgetCount();
+    const int forgotten = root()->upkeep().releases();
     const int made = GlassCache::shadowsMade();
-    step(NotchContentView::kForgetClosedAfter);
-    ASSERT_EQ(MemoryRelease::forgetCount(), forgotten + 1) << "the release did not begin after a minute";
+    step(ClosedPanelUpkeep::kReleaseAfter);
+    ASSERT_EQ(root()->upkeep().releases(), forgotten + 1) << "the release did not begin after a minute";
     EXPECT_EQ(GlassCache::shadowsMade(), made) << "the release drew the page in the same turn as it began";
 
     controller->setExpanded(true);
     flush();
     const int opened = GlassCache::shadowsMade();
-    step(1);
+    for (int i = 0; i < 100; ++i)
+        step(ClosedPanelUpkeep::kStep);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(GlassCache::shadowsMade(), opened) << "the release went on drawing after an opening began";
+    EXPECT_NE(other, nullptr) << "the release went on letting pages go after an opening began";
+    EXPECT_FALSE(root()->upkeep().hasSteps());
 }
 
 // Whenever a hover comes during the release after a minute closed (as it begins, between any two
@@ -723,11 +734,11 @@ TEST_F(RootViewTest, AnOpeningAtAnyStepOfTheReleaseAfterAMinuteClosedMakesNothin
         SCOPED_TRACE(steps);
         controller->setExpanded(false);
         flush();
-        const int forgotten = MemoryRelease::forgetCount();
-        step(NotchContentView::kForgetClosedAfter);
-        ASSERT_EQ(MemoryRelease::forgetCount(), forgotten + 1) << "the release did not begin after a minute";
+        const int forgotten = root()->upkeep().releases();
+        step(ClosedPanelUpkeep::kReleaseAfter);
+        ASSERT_EQ(root()->upkeep().releases(), forgotten + 1) << "the release did not begin after a minute";
         for (int i = 0; i < steps; ++i)
-            step(NotchContentView::kReleaseStep);
+            step(ClosedPanelUpkeep::kStep);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();
         EXPECT_EQ(panel->geometry(), window) << "the closed panel let go of the window the opening grows in";
@@ -846,7 +857,7 @@ TEST_F(RootViewTest, AClosedPanelKeepsItsOpenWindowShapedToTheNotch)
     controller->setExpanded(false);
     flush();
     for (int i = 0; i < 200; ++i)
-        step(i ? NotchContentView::kReleaseStep : NotchContentView::kForgetClosedAfter + 1);
+        step(i ? ClosedPanelUpkeep::kStep : ClosedPanelUpkeep::kReleaseAfter + 1);
     QCoreApplication::processEvents();
     EXPECT_EQ(panel->geometry(), open);
     EXPECT_EQ(panel->shownRect().size(), notch);
@@ -875,13 +886,13 @@ TEST_F(RootViewTest, TheFirstOpeningAfterTheStartFindsWhatItDrawsMadeWhileClosed
         ASSERT_EQ(root()->findChildren<WidgetGridView*>().size(), 0) << "the page is built as the panel is shown";
         step(c.steps == 0 ? NotchContentView::kPrepareAfter / 2 : NotchContentView::kPrepareAfter);
         for (int i = 1; c.steps < 0 ? i < 200 : i < c.steps; ++i)
-            step(NotchContentView::kReleaseStep);
+            step(ClosedPanelUpkeep::kStep);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         const QList<WidgetGridView*> made = root()->findChildren<WidgetGridView*>();
         EXPECT_EQ(made.size(), c.steps == 0 ? 0 : 1);
         for (WidgetGridView* grid : made)
             EXPECT_FALSE(grid->isVisibleTo(root())) << "the page made for the first opening shows while closed";
-        EXPECT_EQ(root()->keepsGlass(), c.steps < 0 || c.steps >= 3);
+        EXPECT_EQ(root()->upkeep().keepsGlass(), c.steps < 0 || c.steps >= 3);
         const int shadows = GlassCache::shadowsMade();
 
         controller->setExpanded(true);
