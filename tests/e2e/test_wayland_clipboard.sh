@@ -81,7 +81,7 @@ expand() {
 # keyboard, as a terminal would (it lies under the middle of the screen in both compositors).
 clipboard_rounds() {
     local start_text="copied before the start" open_text="copied with a text field holding the keys"
-    local closed_text="copied while the panel was closed" again_text="copied again with the panel open, no keys"
+    local closed_text="copied while the panel was closed" again_text="copied again, the panel open and the keys elsewhere"
     "$typing_bin" below "$E2E_TMP/typed" >"$E2E_TMP/typing.log" 2>&1 &
     local typing_pid=$!
     E2E_PIDS+=("$typing_pid")

@@ -2,11 +2,14 @@
 // compositor's data control (no window, no keyboard needed) and sends it when asked, well or
 // badly.
 //
-//   wayland_clipboard_owner [--text T | --bytes N] [--piece N] [--interval MS] [--stall-after N]
+//   wayland_clipboard_owner [--text T | --bytes N] [--types A,B,...] [--secret] [--piece N]
+//                           [--interval MS] [--stall-after N]
 //
-//   --text T          the text offered (UTF-8; default "text"), as text/plain;charset=utf-8,
-//                     text/plain and UTF8_STRING
+//   --text T          the text offered (UTF-8; default "text")
 //   --bytes N         instead, N bytes of counting lines ("0\n1\n2\n...")
+//   --types A,B       the types it is offered in (default text/plain;charset=utf-8,text/plain,
+//                     UTF8_STRING); STRING gets the text as Latin-1
+//   --secret          also offers x-kde-passwordManagerHint with the value "secret"
 //   --piece N         writes the text N bytes at a time (default: all at once)
 //   --interval MS     waits MS ms before each piece
 //   --stall-after N   after N pieces writes nothing more and keeps the pipe open
@@ -18,6 +21,7 @@
 
 #include "wlr-data-control-unstable-v1-client.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -30,6 +34,8 @@
 namespace {
 
 std::string text = "text";
+std::vector<std::string> types = {"text/plain;charset=utf-8", "text/plain", "UTF8_STRING"};
+bool secret = false;
 size_t piece = 0;
 int intervalMs = 0;
 long stallAfter = -1;
@@ -51,6 +57,26 @@ std::string patternText(size_t bytes)
     for (size_t k = 0; out.size() < bytes; ++k)
         out += std::to_string(k) + '\n';
     out.resize(bytes);
+    return out;
+}
+
+std::string latin1(const std::string& utf8)
+{
+    std::string out;
+    for (size_t i = 0; i < utf8.size(); ++i) {
+        const auto b = static_cast<unsigned char>(utf8[i]);
+        if (b < 0x80) {
+            out += char(b);
+        } else if ((b & 0xe0) == 0xc0 && i + 1 < utf8.size()) {
+            const unsigned code = ((b & 0x1fu) << 6) | (static_cast<unsigned char>(utf8[i + 1]) & 0x3fu);
+            out += code < 0x100 ? char(code) : '?';
+            ++i;
+        } else {
+            out += '?';
+            while (i + 1 < utf8.size() && (static_cast<unsigned char>(utf8[i + 1]) & 0xc0) == 0x80)
+                ++i;
+        }
+    }
     return out;
 }
 
@@ -80,9 +106,12 @@ bool writeAll(int fd, const char* data, size_t size)
 void onSend(void*, zwlr_data_control_source_v1*, const char* type, int32_t fd)
 {
     say(std::string("REQUEST ") + type);
-    const size_t step = piece > 0 ? piece : text.size();
+    const std::string data = std::strcmp(type, "x-kde-passwordManagerHint") == 0 ? std::string("secret")
+                             : std::strcmp(type, "STRING") == 0                ? latin1(text)
+                                                                                : text;
+    const size_t step = piece > 0 ? piece : std::max<size_t>(data.size(), 1);
     size_t sent = 0;
-    for (long n = 1; sent < text.size(); ++n) {
+    for (long n = 1; sent < data.size(); ++n) {
         if (stallAfter >= 0 && n > stallAfter) {
             say("STALLING");
             stalled.push_back(fd);
@@ -90,8 +119,8 @@ void onSend(void*, zwlr_data_control_source_v1*, const char* type, int32_t fd)
         }
         if (intervalMs > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(intervalMs));
-        const size_t size = std::min(step, text.size() - sent);
-        if (!writeAll(fd, text.data() + sent, size)) {
+        const size_t size = std::min(step, data.size() - sent);
+        if (!writeAll(fd, data.data() + sent, size)) {
             say("BROKEN");
             ::close(fd);
             return;
@@ -122,6 +151,16 @@ int main(int argc, char** argv)
             text = argv[++i];
         else if (arg == "--bytes" && value)
             text = patternText(std::strtoul(argv[++i], nullptr, 10));
+        else if (arg == "--types" && value) {
+            types.clear();
+            std::string list = argv[++i];
+            for (size_t at = 0; at <= list.size();) {
+                const size_t comma = std::min(list.find(',', at), list.size());
+                types.push_back(list.substr(at, comma - at));
+                at = comma + 1;
+            }
+        } else if (arg == "--secret")
+            secret = true;
         else if (arg == "--piece" && value)
             piece = std::strtoul(argv[++i], nullptr, 10);
         else if (arg == "--interval" && value)
@@ -148,8 +187,10 @@ int main(int argc, char** argv)
     }
     zwlr_data_control_source_v1* source = zwlr_data_control_manager_v1_create_data_source(manager);
     zwlr_data_control_source_v1_add_listener(source, &sourceListener, nullptr);
-    for (const char* type : {"text/plain;charset=utf-8", "text/plain", "UTF8_STRING"})
-        zwlr_data_control_source_v1_offer(source, type);
+    if (secret)
+        types.push_back("x-kde-passwordManagerHint");
+    for (const std::string& type : types)
+        zwlr_data_control_source_v1_offer(source, type.c_str());
     zwlr_data_control_device_v1* device = zwlr_data_control_manager_v1_get_data_device(manager, seat);
     zwlr_data_control_device_v1_set_selection(device, source);
     wl_display_roundtrip(display);

@@ -317,9 +317,12 @@ struct WaylandSelectionReader::Worker {
     // reader ends.
     std::optional<QByteArray> receive(const Offer& offer, const char* type, qsizetype room, Clock::time_point whole)
     {
+        // The owner gets the write end as it is: blocking, as most programs expect it. Only our
+        // end waits in poll().
         int fds[2];
-        if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0)
+        if (::pipe2(fds, O_CLOEXEC) != 0)
             return std::nullopt;
+        ::fcntl(fds[0], F_SETFL, ::fcntl(fds[0], F_GETFL) | O_NONBLOCK);
         wl_proxy_marshal_flags(offer.proxy, kReceive, nullptr, wl_proxy_get_version(offer.proxy), 0, type, fds[1]);
         ::close(fds[1]);
         const int source = fds[0];
