@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # The clipboard tile follows what Wayland programs copy, in a nested sway and a nested KWin, with
-# the panel a layer surface that has the keyboard only while a text control of it asks: a copy
-# made with the panel open (before and after a click into a text field gave it the keyboard) and
-# one made while it was closed reach the history, and what was on the clipboard when the program
-# started does not, not even once a text field took the keyboard. The panel goes on answering
-# while a program sends a large text slowly or stalls in the middle of it: a collapse asked for
-# then comes before the read is over or given up; the slow text is read whole and the stalled one
-# given up. What was read shows in the trace's "Clipboard read: N characters" lines (each copy
-# here has a length of its own).
+# the panel a layer surface that has the keyboard only while a text control of it asks and a
+# Wayland program's window holding the keys otherwise: a copy made with the panel open and one
+# made while it was closed reach the history. The panel goes on answering while a program sends a
+# large text slowly or stalls in the middle of it: a collapse asked for then comes before the read
+# is over or given up; the slow text is read whole and the stalled one given up. Started anew,
+# what was on the clipboard at the start is not read, not even once a text field took the
+# keyboard; a copy made after is. What was read shows in the trace's "Clipboard read: N
+# characters" lines (each copy here has a length of its own).
 # A machine without wl-copy, or without either compositor, skips what it lacks.
 source "$(dirname "$0")/lib.sh"
 
@@ -77,33 +77,37 @@ expand() {
     settled EXPANDED
 }
 
+start_pinned() { # starts the program and pins its panel open with a click on the notch
+    e2e_start_app RIDGELARK_DEBUG_SIGNALS=1 RIDGELARK_TRACE_DETAILS=1
+    e2e_wait_line "Debug signal controls ready" 30
+    e2e_wait_line "Layer surface on" 30
+    pointer 960 16 click 1
+    e2e_wait_line "Tap toggle pin -> pinned=true"
+    settled EXPANDED
+}
+stop_app() {
+    kill -0 "$E2E_APP_PID" 2>/dev/null || fail "$WHERE: the program ended"
+    kill "$E2E_APP_PID"
+    wait "$E2E_APP_PID" 2>/dev/null || true
+    E2E_APP_PID=""
+}
+
 # The rounds, in the session whose WAYLAND_DISPLAY is set. A Wayland program's window holds the
 # keyboard, as a terminal would (it lies under the middle of the screen in both compositors).
 clipboard_rounds() {
-    local start_text="copied before the start" open_text="copied with a text field holding the keys"
-    local closed_text="copied while the panel was closed" again_text="copied again, the panel open and the keys elsewhere"
+    local open_text="copied with the panel open and the keys elsewhere" closed_text="copied while the panel was closed"
+    local start_text="copied before the start" field_text="copied with a text field holding the keys"
     "$typing_bin" below "$E2E_TMP/typed" >"$E2E_TMP/typing.log" 2>&1 &
     local typing_pid=$!
     E2E_PIDS+=("$typing_pid")
     for _ in $(seq 200); do grep -q READY "$E2E_TMP/typing.log" && break; sleep 0.05; done
     grep -q READY "$E2E_TMP/typing.log" || fail "$WHERE: the window below did not start: $(cat "$E2E_TMP/typing.log")"
     pointer 960 540 click 1
-    wl-copy "$start_text"
-    e2e_start_app RIDGELARK_DEBUG_SIGNALS=1 RIDGELARK_TRACE_DETAILS=1
-    e2e_wait_line "Debug signal controls ready" 30
-    e2e_wait_line "Layer surface on" 30
-    # A click on the notch pins the panel open; a click into the checklist's field gives it the
-    # keyboard, and with it Qt's own view of the selection.
-    pointer 960 16 click 1
-    e2e_wait_line "Tap toggle pin -> pinned=true"
-    settled EXPANDED
-    pointer "$field_x" "$field_y" click 1
+
+    # The panel pinned open, the keys with the window below; then closed, and opened again.
+    start_pinned
     wl-copy "$open_text"
-    wait_count "$(read_of "$open_text")" 1 "a copy made with a text field of the panel holding the keys was not read"
-    # The window below takes the keyboard back; the pinned panel stays open.
-    pointer 960 540 click 1
-    wl-copy "$again_text"
-    wait_count "$(read_of "$again_text")" 1 "a copy made with the panel open and the keyboard elsewhere was not read"
+    wait_count "$(read_of "$open_text")" 1 "a copy made with the panel open and the keyboard elsewhere was not read"
     collapse "asked for with the panel pinned"
     wl-copy "$closed_text"
     expand
@@ -126,13 +130,22 @@ clipboard_rounds() {
     came_before "COLLAPSED frame" "$COLLAPSES" "Clipboard read failed" ||
         fail "$WHERE: the collapse asked for during a stalled read came only after the read gave up"
     wait_count "Clipboard read failed" 1 "the stalled read was never given up"
+    stop_app
 
+    # Started anew over a copy made before: a click into the checklist's field gives the panel
+    # the keyboard, and with it Qt's own view of the selection. The tile looks every two seconds
+    # while it is shown: the wait gives it looks with the field holding the keys. Only the copy
+    # made after is read.
+    wl-copy "$start_text"
+    start_pinned
+    pointer "$field_x" "$field_y" click 1
+    sleep 3
+    wl-copy "$field_text"
+    wait_count "$(read_of "$field_text")" 1 "a copy made with a text field of the panel holding the keys was not read"
     [ "$(count "$(read_of "$start_text")")" = 0 ] ||
         fail "$WHERE: what was on the clipboard at the start was read into the history"
-    kill -0 "$E2E_APP_PID" 2>/dev/null || fail "$WHERE: the program ended"
-    kill "$E2E_APP_PID" "$typing_pid"
-    wait "$E2E_APP_PID" 2>/dev/null || true
-    E2E_APP_PID=""
+    stop_app
+    kill "$typing_pid"
 }
 
 unset QT_QPA_PLATFORM DISPLAY
