@@ -73,9 +73,12 @@ void onGlobalRemoved(void*, wl_registry*, uint32_t) {}
 
 const wl_registry_listener kRegistryListener{onGlobal, onGlobalRemoved};
 
-// An offer of the selection: the types its data comes in.
+// An offer of the selection: those of the types its data comes in that a read or the reader
+// looks for (the plain-text forms, the hint, the program's own type); an offer may list any
+// number of others.
 struct Offer {
     wl_proxy* proxy = nullptr;
+    const char* ownType = nullptr; // empty: none
     std::vector<std::string> types;
 
     ~Offer()
@@ -88,7 +91,11 @@ struct Offer {
 
 void onOfferType(void* data, void*, const char* type)
 {
-    static_cast<Offer*>(data)->types.emplace_back(type);
+    auto* offer = static_cast<Offer*>(data);
+    const auto is = [type](const char* wanted) { return std::strcmp(type, wanted) == 0; };
+    const bool wanted = is(kSecretHint) || is(offer->ownType) || std::any_of(kTextForms.begin(), kTextForms.end(), is);
+    if (wanted && !offer->offers(type))
+        offer->types.emplace_back(type);
 }
 
 // The offer's events, as the generated listener lays them out.
@@ -138,6 +145,7 @@ struct WaylandSelectionReader::Worker {
         auto* w = static_cast<Worker*>(data);
         auto offer = std::make_unique<Offer>();
         offer->proxy = static_cast<wl_proxy*>(proxy);
+        offer->ownType = w->ownType.constData();
         wl_proxy_add_listener(offer->proxy, reinterpret_cast<void (**)(void)>(const_cast<OfferListener*>(&kOfferListener)),
                               offer.get());
         w->introduced.push_back(std::move(offer));
