@@ -15,7 +15,7 @@ PKGS=(
   fonts-material-design-icons-iconfont
   qt6-qpa-plugins qt6-translations-l10n
   openbox tint2 xfwm4 xfce4-panel xfconf kwin-x11 x11-xserver-utils zenity
-  xwayland kwin-wayland sway qt6-wayland qt6-wayland-dev qt6-wayland-dev-tools libwayland-dev wayland-protocols
+  xwayland kwin-wayland sway qt6-wayland qt6-wayland-dev qt6-wayland-dev-tools libwayland-dev wayland-protocols wl-clipboard
   gnome-shell mutter libglib2.0-bin dconf-gsettings-backend dconf-service
   libglib2.0-dev libfontconfig-dev adwaita-icon-theme gsettings-desktop-schemas
 )

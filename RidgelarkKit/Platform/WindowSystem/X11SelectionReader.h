@@ -18,11 +18,7 @@
 #include <memory>
 #include <optional>
 
-struct X11SelectionLimits {
-    qsizetype maxBytes = 32 * 1024 * 1024;
-    std::chrono::milliseconds quiet{2000};
-    std::chrono::milliseconds whole{10000};
-};
+using X11SelectionLimits = ClipboardReadLimits;
 
 class X11SelectionReader {
 public:
