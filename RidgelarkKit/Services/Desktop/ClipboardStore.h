@@ -5,8 +5,9 @@
 // texts are collected only then; a text the clipboard's owner marks as secret is never recorded.
 // The clipboard is read away from the panel's thread (its owner is another program, which may be
 // slow or stop answering): the text joins the history when the read is over, and a read that
-// fails (no answer in time, or on X11 a text over the reader's 32 MiB) leaves the history as it
-// was; the same content is not asked for again.
+// fails (no answer in time, or a text over the reader's 32 MiB, on X11 and where a Wayland
+// compositor offers data control) leaves the history as it was; the same content is not asked
+// for again.
 // What the history holds is bounded: a text of up to kMaxWholeChars characters is kept whole and
 // can be put back on the clipboard; a longer one is cut: its entry keeps only the start the tile
 // shows and the size of the whole copy, and is never put back (half of a copy pasted as if it were
