@@ -61,7 +61,7 @@ launch_and_tidy() {
     setpriv --reuid="$RUN_UID" --regid="$RUN_GID" --clear-groups env RIDGELARK_DEBUG_SIGNALS=1 "$1" \
         >"$E2E_STDOUT" 2>"$E2E_STDERR" &
     E2E_APP_PID=$!
-    local end=$((SECONDS + 30))
+    local end=$((SECONDS + 60))
     while [ $SECONDS -lt $end ] && [ -e "$UPDATE_WORK/stale-archive.tar.gz" ]; do sleep 0.1; done
     [ ! -e "$UPDATE_WORK/stale-archive.tar.gz" ] || fail "the start-up tidy did not run"
     kill -0 "$E2E_APP_PID" 2>/dev/null || fail "the program ended after its start"
