@@ -26,6 +26,12 @@ void ClosedPanelUpkeep::setResting(bool resting)
         minute_ = scheduler_->after(kReleaseAfter, [this] { release(); });
 }
 
+void ClosedPanelUpkeep::restartMinute()
+{
+    if (minute_ && scheduler_)
+        minute_ = scheduler_->after(kReleaseAfter, [this] { release(); });
+}
+
 void ClosedPanelUpkeep::stop()
 {
     // The panel moves: whatever is left waits for the next rest, and the minute starts anew then.

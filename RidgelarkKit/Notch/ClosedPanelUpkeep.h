@@ -39,6 +39,9 @@ public:
     // release begins; leaving rest (an opening, any motion) ends the steps left and the minute.
     void setResting(bool resting);
     bool resting() const { return resting_; }
+    // What the next opening shows changed (its page, the settings page): a minute that runs
+    // starts anew.
+    void restartMinute();
 
     // Queues `steps` behind those waiting; the first runs `delay` seconds from now when none is
     // due, the others one per kStep. Only while resting: otherwise they are dropped.

@@ -144,12 +144,16 @@ NotchContentView::NotchContentView(const NotchEnvironment& env, QWidget* parent)
             closeGallery();
     });
     connect(vm, &NotchViewModel::onboardingCompletedChanged, this, refresh);
-    connect(vm, &NotchViewModel::showSettingsChanged, this, refresh);
+    connect(vm, &NotchViewModel::showSettingsChanged, this, [this, refresh] {
+        refresh();
+        upkeep_->restartMinute();
+    });
     // The header stays (its dots move to the new page); the content shows the new page.
     connect(vm, &NotchViewModel::currentPageChanged, this, [this] {
         rebuildContent();
         layoutChildren();
         update();
+        upkeep_->restartMinute();
     });
     connect(vm, &NotchViewModel::isPinnedChanged, this, [this] { rebuildHeader(); layoutChildren(); });
     connect(vm, &NotchViewModel::hudTypeChanged, this, [this] { rebuildHud(); layoutChildren(); });

@@ -30,13 +30,13 @@ int total(const std::vector<int>& runs)
 } // namespace
 
 // The release begins after a minute of rest closed without a break: any motion or opening ends
-// the minute, and the next rest starts it anew. The rest from the start, before the panel was
-// ever open, has nothing to let go of.
+// the minute, and the next rest starts it anew, as does a change of what the next opening shows.
+// The rest from the start, before the panel was ever open, has nothing to let go of.
 TEST(ClosedPanelUpkeepTest, TheReleaseBeginsAfterAWholeMinuteAtRest)
 {
     struct Case {
         const char* what;
-        std::vector<std::pair<bool, double>> rests; // resting or not, for so many seconds
+        std::vector<std::pair<bool, double>> rests; // resting or not, for so many seconds (-1: the page changes)
         int releases;
     };
     const double minute = ClosedPanelUpkeep::kReleaseAfter;
@@ -49,6 +49,8 @@ TEST(ClosedPanelUpkeepTest, TheReleaseBeginsAfterAWholeMinuteAtRest)
         {"a long time open", {{false, 5 * minute}}, 0},
         {"rest said twice in the minute", {{false, 1}, {true, minute / 2}, {true, minute / 2}}, 1},
         {"two minutes closed", {{false, 1}, {true, 2 * minute}}, 1},
+        {"a change of page in the minute", {{false, 1}, {true, minute - 10}, {true, -1}, {true, minute - 10}}, 0},
+        {"a minute after a change of page", {{false, 1}, {true, minute - 10}, {true, -1}, {true, minute}}, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -56,7 +58,10 @@ TEST(ClosedPanelUpkeepTest, TheReleaseBeginsAfterAWholeMinuteAtRest)
         ClosedPanelUpkeep upkeep(&clock, [] { return 0; }, {});
         for (const auto& [resting, seconds] : c.rests) {
             upkeep.setResting(resting);
-            clock.advance(seconds);
+            if (seconds < 0)
+                upkeep.restartMinute();
+            else
+                clock.advance(seconds);
         }
         EXPECT_EQ(upkeep.releases(), c.releases);
     }
