@@ -468,7 +468,17 @@ void NotchController::handleExit()
 bool NotchController::shouldCollapse() const
 {
     const NotchViewModel& vm = *stores_.viewModel;
-    return vm.isExpanded() && !vm.isPinned() && !vm.isDragging() && !isCursorOverOurUI(kHoverMargin);
+    return vm.isExpanded() && !vm.isPinned() && !vm.isDragging() && !dialogShown() && !isCursorOverOurUI(kHoverMargin);
+}
+
+bool NotchController::dialogShown() const
+{
+    // A dialog stands over the panel and reaches below it, where the pointer goes to use it: the
+    // panel stays open under it, and the keyboard with it, as with a menu. Once it closes, the
+    // poll finds the pointer where it is and the panel closes as after a menu.
+    const std::vector<AppWindowInfo> windows = platform_.windows->windows();
+    return std::any_of(windows.begin(), windows.end(),
+                       [this](const AppWindowInfo& w) { return w.visible && w.dialogOf && w.dialogOf == panel_.get(); });
 }
 
 void NotchController::evaluateHover()

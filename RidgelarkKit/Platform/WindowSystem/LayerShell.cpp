@@ -53,6 +53,16 @@ Placement placementFor(const QRect& screenQt, const QRect& windowQt)
     return p;
 }
 
+QPoint dialogPlaceFor(const QRect& screenQt, const QRect& panelQt, const QSize& size)
+{
+    const QRect over = panelQt.isValid() ? panelQt : screenQt;
+    const auto keep = [](int at, int length, int start, int span) {
+        return std::clamp(at, start, std::max(start, start + span - length));
+    };
+    return QPoint(keep(over.left() + (over.width() - size.width()) / 2, size.width(), screenQt.left(), screenQt.width()),
+                  keep(over.top() + (over.height() - size.height()) / 2, size.height(), screenQt.top(), screenQt.height()));
+}
+
 namespace {
 
 // The globals found in the registry: their names and versions, 0 where missing.
@@ -257,12 +267,16 @@ void awaitConfigure(Shell* s, Done done)
             break;
 }
 
-// One top-level window given the layer role each time it is shown.
+Surface* surfaceOf(const QWidget* window);
+
+// One top-level window given the layer role each time it is shown: the panel, or a dialog of the
+// panel, which stands over it.
 class Surface : public QObject {
 public:
     static constexpr const char* kName = "ridgelark-layer-surface";
+    enum class Kind { panel, dialog };
 
-    explicit Surface(QWidget* widget) : QObject(widget), widget_(widget)
+    explicit Surface(QWidget* widget, Kind kind = Kind::panel) : QObject(widget), widget_(widget), kind_(kind)
     {
         setObjectName(QString::fromLatin1(kName));
         widget->installEventFilter(this);
@@ -270,6 +284,7 @@ public:
     ~Surface() override { drop(); }
 
     bool isLayerSurface() const { return layer_ != nullptr; }
+    bool isPanel() const { return kind_ == Kind::panel; }
 
     // Qt places a window without a shell role at the output's corner: its idea of where the
     // window is differs from where the compositor put the surface (the place the program asked
@@ -281,6 +296,9 @@ public:
 
     void setKeyboardWanted(bool wanted)
     {
+        // A dialog takes the keyboard for as long as it shows.
+        if (kind_ == Kind::dialog)
+            return;
         if (wanted != keyboard_) {
             keyboard_ = wanted;
             updateInteractivity();
@@ -325,8 +343,13 @@ protected:
                 if (layer_)
                     place();
                 break;
-            case QEvent::WinIdChange:
             case QEvent::Show:
+                // Sent before the window is shown: the dialog's place comes before its role.
+                if (kind_ == Kind::dialog)
+                    standOverPanel();
+                followWindow();
+                break;
+            case QEvent::WinIdChange:
                 followWindow();
                 break;
             default: break;
@@ -360,8 +383,19 @@ protected:
 private:
     uint32_t interactivity() const
     {
-        return keyboard_ || menus_ > 0 ? ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_EXCLUSIVE
-                                       : ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_NONE;
+        return kind_ == Kind::dialog || keyboard_ || menus_ > 0 ? ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_EXCLUSIVE
+                                                                : ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_NONE;
+    }
+
+    // A dialog goes where the panel is, centred over it (no window manager places it).
+    void standOverPanel()
+    {
+        const QWidget* owner = widget_->parentWidget() ? widget_->parentWidget()->window() : nullptr;
+        const Surface* panel = surfaceOf(owner);
+        QScreen* screen = panel ? panel->intendedScreen() : widget_->screen();
+        if (!screen)
+            return;
+        widget_->move(dialogPlaceFor(screen->geometry(), panel ? panel->intended_ : QRect(), widget_->size()));
     }
 
     void updateInteractivity()
@@ -432,7 +466,7 @@ private:
         screen_ = intendedScreen();
         auto* output = screen_ ? static_cast<wl_output*>(native->nativeResourceForScreen("output", screen_)) : nullptr;
         layer_ = zwlr_layer_shell_v1_get_layer_surface(s->global, surface, output, ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY,
-                                                        "ridgelark-panel");
+                                                        kind_ == Kind::panel ? "ridgelark-panel" : "ridgelark-dialog");
         wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(layer_), s->queue);
         static const zwlr_layer_surface_v1_listener listener{
             [](void* data, zwlr_layer_surface_v1* layer, uint32_t serial, uint32_t, uint32_t) {
@@ -471,8 +505,9 @@ private:
         }
         // Later configures (after a new size) are answered as Qt's own events are dispatched.
         wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(layer_), nullptr);
-        trace(QStringLiteral("Layer surface on \"%1\" (overlay, anchors %2, %3)")
-                  .arg(screen_ ? screen_->name() : QString(), QString::number(placementFor(screen_ ? screen_->geometry() : QRect(), intended_).anchor),
+        trace(QStringLiteral("%1 on \"%2\" (overlay, anchors %3, %4)")
+                  .arg(kind_ == Kind::panel ? QStringLiteral("Layer surface") : QStringLiteral("Dialog layer surface"),
+                       screen_ ? screen_->name() : QString(), QString::number(placementFor(screen_ ? screen_->geometry() : QRect(), intended_).anchor),
                        configured_ ? QStringLiteral("configured") : QStringLiteral("not configured")));
     }
 
@@ -486,6 +521,7 @@ private:
     }
 
     QWidget* widget_;
+    Kind kind_;
     QPointer<QWindow> window_;
     QPointer<QScreen> screen_;
     QRect intended_;
@@ -534,7 +570,7 @@ private:
             if (roles().contains(w) && w != window_)
                 return w;
         for (auto it = roles().cbegin(); it != roles().cend(); ++it)
-            if (it.value().layer)
+            if (it.value().layer && it.value().panel && it.value().panel->isPanel())
                 return it.key();
         return nullptr;
     }
@@ -731,10 +767,22 @@ QPoint fromScreen(const QPoint& point)
 {
 #if defined(RIDGELARK_LAYER_SHELL)
     for (auto it = roles().cbegin(); it != roles().cend(); ++it)
-        if (it.value().layer && it.value().panel)
+        if (it.value().layer && it.value().panel && it.value().panel->isPanel())
             return it.value().panel->fromScreen(point);
 #endif
     return point;
+}
+
+void attachDialog(QWidget* dialog)
+{
+#if defined(RIDGELARK_LAYER_SHELL)
+    if (!inUse() || !dialog || surfaceOf(dialog))
+        return;
+    dialog->setWindowFlag(Qt::BypassWindowManagerHint, true);
+    new Surface(dialog, Surface::Kind::dialog);
+#else
+    Q_UNUSED(dialog);
+#endif
 }
 
 bool setKeyboardWanted(QWidget* window, bool wanted)
