@@ -327,6 +327,22 @@ public:
         updateInteractivity();
     }
 
+    // A dialog of the panel comes to stand over it, or goes. Compositors stack the surfaces of one
+    // layer differently (sway keeps the older above, KWin the newer): while a dialog is there the
+    // panel steps down into the top layer, still above every window, and the dialog in the overlay
+    // layer is above it everywhere.
+    void setDialogOver(bool over)
+    {
+        dialogs_ = std::max(0, dialogs_ + (over ? 1 : -1));
+        const uint32_t wanted = layer();
+        if (!layer_ || wanted == layerAsked_ || shell()->version < ZWLR_LAYER_SURFACE_V1_SET_LAYER_SINCE_VERSION)
+            return;
+        layerAsked_ = wanted;
+        zwlr_layer_surface_v1_set_layer(layer_, wanted);
+        wl_surface_commit(surface_);
+        wl_display_flush(shell()->display);
+    }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
@@ -381,6 +397,13 @@ protected:
     }
 
 private:
+    uint32_t layer() const
+    {
+        return dialogs_ > 0 && shell() && shell()->version >= ZWLR_LAYER_SURFACE_V1_SET_LAYER_SINCE_VERSION
+                   ? ZWLR_LAYER_SHELL_V1_LAYER_TOP
+                   : ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY;
+    }
+
     uint32_t interactivity() const
     {
         return kind_ == Kind::dialog || keyboard_ || menus_ > 0 ? ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_EXCLUSIVE
@@ -390,8 +413,7 @@ private:
     // A dialog goes where the panel is, centred over it (no window manager places it).
     void standOverPanel()
     {
-        const QWidget* owner = widget_->parentWidget() ? widget_->parentWidget()->window() : nullptr;
-        const Surface* panel = surfaceOf(owner);
+        const Surface* panel = panelSurface();
         QScreen* screen = panel ? panel->intendedScreen() : widget_->screen();
         if (!screen)
             return;
@@ -465,7 +487,8 @@ private:
         surface_ = surface;
         screen_ = intendedScreen();
         auto* output = screen_ ? static_cast<wl_output*>(native->nativeResourceForScreen("output", screen_)) : nullptr;
-        layer_ = zwlr_layer_shell_v1_get_layer_surface(s->global, surface, output, ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY,
+        layerAsked_ = layer();
+        layer_ = zwlr_layer_shell_v1_get_layer_surface(s->global, surface, output, layerAsked_,
                                                         kind_ == Kind::panel ? "ridgelark-panel" : "ridgelark-dialog");
         wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(layer_), s->queue);
         static const zwlr_layer_surface_v1_listener listener{
@@ -497,6 +520,11 @@ private:
         wl_surface_commit(surface);
         awaitConfigure(s, [this] { return configured_; });
         roles()[window_] = Role{layer_, nullptr, this, false};
+        if (kind_ == Kind::dialog && !over_) {
+            over_ = panelSurface();
+            if (over_)
+                over_->setDialogOver(true);
+        }
         // The window's shape is the surface's input region; Qt gives it to the first surface of
         // a window only, so a surface made anew gets it here.
         if (const QRegion shape = window_->mask(); !shape.isEmpty()) {
@@ -505,9 +533,11 @@ private:
         }
         // Later configures (after a new size) are answered as Qt's own events are dispatched.
         wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(layer_), nullptr);
-        trace(QStringLiteral("%1 on \"%2\" (overlay, anchors %3, %4)")
+        trace(QStringLiteral("%1 on \"%2\" (%3, anchors %4, %5)")
                   .arg(kind_ == Kind::panel ? QStringLiteral("Layer surface") : QStringLiteral("Dialog layer surface"),
-                       screen_ ? screen_->name() : QString(), QString::number(placementFor(screen_ ? screen_->geometry() : QRect(), intended_).anchor),
+                       screen_ ? screen_->name() : QString(),
+                       layerAsked_ == ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY ? QStringLiteral("overlay") : QStringLiteral("top"))
+                  .arg(QString::number(placementFor(screen_ ? screen_->geometry() : QRect(), intended_).anchor),
                        configured_ ? QStringLiteral("configured") : QStringLiteral("not configured")));
     }
 
@@ -518,6 +548,15 @@ private:
         roles().remove(window_);
         layer_ = nullptr;
         surface_ = nullptr;
+        if (over_)
+            over_->setDialogOver(false);
+        over_ = nullptr;
+    }
+
+    // For a dialog: the panel's surface, that of the window the dialog belongs to.
+    Surface* panelSurface() const
+    {
+        return surfaceOf(widget_->parentWidget() ? widget_->parentWidget()->window() : nullptr);
     }
 
     QWidget* widget_;
@@ -530,6 +569,9 @@ private:
     bool configured_ = false;
     bool keyboard_ = false;
     int menus_ = 0; // menus open over the surface that grab
+    int dialogs_ = 0; // dialogs that stand over the panel's surface
+    uint32_t layerAsked_ = ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY;
+    QPointer<Surface> over_; // for a dialog: the panel's surface it stands over
     uint32_t asked_ = ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_NONE;
     bool hovered_ = false;
 };
@@ -563,12 +605,17 @@ protected:
     }
 
 private:
-    // The window it opens from that has a role: its transient parent's chain, else the panel.
+    // The window it opens from that has a role: its transient parent's chain, else the one that
+    // has the keyboard, else the panel.
     const QWindow* parentWithRole() const
     {
         for (const QWindow* w = window_->transientParent(); w; w = w->transientParent())
             if (roles().contains(w) && w != window_)
                 return w;
+        // One opened from no window of ours (a text field's completions) goes over the layer
+        // surface that has the keyboard (a dialog's, while it shows), else over the panel.
+        if (const QWindow* focus = QGuiApplication::focusWindow(); focus && focus != window_ && roles().value(focus).layer)
+            return focus;
         for (auto it = roles().cbegin(); it != roles().cend(); ++it)
             if (it.value().layer && it.value().panel && it.value().panel->isPanel())
                 return it.key();
