@@ -658,8 +658,12 @@ private:
         xdg_positioner_set_constraint_adjustment(positioner, XDG_POSITIONER_CONSTRAINT_ADJUSTMENT_NONE);
         // A grab is taken over the layer surface or a popup that holds one: the press that opened
         // the window is the last the shell's pointer saw (a round trip brings its events in).
+        // A dialog has the keyboard throughout, and Qt hands its keys to the popup open over it: a
+        // grab there would only outlast the dialog, and keep the keyboard from going back when
+        // it closes.
         Surface* panel = parentRole.panel;
-        bool grab = window_->type() == Qt::Popup && s->seat && panel && (parentRole.layer || parentRole.grabbing);
+        bool grab = window_->type() == Qt::Popup && s->seat && panel && panel->isPanel() &&
+                    (parentRole.layer || parentRole.grabbing);
         if (grab) {
             wl_display_roundtrip_queue(s->display, s->queue);
             grab = s->pressSerial != 0;
