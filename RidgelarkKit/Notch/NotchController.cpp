@@ -470,7 +470,18 @@ void NotchController::handleExit()
 bool NotchController::shouldCollapse() const
 {
     const NotchViewModel& vm = *stores_.viewModel;
-    return vm.isExpanded() && !vm.isPinned() && !vm.isDragging() && !isCursorOverOurUI(kHoverMargin);
+    return vm.isExpanded() && !vm.isPinned() && !vm.isDragging() && !dialogShown() && !isCursorOverOurUI(kHoverMargin);
+}
+
+bool NotchController::dialogShown() const
+{
+    // A dialog stands over the panel and reaches below it, where the pointer goes to use it: the
+    // panel stays open under it, so its close never hands the dialog's keyboard to another
+    // program. Once the dialog is gone, the poll finds the pointer where it is and the panel
+    // closes as after a menu.
+    const std::vector<AppWindowInfo> windows = platform_.windows->windows();
+    return std::any_of(windows.begin(), windows.end(),
+                       [this](const AppWindowInfo& w) { return w.visible && w.dialogOf == panel_.get(); });
 }
 
 void NotchController::evaluateHover()

@@ -122,8 +122,11 @@ private:
     void followPanel();
     // Expanding, collapsing and resizing the open panel: one spring for the body and the content.
     static inline const PanelMotion kExpandMotion = PanelMotion::spring(0.34, 0.85);
-    // Expanded, not pinned, no tile dragged and the pointer away from our windows.
+    // Expanded, not pinned, no tile dragged, no dialog of the panel shown and the pointer away
+    // from our windows.
     bool shouldCollapse() const;
+    // Whether a dialog of the panel (the launcher's chooser, a form of a tile) is shown.
+    bool dialogShown() const;
     // The screen as the panel is placed on it: its frame ends at the work area's top while the
     // desktop keeps a bar there.
     ScreenDescriptor placementScreen(const ScreenDescriptor& screen) const;

@@ -1,5 +1,6 @@
 #include "Theme/PopoverPlacement.h"
 
+#include "Platform/WindowSystem/LayerShell.h"
 #include "Platform/WindowSystem/ScreenDescriptor.h"
 
 #include <QScreen>
@@ -55,6 +56,9 @@ void standAbovePanel(QWidget* dialog, QWidget* from)
         dialog->setParent(panel, flags);
     else
         dialog->setWindowFlags(flags);
+    // Where the panel is a layer surface, the dialog is one as well, over it.
+    if (panel && panel != dialog)
+        LayerShell::attachDialog(dialog);
 }
 
 } // namespace PopoverPlacement

@@ -20,7 +20,8 @@ int clampY(int y, int length, const QRect& area);
 int placeX(int x, int length, const QRect& window, const QRect& area);
 // Makes `dialog`, a window that is not shown yet, a dialog of the window `from` sits in (the
 // panel): transient for it, and kept above other windows as the panel is. The window manager then
-// stacks it over the panel, which stays on top of everything else, instead of under it. The
-// dialog goes with that window.
+// stacks it over the panel, which stays on top of everything else, instead of under it; where the
+// panel is a layer surface, the dialog is a layer surface over it. The dialog goes with that
+// window, and the panel stays open while it is shown.
 void standAbovePanel(QWidget* dialog, QWidget* from);
 }

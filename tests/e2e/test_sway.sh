@@ -7,7 +7,11 @@
 # sees none of them and has the keyboard again) and closes on a click outside. A tile's menu opens at a right-click and takes the
 # keys: Escape closes it and the window below sees none of them, and the keyboard is the window's
 # again; a second right-click opens it again, and the arrows and Return choose in it and in its
-# submenu (the tile's size); a click outside our windows closes it.
+# submenu (the tile's size); a click outside our windows closes it. The launcher's chooser ("Add
+# app"), opened from a panel that opened on hover, is a layer surface over the panel, no tiled
+# window: the panel stays open while it shows, with the pointer below it, and the keys typed reach
+# the chooser (a path and Return pin the app); once it is gone the panel closes and the keys go to
+# the window below again.
 # A machine without sway skips this test.
 source "$(dirname "$0")/lib.sh"
 
@@ -21,7 +25,8 @@ outer="$DISPLAY"
 e2e_start_session_bus
 e2e_onboarded_profile
 e2e_grid "33333333-3333-3333-3333-333333333333 task_checklist wide 0 0" \
-    "22222222-2222-2222-2222-222222222222 window_snapper wide 2 0"
+    "22222222-2222-2222-2222-222222222222 window_snapper wide 2 0" \
+    "11111111-1111-1111-1111-111111111111 launcher wide 4 0"
 grid="$XDG_DATA_HOME/Ridgelark/grid.json"
 typing_bin="$(dirname "$E2E_BIN")/tests/typing_window"
 [ -x "$typing_bin" ] || fail "no typing window program at $typing_bin"
@@ -170,5 +175,32 @@ key Escape
 wait_count "Tray menu closed" 3 "after the tile's menus, Escape did not close the tray's menu (the window below saw: $(keys_below))"
 key f
 wait_typed adebcf "keys after the tray's menu closed"
+
+# The chooser, from the launcher's plus (its first cell) in a panel opened on hover.
+launcher="$XDG_DATA_HOME/Ridgelark/launcher.json"
+printf '[Desktop Entry]\nType=Application\nName=Pinned Editor\nExec=true\n' >"$E2E_TMP/editor.desktop"
+opened=$(count "EXPANDED frame") closed=$(count "COLLAPSED frame")
+pointer $((692 + 268 + 130)) 16 click 1 # the header's free area: unpins and closes
+wait_count "COLLAPSED frame" $((closed + 1)) "a tap on the header did not close the pinned panel"
+pointer 960 700
+sleep 0.5
+pointer 960 16
+wait_count "EXPANDED frame" $((opened + 1)) "hover did not open the panel"
+sleep 1
+pointer $((692 + 24 + 4 * 86 + 21)) $((48 + 15)) click 1
+e2e_wait_line "Dialog layer surface on" 10
+closed=$(count "COLLAPSED frame")
+pointer 960 1000
+sleep 3
+DISPLAY="$outer" e2e_screenshot sway-chooser >/dev/null
+! swaymsg -t get_tree 2>/dev/null | grep -q '"name": "Add app"' || fail "the chooser is a window of sway's tree: $(swaymsg -t get_tree | grep '"name"')"
+[ "$(count "COLLAPSED frame")" = "$closed" ] || fail "the panel closed under its chooser"
+DISPLAY="$outer" xdotool type --delay 40 "$E2E_TMP/editor.desktop"
+key Return
+for _ in $(seq 200); do grep -sqF "$E2E_TMP/editor.desktop" "$launcher" && break; sleep 0.05; done
+grep -sqF "$E2E_TMP/editor.desktop" "$launcher" || fail "the path typed into the chooser pinned nothing (the window below saw: $(keys_below))"
+wait_count "COLLAPSED frame" $((closed + 1)) "the panel did not close once its chooser was gone"
+key g
+wait_typed adebcfg "keys after the chooser closed"
 kill -0 "$E2E_APP_PID" 2>/dev/null || fail "the program ended"
-echo "sway layer surface menus: ok"
+echo "sway layer surface menus and chooser: ok"

@@ -19,7 +19,9 @@
 # first thing after the start, takes the keys and closes on Escape and on a click outside; keys
 # typed into the countdown's editor are its, and go to the Wayland window again once the pointer
 # glided out onto it; a tile's menu closes on Escape and on a click outside, and opens again at
-# the next right-click).
+# the next right-click; the launcher's chooser, opened from a panel that opened on hover, is a
+# layer surface over the panel that keeps it open and takes the keys, and once it is gone the
+# panel closes and the keys go back to the Wayland window).
 # A machine without the compositor skips this test.
 source "$(dirname "$0")/lib.sh"
 
@@ -42,7 +44,8 @@ echo '{"ridgelark.onboardingCompleted":{"bool":true},"ridgelark.endpoint.update"
 defaults="$XDG_CONFIG_HOME/Ridgelark/defaults.json"
 e2e_grid "33333333-3333-3333-3333-333333333333 task_checklist wide 0 0" \
     "22222222-2222-2222-2222-222222222222 window_snapper wide 2 0" \
-    "44444444-4444-4444-4444-444444444444 countdown wide 4 0"
+    "44444444-4444-4444-4444-444444444444 countdown wide 4 0" \
+    "11111111-1111-1111-1111-111111111111 launcher wide 4 1"
 typing_bin="$(dirname "$E2E_BIN")/tests/typing_window"
 [ -x "$typing_bin" ] || fail "no typing window program at $typing_bin"
 status_bin="$(dirname "$E2E_BIN")/tests/status_area"
@@ -469,6 +472,33 @@ layer_shell_round() {
     menu_lines shown 2 "a second right-click showed no menu"
     pointer "$desktop_x" "$desktop_y" click 1
     menu_lines closed 2 "a click outside did not close the tile's menu"
+
+    # The launcher's chooser, from its plus (the tile's first cell, a row below the countdown) in a
+    # panel opened on hover.
+    local launcher="$XDG_DATA_HOME/Ridgelark/launcher.json"
+    printf '[Desktop Entry]\nType=Application\nName=Pinned Editor\nExec=true\n' >"$E2E_TMP/editor.desktop"
+    opened=$(count EXPANDED) closed=$(count COLLAPSED) round=0
+    pointer $((692 + 268 + 130)) 16 click 1 # the header's free area: unpins and closes
+    wait_count COLLAPSED $((closed + 1)) "on the layer surface, a tap on the header did not close the pinned panel"
+    settled COLLAPSED
+    pointer "$wayland_x" "$wayland_y" click 1
+    closed=$(count COLLAPSED)
+    layer_hover
+    pointer $((692 + 24 + 4 * 86 + 21)) $((48 + 86 + 15)) click 1
+    e2e_wait_line "Dialog layer surface on" 10
+    away
+    sleep 3
+    DISPLAY="$outer" e2e_screenshot layer-shell-chooser >/dev/null
+    [ "$(count COLLAPSED)" = "$closed" ] || fail "on the layer surface, the panel closed under its chooser"
+    keys "$E2E_TMP/editor.desktop"
+    DISPLAY="$outer" xdotool key Return
+    for _ in $(seq 200); do grep -sqF "$E2E_TMP/editor.desktop" "$launcher" && break; sleep 0.05; done
+    grep -sqF "$E2E_TMP/editor.desktop" "$launcher" ||
+        fail "on the layer surface, the path typed into the chooser pinned nothing (the Wayland window holds '$(cat "$E2E_TMP/typed")')"
+    layer_left "once its chooser was gone"
+    keys "d"
+    typed="${typed}d"
+    wait_typed "$typed" "keys after the chooser closed, on the layer surface"
     kill -0 "$E2E_APP_PID" 2>/dev/null || fail "the program ended on the compositor"
 }
 layer_shell_round

@@ -54,6 +54,16 @@ Placement placementFor(const QRect& screenQt, const QRect& windowQt)
     return p;
 }
 
+QPoint dialogPlaceFor(const QRect& screenQt, const QRect& panelQt, const QSize& size)
+{
+    const QRect over = panelQt.isValid() ? panelQt : screenQt;
+    const auto keep = [](int at, int length, int start, int span) {
+        return std::clamp(at, start, std::max(start, start + span - length));
+    };
+    return QPoint(keep(over.left() + (over.width() - size.width()) / 2, size.width(), screenQt.left(), screenQt.width()),
+                  keep(over.top() + (over.height() - size.height()) / 2, size.height(), screenQt.top(), screenQt.height()));
+}
+
 namespace {
 
 // The globals found in the registry: their names and versions, 0 where missing.
@@ -296,12 +306,16 @@ void awaitConfigure(Shell* s, Done done)
             break;
 }
 
-// One top-level window given the layer role each time it is shown.
+Surface* surfaceOf(const QWidget* window);
+
+// One top-level window given the layer role each time it is shown: the panel, or a dialog of the
+// panel, which stands over it.
 class Surface : public QObject {
 public:
     static constexpr const char* kName = "ridgelark-layer-surface";
+    enum class Kind { panel, dialog };
 
-    explicit Surface(QWidget* widget) : QObject(widget), widget_(widget)
+    explicit Surface(QWidget* widget, Kind kind = Kind::panel) : QObject(widget), widget_(widget), kind_(kind)
     {
         setObjectName(QString::fromLatin1(kName));
         widget->installEventFilter(this);
@@ -316,6 +330,7 @@ public:
 
     bool isLayerSurface() const { return layer_ != nullptr; }
     QScreen* screen() const { return screen_; }
+    bool isPanel() const { return kind_ == Kind::panel; }
 
     // Qt places a window without a shell role at the output's corner: its idea of where the
     // window is differs from where the compositor put the surface (the place the program asked
@@ -327,6 +342,9 @@ public:
 
     void setKeyboardWanted(bool wanted)
     {
+        // A dialog takes the keyboard for as long as it shows.
+        if (kind_ == Kind::dialog)
+            return;
         if (wanted != keyboard_) {
             keyboard_ = wanted;
             updateInteractivity();
@@ -350,6 +368,22 @@ public:
         }
     }
 
+    // A dialog of the panel comes to stand over it, or goes. Compositors stack the surfaces of one
+    // layer differently (sway keeps the older above, KWin the newer): while a dialog is there the
+    // panel steps down into the top layer, still above every window, and the dialog in the overlay
+    // layer is above it everywhere.
+    void setDialogOver(bool over)
+    {
+        dialogs_ = std::max(0, dialogs_ + (over ? 1 : -1));
+        const uint32_t wanted = layer();
+        if (!layer_ || wanted == layerAsked_ || shell()->version < ZWLR_LAYER_SURFACE_V1_SET_LAYER_SINCE_VERSION)
+            return;
+        layerAsked_ = wanted;
+        zwlr_layer_surface_v1_set_layer(layer_, wanted);
+        wl_surface_commit(surface_);
+        wl_display_flush(shell()->display);
+    }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
@@ -366,8 +400,13 @@ protected:
                 if (layer_)
                     place();
                 break;
-            case QEvent::WinIdChange:
             case QEvent::Show:
+                // Sent before the window is shown: the dialog's place comes before its role.
+                if (kind_ == Kind::dialog)
+                    standOverPanel();
+                followWindow();
+                break;
+            case QEvent::WinIdChange:
                 followWindow();
                 break;
             default: break;
@@ -441,10 +480,27 @@ private:
         return s->keyboardFocus == surface_ || (afterMenu_ && !s->keyboardFocus);
     }
 
+    uint32_t layer() const
+    {
+        return dialogs_ > 0 && shell() && shell()->version >= ZWLR_LAYER_SURFACE_V1_SET_LAYER_SINCE_VERSION
+                   ? ZWLR_LAYER_SHELL_V1_LAYER_TOP
+                   : ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY;
+    }
+
     uint32_t interactivity() const
     {
-        return keyboard_ || menus_ > 0 ? ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_EXCLUSIVE
-                                       : ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_NONE;
+        return kind_ == Kind::dialog || keyboard_ || menus_ > 0 ? ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_EXCLUSIVE
+                                                                : ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_NONE;
+    }
+
+    // A dialog goes where the panel is, centred over it (no window manager places it).
+    void standOverPanel()
+    {
+        const Surface* panel = panelSurface();
+        QScreen* screen = panel ? panel->intendedScreen() : widget_->screen();
+        if (!screen)
+            return;
+        widget_->move(dialogPlaceFor(screen->geometry(), panel ? panel->intended_ : QRect(), widget_->size()));
     }
 
     void updateInteractivity()
@@ -514,8 +570,9 @@ private:
         surface_ = surface;
         screen_ = intendedScreen();
         auto* output = screen_ ? static_cast<wl_output*>(native->nativeResourceForScreen("output", screen_)) : nullptr;
-        layer_ = zwlr_layer_shell_v1_get_layer_surface(s->global, surface, output, ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY,
-                                                        "ridgelark-panel");
+        layerAsked_ = layer();
+        layer_ = zwlr_layer_shell_v1_get_layer_surface(s->global, surface, output, layerAsked_,
+                                                        kind_ == Kind::panel ? "ridgelark-panel" : "ridgelark-dialog");
         wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(layer_), s->queue);
         static const zwlr_layer_surface_v1_listener listener{
             [](void* data, zwlr_layer_surface_v1* layer, uint32_t serial, uint32_t, uint32_t) {
@@ -546,6 +603,11 @@ private:
         wl_surface_commit(surface);
         awaitConfigure(s, [this] { return configured_; });
         roles()[window_] = Role{layer_, nullptr, this, false};
+        if (kind_ == Kind::dialog && !over_) {
+            over_ = panelSurface();
+            if (over_)
+                over_->setDialogOver(true);
+        }
         // The window's shape is the surface's input region; Qt gives it to the first surface of
         // a window only, so a surface made anew gets it here.
         if (const QRegion shape = window_->mask(); !shape.isEmpty()) {
@@ -554,8 +616,11 @@ private:
         }
         // Later configures (after a new size) are answered as Qt's own events are dispatched.
         wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(layer_), nullptr);
-        trace(QStringLiteral("Layer surface on \"%1\" (overlay, anchors %2, %3)")
-                  .arg(screen_ ? screen_->name() : QString(), QString::number(placementFor(screen_ ? screen_->geometry() : QRect(), intended_).anchor),
+        trace(QStringLiteral("%1 on \"%2\" (%3, anchors %4, %5)")
+                  .arg(kind_ == Kind::panel ? QStringLiteral("Layer surface") : QStringLiteral("Dialog layer surface"),
+                       screen_ ? screen_->name() : QString(),
+                       layerAsked_ == ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY ? QStringLiteral("overlay") : QStringLiteral("top"))
+                  .arg(QString::number(placementFor(screen_ ? screen_->geometry() : QRect(), intended_).anchor),
                        configured_ ? QStringLiteral("configured") : QStringLiteral("not configured")));
     }
 
@@ -566,9 +631,19 @@ private:
         roles().remove(window_);
         layer_ = nullptr;
         surface_ = nullptr;
+        if (over_)
+            over_->setDialogOver(false);
+        over_ = nullptr;
+    }
+
+    // For a dialog: the panel's surface, that of the window the dialog belongs to.
+    Surface* panelSurface() const
+    {
+        return surfaceOf(widget_->parentWidget() ? widget_->parentWidget()->window() : nullptr);
     }
 
     QWidget* widget_;
+    Kind kind_;
     QPointer<QWindow> window_;
     QPointer<QScreen> screen_;
     QRect intended_;
@@ -579,6 +654,9 @@ private:
     int menus_ = 0; // menus open over the surface that grab
     bool owesKeyboard_ = false; // see handBackKeyboard()
     bool afterMenu_ = false;    // a menu that grabbed closed since the keyboard was last handed back
+    int dialogs_ = 0; // dialogs that stand over the panel's surface
+    uint32_t layerAsked_ = ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY;
+    QPointer<Surface> over_; // for a dialog: the panel's surface it stands over
     uint32_t asked_ = ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_NONE;
     bool hovered_ = false;
 };
@@ -735,14 +813,19 @@ protected:
     }
 
 private:
-    // The window it opens from that has a role: its transient parent's chain, else the panel.
+    // The window it opens from that has a role: its transient parent's chain, else the one that
+    // has the keyboard, else the panel.
     const QWindow* parentWithRole() const
     {
         for (const QWindow* w = window_->transientParent(); w; w = w->transientParent())
             if (roles().contains(w) && w != window_)
                 return w;
+        // One opened from no window of ours (a text field's completions) goes over the layer
+        // surface that has the keyboard (a dialog's, while it shows), else over the panel.
+        if (const QWindow* focus = QGuiApplication::focusWindow(); focus && focus != window_ && roles().value(focus).layer)
+            return focus;
         for (auto it = roles().cbegin(); it != roles().cend(); ++it)
-            if (it.value().layer)
+            if (it.value().layer && it.value().panel && it.value().panel->isPanel())
                 return it.key();
         return nullptr;
     }
@@ -783,8 +866,12 @@ private:
         xdg_positioner_set_constraint_adjustment(positioner, XDG_POSITIONER_CONSTRAINT_ADJUSTMENT_NONE);
         // A grab is taken over the layer surface or a popup that holds one: the press that opened
         // the window is the last the shell's pointer saw (a round trip brings its events in).
+        // A dialog has the keyboard throughout, and Qt hands its keys to the popup open over it: a
+        // grab there would only outlast the dialog, and keep the keyboard from going back when
+        // it closes.
         Surface* panel = parentRole.panel;
-        bool grab = window_->type() == Qt::Popup && s->seat && panel && (parentRole.layer || parentRole.grabbing);
+        bool grab = window_->type() == Qt::Popup && s->seat && panel && panel->isPanel() &&
+                    (parentRole.layer || parentRole.grabbing);
         if (grab) {
             wl_display_roundtrip_queue(s->display, s->queue);
             const bool fromOutside = s->pressSerial == 0 || (parentRole.layer && s->leftSincePress);
@@ -951,10 +1038,22 @@ QPoint fromScreen(const QPoint& point)
 {
 #if defined(RIDGELARK_LAYER_SHELL)
     for (auto it = roles().cbegin(); it != roles().cend(); ++it)
-        if (it.value().layer && it.value().panel)
+        if (it.value().layer && it.value().panel && it.value().panel->isPanel())
             return it.value().panel->fromScreen(point);
 #endif
     return point;
+}
+
+void attachDialog(QWidget* dialog)
+{
+#if defined(RIDGELARK_LAYER_SHELL)
+    if (!inUse() || !dialog || surfaceOf(dialog))
+        return;
+    dialog->setWindowFlag(Qt::BypassWindowManagerHint, true);
+    new Surface(dialog, Surface::Kind::dialog);
+#else
+    Q_UNUSED(dialog);
+#endif
 }
 
 bool setKeyboardWanted(QWidget* window, bool wanted)

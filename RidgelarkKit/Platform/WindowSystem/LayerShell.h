@@ -49,6 +49,11 @@ struct Placement {
 // at its distance from it.
 Placement placementFor(const QRect& screenQt, const QRect& windowQt);
 
+// Where a dialog of the panel of `size` goes on the output `screenQt`: centred over the panel's
+// window `panelQt` (over the output where that is no rectangle), and kept on the output, its top
+// left corner winning where it is larger.
+QPoint dialogPlaceFor(const QRect& screenQt, const QRect& panelQt, const QSize& size);
+
 // Whether this build can make a window a layer surface (it found Qt's native interface header).
 bool supported();
 
@@ -67,6 +72,14 @@ void setInUse(bool on);
 // inUse(); where Qt gives such a window a shell role of its own all the same, nothing is changed,
 // the log says so and inUse() turns false.
 void attach(QWidget* panel);
+
+// Makes `dialog`, a top-level dialog of the panel's window, a layer surface of its own each time it
+// is shown, while the panel is one (no window manager would stack an ordinary window over the
+// panel, and a layer surface can be no window's parent): in the overlay layer over the panel,
+// placed by dialogPlaceFor(), taking the keyboard for as long as it shows; when it goes, the
+// compositor hands the keyboard back to the window that had it. Call before its window is created;
+// no-op unless inUse(). The dialog's own menus and lists open as its popups.
+void attachDialog(QWidget* dialog);
 
 // A point on the screen (as the compositor and other programs give it) in Qt's coordinates of
 // our windows, where a window that opens there as a popup of the layer surface shows at that

@@ -70,8 +70,9 @@ public:
             const int sep = name.lastIndexOf(QLatin1String("::"));
             if (sep >= 0)
                 name = name.mid(sep + 2);
+            const QWidget* owner = w->windowType() == Qt::Dialog && w->parentWidget() ? w->parentWidget()->window() : nullptr;
             out.push_back({name, ScreenCoordinates::fromQt(QRectF(w->frameGeometry())), w->isVisible(),
-                           w->windowType() == Qt::Popup, w});
+                           w->windowType() == Qt::Popup, w, owner});
         }
         return out;
     }

@@ -126,6 +126,7 @@ struct AppWindowInfo {
     bool visible = false;
     bool popup = false; // a popup window (menus, drop-down lists of pickers)
     const QWidget* widget = nullptr;
+    const QWidget* dialogOf = nullptr; // for a dialog: the window it belongs to (its parent's window)
 };
 
 class WindowList {

@@ -226,6 +226,9 @@ void AppLauncherView::pick()
     auto* chooser = new QFileDialog(nullptr, localized(env(), QStringLiteral("Add app")),
                                     DesktopEntries::applicationsFolder(desktopOf(env()).systemDataFolders),
                                     localized(env(), QStringLiteral("Applications (*.desktop)")));
+    // The program's own chooser, never the desktop's: a window of another toolkit or program is no
+    // dialog of the panel (it would not stand over it, or keep it open and the keyboard with it).
+    chooser->setOption(QFileDialog::DontUseNativeDialog);
     PopoverPlacement::standAbovePanel(chooser, this);
     chooser->setAttribute(Qt::WA_DeleteOnClose);
     chooser->setFileMode(QFileDialog::ExistingFile);

@@ -361,6 +361,53 @@ TEST_F(ControllerTest, DragHoldsTheCollapseUntilNoButtonIsDown)
     EXPECT_FALSE(expanded());
 }
 
+// A dialog of the panel (the launcher's chooser) stands over it and reaches below it: wherever the
+// pointer goes while it shows, by the poll or by a Leave, on X11 or onto a window the program
+// cannot follow, the panel stays open and the keyboard stays where it is. A dialog of another
+// window holds nothing. Once the dialog is gone the panel closes as after a menu, and gives the
+// keyboard back.
+TEST_F(ControllerTest, ADialogOfThePanelHoldsItOpenWithTheKeyboardUntilItCloses)
+{
+    auto& c = make();
+    QWidget other;
+    QLineEdit field;
+    struct Case {
+        const char* what;
+        const QWidget* owner; // the window the dialog belongs to
+        bool away;            // the pointer went where the program cannot follow it
+        bool holds;
+    };
+    const Case cases[] = {
+        {"a dialog of the panel, the pointer on it below the panel", c.panel(), false, true},
+        {"a dialog of the panel, the pointer on a Wayland window", c.panel(), true, true},
+        {"a dialog of another window", &other, false, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        pointerOverPanel();
+        pointer.away = false;
+        c.handleEnter();
+        step(0.5);
+        ASSERT_TRUE(expanded());
+        windows.list = {{"QFileDialog", QRectF(700, 500, 520, 420), true, false, nullptr, k.owner}};
+        platform.keyboard.focus->request(&field);
+        pointer.at = QPointF(960, 520);
+        pointer.away = k.away;
+        c.handleExit();
+        step(1);
+        c.evaluateHover();
+        step(1);
+        EXPECT_EQ(expanded(), k.holds);
+        EXPECT_EQ(platform.keyboard.focus->isHeld(), k.holds);
+        windows.list[0].visible = false; // closed
+        step(0.35); // the poll notices
+        step(0.12);
+        EXPECT_FALSE(expanded());
+        EXPECT_FALSE(platform.keyboard.focus->isHeld());
+        windows.list.clear();
+    }
+}
+
 TEST_F(ControllerTest, MouseUpAnywhereEndsADrag)
 {
     auto& c = make();

@@ -37,6 +37,30 @@ TEST(LayerShell, TheSurfaceLiesWhereTheProgramPlacedItsWindow)
     }
 }
 
+// No window manager places a dialog of the panel where the panel is a layer surface: it goes
+// centred over the panel, and stays on the panel's output.
+TEST(LayerShell, ADialogStandsCentredOverThePanelOnItsOutput)
+{
+    struct Case {
+        const char* what;
+        QRect screen;
+        QRect panel;
+        QSize dialog;
+        QPoint want;
+    };
+    const QRect main(0, 0, 1920, 1080), right(1920, 0, 1280, 1024);
+    const Case cases[] = {
+        {"smaller than the open panel", main, {692, 0, 536, 358}, {300, 150}, {810, 104}},
+        {"taller than the open panel: held at the top", main, {692, 0, 536, 358}, {600, 430}, {660, 0}},
+        {"over a panel at the screen's right edge", main, {1700, 0, 220, 300}, {600, 430}, {1320, 0}},
+        {"on a second screen", right, {1920 + 372, 40, 536, 358}, {400, 300}, {1920 + 440, 69}},
+        {"larger than the screen: its top left corner on it", main, {692, 0, 536, 358}, {2000, 1200}, {0, 0}},
+        {"no panel: centred on the screen", main, QRect(), {600, 430}, {660, 325}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(LayerShell::dialogPlaceFor(c.screen, c.panel, c.dialog), c.want) << c.what;
+}
+
 TEST(LayerShell, NothingAnswersWhereNoServerListens)
 {
     // Where nothing listens there is no compositor, and so no layer shell, and no X server.

@@ -1,15 +1,20 @@
 #include "Platform/WindowSystem/Pointer.h"
 
 #include <QCoreApplication>
+#include <QDialog>
 #include <QDragEnterEvent>
 #include <QMimeData>
 #include <QEnterEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QResizeEvent>
 #include <QWidget>
 #include <QWindow>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -448,4 +453,32 @@ TEST_F(PointerTrailTest, APlaceSeenLongAgoIsAskedAgainAndTrustedAgainWhereThePoi
     EXPECT_EQ(trail.location(), server);
     EXPECT_EQ(trail.location(), server);
     EXPECT_EQ(asked, 3);
+}
+
+// The program's windows name the window a dialog belongs to, however deep in it the dialog was
+// opened from; a menu or a dialog of no window belongs to none.
+TEST(WindowList, ADialogNamesTheWindowItBelongsTo)
+{
+    QWidget panel;
+    auto* tile = new QWidget(&panel);
+    QDialog chooser(&panel), form(tile), loose;
+    QMenu menu(tile);
+    struct Case {
+        const char* what;
+        const QWidget* window;
+        const QWidget* owner;
+    };
+    const Case cases[] = {
+        {"a dialog of the panel", &chooser, &panel},
+        {"a dialog opened from a tile", &form, &panel},
+        {"a dialog of no window", &loose, nullptr},
+        {"a menu", &menu, nullptr},
+        {"the panel", &panel, nullptr},
+    };
+    const std::vector<AppWindowInfo> windows = WindowList::application().windows();
+    for (const Case& c : cases) {
+        const auto it = std::find_if(windows.begin(), windows.end(), [&](const AppWindowInfo& w) { return w.widget == c.window; });
+        ASSERT_NE(it, windows.end()) << c.what;
+        EXPECT_EQ(it->dialogOf, c.owner) << c.what;
+    }
 }
