@@ -482,6 +482,7 @@ layer_shell_round() {
     wait_count COLLAPSED $((closed + 1)) "on the layer surface, a tap on the header did not close the pinned panel"
     settled COLLAPSED
     pointer "$wayland_x" "$wayland_y" click 1
+    DISPLAY="$outer" xdotool key End # the click put the window's text cursor where it landed
     closed=$(count COLLAPSED)
     layer_hover
     pointer $((692 + 24 + 4 * 86 + 21)) $((48 + 86 + 15)) click 1
