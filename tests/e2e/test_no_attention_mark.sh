@@ -24,7 +24,7 @@ start_wm() {
 }
 
 check_on() { # window manager
-    local wm="$1" panel x y w h
+    local wm="$1" panel x y w h before
     e2e_start_x
     start_wm "$wm"
     e2e_onboarded_profile
@@ -38,9 +38,12 @@ check_on() { # window manager
     xprop -spy -id "$panel" _NET_WM_STATE >"$E2E_TMP/states-$wm" 2>&1 &
     E2E_PIDS+=($!)
     for round in 1 2; do
+        wait_for 10 eval '[ -s "$E2E_TMP/states-$wm" ]' || fail "$wm: xprop does not follow the panel's states"
+        before=$(wc -l <"$E2E_TMP/states-$wm")
         wmctrl -i -r "$panel" -b add,demands_attention
-        # The window manager marks it; the panel takes the mark away.
-        marked() { [ "$(grep -c _NET_WM_STATE_DEMANDS_ATTENTION "$E2E_TMP/states-$wm")" -ge $round ]; }
+        # The window manager marks it (a change of the states: the panel may have taken the mark
+        # away again before xprop reads them); the panel takes the mark away.
+        marked() { [ "$(wc -l <"$E2E_TMP/states-$wm")" -gt "$before" ]; }
         wait_for 10 marked || fail "$wm: the window manager did not mark the panel ($round): $(cat "$E2E_TMP/states-$wm")"
         wait_for 10 eval '! demands_attention "$panel"' || fail "$wm: the panel still demands attention ($round)"
         xdotool mousemove $((x + w / 2)) $((y + h / 2))
