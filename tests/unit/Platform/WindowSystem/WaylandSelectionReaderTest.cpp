@@ -1,4 +1,5 @@
 #include "Platform/WindowSystem/WaylandSelectionReader.h"
+#include "support/ClipboardOwnerProcess.h"
 #include "support/PrivateSway.h"
 
 #include <QProcess>
@@ -11,78 +12,18 @@
 
 namespace {
 
-// The text of the owner's --bytes: counting lines ("0\n1\n2\n...") cut at `bytes`.
-QString countingLines(qsizetype bytes)
-{
-    QString text;
-    text.reserve(bytes + 16);
-    for (qsizetype k = 0; text.size() < bytes; ++k)
-        text += QString::number(k) + QLatin1Char('\n');
-    text.truncate(bytes);
-    return text;
-}
+using ClipboardReaderTests::countingLines;
+using ClipboardReaderTests::kLimit;
+using ClipboardReaderTests::readOnce;
+using ClipboardReaderTests::testLimits;
 
-// The Wayland clipboard owner program on the test's compositor, once its text is the selection.
-class Owner {
-public:
+// The Wayland clipboard owner program on the test's compositor, once it holds the selection.
+struct Owner : ClipboardReaderTests::Owner {
     Owner(const QByteArray& display, const QStringList& args)
+        : ClipboardReaderTests::Owner(QStringLiteral(RIDGELARK_WAYLAND_CLIPBOARD_OWNER), QStringLiteral("WAYLAND_DISPLAY"), display, args)
     {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("WAYLAND_DISPLAY"), QString::fromUtf8(display));
-        process_.setProcessEnvironment(environment);
-        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process_.start(QStringLiteral(RIDGELARK_WAYLAND_CLIPBOARD_OWNER), args);
-        owning = waitFor("OWNING");
     }
-    ~Owner()
-    {
-        process_.kill();
-        process_.waitForFinished(5000);
-    }
-    bool waitFor(const QByteArray& line)
-    {
-        for (;;) {
-            while (process_.canReadLine()) {
-                const QByteArray got = process_.readLine().trimmed();
-                output_ << QString::fromUtf8(got);
-                if (got == line)
-                    return true;
-            }
-            if (!process_.waitForReadyRead(30000))
-                return false;
-        }
-    }
-    QString output() const { return output_.join(QLatin1Char(' ')); }
-    bool owning = false;
-
-private:
-    QProcess process_;
-    QStringList output_;
 };
-
-constexpr qsizetype kLimit = 2 * 1024 * 1024;
-
-WaylandSelectionReader::Limits testLimits()
-{
-    WaylandSelectionReader::Limits limits;
-    limits.maxBytes = kLimit;
-    limits.quiet = std::chrono::milliseconds(1500);
-    limits.whole = std::chrono::seconds(30);
-    return limits;
-}
-
-// One read, and its answer once it comes.
-std::optional<ClipboardContent> readOnce(WaylandSelectionReader& reader)
-{
-    auto promise = std::make_shared<std::promise<std::optional<ClipboardContent>>>();
-    std::future<std::optional<ClipboardContent>> answer = promise->get_future();
-    reader.read([promise](std::optional<ClipboardContent> content) { promise->set_value(std::move(content)); });
-    if (answer.wait_for(std::chrono::seconds(120)) != std::future_status::ready) {
-        ADD_FAILURE() << "the read never ended";
-        return std::nullopt;
-    }
-    return answer.get();
-}
 
 } // namespace
 

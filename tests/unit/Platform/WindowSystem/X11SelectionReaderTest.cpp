@@ -1,4 +1,5 @@
 #include "Platform/WindowSystem/X11SelectionReader.h"
+#include "support/ClipboardOwnerProcess.h"
 #include "support/PrivateXServer.h"
 
 #include <QProcess>
@@ -9,78 +10,18 @@
 
 namespace {
 
-// The text of the owner's --bytes: counting lines ("0\n1\n2\n...") cut at `bytes`.
-QString countingLines(qsizetype bytes)
-{
-    QString text;
-    text.reserve(bytes + 16);
-    for (qsizetype k = 0; text.size() < bytes; ++k)
-        text += QString::number(k) + QLatin1Char('\n');
-    text.truncate(bytes);
-    return text;
-}
+using ClipboardReaderTests::countingLines;
+using ClipboardReaderTests::kLimit;
+using ClipboardReaderTests::readOnce;
+using ClipboardReaderTests::testLimits;
 
 // The clipboard owner program on the test's X server, once it holds the selection.
-class Owner {
-public:
+struct Owner : ClipboardReaderTests::Owner {
     Owner(const QByteArray& display, const QStringList& args)
+        : ClipboardReaderTests::Owner(QStringLiteral(RIDGELARK_CLIPBOARD_OWNER), QStringLiteral("DISPLAY"), display, args)
     {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("DISPLAY"), QString::fromUtf8(display));
-        process_.setProcessEnvironment(environment);
-        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process_.start(QStringLiteral(RIDGELARK_CLIPBOARD_OWNER), args);
-        owning = waitFor("OWNING");
     }
-    ~Owner()
-    {
-        process_.kill();
-        process_.waitForFinished(5000);
-    }
-    bool waitFor(const QByteArray& line)
-    {
-        for (;;) {
-            while (process_.canReadLine()) {
-                const QByteArray got = process_.readLine().trimmed();
-                output_ << QString::fromUtf8(got);
-                if (got == line)
-                    return true;
-            }
-            if (!process_.waitForReadyRead(30000))
-                return false;
-        }
-    }
-    QString output() const { return output_.join(QLatin1Char(' ')); }
-    bool owning = false;
-
-private:
-    QProcess process_;
-    QStringList output_;
 };
-
-constexpr qsizetype kLimit = 2 * 1024 * 1024;
-
-X11SelectionReader::Limits testLimits()
-{
-    X11SelectionReader::Limits limits;
-    limits.maxBytes = kLimit;
-    limits.quiet = std::chrono::milliseconds(1500);
-    limits.whole = std::chrono::seconds(30);
-    return limits;
-}
-
-// One read, and its answer once it comes.
-std::optional<ClipboardContent> readOnce(X11SelectionReader& reader)
-{
-    auto promise = std::make_shared<std::promise<std::optional<ClipboardContent>>>();
-    std::future<std::optional<ClipboardContent>> answer = promise->get_future();
-    reader.read([promise](std::optional<ClipboardContent> content) { promise->set_value(std::move(content)); });
-    if (answer.wait_for(std::chrono::seconds(120)) != std::future_status::ready) {
-        ADD_FAILURE() << "the read never ended";
-        return std::nullopt;
-    }
-    return answer.get();
-}
 
 } // namespace
 
