@@ -244,3 +244,31 @@ e2e_screenshot() {
     import -window "$target" "$E2E_SHOTS/$name.png"
     echo "$E2E_SHOTS/$name.png"
 }
+
+# Waits up to `seconds` for a command to succeed; false when it never did.
+e2e_wait_for() { # seconds command...
+    local end=$((SECONDS + $1)); shift
+    until "$@"; do [ $SECONDS -ge $end ] && return 1; sleep 0.1; done
+}
+
+# Starts a session bus and KWin (X11) on the test's display, and waits until it manages windows.
+e2e_start_kwin_x11() {
+    e2e_start_session_bus
+    kwin_x11 --replace >"$E2E_TMP/kwin.log" 2>&1 &
+    E2E_PIDS+=($!)
+    e2e_wait_for 60 eval 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"' ||
+        fail "KWin did not come up: $(cat "$E2E_TMP/kwin.log")"
+}
+
+# Ends the program, every helper process the test started and the X server, for a test that
+# goes on with another desktop.
+e2e_stop_session() {
+    [ -n "$E2E_APP_PID" ] && kill "$E2E_APP_PID" 2>/dev/null || true
+    [ -n "$E2E_APP_PID" ] && wait "$E2E_APP_PID" 2>/dev/null || true
+    E2E_APP_PID=""
+    for pid in "${E2E_PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
+    E2E_PIDS=()
+    kill "$E2E_X_PID" 2>/dev/null || true
+    wait "$E2E_X_PID" 2>/dev/null || true
+    E2E_X_PID=""
+}

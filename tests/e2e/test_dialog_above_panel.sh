@@ -9,10 +9,6 @@ typing_bin="$(dirname "$E2E_BIN")/tests/typing_window"
 [ -x "$typing_bin" ] || fail "no typing window program at $typing_bin"
 
 # Waits up to `seconds` for a command to succeed.
-wait_for() { # seconds command...
-    local end=$((SECONDS + $1)); shift
-    until "$@"; do [ $SECONDS -ge $end ] && return 1; sleep 0.1; done
-}
 # The clients of the window manager in its stacking order, bottom first.
 stacking() { xprop -root _NET_CLIENT_LIST_STACKING | sed 's/.*# //; s/,//g'; }
 above() { # upper lower: the window manager stacks `upper` above `lower`
@@ -29,12 +25,7 @@ JSON
 start_wm() {
     case "$1" in
     openbox) e2e_start_openbox ;;
-    kwin)
-        e2e_start_session_bus
-        kwin_x11 --replace >"$E2E_TMP/kwin.log" 2>&1 &
-        E2E_PIDS+=($!)
-        wait_for 60 eval 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"' ||
-            fail "KWin did not come up: $(cat "$E2E_TMP/kwin.log")" ;;
+    kwin) e2e_start_kwin_x11 ;;
     esac
 }
 
@@ -45,23 +36,23 @@ check_on() { # window manager
     # The other program, active before the panel opens.
     "$typing_bin" "Typing target" "$E2E_TMP/typed" >/dev/null 2>&1 &
     E2E_PIDS+=($!)
-    wait_for 20 eval 'target=$(xdotool search --onlyvisible --name "^Typing target\$" 2>/dev/null | head -n1); [ -n "$target" ]' ||
+    e2e_wait_for 20 eval 'target=$(xdotool search --onlyvisible --name "^Typing target\$" 2>/dev/null | head -n1); [ -n "$target" ]' ||
         fail "$wm: the other program's window did not come up"
     activate_target() { xdotool windowactivate "$target" 2>/dev/null || true; [ "$(xdotool getactivewindow 2>/dev/null)" = "$target" ]; }
-    wait_for 20 activate_target || fail "$wm: the other program did not become the active window"
+    e2e_wait_for 20 activate_target || fail "$wm: the other program did not become the active window"
     echo '{"ridgelark.onboardingCompleted":{"bool":true}}' >"$XDG_CONFIG_HOME/Ridgelark/defaults.json"
     e2e_start_app RIDGELARK_DEBUG_SIGNALS=1
     e2e_wait_line "Debug signal controls ready"
     panel=$(e2e_window)
     placed() { read -r x y w h <<<"$(e2e_geometry "$panel")"; [ "$w" = 200 ] && [ "$h" = 32 ]; }
-    wait_for 30 placed || fail "$wm: the closed panel was not placed"
+    e2e_wait_for 30 placed || fail "$wm: the closed panel was not placed"
     for round in 1 2; do
         xdotool mousemove $((x + w / 2)) $((y + h / 2))
-        wait_for 10 eval '[ "$(grep -c "EXPANDED" "$E2E_STDERR")" -ge $round ]' || fail "$wm: hover did not open the panel ($round)"
+        e2e_wait_for 10 eval '[ "$(grep -c "EXPANDED" "$E2E_STDERR")" -ge $round ]' || fail "$wm: hover did not open the panel ($round)"
         sleep 0.5
         ! demands_attention "$panel" || fail "$wm: the open panel demands attention ($round)"
         xdotool mousemove 300 700
-        wait_for 10 eval '[ "$(grep -c "COLLAPSED" "$E2E_STDERR")" -ge $round ]' || fail "$wm: the panel did not close ($round)"
+        e2e_wait_for 10 eval '[ "$(grep -c "COLLAPSED" "$E2E_STDERR")" -ge $round ]' || fail "$wm: the panel did not close ($round)"
     done
     ! demands_attention "$panel" || fail "$wm: the closed panel demands attention"
 
@@ -73,7 +64,7 @@ check_on() { # window manager
     sleep 0.5
     xdotool mousemove $((px + 24 + 21)) $((py + 48 + 15)) click 1
     dialog=$(e2e_window "^Add app\$")
-    wait_for 10 above "$dialog" "$panel" || {
+    e2e_wait_for 10 above "$dialog" "$panel" || {
         e2e_screenshot "$wm-chooser" >/dev/null
         fail "$wm: the chooser lies under the panel (stacking: $(stacking), panel $panel, chooser $dialog)"
     }
@@ -81,22 +72,15 @@ check_on() { # window manager
     # The opening signal goes only once the panel has closed: two different signals pending at
     # once reach the program lowest number first, so the opening would come before the closing.
     kill -USR2 "$E2E_APP_PID"
-    wait_for 10 eval '[ "$(grep -c "COLLAPSED" "$E2E_STDERR")" -ge 3 ]' || fail "$wm: the panel did not close"
+    e2e_wait_for 10 eval '[ "$(grep -c "COLLAPSED" "$E2E_STDERR")" -ge 3 ]' || fail "$wm: the panel did not close"
     kill -USR1 "$E2E_APP_PID"
-    wait_for 10 eval '[ "$(grep -c "EXPANDED" "$E2E_STDERR")" -ge 4 ]' || fail "$wm: the panel did not open again"
+    e2e_wait_for 10 eval '[ "$(grep -c "EXPANDED" "$E2E_STDERR")" -ge 4 ]' || fail "$wm: the panel did not open again"
     sleep 0.5
     above "$dialog" "$panel" || fail "$wm: the panel went over the chooser (stacking: $(stacking))"
     ! demands_attention "$panel" || fail "$wm: the panel demands attention with the chooser open"
     e2e_screenshot "$wm-chooser" >/dev/null
 
-    kill "$E2E_APP_PID"
-    wait "$E2E_APP_PID" 2>/dev/null || true
-    E2E_APP_PID=""
-    for pid in "${E2E_PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
-    E2E_PIDS=()
-    kill "$E2E_X_PID" 2>/dev/null || true
-    wait "$E2E_X_PID" 2>/dev/null || true
-    E2E_X_PID=""
+    e2e_stop_session
     echo "$wm: ok"
 }
 
