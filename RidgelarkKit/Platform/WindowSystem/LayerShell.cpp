@@ -240,6 +240,19 @@ Shell* shell()
     return bound && bound->global ? bound : nullptr;
 }
 
+// The Wayland surface Qt made for `window`, and the output of `screen` (null for none).
+wl_surface* waylandSurfaceOf(QWindow* window)
+{
+    auto* native = QGuiApplication::platformNativeInterface();
+    return native && window ? static_cast<wl_surface*>(native->nativeResourceForWindow("surface", window)) : nullptr;
+}
+
+wl_output* outputOf(QScreen* screen)
+{
+    auto* native = QGuiApplication::platformNativeInterface();
+    return native && screen ? static_cast<wl_output*>(native->nativeResourceForScreen("output", screen)) : nullptr;
+}
+
 // Whether Qt gave `window`'s surface a shell role of its own: Qt names the role objects it made
 // among the window's native resources.
 bool hasRoleFromQt(QPlatformNativeInterface* native, QWindow* window)
@@ -562,14 +575,13 @@ private:
         Shell* s = shell();
         if (!s || !window_)
             return;
-        auto* native = QGuiApplication::platformNativeInterface();
-        auto* surface = static_cast<wl_surface*>(native->nativeResourceForWindow("surface", window_));
+        auto* surface = waylandSurfaceOf(window_);
         if (!surface || surface == surface_)
             return;
         drop();
         surface_ = surface;
         screen_ = intendedScreen();
-        auto* output = screen_ ? static_cast<wl_output*>(native->nativeResourceForScreen("output", screen_)) : nullptr;
+        auto* output = outputOf(screen_);
         layerAsked_ = layer();
         layer_ = zwlr_layer_shell_v1_get_layer_surface(s->global, surface, output, layerAsked_,
                                                         kind_ == Kind::panel ? "ridgelark-panel" : "ridgelark-dialog");
@@ -729,13 +741,12 @@ private:
         Shell* s = shell();
         if (!s || !window_)
             return;
-        auto* native = QGuiApplication::platformNativeInterface();
-        auto* surface = static_cast<wl_surface*>(native->nativeResourceForWindow("surface", window_));
+        auto* surface = waylandSurfaceOf(window_);
         if (!surface || surface == surface_)
             return;
         drop();
         surface_ = surface;
-        auto* output = screen_ ? static_cast<wl_output*>(native->nativeResourceForScreen("output", screen_)) : nullptr;
+        auto* output = outputOf(screen_);
         layer_ = zwlr_layer_shell_v1_get_layer_surface(s->global, surface, output, ZWLR_LAYER_SHELL_V1_LAYER_TOP,
                                                         "ridgelark-menu-catcher");
         wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(layer_), s->queue);
@@ -835,8 +846,7 @@ private:
         Shell* s = shell();
         if (!s || !s->xdg)
             return;
-        auto* native = QGuiApplication::platformNativeInterface();
-        auto* surface = static_cast<wl_surface*>(native->nativeResourceForWindow("surface", window_));
+        auto* surface = waylandSurfaceOf(window_);
         if (!surface || surface == surface_)
             return;
         const QWindow* parent = parentWithRole();
