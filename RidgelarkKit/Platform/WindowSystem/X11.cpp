@@ -111,6 +111,20 @@ uint32_t rootWindow(xcb_connection_t* c)
     return screen ? screen->root : uint32_t(XCB_WINDOW_NONE);
 }
 
+void askWindowManager(xcb_connection_t* c, uint32_t window, const char* type, std::array<uint32_t, 5> data)
+{
+    xcb_client_message_event_t event;
+    memset(&event, 0, sizeof event);
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = window;
+    event.type = atom(c, type);
+    std::copy(data.begin(), data.end(), event.data.data32);
+    xcb_send_event(c, 0, rootWindow(c), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&event));
+    xcb_flush(c);
+}
+
 bool compositingManagerRunning(xcb_connection_t* c)
 {
     if (!c)
@@ -421,18 +435,9 @@ bool restackAbove(QWidget* window)
     xcb_connection_t* c = connection();
     if (!c || !window || !window->internalWinId() || !windowManagerRestacks(c))
         return false;
-    xcb_client_message_event_t event;
-    memset(&event, 0, sizeof event);
-    event.response_type = XCB_CLIENT_MESSAGE;
-    event.format = 32;
-    event.window = static_cast<xcb_window_t>(window->internalWinId());
-    event.type = atom(c, "_NET_RESTACK_WINDOW");
-    event.data.data32[0] = 2; // source: pager
-    event.data.data32[1] = XCB_WINDOW_NONE;
-    event.data.data32[2] = XCB_STACK_MODE_ABOVE;
-    xcb_send_event(c, 0, rootWindow(c), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                   reinterpret_cast<const char*>(&event));
-    xcb_flush(c);
+    // Source: a pager.
+    askWindowManager(c, static_cast<xcb_window_t>(window->internalWinId()), "_NET_RESTACK_WINDOW",
+                     {2, XCB_WINDOW_NONE, XCB_STACK_MODE_ABOVE, 0, 0});
     return true;
 }
 
@@ -709,18 +714,8 @@ private:
         const std::vector<uint32_t> states = values32(c, askProperty(c, own_, state_, 64));
         if (std::find(states.begin(), states.end(), demands_) == states.end())
             return;
-        xcb_client_message_event_t event;
-        memset(&event, 0, sizeof event);
-        event.response_type = XCB_CLIENT_MESSAGE;
-        event.format = 32;
-        event.window = own_;
-        event.type = state_;
-        event.data.data32[0] = 0; // remove
-        event.data.data32[1] = demands_;
-        event.data.data32[3] = 2; // source: pager
-        xcb_send_event(c, 0, rootWindow(c), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                       reinterpret_cast<const char*>(&event));
-        xcb_flush(c);
+        // Remove the mark, asked as a pager.
+        askWindowManager(c, own_, "_NET_WM_STATE", {0, demands_, 0, 2, 0});
     }
 
     xcb_window_t own_ = XCB_WINDOW_NONE;

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QRect>
 #include <cstdint>
+#include <array>
 #include <functional>
 #include <vector>
 
@@ -24,6 +25,9 @@ bool serverAnswersAt(const QByteArray& display);
 uint32_t atom(xcb_connection_t* c, const char* name, bool onlyIfExists = false);
 // The root window of the display's first screen (0 when it has none).
 uint32_t rootWindow(xcb_connection_t* c);
+// Sends the window manager the EWMH request `type` about `window` (a client message to the root
+// window, format 32, with the five data words), and flushes.
+void askWindowManager(xcb_connection_t* c, uint32_t window, const char* type, std::array<uint32_t, 5> data);
 // Whether a compositing manager owns the _NET_WM_CM_S<n> selection of $DISPLAY's screen.
 bool compositingManagerRunning(xcb_connection_t* c);
 // Marks an unmapped top-level window as a dock shown on all desktops, above others and outside

@@ -43,18 +43,8 @@ void activate(xcb_window_t window)
     xcb_connection_t* c = connection();
     if (!c || window == kNoWindow)
         return;
-    xcb_client_message_event_t event;
-    memset(&event, 0, sizeof event);
-    event.response_type = XCB_CLIENT_MESSAGE;
-    event.format = 32;
-    event.window = window;
-    event.type = atom(c, "_NET_ACTIVE_WINDOW");
-    event.data.data32[0] = 2; // source: pager, so focus-stealing prevention lets it through
-    event.data.data32[1] = XCB_CURRENT_TIME;
-    xcb_send_event(c, 0, rootWindow(c),
-                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                   reinterpret_cast<const char*>(&event));
-    xcb_flush(c);
+    // Source: a pager, so focus-stealing prevention lets it through.
+    X11::askWindowManager(c, window, "_NET_ACTIVE_WINDOW", {2, XCB_CURRENT_TIME, 0, 0, 0});
 }
 
 // The window that holds the X input focus, or none.
@@ -124,17 +114,7 @@ void remap(xcb_window_t window)
     // The window manager may drop them after the new ones were written: asked for again, as a
     // mapped window's states are.
     const auto ask = [c, window](const char* type, uint32_t a, uint32_t b) {
-        xcb_client_message_event_t event;
-        memset(&event, 0, sizeof event);
-        event.response_type = XCB_CLIENT_MESSAGE;
-        event.format = 32;
-        event.window = window;
-        event.type = atom(c, type);
-        event.data.data32[0] = a;
-        event.data.data32[1] = b;
-        event.data.data32[3] = 2; // from a pager, on the user's behalf
-        xcb_send_event(c, 0, rootWindow(c), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                       reinterpret_cast<const char*>(&event));
+        X11::askWindowManager(c, window, type, {a, b, 0, 2 /* from a pager, on the user's behalf */, 0});
     };
     if (xcb_get_property_reply_t* states = kept[0]; states && states->format == 32) {
         const auto* list = static_cast<const uint32_t*>(xcb_get_property_value(states));
